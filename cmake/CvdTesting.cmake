@@ -1,0 +1,26 @@
+# Test helpers. Every test carries the CTest label of the top-level folder it lives in
+# (tests/e2e is labelled e2e), so `ctest -L platform` runs the platform tests.
+include(CTest)
+include(GoogleTest)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+function(cvd_folder_label out_var)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(top STREQUAL "tests")
+    string(REGEX MATCH "^tests/[^/]+" sub "${rel}")
+    string(REPLACE "tests/" "" top "${sub}")
+  endif()
+  set(${out_var} "${top}" PARENT_SCOPE)
+endfunction()
+
+# cvd_add_gtest(<name> SOURCES <files...> [LIBS <targets...>])
+# Builds one GoogleTest program and registers each of its cases with CTest.
+function(cvd_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport GTest::gtest_main GTest::gmock)
+  cvd_folder_label(label)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${label}")
+endfunction()
