@@ -189,11 +189,11 @@ long Store::createSchema() {
 
 long Store::ensureUserBranch() {
   std::int64_t id = 0;
-  long result = userBranch(false, id, nullptr);
+  long result = child(kUsersRoot, user_, false, id, nullptr);
   if (result != kErrorFileNotFound) return result;
   // A store this process may only read simply has no HKCU branch for this user yet.
   if (sqlite3_db_readonly(db_, "main") == 1) return kErrorSuccess;
-  return write([&] { return userBranch(true, id, nullptr); });
+  return write([&] { return child(kUsersRoot, user_, true, id, nullptr); });
 }
 
 int Store::exec(const char* sql) {
@@ -251,10 +251,9 @@ long Store::write(const std::function<long()>& body) {
   return kErrorSuccess;
 }
 
-long Store::userBranch(bool create, std::int64_t& id, bool* created) {
+long Store::child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id, bool* created) {
   Statement find = prepare("SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
-  find.bind(1, kUsersRoot).bind(2, user_);
-  int rc = find.step();
+  int rc = find.bind(1, parent).bind(2, name).step();
   if (rc == SQLITE_ROW) {
     id = find.integer(0);
     return kErrorSuccess;
@@ -262,7 +261,7 @@ long Store::userBranch(bool create, std::int64_t& id, bool* created) {
   if (rc != SQLITE_DONE) return fail(rc, "Cannot read the registry");
   if (!create) return kErrorFileNotFound;
   Statement insert = prepare("INSERT INTO keys (parent, name) VALUES (?1, ?2)");
-  rc = insert.bind(1, kUsersRoot).bind(2, user_).step();
+  rc = insert.bind(1, parent).bind(2, name).step();
   if (rc != SQLITE_DONE) return fail(rc, "Cannot write the registry");
   id = sqlite3_last_insert_rowid(db_);
   if (created) *created = true;
@@ -276,25 +275,11 @@ long Store::resolve(Hive hive, std::string_view path, bool create, std::int64_t&
   if (long result = SplitKeyPath(path, names)) return result;
   if (hive == Hive::LocalMachine) {
     id = kMachineRoot;
-  } else if (long result = userBranch(create, id, created)) {
+  } else if (long result = child(kUsersRoot, user_, create, id, created)) {
     return result;
   }
-  for (std::string_view name : names) {
-    Statement find = prepare("SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
-    find.bind(1, id).bind(2, name);
-    int rc = find.step();
-    if (rc == SQLITE_ROW) {
-      id = find.integer(0);
-      continue;
-    }
-    if (rc != SQLITE_DONE) return fail(rc, "Cannot read the registry");
-    if (!create) return kErrorFileNotFound;
-    Statement insert = prepare("INSERT INTO keys (parent, name) VALUES (?1, ?2)");
-    rc = insert.bind(1, id).bind(2, name).step();
-    if (rc != SQLITE_DONE) return fail(rc, "Cannot write the registry");
-    id = sqlite3_last_insert_rowid(db_);
-    if (created) *created = true;
-  }
+  for (std::string_view name : names)
+    if (long result = child(id, name, create, id, created)) return result;
   return kErrorSuccess;
 }
 

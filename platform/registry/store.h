@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,13 +81,15 @@ class Store {
   long createSchema();
   long ensureUserBranch();
   int exec(const char* sql);
-  long userBranch(bool create, std::int64_t& id, bool* created);
+  // Finds (or with create, makes) the key `name` below `parent`.
+  long child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id, bool* created);
 
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
   std::string user_;
-  long status_ = win32::kErrorSuccess;
+  // Read without the lock by open handles; set once, when damage is found.
+  std::atomic<long> status_ = win32::kErrorSuccess;
   std::string statusText_;
   int depth_ = 0;
   std::uint64_t localCommits_ = 0;
