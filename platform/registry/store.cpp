@@ -180,9 +180,11 @@ long Store::createSchema() {
     // Another process may have created the store since we looked.
     Statement st = prepare("PRAGMA application_id");
     if (st.step() == SQLITE_ROW && st.integer(0) == kApplicationId) return kErrorSuccess;
+    // The marks go in with the tables, so a store is never left half made.
+    const std::string marks = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     if (int rc = exec(kSchema)) return fail(rc, "Cannot create the registry store");
-    exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
-    exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    if (int rc = exec(marks.c_str())) return fail(rc, "Cannot create the registry store");
     return kErrorSuccess;
   });
 }
