@@ -24,3 +24,14 @@ function(cvd_add_gtest name)
   cvd_folder_label(label)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${label}")
 endfunction()
+
+# cvd_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>])
+# Builds one benchmark program and registers it with CTest under the label bench. The
+# default test run leaves benchmarks out; scripts/run-bench runs them and shows their output.
+function(cvd_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport)
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS bench RUN_SERIAL TRUE)
+endfunction()
