@@ -92,6 +92,7 @@ class VethNetwork {
   // RunInStation see it in place of the machine's.
   void setStationFile(const std::string& name, const std::string& text) {
     std::filesystem::path folder = std::filesystem::path("/etc/netns") / station_;
+    madeEtcNetns_ = madeEtcNetns_ || !std::filesystem::exists(folder.parent_path());
     std::filesystem::create_directories(folder);
     std::ofstream(folder / name) << text;
   }
@@ -175,12 +176,15 @@ class VethNetwork {
     made_.clear();
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path("/etc/netns") / station_, ignored);
+    // Only an empty folder goes; another test's station files keep it.
+    if (madeEtcNetns_) std::filesystem::remove("/etc/netns", ignored);
   }
 
   std::vector<VethHost> hosts_;
   std::string prefix_;
   std::string station_;
   std::vector<std::string> made_;
+  bool madeEtcNetns_ = false;
 };
 
 }  // namespace cvd::testing
