@@ -11,7 +11,7 @@ ProbeBrowser::ProbeBrowser(LocalSources sources, ProbeSettings settings)
 long ProbeBrowser::probe(std::string_view computer, std::string& name) const {
   computer = ComputerPart(computer);
   std::vector<in_addr> addresses;
-  if (long result = addressesOf(computer, addresses); result != kSuccess) return kErrorBadNetPath;
+  if (addressesOf(computer, addresses) != kSuccess) return kErrorBadNetPath;
 
   icmp::EchoSocket socket;
   if (socket.open() != 0) return kErrorAccessDenied;
@@ -40,25 +40,22 @@ long ProbeBrowser::serverInfo(std::string_view computer, ServerInfo& out) const 
   return kSuccess;
 }
 
-long ProbeBrowser::workstationInfo(std::string_view computer, WorkstationInfo& out) const {
-  if (isThisComputer(computer)) return LocalBrowser::workstationInfo(computer, out);
+long ProbeBrowser::unanswerable(std::string_view computer) const {
   std::string name;
   long result = probe(computer, name);
   return result == kSuccess ? kErrorNotSupported : result;
+}
+
+long ProbeBrowser::workstationInfo(std::string_view computer, WorkstationInfo& out) const {
+  return isThisComputer(computer) ? LocalBrowser::workstationInfo(computer, out) : unanswerable(computer);
 }
 
 long ProbeBrowser::shares(std::string_view computer, std::vector<ShareInfo>& out) const {
-  if (isThisComputer(computer)) return LocalBrowser::shares(computer, out);
-  std::string name;
-  long result = probe(computer, name);
-  return result == kSuccess ? kErrorNotSupported : result;
+  return isThisComputer(computer) ? LocalBrowser::shares(computer, out) : unanswerable(computer);
 }
 
 long ProbeBrowser::versionText(std::string_view computer, std::string& out) const {
-  if (isThisComputer(computer)) return LocalBrowser::versionText(computer, out);
-  std::string name;
-  long result = probe(computer, name);
-  return result == kSuccess ? kErrorNotSupported : result;
+  return isThisComputer(computer) ? LocalBrowser::versionText(computer, out) : unanswerable(computer);
 }
 
 }  // namespace cvd::netbrowse

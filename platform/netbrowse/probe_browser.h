@@ -27,6 +27,8 @@ class ProbeBrowser : public LocalBrowser {
  private:
   // kSuccess when the computer (a name or a dotted address) answers echo, with its name.
   long probe(std::string_view computer, std::string& name) const;
+  // A probed computer answers echo and nothing else: kErrorNotSupported, or why it is unknown.
+  long unanswerable(std::string_view computer) const;
 
   ProbeSettings settings_;
 };
