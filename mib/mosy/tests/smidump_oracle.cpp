@@ -1,6 +1,5 @@
 #include "smidump_oracle.h"
 
-#include <regex>
 #include <sstream>
 
 #include "run_program.h"
@@ -8,10 +7,17 @@
 namespace cvd::mosy::testing {
 namespace {
 
+// The text between `open` and the next `close` in the line; empty when it is not there.
+std::string Between(const std::string& line, const std::string& open, char close) {
+  std::size_t start = line.find(open);
+  if (start == std::string::npos) return "";
+  start += open.size();
+  std::size_t end = line.find(close, start);
+  return end == std::string::npos ? "" : line.substr(start, end - start);
+}
+
 std::string Attribute(const std::string& line, const std::string& name) {
-  std::smatch m;
-  std::regex pattern(" " + name + "=\"([^\"]*)\"");
-  return std::regex_search(line, m, pattern) ? m[1].str() : "";
+  return Between(line, " " + name + "=\"", '"');
 }
 
 }  // namespace
@@ -22,16 +28,14 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
   if (result.out.find("<smi") == std::string::npos) return false;
   std::istringstream in(result.out);
   std::string leaf, notification;
-  static const std::regex accessPattern("<access>([^<]*)</access>");
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
     if (line.find("<scalar ") != std::string::npos || line.find("<column ") != std::string::npos) {
       leaf = Attribute(line, "name");
       module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status")};
     } else if (line.find("</scalar>") != std::string::npos || line.find("</column>") != std::string::npos) {
       leaf.clear();
-    } else if (!leaf.empty() && std::regex_search(line, m, accessPattern)) {
-      module.leaves[leaf].access = m[1].str();
+    } else if (!leaf.empty() && line.find("<access>") != std::string::npos) {
+      module.leaves[leaf].access = Between(line, "<access>", '<');
     } else if (line.find("<notification ") != std::string::npos) {
       notification = Attribute(line, "name");
       module.notifications[notification].oid = Attribute(line, "oid");
