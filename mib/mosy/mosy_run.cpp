@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "definitions.h"
+#include "import_scan.h"
 #include "smi_reader.h"
 
 namespace cvd::mosy {
@@ -106,8 +107,13 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
   }
   RemoveQuietly(tempName);
   if (status != -1 && WIFSIGNALED(status)) {
+    // The parser is known to fall over when a module further down the imports is missing;
+    // name those modules so the user knows what to add.
     AppendLog("Error: " + mibFile + ": the MIB parser stopped on signal " +
               std::to_string(WTERMSIG(status)) + ".\n");
+    for (const std::string& module : MissingImports(mibFile, searchPath)) {
+      AppendLog("Error: " + mibFile + ": module " + module + " is in none of the MIB folders.\n");
+    }
   }
   return 1;
 }

@@ -312,7 +312,12 @@ TEST_F(MosyTest, ReportsAMissingBaseModuleOfAnImport) {
   auto result = Mosy({(dir_ / "only/CVD-TEST-MIB.mib").string()}, {{"CVD_IETF_MIB_DIR", ""}});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(HasDefinitions());
-  EXPECT_THAT(Log(), ::testing::ContainsRegex("Error: [^\n]*SNMPv2-SMI"));
+  std::string log = Log();
+  EXPECT_THAT(log, ::testing::ContainsRegex("Error: [^\n]*SNMPv2-SMI"));
+  // When the parser falls over on the missing module, the log still names it.
+  if (log.find("the MIB parser stopped on signal") != std::string::npos) {
+    EXPECT_THAT(log, HasSubstr("module SNMPv2-SMI (imported by "));
+  }
 }
 
 TEST_F(MosyTest, FindsImportsInTheUsersFolders) {
