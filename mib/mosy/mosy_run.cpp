@@ -1,0 +1,121 @@
+#include "mosy_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "definitions.h"
+#include "import_scan.h"
+#include "smi_reader.h"
+
+namespace cvd::mosy {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The child's whole work: parse, write the temporary file, report through its exit code.
+int ParseAndWrite(const std::string& mibFile, const std::vector<std::string>& searchPath,
+                  const std::string& tempFile) {
+  std::optional<DefModule> module = ReadMibModule(mibFile, searchPath, AppendLog);
+  if (!module) return 1;
+  std::ofstream out(tempFile, std::ios::binary | std::ios::trunc);
+  std::vector<std::string> skipped;
+  WriteDefinitions(*module, out, skipped);
+  for (const std::string& what : skipped) {
+    AppendLog("Warning: " + module->name + ": " + what + " left out: a name or OID is too long.\n");
+  }
+  out.close();
+  if (!out) {
+    AppendLog("Error: " + tempFile + ": " + std::strerror(errno) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+void RemoveQuietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+}  // namespace
+
+std::vector<std::string> SearchPath(const std::string& mibFile, const std::string& baseFolder,
+                                    const std::string& userPath) {
+  std::vector<std::string> folders;
+  fs::path own = fs::path(mibFile).parent_path();
+  folders.push_back(own.empty() ? "." : own.string());
+  if (!baseFolder.empty()) folders.push_back(baseFolder);
+  std::size_t start = 0;
+  while (start <= userPath.size()) {
+    std::size_t end = userPath.find(':', start);
+    if (end == std::string::npos) end = userPath.size();
+    if (end > start) folders.push_back(userPath.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
+void AppendLog(const std::string& line) {
+  if (FILE* log = std::fopen(kLogFile, "a")) {
+    std::fputs(line.c_str(), log);
+    std::fclose(log);
+  }
+}
+
+int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPath) {
+  // A definitions file left by an earlier run must not pass for this run's result.
+  RemoveQuietly(kDefinitionsFile);
+  std::ifstream probe(mibFile);
+  if (!probe) {
+    AppendLog("Error: " + mibFile + ": cannot open the MIB file.\n");
+    return 2;
+  }
+  probe.close();
+
+  char tempName[] = "mymibs.def.XXXXXX";
+  int fd = mkstemp(tempName);
+  if (fd < 0) {
+    AppendLog(std::string("Error: cannot create a file in the current folder: ") + std::strerror(errno) + "\n");
+    return 1;
+  }
+  close(fd);
+
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    RemoveQuietly(tempName);
+    AppendLog(std::string("Error: cannot start the MIB parser: ") + std::strerror(errno) + "\n");
+    return 1;
+  }
+  if (child == 0) _exit(ParseAndWrite(mibFile, searchPath, tempName));
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      status = -1;
+      break;
+    }
+  }
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      std::rename(tempName, kDefinitionsFile) == 0) {
+    return 0;
+  }
+  RemoveQuietly(tempName);
+  if (status != -1 && WIFSIGNALED(status)) {
+    // The parser is known to fall over when a module further down the imports is missing;
+    // name those modules so the user knows what to add.
+    AppendLog("Error: " + mibFile + ": the MIB parser stopped on signal " +
+              std::to_string(WTERMSIG(status)) + ".\n");
+    for (const std::string& module : MissingImports(mibFile, searchPath)) {
+      AppendLog("Error: " + mibFile + ": module " + module + " is in none of the MIB folders.\n");
+    }
+  }
+  return 1;
+}
+
+}  // namespace cvd::mosy

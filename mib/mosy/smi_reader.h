@@ -1,0 +1,24 @@
+// Reads one MIB module with libsmi and turns it into the content of a definitions file.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "definitions.h"
+
+namespace cvd::mosy {
+
+// Receives each log line ("Error: ..." or "Warning: ...", ending in a line feed) as it is made.
+using LogSink = std::function<void(const std::string& line)>;
+
+// Parses `mibFile`, finding the modules it imports in `searchPath` (folders, in order). Returns
+// the module, or nothing when the module itself has serious errors; every message of the
+// parser goes to `log`. Errors in imported modules are only warnings. libsmi keeps global
+// state, so a process reads one module.
+std::optional<DefModule> ReadMibModule(const std::string& mibFile,
+                                       const std::vector<std::string>& searchPath,
+                                       const LogSink& log);
+
+}  // namespace cvd::mosy
