@@ -2,6 +2,7 @@
 // and never throws. Texts are 8-bit strings ended by a zero byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mib_records.h"

@@ -49,7 +49,8 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 // Flushes the folder's entry of a renamed file; failure only weakens durability.
 void SyncFolder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 

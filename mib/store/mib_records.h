@@ -57,8 +57,8 @@ struct _MASTER_MIB_NODE_TREE {
   std::string description;
   std::uint32_t attributes = 0;
   std::uint16_t flag = 1;
-  std::vector<_MIB_ENUM_VALUE> enums;        // enumerated values of an INTEGER object
-  std::vector<_MIB_NODE_DEF> definitions;    // newest first
+  std::vector<_MIB_ENUM_VALUE> enums;           // enumerated values of an INTEGER object
+  std::vector<_MIB_NODE_DEF> definitions;       // newest first
   std::unique_ptr<_MASTER_MIB_NODE_TREE> next;  // next sibling
   _MASTER_MIB_NODE_TREE* parent = nullptr;      // none at top level
   std::unique_ptr<_MASTER_MIB_NODE_TREE> firstChild;
@@ -174,8 +174,12 @@ constexpr std::uint32_t MakeAttributes(std::uint8_t kind, std::uint8_t access, s
          std::uint32_t{syntax} << 24;
 }
 constexpr std::uint8_t AttributeKind(std::uint32_t attributes) { return attributes & 0xff; }
-constexpr std::uint8_t AttributeAccess(std::uint32_t attributes) { return (attributes >> 8) & 0xff; }
-constexpr std::uint8_t AttributeStatus(std::uint32_t attributes) { return (attributes >> 16) & 0xff; }
+constexpr std::uint8_t AttributeAccess(std::uint32_t attributes) {
+  return (attributes >> 8) & 0xff;
+}
+constexpr std::uint8_t AttributeStatus(std::uint32_t attributes) {
+  return (attributes >> 16) & 0xff;
+}
 constexpr std::uint8_t AttributeSyntax(std::uint32_t attributes) { return attributes >> 24; }
 
 // The store limits of the fixed-size fields of the store file (characters, without the

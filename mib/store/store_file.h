@@ -21,8 +21,8 @@ std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile)
 
 // Writes the store to the store file. The old file is copied to the backup first; the new file
 // is written beside it and renamed over it, so the store file is never left half written. The
-// backup is deleted just before that rename and kept when writing the new file fails. Throws MibError
-// MP_GENERAL_ERROR (the store cannot be written, see SerializeStore; nothing is touched),
+// backup is deleted just before that rename and kept when writing the new file fails. Throws
+// MibError MP_GENERAL_ERROR (the store cannot be written, see SerializeStore; nothing is touched),
 // MP_FILE_NOT_ACCESSIBLE, MP_WRITE_FAILED; std::bad_alloc.
 void SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_LIST& store);
 

@@ -10,7 +10,7 @@ namespace cvd::mib::layout {
 
 inline constexpr std::uint32_t kVersion = 1;
 inline constexpr std::uint32_t kMagic = 0x0F0F0F0F;
-inline constexpr std::size_t kHeaderSize = 16;   // version, 0, magic, size of the size table
+inline constexpr std::size_t kHeaderSize = 16;  // version, 0, magic, size of the size table
 inline constexpr std::uint32_t kSizeTableSize = 20;
 
 // Entries of the size table, which gives the size of each fixed-size record.
@@ -35,8 +35,8 @@ inline constexpr std::array<std::uint16_t, kRecordKinds> kRecordSizes = {20, 262
 // The smallest sizes that still hold every field a reader takes from the record: the texts of
 // communities and modules need at least their terminating zero, the enumeration header's
 // reserved word may be missing.
-inline constexpr std::array<std::uint16_t, kRecordKinds> kMinRecordSizes = {20, 3,  73, 12, 16,
-                                                                            20, 6,  28, 4,  4};
+inline constexpr std::array<std::uint16_t, kRecordKinds> kMinRecordSizes = {20, 3, 73, 12, 16,
+                                                                            20, 6, 28, 4,  4};
 
 // Fixed text fields: offset and width inside their record.
 inline constexpr std::size_t kCommunityNameOffset = 2;

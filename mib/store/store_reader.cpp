@@ -104,8 +104,9 @@ void ShowLoadedDefinitions(MibNode& node) {
     if (syntax == kSyntaxUnknown) syntax = AttributeSyntax(definition.attributes);
   }
   node.description = longest->description;
-  node.attributes = MakeAttributes(AttributeKind(first.attributes), AttributeAccess(first.attributes),
-                                   AttributeStatus(first.attributes), syntax);
+  node.attributes =
+      MakeAttributes(AttributeKind(first.attributes), AttributeAccess(first.attributes),
+                     AttributeStatus(first.attributes), syntax);
 }
 
 class StoreReader {

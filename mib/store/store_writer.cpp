@@ -155,7 +155,8 @@ class StoreWriter {
              ") has no definitions");
     }
     std::uint32_t children = 0;
-    for (const MibNode* child = node.firstChild.get(); child != nullptr; child = child->next.get()) {
+    for (const MibNode* child = node.firstChild.get(); child != nullptr;
+         child = child->next.get()) {
       if (children == kU32) Refuse("too many children");
       ++children;
     }

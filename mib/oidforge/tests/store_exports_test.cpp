@@ -31,9 +31,9 @@ class InFolder {
 TEST(OidforgeStore, ExportsItsOperationsByTheirPlainNames) {
   void* library = dlopen(OIDFORGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  for (const char* name : {"MpLoadMibs", "MpSaveMibs", "MpReleaseMasterMib", "MpDumpMasterMibs",
-                           "MpFindNodeGivenOid", "MpFindNodeGivenName", "MpConstructOid",
-                           "MpRemoveMib"}) {
+  for (const char* name :
+       {"MpLoadMibs", "MpSaveMibs", "MpReleaseMasterMib", "MpDumpMasterMibs", "MpFindNodeGivenOid",
+        "MpFindNodeGivenName", "MpConstructOid", "MpRemoveMib"}) {
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   }
   // The work behind the exports stays inside.

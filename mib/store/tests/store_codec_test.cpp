@@ -45,10 +45,12 @@ TEST(StoreCodec, MinimalStoreHasTheFileLayoutByteForByte) {
   Bytes bytes = SerializeStore(*MinimalStore());
 
   ASSERT_EQ(bytes.size(), 56u + 262u + 41u);
-  EXPECT_EQ(Slice(bytes, 0, 16), (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0x0F, 0x0F, 0x0F, 0x14, 0, 0, 0}));
-  EXPECT_EQ(Slice(bytes, 16, 20), (Bytes{0x14, 0, 0x06, 0x01, 0x4C, 0x01, 0x0C, 0, 0x10, 0,
+  EXPECT_EQ(Slice(bytes, 0, 16),
+            (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0x0F, 0x0F, 0x0F, 0x14, 0, 0, 0}));
+  EXPECT_EQ(Slice(bytes, 16, 20), (Bytes{0x14, 0, 0x06, 0x01, 0x4C, 0x01, 0x0C, 0, 0x10, 0,  //
                                          0x14, 0, 0x08, 0, 0x1C, 0, 0x04, 0, 0x04, 0}));
-  EXPECT_EQ(Slice(bytes, 36, 20), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Slice(bytes, 36, 20),
+            (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
 
   Bytes community(262, 0);
   community[0] = 1;
@@ -56,12 +58,13 @@ TEST(StoreCodec, MinimalStoreHasTheFileLayoutByteForByte) {
   std::copy(publicName.begin(), publicName.end(), community.begin() + 2);
   EXPECT_EQ(Slice(bytes, 56, 262), community);
 
-  EXPECT_EQ(Slice(bytes, 318, 41),
-            (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0,               // node header
-                   0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x05, 0x00, 0x01, 0x06,  // definition
-                   0x01, 0, 0, 0,                                                        // flag
-                   0x69, 0x73, 0x6F, 0x00,                                               // "iso"
-                   0x00}));                                                              // ""
+  // The node iso: its header, its one definition's header, its name and its description.
+  EXPECT_EQ(Slice(bytes, 318, 16),
+            (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0}));
+  EXPECT_EQ(Slice(bytes, 334, 20), (Bytes{0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,  //
+                                          0x05, 0x00, 0x01, 0x06, 0x01, 0, 0, 0}));
+  EXPECT_EQ(Slice(bytes, 354, 4), (Bytes{0x69, 0x73, 0x6F, 0x00}));
+  EXPECT_EQ(Slice(bytes, 358, 1), (Bytes{0x00}));
 }
 
 TEST(StoreCodec, SaveLoadSaveIsByteIdentical) {
@@ -95,8 +98,10 @@ std::unique_ptr<_MIB_LIST> StoreWithDefinitions(std::vector<_MIB_NODE_DEF> defin
 
 TEST(StoreCodec, LoadedNodeShowsItsNewestDefinitionTheLongestDescriptionAndAKnownSyntax) {
   auto store = StoreWithDefinitions({
-      {2, MakeAttributes(kKindScalar, kAccessReadOnly, kStatusCurrent, kSyntaxUnknown), 1, "isoTwo", "mid"},
-      {1, MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxString), 1, "iso", "the longest"},
+      {2, MakeAttributes(kKindScalar, kAccessReadOnly, kStatusCurrent, kSyntaxUnknown), 1, "isoTwo",
+       "mid"},
+      {1, MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxString), 1, "iso",
+       "the longest"},
   });
   Bytes bytes = SerializeStore(*store);
   EXPECT_EQ(bytes[318 + 16 + 8], 2) << "the newest definition is written first";
@@ -153,9 +158,8 @@ std::unique_ptr<_MIB_LIST> OneOfEachStore() {
 
 // Offsets in OneOfEachStore's file.
 constexpr std::size_t kCounts = 36, kCommunity = 56, kModule = 318, kConvention = 650,
-                      kConventionEnum = 672, kTrap = 682, kTrapVariable = 720,
-                      kTrapModule = 726, kNode = 730, kDefinition = 746, kNodeEnum = 772,
-                      kFileSize = 782;
+                      kConventionEnum = 672, kTrap = 682, kTrapVariable = 720, kTrapModule = 726,
+                      kNode = 730, kDefinition = 746, kNodeEnum = 772, kFileSize = 782;
 
 TEST(StoreCodec, FileCutAnywhereIsDamaged) {
   Bytes whole = SerializeStore(*OneOfEachStore());
@@ -256,7 +260,9 @@ TEST(StoreCodec, TextsThatDoNotEndWhereTheirLengthSaysAreDamage) {
   for (const Case& c : cases) {
     Bytes bytes = good;
     bytes[c.at] = c.value;
-    if (c.at == kCommunity + 2) std::fill(bytes.begin() + kCommunity + 2, bytes.begin() + kModule, 'x');
+    if (c.at == kCommunity + 2) {
+      std::fill(bytes.begin() + kCommunity + 2, bytes.begin() + kModule, 'x');
+    }
     EXPECT_EQ(ParseStatus(bytes), MP_READ_FAILED) << c.what;
   }
   Bytes moduleOid = good;

@@ -17,8 +17,9 @@ TEST(StoreDump, ListsCommunitiesModulesTrapsAndEveryNodeInPreorder) {
   auto store = testing::MinimalStore();
   store->modules.push_back({1, "BASE-SMI", ""});
   store->modules.push_back({2, "ACME-MIB", "1.3.6.1.4.1.99999"});
-  store->traps.push_back({"linkDown", "acme", "1.3.6.1.4.1.99999", 2, "A link went down",
-                          {"ifIndex", "ifOperStatus"}, {2}});
+  _MIB_TRAP linkDown{"linkDown", "acme", "1.3.6.1.4.1.99999", 2, "A link went down", {}, {2}};
+  linkDown.variables = {"ifIndex", "ifOperStatus"};
+  store->traps.push_back(linkDown);
   store->traps.push_back({"coldStart", "snmp", "1.3.6.1.6.3.1.1.5", 1, "", {}, {1}});
   testing::Define(*store, "1.3", 1, "org", testing::kPlainNode, "organisations");
   testing::Define(*store, "1.3.1", 2, "state").enums = {{1, "up"}, {0xffffffff, "gone"}};

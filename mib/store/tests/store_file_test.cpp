@@ -114,8 +114,9 @@ TEST(StoreFile, FilesThatCannotBeOpenedAreNotAccessible) {
   TempDir dir;
   EXPECT_EQ(StatusOf([&] { LoadStoreFile(dir / "missing.bin"); }), MP_FILE_NOT_ACCESSIBLE);
   EXPECT_EQ(StatusOf([&] { LoadStoreFile(dir.path()); }), MP_FILE_NOT_ACCESSIBLE);
-  EXPECT_EQ(StatusOf([&] { SaveStoreFile(dir / "no-folder" / "mymibs.bin", *testing::MinimalStore()); }),
-            MP_FILE_NOT_ACCESSIBLE);
+  EXPECT_EQ(
+      StatusOf([&] { SaveStoreFile(dir / "no-folder" / "mymibs.bin", *testing::MinimalStore()); }),
+      MP_FILE_NOT_ACCESSIBLE);
   EXPECT_TRUE(FilesIn(dir.path()).empty());
 
   std::ofstream(dir / "text.bin") << "not a store";

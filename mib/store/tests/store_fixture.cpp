@@ -8,8 +8,7 @@
 namespace cvd::mib::testing {
 
 MibNode& Define(_MIB_LIST& store, const std::string& oid, std::uint32_t moduleId,
-                const std::string& name, std::uint32_t attributes,
-                const std::string& description) {
+                const std::string& name, std::uint32_t attributes, const std::string& description) {
   MibNode* node = FindNodeGivenOid(oid, store.root.get());
   if (node == nullptr || ConstructOid(*node) != oid) {
     std::size_t dot = oid.rfind('.');
@@ -81,8 +80,8 @@ std::unique_ptr<_MIB_LIST> SampleStore() {
   Define(*store, "1.3.6.1.4.1.99999.2", 3, "acmeMode", scalarInteger).enums = {{1, "on"}};
   CountNodes(store->root.get());
 
-  store->traps.push_back({"acmePortDown", "acme", "1.3.6.1.4.1.99999", 2, "A port went down",
-                          {"acmePortState"}, {3}});
+  store->traps.push_back(
+      {"acmePortDown", "acme", "1.3.6.1.4.1.99999", 2, "A port went down", {"acmePortState"}, {3}});
   store->traps.push_back({"acmeRestart", "acme", "1.3.6.1.4.1.99999", 1, "", {}, {3, 1}});
   return store;
 }

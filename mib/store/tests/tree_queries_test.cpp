@@ -24,7 +24,7 @@ TEST(TreeQueries, FindNodeGivenOidMatchesEveryArcExactly) {
       {"1.3.6.1.2.1.1.1", "sysDescr"},
       {"1.3.6.1.2.1.1.1.0", "sysDescr"},  // the instance suffix, even over a child with arc 0
       {"1.3.6.1.2.1.1.1.0.0", "instanceChild"},  // its own instance suffix
-      {"1.3.6.1.4.1.99999.1.1.1.5", "(none)"},  // a table index is not ignored
+      {"1.3.6.1.4.1.99999.1.1.1.5", "(none)"},   // a table index is not ignored
       {"1.3.6.1.4.1.99999.1.1.1", "acmePortState"},
       {"1.3.", "org"},
       {"1", "iso"},
