@@ -33,12 +33,7 @@ void PutU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
 
 // The status ParseStore ends with: 0 when it reads the bytes.
 MP_STATUS ParseStatus(const Bytes& bytes) {
-  try {
-    ParseStore(bytes);
-    return MP_SUCCESS;
-  } catch (const MibError& error) {
-    return error.status();
-  }
+  return testing::StatusOf([&] { ParseStore(bytes); });
 }
 
 TEST(StoreCodec, MinimalStoreHasTheFileLayoutByteForByte) {
@@ -290,12 +285,7 @@ TEST(StoreCodec, SmallerRecordSizesAreReadFromTheStartOfEachRecord) {
 
 TEST(StoreCodec, WriterRefusesWhatTheFileCannotHold) {
   auto refused = [](const _MIB_LIST& store) {
-    try {
-      SerializeStore(store);
-    } catch (const MibError& error) {
-      return error.status();
-    }
-    return MP_SUCCESS;
+    return testing::StatusOf([&] { SerializeStore(store); });
   };
   auto undefined = SampleStore();
   FindNodeGivenOid("1.3.6.1.2.1.1.2", undefined->root.get())->definitions.clear();

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "mib_error.h"
 #include "mib_tree.h"
 #include "store_fixture.h"
 #include "temp_dir.h"
@@ -57,12 +56,8 @@ TEST(StoreDump, FileThatCannotBeCreatedIsReported) {
   std::string first;
   std::getline(written, first);
   EXPECT_EQ(first, "communities begin");
-  try {
-    DumpStoreFile(dir / "missing" / "mymibs.txt", *store);
-    FAIL() << "no error";
-  } catch (const MibError& error) {
-    EXPECT_EQ(error.status(), MP_FILE_NOT_ACCESSIBLE);
-  }
+  EXPECT_EQ(testing::StatusOf([&] { DumpStoreFile(dir / "missing" / "mymibs.txt", *store); }),
+            MP_FILE_NOT_ACCESSIBLE);
 }
 
 }  // namespace

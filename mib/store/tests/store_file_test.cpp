@@ -24,20 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using cvd::testing::TempDir;
+using testing::StatusOf;
 
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
   return names;
-}
-
-MP_STATUS StatusOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const MibError& error) {
-    return error.status();
-  }
-  return MP_SUCCESS;
 }
 
 TEST(StoreFile, SaveThenLoadKeepsTheStoreAndLeavesOnlyTheStoreFile) {

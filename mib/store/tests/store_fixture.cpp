@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "mib_error.h"
 #include "mib_tree.h"
 #include "tree_queries.h"
 
@@ -84,6 +85,15 @@ std::unique_ptr<_MIB_LIST> SampleStore() {
       {"acmePortDown", "acme", "1.3.6.1.4.1.99999", 2, "A port went down", {"acmePortState"}, {3}});
   store->traps.push_back({"acmeRestart", "acme", "1.3.6.1.4.1.99999", 1, "", {}, {3, 1}});
   return store;
+}
+
+MP_STATUS StatusOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const MibError& error) {
+    return error.status();
+  }
+  return MP_SUCCESS;
 }
 
 }  // namespace cvd::mib::testing

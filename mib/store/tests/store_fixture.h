@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "mib_records.h"
+#include "mp_status.h"
 
 namespace cvd::mib::testing {
 
@@ -26,5 +28,8 @@ std::unique_ptr<_MIB_LIST> MinimalStore();
 // base), textual conventions with enumerations, nodes with several definitions and with
 // enumerations, a table, and two traps.
 std::unique_ptr<_MIB_LIST> SampleStore();
+
+// The status that `work` ends with: MP_SUCCESS, or the status of the MibError it throws.
+MP_STATUS StatusOf(const std::function<void()>& work);
 
 }  // namespace cvd::mib::testing
