@@ -1,8 +1,7 @@
 #include "store_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "atomic_file.h"
 #include "mib_error.h"
@@ -19,18 +18,20 @@ std::filesystem::path StoreBackupPath(const std::filesystem::path& storeFile) {
 std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile) {
   std::filesystem::path backup = StoreBackupPath(storeFile);
   std::error_code ignored;
-  bool backupLeft = std::filesystem::exists(backup, ignored);
-  if (backupLeft) {
+  if (std::filesystem::exists(backup, ignored)) {
+    // A save did not finish: the backup holds the store as it was before that save. It is put
+    // back only when it is a whole store itself; otherwise the store file is read as it is
+    // and the backup stays for inspection.
     try {
-      WriteFileAtomically(storeFile, ReadWholeFile(backup));
+      std::vector<std::uint8_t> bytes = ReadWholeFile(backup);
+      std::unique_ptr<_MIB_LIST> store = ParseStore(bytes);
+      WriteFileAtomically(storeFile, bytes);
+      std::filesystem::remove(backup, ignored);
+      return store;
     } catch (const MibError&) {
-      // The backup could not be put back: read the store file as it is and keep the backup.
-      backupLeft = false;
     }
   }
-  std::unique_ptr<_MIB_LIST> store = ParseStore(ReadWholeFile(storeFile));
-  if (backupLeft) std::filesystem::remove(backup, ignored);
-  return store;
+  return ParseStore(ReadWholeFile(storeFile));
 }
 
 void SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_LIST& store) {

@@ -14,9 +14,10 @@ inline constexpr const char* kDefaultStoreFile = "mymibs.bin";
 // The backup of a store file: its path with ".bak" appended.
 std::filesystem::path StoreBackupPath(const std::filesystem::path& storeFile);
 
-// Reads the store file. A backup left beside it means that a save did not finish: it is put
-// back over the store file first, and deleted once the store has been read. Throws MibError
-// MP_FILE_NOT_ACCESSIBLE (no such file), MP_READ_FAILED (damaged file); std::bad_alloc.
+// Reads the store file. A backup left beside it means that a save did not finish: when the
+// backup holds a whole store, it is put back over the store file, read, and deleted; a damaged
+// backup is left alone. Throws MibError MP_FILE_NOT_ACCESSIBLE (no such file), MP_READ_FAILED
+// (damaged file); std::bad_alloc.
 std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile);
 
 // Writes the store to the store file. The old file is copied to the backup first; the new file

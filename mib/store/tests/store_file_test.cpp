@@ -62,6 +62,12 @@ TEST(StoreFile, BackupLeftBesideTheStoreReplacesItAtTheNextLoad) {
   EXPECT_TRUE(store->modules.empty()) << "the backup's store was read";
   EXPECT_EQ(ReadWholeFile(file), older);
   EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+
+  // A backup that is not a whole store is not put over a good store file.
+  std::ofstream(StoreBackupPath(file)) << "damaged";
+  EXPECT_TRUE(LoadStoreFile(file)->modules.empty());
+  EXPECT_EQ(ReadWholeFile(file), older);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"mymibs.bin", "mymibs.bin.bak"}));
 }
 
 TEST(StoreFile, StoreThatCannotBeWrittenLeavesTheOldFileAsItWas) {
