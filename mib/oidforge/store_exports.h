@@ -14,8 +14,9 @@ inline constexpr std::size_t kMpOidBufferSize = 260;
 
 // Reads the store file `path` ("mymibs.bin" in the current folder when null or empty). When
 // *store holds no store, a new one is made; otherwise its lists are replaced by the file's.
-// A backup "<path>.bak" left by an unfinished save is put back first when it is whole. 0; 3 no memory; 6 no
-// such file; 8 the file is damaged or not a store file (the caller's store is then unchanged).
+// A backup "<path>.bak" left by an unfinished save is put back first when it is whole.
+// 0; 3 no memory; 6 no such file; 8 the file is damaged or not a store file (the caller's store
+// is then unchanged).
 OIDFORGE_API MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store);
 
 // Writes the store to `path` ("mymibs.bin" when null or empty) through a temporary file that
