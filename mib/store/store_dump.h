@@ -1,0 +1,17 @@
+// The diagnostic text dump of a whole store: communities, modules, traps and every node.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "mib_records.h"
+
+namespace cvd::mib {
+
+void DumpStore(std::ostream& out, const _MIB_LIST& store);
+
+// Creates or empties the file and writes the dump into it. Throws MibError
+// MP_FILE_NOT_ACCESSIBLE when the file cannot be created, MP_WRITE_FAILED when writing fails.
+void DumpStoreFile(const std::filesystem::path& file, const _MIB_LIST& store);
+
+}  // namespace cvd::mib
