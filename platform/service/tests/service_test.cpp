@@ -163,6 +163,7 @@ TEST_F(ServiceTest, ServiceThatDiesOrWhosePidIsReusedReadsStoppedWithAnError) {
   // Nothing was sent to this process, and a new start is allowed.
   ASSERT_TRUE(ChangeServiceConfig(service, {.imagePath = imagePath("run"), .displayName = {}}));
   EXPECT_TRUE(StartService(service));
+  EXPECT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
   EXPECT_TRUE(ControlService(service, kControlStop, status));
   EXPECT_TRUE(WaitForServiceState(service, kStopped, 10s, status));
 }
