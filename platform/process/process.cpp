@@ -28,10 +28,11 @@ struct ChildPlan {
   std::string directory;
   bool newSession = false;
   bool inheritOutput = false;
+  bool suspended = false;
 
   ChildPlan(const std::vector<std::string>& args, const StartOptions& options)
       : argText(args), directory(options.workingDirectory.string()),
-        newSession(options.newSession), inheritOutput(options.inheritOutput) {
+        newSession(options.newSession), inheritOutput(options.inheritOutput), suspended(options.suspended) {
     for (char** e = environ; e && *e; ++e) {
       std::string entry(*e);
       std::string name = entry.substr(0, entry.find('='));
@@ -88,6 +89,11 @@ void WriteAll(int fd, const void* data, size_t size) {
   syscall(SYS_close_range, unsigned(errorFd + 1), ~0u, 0u);
   int error = 0;
   if (!plan.directory.empty() && chdir(plan.directory.c_str()) != 0) error = errno;
+  // A suspended start fails at once for an image that cannot run, then stops until resumed.
+  if (error == 0 && plan.suspended) {
+    if (access(plan.argv[0], X_OK) != 0) error = errno;
+    else raise(SIGSTOP);
+  }
   if (error == 0) {
     execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     error = errno;
@@ -124,6 +130,15 @@ long CheckArguments(const std::vector<std::string>& argv) {
 Process::~Process() { abandon(); }
 
 void Process::abandon() {
+  if (pendingErrorFd_ >= 0) {
+    // Never resumed: the program never ran its code; end it.
+    close(pendingErrorFd_);
+    pendingErrorFd_ = -1;
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      poll(true);
+    }
+  }
   if (pid_ <= 0 || ended_ || poll(false)) return;
   // Nobody will ask for the exit code any more: reap the child when it ends.
   std::thread([pid = pid_] { WaitPid(pid, nullptr, 0); }).detach();
@@ -139,6 +154,8 @@ Process& Process::operator=(Process&& other) noexcept {
   ended_ = other.ended_;
   exitCode_ = other.exitCode_;
   forcedExitCode_ = other.forcedExitCode_;
+  pendingErrorFd_ = other.pendingErrorFd_;
+  other.pendingErrorFd_ = -1;
   other.pid_ = -1;
   other.ended_ = false;
   return *this;
@@ -182,6 +199,17 @@ void Process::terminate(long code) {
   poll(true);
 }
 
+long Process::resume() {
+  if (pendingErrorFd_ < 0) return win32::kErrorSuccess;
+  kill(pid_, SIGCONT);
+  int error = ReadChildError(pendingErrorFd_);
+  close(pendingErrorFd_);
+  pendingErrorFd_ = -1;
+  if (error == 0) return win32::kErrorSuccess;
+  poll(true);
+  return Win32FromErrno(error);
+}
+
 long Start(const std::vector<std::string>& argv, const StartOptions& options, Process& out) {
   if (long rc = CheckArguments(argv)) return rc;
   ChildPlan plan(argv, options);
@@ -194,14 +222,28 @@ long Start(const std::vector<std::string>& argv, const StartOptions& options, Pr
     close(errorPipe[0]);
     return Win32FromErrno(errno);
   }
+  Process started;
+  started.pid_ = pid;
+  if (options.suspended) {
+    // Wait until the child has stopped itself (or failed before), so that a resume can
+    // never come before the stop.
+    int status = 0;
+    if (WaitPid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+      started.pendingErrorFd_ = errorPipe[0];
+      out = std::move(started);
+      return win32::kErrorSuccess;
+    }
+    int error = ReadChildError(errorPipe[0]);
+    close(errorPipe[0]);
+    started.pid_ = -1;
+    return Win32FromErrno(error ? error : ECHILD);
+  }
   int error = ReadChildError(errorPipe[0]);
   close(errorPipe[0]);
   if (error != 0) {
     WaitPid(pid, nullptr, 0);
     return Win32FromErrno(error);
   }
-  Process started;
-  started.pid_ = pid;
   out = std::move(started);
   return win32::kErrorSuccess;
 }
@@ -222,7 +264,8 @@ long StartDetached(const std::vector<std::string>& argv, const StartOptions& opt
     // is reparented and reaped by init or the subreaper.
     close(errorPipe[0]);
     close(pidPipe[0]);
-    pid_t pid = fork();
+    // _Fork runs no fork handlers: safe in the child of a process with threads.
+    pid_t pid = _Fork();
     if (pid == 0) {
       close(pidPipe[1]);
       ExecChild(plan, errorPipe[1]);

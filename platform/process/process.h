@@ -32,6 +32,9 @@ struct StartOptions {
   bool newSession = false;
   // Keep the caller's standard output and error instead of /dev/null.
   bool inheritOutput = false;
+  // Start the program stopped, before it runs any of its own code; resume() lets it run.
+  // The caller can so prepare what the program will look for under its pid.
+  bool suspended = false;
 };
 
 // A started child that this process waits for. Moving hands the child over; a Process that
@@ -55,6 +58,9 @@ class Process {
   long wait(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
   // Ends the program at once (SIGKILL) and records exitCode as its exit code.
   void terminate(long exitCode);
+  // Lets a program started suspended run: kErrorSuccess, or why it could not run (the
+  // program has then ended).
+  long resume();
 
  private:
   friend long Start(const std::vector<std::string>&, const StartOptions&, Process&);
@@ -64,6 +70,7 @@ class Process {
   bool ended_ = false;
   long exitCode_ = win32::kStillActive;
   long forcedExitCode_ = -1;
+  int pendingErrorFd_ = -1;  // while suspended: the channel of the exec result
 };
 
 // Starts argv[0] with the arguments argv[1..]; the program is searched for only as the path

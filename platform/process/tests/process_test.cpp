@@ -107,6 +107,31 @@ TEST(ProcessTest, StillActiveUntilEndedAndTerminateSetsTheCode) {
   EXPECT_EQ(p.wait(0ms), win32::kWaitObject0);
 }
 
+TEST(ProcessTest, SuspendedProgramRunsOnlyWhenResumed) {
+  testing::TempDir dir;
+  auto marker = (dir / "ran").string();
+  StartOptions options;
+  options.suspended = true;
+  Process p;
+  ASSERT_EQ(Start({"/bin/sh", "-c", "echo $$ > " + marker}, options, p), win32::kErrorSuccess);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(p.exitCode(), win32::kStillActive);
+  ASSERT_EQ(p.resume(), win32::kErrorSuccess);
+  ASSERT_EQ(p.wait(), win32::kWaitObject0);
+  EXPECT_EQ(ReadFile(marker), std::to_string(p.pid()) + "\n");
+
+  // An image that cannot run fails at the start, as without suspension.
+  EXPECT_EQ(Start({(dir / "missing").string()}, options, p), win32::kErrorFileNotFound);
+  // A suspended program that is dropped never runs.
+  {
+    Process dropped;
+    ASSERT_EQ(Start({"/bin/sh", "-c", "echo > " + marker + "2"}, options, dropped), win32::kErrorSuccess);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(std::filesystem::exists(marker + "2"));
+}
+
 TEST(ProcessTest, OnlyTheStandardDescriptorsReachTheProgram) {
   testing::TempDir dir;
   int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
