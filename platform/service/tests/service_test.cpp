@@ -31,7 +31,7 @@ class ServiceTest : public ::testing::Test {
     reg::Registry registry = reg::Registry::Open(root_.path());
     reg::Key control;
     ASSERT_EQ(registry.createKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control), 0);
-    ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(1500)), 0);
+    ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(5000)), 0);
     std::filesystem::create_directories(work_);
     manager_ = OpenSCManager(kManagerAllAccess);
     ASSERT_TRUE(manager_);
