@@ -209,6 +209,19 @@ TEST_F(ServiceTest, StopThatTheServiceIgnoresIsBoundedByTheTimeOut) {
   EXPECT_EQ(status.currentState, kRunning);
 }
 
+TEST_F(ServiceTest, ControlWhoseHandlerNeverReturnsTimesOut) {
+  ScHandle service = create("Svc", "block-handler");
+  ASSERT_TRUE(StartService(service));
+  ServiceStatus status;
+  ASSERT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
+  reg::Key control;
+  ASSERT_EQ(reg::Registry::Open(root_.path()).openKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control), 0);
+  ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(300)), 0);
+  EXPECT_FALSE(ControlService(service, kControlStop, status));
+  EXPECT_EQ(win32::GetLastError(), win32::kErrorServiceRequestTimeout);
+  EXPECT_EQ(status.currentState, kRunning);
+}
+
 TEST_F(ServiceTest, ConfigurationAccessRightsAndNames) {
   ScHandle service = create("Svc", "run");
   ServiceConfig config;

@@ -2,6 +2,7 @@
 //   run           reports running; a stop writes <folder>/handler-ran and ends it cleanly
 //   die           reports running and exits with 3 without reporting stopped
 //   ignore-stop   reports running and never stops on request
+//   block-handler reports running; its handler never returns
 //   never-connect runs without calling the dispatcher
 //   exit-early    exits with 1 before calling the dispatcher
 // Every mode that runs the main routine writes its arguments to <folder>/args.
@@ -38,6 +39,7 @@ void Report(std::uint32_t state, std::uint32_t exitCode = 0) {
 }
 
 void Handler(std::uint32_t control) {
+  if (gMode == "block-handler") pause();
   if (control != kControlStop || gMode == "ignore-stop") return;
   Report(kStopPending);
   std::ofstream(gFolder / "handler-ran") << "stop\n";
