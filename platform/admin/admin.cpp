@@ -1,0 +1,50 @@
+#include "admin.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace cvd::admin {
+
+std::string AdminGroupName() {
+  const char* configured = std::getenv(kAdminGroupVariable);
+  return configured && *configured ? configured : kDefaultAdminGroup;
+}
+
+bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup, const std::string& group) {
+  if (uid == 0) return true;
+  std::vector<char> buffer(16384);
+  struct group entry {}, *found = nullptr;
+  int rc;
+  while ((rc = getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (rc != 0 || !found) return false;
+  gid_t adminGid = found->gr_gid;
+  if (primaryGroup == adminGid) return true;
+  int count = 64;
+  std::vector<gid_t> groups(count);
+  if (getgrouplist(userName.c_str(), primaryGroup, groups.data(), &count) < 0) {
+    groups.resize(count);
+    if (getgrouplist(userName.c_str(), primaryGroup, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(count);
+  for (gid_t gid : groups)
+    if (gid == adminGid) return true;
+  return false;
+}
+
+bool IsUserAdministrator() {
+  uid_t uid = geteuid();
+  if (uid == 0) return true;
+  std::vector<char> buffer(16384);
+  struct passwd entry {}, *found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+  return IsAdministrator(uid, found->pw_name, getegid(), AdminGroupName());
+}
+
+}  // namespace cvd::admin

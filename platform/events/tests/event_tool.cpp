@@ -1,0 +1,18 @@
+// event_tool wait <name> <milliseconds> <ready file> | set <name>
+// wait: exit 0 when the event was set, 1 on time-out, 2 when it cannot be opened; writes the
+// ready file once it holds the event. set: exit 0 when set, 2 when it cannot be opened.
+#include <fstream>
+#include <string>
+
+#include "event.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 3;
+  std::string verb = argv[1];
+  auto event = cvd::events::Event::Open(argv[2]);
+  if (!event) return 2;
+  if (verb == "set") return event.set() ? 0 : 2;
+  if (verb != "wait" || argc < 5) return 3;
+  std::ofstream(argv[4]) << "ready\n";
+  return event.wait(std::chrono::milliseconds(std::stol(argv[3]))) == cvd::win32::kWaitObject0 ? 0 : 1;
+}

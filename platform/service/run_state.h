@@ -1,0 +1,61 @@
+// The run state of one service, kept in $CVD_ROOT/services/<name>/ and shared by the manager
+// (any process that starts, stops or asks) and the service's own dispatcher:
+//   launch   the identity (pid and start time) of the process the manager started;
+//   status   the last status the dispatcher reported, with its process's identity and the
+//            number of controls its handler has finished;
+//   control  a FIFO the dispatcher reads controls from (one 32-bit number each);
+//   arguments  the start arguments, NUL-separated.
+// Files are replaced by rename, so a reader never sees half a record.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "service_types.h"
+
+namespace cvd::service {
+
+// Environment variables the manager gives a service process.
+inline constexpr const char* kServiceNameVariable = "CVD_SERVICE_NAME";
+
+struct ReportedStatus {
+  process::Identity process;
+  ServiceStatus status;
+  std::uint64_t controlsHandled = 0;
+};
+
+class RunFolder {
+ public:
+  RunFolder(const std::filesystem::path& root, const std::string& serviceName);
+
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path controlPipe() const { return dir_ / "control"; }
+
+  bool prepare() const;  // makes the folder and the control FIFO
+  void remove() const;
+
+  std::optional<process::Identity> readLaunch() const;
+  bool writeLaunch(const process::Identity& who) const;
+  std::optional<ReportedStatus> readStatus() const;
+  bool writeStatus(const ReportedStatus& reported) const;
+  std::vector<std::string> readArguments() const;
+  bool writeArguments(const std::vector<std::string>& args) const;
+  void clearStatus() const;
+
+ private:
+  bool replace(const std::string& leaf, const std::string& content) const;
+  std::filesystem::path dir_;
+};
+
+// What a service reads as now: the dispatcher's report while its process lives; stopped with
+// the reported exit code when it reported stopped; stopped with kErrorProcessAborted when
+// its process is gone (or its pid now names another process) without that report; start
+// pending while the started process has not reported yet; stopped with
+// kErrorServiceNeverStarted when it was never started.
+ServiceStatus CurrentStatus(const RunFolder& folder, bool* alive = nullptr);
+
+}  // namespace cvd::service

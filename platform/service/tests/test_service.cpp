@@ -1,0 +1,79 @@
+// A service program for the tests: test_service <mode> <folder>
+//   run           reports running; a stop writes <folder>/handler-ran and ends it cleanly
+//   die           reports running and exits with 3 without reporting stopped
+//   ignore-stop   reports running and never stops on request
+//   block-handler reports running; its handler never returns
+//   never-connect runs without calling the dispatcher
+//   exit-early    exits with 1 before calling the dispatcher
+// Every mode that runs the main routine writes its arguments to <folder>/args.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "service_dispatcher.h"
+
+using namespace cvd::service;
+
+namespace {
+
+std::string gMode;
+std::filesystem::path gFolder;
+StatusHandle gStatus = 0;
+std::mutex gMutex;
+std::condition_variable gChanged;
+bool gStopRequested = false;
+
+void Report(std::uint32_t state, std::uint32_t exitCode = 0) {
+  ServiceStatus status;
+  status.currentState = state;
+  status.controlsAccepted = state == kRunning ? kAcceptStop : 0;
+  status.win32ExitCode = exitCode;
+  status.checkPoint = state == kRunning || state == kStopped ? 0 : 1;
+  status.waitHint = state == kStopPending ? 3000 : 0;
+  SetServiceStatus(gStatus, status);
+}
+
+void Handler(std::uint32_t control) {
+  if (gMode == "block-handler") pause();
+  if (control != kControlStop || gMode == "ignore-stop") return;
+  Report(kStopPending);
+  std::ofstream(gFolder / "handler-ran") << "stop\n";
+  std::lock_guard lock(gMutex);
+  gStopRequested = true;
+  gChanged.notify_all();
+}
+
+void ServiceMain(const std::vector<std::string>& args) {
+  {
+    std::ofstream out(gFolder / "args.new");
+    for (const auto& a : args) out << a << '\n';
+  }
+  std::filesystem::rename(gFolder / "args.new", gFolder / "args");
+  gStatus = RegisterServiceCtrlHandler(args[0], Handler);
+  if (!gStatus) return;
+  Report(kRunning);
+  if (gMode == "die") _exit(3);
+  std::unique_lock lock(gMutex);
+  gChanged.wait(lock, [] { return gStopRequested; });
+  lock.unlock();
+  Report(kStopped);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  gMode = argv[1];
+  gFolder = argv[2];
+  if (gMode == "exit-early") return 1;
+  if (gMode == "never-connect") {
+    sleep(120);
+    return 0;
+  }
+  return StartServiceCtrlDispatcher(ServiceMain) ? 0 : 1;
+}
