@@ -1,0 +1,231 @@
+// Decoders of single BER elements, reading in place from the received bytes.
+#include <cstring>
+
+#include "ber.h"
+#include "snmp_exceptions.h"
+
+namespace cvd::snmp {
+
+namespace {
+
+constexpr std::size_t kMaxOidArcs = 128;
+// Longest dotted text of kMaxOidArcs arcs: each arc at most 10 digits and a dot.
+constexpr std::size_t kMaxOidTextSize = kMaxOidArcs * 11;
+
+[[noreturn]] void Malformed() { throw SnmpExceptions::kMalformed; }
+
+// Tag, contents and full size of the element at cursor.
+struct Element {
+  std::uint8_t tag;
+  const std::uint8_t* contents;
+  std::size_t length;
+  std::size_t size;
+};
+
+// Reads the tag and length of the element at cursor, refusing it when fewer than minCount
+// bytes remain.
+Element ReadElement(const std::uint8_t* cursor, std::size_t count, std::size_t minCount) {
+  if (cursor == nullptr || count < minCount || count < 2) Malformed();
+  Element e{};
+  e.tag = cursor[0];
+  e.length = DecodeLength(cursor + 1, count - 1, e.contents);
+  e.size = static_cast<std::size_t>(e.contents - cursor) + e.length;
+  return e;
+}
+
+void Advance(const std::uint8_t*& cursor, std::size_t& count, const Element& e) {
+  cursor += e.size;
+  count -= e.size;
+}
+
+// Writes value in decimal at out, returning the position after the last digit.
+char* WriteDecimal(char* out, std::uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+}  // namespace
+
+std::size_t DecodeLength(const std::uint8_t* position, std::size_t count,
+                         const std::uint8_t*& contents) {
+  if (position == nullptr || count < 1) Malformed();
+  std::size_t first = position[0];
+  std::size_t length = first;
+  std::size_t lengthOctets = 1;
+  if (first >= 0x80) {
+    std::size_t n = first & 0x7F;
+    if (n > 2 || n > count - 1) Malformed();
+    length = 0;
+    for (std::size_t i = 1; i <= n; ++i) length = (length << 8) | position[i];
+    lengthOctets = 1 + n;
+  }
+  if (length > count - lengthOctets) Malformed();
+  contents = position + lengthOctets;
+  return length;
+}
+
+std::uint64_t DecodeInteger(const std::uint8_t*& cursor, std::size_t& count, std::uint8_t& tag) {
+  Element e = ReadElement(cursor, count, 3);
+  std::size_t maxOctets = 0;
+  switch (e.tag) {
+    case kSyntaxInteger:
+    case kSyntaxCounter32:
+    case kSyntaxGauge32:
+    case kSyntaxTimeTicks:
+    case kSyntaxUInteger32:
+      maxOctets = 4;
+      break;
+    case kSyntaxCounter64:
+      maxOctets = 8;
+      break;
+    default:
+      Malformed();
+  }
+  const std::uint8_t* p = e.contents;
+  std::size_t n = e.length;
+  bool negative = e.tag == kSyntaxInteger && n > 0 && (p[0] & 0x80) != 0;
+  if (n > maxOctets) {
+    // One octet more is a leading zero that keeps an unsigned value's high bit clear.
+    if (n != maxOctets + 1 || p[0] != 0) Malformed();
+    ++p;
+    --n;
+  }
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) value = (value << 8) | p[i];
+  if (negative) value |= ~std::uint64_t{0} << (8 * n);
+  tag = e.tag;
+  Advance(cursor, count, e);
+  return value;
+}
+
+std::span<const std::uint8_t> DecodeOctets(const std::uint8_t*& cursor, std::size_t& count,
+                                           std::uint8_t& tag) {
+  Element e = ReadElement(cursor, count, 2);
+  if (e.tag != kSyntaxOctetString && e.tag != kSyntaxOpaque && e.tag != kSyntaxNsapAddress) {
+    Malformed();
+  }
+  tag = e.tag;
+  Advance(cursor, count, e);
+  return {e.contents, e.length};
+}
+
+SnmpIpAddress DecodeIpAddress(const std::uint8_t*& cursor, std::size_t& count, std::uint8_t& tag) {
+  Element e = ReadElement(cursor, count, 6);
+  if (e.tag != kSyntaxIpAddress || e.length != 4) Malformed();
+  SnmpIpAddress address;
+  std::memcpy(address.octets.data(), e.contents, 4);
+  tag = e.tag;
+  Advance(cursor, count, e);
+  return address;
+}
+
+std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::size_t& count,
+                                              std::uint8_t& tag, std::uint64_t& bitCount) {
+  Element e = ReadElement(cursor, count, 3);
+  if (e.tag != kSyntaxBitString || e.length < 1) Malformed();
+  std::uint64_t unusedBits = e.contents[0];
+  std::uint64_t bits = 8 * std::uint64_t{e.length - 1};
+  // More unused bits than the bytes hold would give a negative bit count.
+  if (unusedBits > bits) Malformed();
+  tag = e.tag;
+  bitCount = bits - unusedBits;
+  Advance(cursor, count, e);
+  return {e.contents + 1, e.length - 1};
+}
+
+std::string DecodeOid(const std::uint8_t*& cursor, std::size_t& count) {
+  Element e = ReadElement(cursor, count, 2);
+  if (e.tag != kSyntaxObjectId) Malformed();
+  std::string text = DecodeOidContents(e.contents, e.length);
+  Advance(cursor, count, e);
+  return text;
+}
+
+std::string DecodeOidContents(const std::uint8_t* contents, std::size_t length) {
+  if (contents == nullptr || length < 1) throw SnmpExceptions::kBadArgument;
+  if (contents[0] >= 120) Malformed();
+  char text[kMaxOidTextSize];
+  char* out = WriteDecimal(text, contents[0] / 40u);
+  *out++ = '.';
+  out = WriteDecimal(out, contents[0] % 40u);
+  std::size_t arcs = 2;
+  std::uint64_t arc = 0;
+  bool inArc = false;
+  for (std::size_t i = 1; i < length; ++i) {
+    std::uint8_t octet = contents[i];
+    arc = (arc << 7) | (octet & 0x7F);
+    if (arc > 0xFFFFFFFFu) Malformed();
+    inArc = true;
+    if (octet & 0x80) continue;
+    if (++arcs > kMaxOidArcs) Malformed();
+    *out++ = '.';
+    out = WriteDecimal(out, static_cast<std::uint32_t>(arc));
+    arc = 0;
+    inArc = false;
+  }
+  if (inArc) Malformed();
+  return std::string(text, out);
+}
+
+SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
+  Element e = ReadElement(cursor, count, 2);
+  if (e.tag != 0x30) Malformed();
+  const std::uint8_t* inner = e.contents;
+  std::size_t remaining = e.length;
+
+  SnmpVarbind varbind;
+  varbind.SetOid(DecodeOid(inner, remaining));
+  if (remaining < 1) Malformed();
+  std::uint8_t tag = inner[0];
+  varbind.SetSyntax(tag);
+  switch (tag) {
+    case kSyntaxInteger:
+    case kSyntaxCounter32:
+    case kSyntaxGauge32:
+    case kSyntaxTimeTicks:
+    case kSyntaxUInteger32:
+      varbind.SetValue32(static_cast<std::uint32_t>(DecodeInteger(inner, remaining, tag)));
+      break;
+    case kSyntaxCounter64:
+      varbind.SetValue64(DecodeInteger(inner, remaining, tag));
+      break;
+    case kSyntaxBitString: {
+      std::uint64_t bits = 0;
+      auto bytes = DecodeBitString(inner, remaining, tag, bits);
+      varbind.SetBitString(bytes, bits);
+      break;
+    }
+    case kSyntaxOctetString:
+    case kSyntaxOpaque:
+    case kSyntaxNsapAddress:
+      varbind.SetValue(DecodeOctets(inner, remaining, tag));
+      break;
+    case kSyntaxObjectId:
+      varbind.SetValue(DecodeOid(inner, remaining));
+      break;
+    case kSyntaxIpAddress:
+      varbind.SetIpAddress(DecodeIpAddress(inner, remaining, tag));
+      break;
+    case kSyntaxNull:
+    case kSyntaxNoSuchObject:
+    case kSyntaxNoSuchInstance:
+    case kSyntaxEndOfMibView:
+      if (remaining < 2 || inner[1] != 0) Malformed();
+      inner += 2;
+      remaining -= 2;
+      break;
+    default:
+      Malformed();
+  }
+  if (remaining != 0) Malformed();
+  Advance(cursor, count, e);
+  return varbind;
+}
+
+}  // namespace cvd::snmp
