@@ -41,6 +41,8 @@ std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::
 std::string DecodeOid(const std::uint8_t*& cursor, std::size_t& count);
 std::string DecodeOidContents(const std::uint8_t* contents, std::size_t length);
 SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count);
+// The same into a new varbind that the caller has already placed where it belongs.
+void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarbind& varbind);
 
 // ---- Encoders
 // A caller points position at the end of its buffer and writes the last element first. Each

@@ -1,4 +1,5 @@
 // Decoders of single BER elements, reading in place from the received bytes.
+#include <array>
 #include <cstring>
 
 #include "ber.h"
@@ -8,7 +9,8 @@ namespace cvd::snmp {
 
 namespace {
 
-constexpr std::size_t kMaxOidArcs = 128;
+constexpr std::size_t kMaxOidArcs = 128;      // in OID contents
+constexpr std::size_t kMaxOidTextArcs = 127;  // in a varbind's name or OID value
 // Longest dotted text of kMaxOidArcs arcs: each arc at most 10 digits and a dot.
 constexpr std::size_t kMaxOidTextSize = kMaxOidArcs * 11;
 
@@ -28,6 +30,13 @@ Element ReadElement(const std::uint8_t* cursor, std::size_t count, std::size_t m
   if (cursor == nullptr || count < minCount || count < 2) Malformed();
   Element e{};
   e.tag = cursor[0];
+  if (cursor[1] < 0x80) {  // the short form, read here without a call
+    e.length = cursor[1];
+    if (e.length > count - 2) Malformed();
+    e.contents = cursor + 2;
+    e.size = 2 + e.length;
+    return e;
+  }
   e.length = DecodeLength(cursor + 1, count - 1, e.contents);
   e.size = static_cast<std::size_t>(e.contents - cursor) + e.length;
   return e;
@@ -40,6 +49,16 @@ void Advance(const std::uint8_t*& cursor, std::size_t& count, const Element& e) 
 
 // Writes value in decimal at out, returning the position after the last digit.
 char* WriteDecimal(char* out, std::uint32_t value) {
+  // Most arcs are below 100.
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
   char digits[10];
   int n = 0;
   do {
@@ -48,6 +67,77 @@ char* WriteDecimal(char* out, std::uint32_t value) {
   } while (value != 0);
   while (n > 0) *out++ = digits[--n];
   return out;
+}
+
+// ".0" to ".127": the text of an arc held in one octet, which most arcs are.
+struct SmallArc {
+  char text[4];
+  std::size_t length;
+};
+constexpr std::array<SmallArc, 128> kSmallArcs = [] {
+  std::array<SmallArc, 128> arcs{};
+  for (int v = 0; v < 128; ++v) {
+    char* out = arcs[v].text;
+    *out++ = '.';
+    if (v >= 100) *out++ = '1';
+    if (v >= 10) *out++ = static_cast<char>('0' + v / 10 % 10);
+    *out++ = static_cast<char>('0' + v % 10);
+    arcs[v].length = static_cast<std::size_t>(out - arcs[v].text);
+  }
+  return arcs;
+}();
+
+// Dotted text of a decoded OID and the number of its arcs. The slack lets a small arc's text be
+// copied as four bytes at the end.
+struct OidText {
+  char chars[kMaxOidTextSize + sizeof(SmallArc::text)];
+  std::size_t length = 0;
+  std::size_t arcs = 0;
+};
+
+void FormatOid(const std::uint8_t* contents, std::size_t length, OidText& text) {
+  if (contents == nullptr || length < 1) throw SnmpExceptions::kBadArgument;
+  if (contents[0] >= 120) Malformed();
+  char* out = WriteDecimal(text.chars, contents[0] / 40u);
+  *out++ = '.';
+  out = WriteDecimal(out, contents[0] % 40u);
+  std::size_t arcs = 2;
+  const std::uint8_t* p = contents + 1;
+  const std::uint8_t* end = contents + length;
+  while (p != end) {
+    if (++arcs > kMaxOidArcs) Malformed();
+    std::uint8_t octet = *p++;
+    if (octet < 0x80) {
+      std::memcpy(out, kSmallArcs[octet].text, sizeof(SmallArc::text));
+      out += kSmallArcs[octet].length;
+      continue;
+    }
+    // An arc of several octets, 7 bits each, the high bit set on all but the last.
+    std::uint64_t arc = octet & 0x7F;
+    do {
+      if (p == end) Malformed();
+      octet = *p++;
+      arc = (arc << 7) | (octet & 0x7F);
+      if (arc > 0xFFFFFFFFu) Malformed();
+    } while (octet & 0x80);
+    *out++ = '.';
+    out = WriteDecimal(out, static_cast<std::uint32_t>(arc));
+  }
+  text.length = static_cast<std::size_t>(out - text.chars);
+  text.arcs = arcs;
+}
+
+void ReadOid(const std::uint8_t*& cursor, std::size_t& count, OidText& text) {
+  Element e = ReadElement(cursor, count, 2);
+  if (e.tag != kSyntaxObjectId) Malformed();
+  FormatOid(e.contents, e.length, text);
+  Advance(cursor, count, e);
+}
+
+// Decoded text always has a first arc of 0..2 and a second below 40, so the arc count is the
+// one rule of dotted OID text left to check.
+void RequireValidOidText(const OidText& text) {
+  if (text.arcs > kMaxOidTextArcs) Malformed();
 }
 
 }  // namespace
@@ -140,47 +230,33 @@ std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::
 }
 
 std::string DecodeOid(const std::uint8_t*& cursor, std::size_t& count) {
-  Element e = ReadElement(cursor, count, 2);
-  if (e.tag != kSyntaxObjectId) Malformed();
-  std::string text = DecodeOidContents(e.contents, e.length);
-  Advance(cursor, count, e);
-  return text;
+  OidText text;
+  ReadOid(cursor, count, text);
+  return std::string(text.chars, text.length);
 }
 
 std::string DecodeOidContents(const std::uint8_t* contents, std::size_t length) {
-  if (contents == nullptr || length < 1) throw SnmpExceptions::kBadArgument;
-  if (contents[0] >= 120) Malformed();
-  char text[kMaxOidTextSize];
-  char* out = WriteDecimal(text, contents[0] / 40u);
-  *out++ = '.';
-  out = WriteDecimal(out, contents[0] % 40u);
-  std::size_t arcs = 2;
-  std::uint64_t arc = 0;
-  bool inArc = false;
-  for (std::size_t i = 1; i < length; ++i) {
-    std::uint8_t octet = contents[i];
-    arc = (arc << 7) | (octet & 0x7F);
-    if (arc > 0xFFFFFFFFu) Malformed();
-    inArc = true;
-    if (octet & 0x80) continue;
-    if (++arcs > kMaxOidArcs) Malformed();
-    *out++ = '.';
-    out = WriteDecimal(out, static_cast<std::uint32_t>(arc));
-    arc = 0;
-    inArc = false;
-  }
-  if (inArc) Malformed();
-  return std::string(text, out);
+  OidText text;
+  FormatOid(contents, length, text);
+  return std::string(text.chars, text.length);
 }
 
 SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
+  SnmpVarbind varbind;
+  DecodeVarbindInto(cursor, count, varbind);
+  return varbind;
+}
+
+void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarbind& varbind) {
   Element e = ReadElement(cursor, count, 2);
   if (e.tag != 0x30) Malformed();
   const std::uint8_t* inner = e.contents;
   std::size_t remaining = e.length;
 
-  SnmpVarbind varbind;
-  varbind.SetOid(DecodeOid(inner, remaining));
+  OidText text;
+  ReadOid(inner, remaining, text);
+  RequireValidOidText(text);
+  varbind.oid_.assign(text.chars, text.length);
   if (remaining < 1) Malformed();
   std::uint8_t tag = inner[0];
   varbind.SetSyntax(tag);
@@ -207,7 +283,9 @@ SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
       varbind.SetValue(DecodeOctets(inner, remaining, tag));
       break;
     case kSyntaxObjectId:
-      varbind.SetValue(DecodeOid(inner, remaining));
+      ReadOid(inner, remaining, text);
+      RequireValidOidText(text);
+      varbind.octets_.assign(text.chars, text.length);
       break;
     case kSyntaxIpAddress:
       varbind.SetIpAddress(DecodeIpAddress(inner, remaining, tag));
@@ -225,7 +303,6 @@ SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
   }
   if (remaining != 0) Malformed();
   Advance(cursor, count, e);
-  return varbind;
 }
 
 }  // namespace cvd::snmp

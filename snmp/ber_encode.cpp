@@ -1,5 +1,6 @@
 // Encoders of single BER elements, writing backwards so that every length is known when its
 // header is written.
+#include <bit>
 #include <cstring>
 
 #include "ber.h"
@@ -60,9 +61,7 @@ std::size_t UnsignedOctets(std::uint64_t v) {
 }
 
 std::size_t Base128Size(std::uint32_t arc) {
-  std::size_t n = 1;
-  while (arc >>= 7) ++n;
-  return n;
+  return arc < 0x80 ? 1 : (38 - static_cast<std::size_t>(std::countl_zero(arc))) / 7;
 }
 
 [[noreturn]] void BadOid() { throw SnmpExceptions::kMalformed; }
@@ -84,33 +83,25 @@ void EncodeOid(std::string_view text, std::uint8_t*& position, const std::uint8_
   std::uint32_t second = 0;
   if (!detail::ReadDecimal(p, end, second) || second >= 40) BadOid();
 
-  std::uint32_t arcs[kMaxOidArcs];
-  arcs[0] = 40 * first + second;
-  std::size_t arcCount = 1;       // arcs[] holds the subidentifiers (the first two share one)
-  std::size_t contentSize = 1;
+  // The contents are built forwards in a scratch area, then copied below position.
+  std::uint8_t contents[kMaxOidArcs * 5];
+  std::size_t size = 0;
+  contents[size++] = static_cast<std::uint8_t>(40 * first + second);
+  std::size_t arcs = 2;
   while (p != end) {
     if (*p != '.') BadOid();
     ++p;
     std::uint32_t arc = 0;
-    if (!detail::ReadDecimal(p, end, arc)) BadOid();
-    // The text holds arcCount + 2 arcs with this one.
-    if (arcCount + 2 > kMaxOidArcs) BadOid();
-    arcs[arcCount++] = arc;
-    contentSize += Base128Size(arc);
+    if (!detail::ReadDecimal(p, end, arc) || ++arcs > kMaxOidArcs) BadOid();
+    for (std::size_t k = Base128Size(arc) - 1; k > 0; --k) {
+      contents[size++] = static_cast<std::uint8_t>(((arc >> (7 * k)) & 0x7F) | 0x80);
+    }
+    contents[size++] = static_cast<std::uint8_t>(arc & 0x7F);
   }
 
-  std::uint8_t* out = Reserve(HeaderSize(contentSize) + contentSize, position, start);
-  WriteHeader(out, kSyntaxObjectId, contentSize);
-  out += HeaderSize(contentSize);
-  *out++ = static_cast<std::uint8_t>(arcs[0]);
-  for (std::size_t i = 1; i < arcCount; ++i) {
-    std::uint32_t arc = arcs[i];
-    std::size_t n = Base128Size(arc);
-    for (std::size_t k = n; k-- > 0;) {
-      std::uint8_t octet = static_cast<std::uint8_t>((arc >> (7 * k)) & 0x7F);
-      *out++ = k == 0 ? octet : static_cast<std::uint8_t>(octet | 0x80);
-    }
-  }
+  std::uint8_t* out = Reserve(HeaderSize(size) + size, position, start);
+  WriteHeader(out, kSyntaxObjectId, size);
+  std::memcpy(out + HeaderSize(size), contents, size);
 }
 
 void EncodeEmpty(std::uint8_t tag, std::uint8_t*& position, const std::uint8_t* start) {
@@ -150,7 +141,7 @@ void EncodeOctets(std::uint8_t tag, std::span<const std::uint8_t> bytes, std::ui
 
 void EncodeBitString(const SnmpVarbind& varbind, std::uint8_t*& position,
                      const std::uint8_t* start) {
-  const SnmpBytes& bytes = varbind.octets();
+  std::span<const std::uint8_t> bytes = varbind.octets();
   if (bytes.size() > kMaxBitStringBytes) throw SnmpExceptions::kBufferOverflow;
   std::size_t length = bytes.size() + 1;
   std::uint8_t* out = Reserve(HeaderSize(length) + length, position, start);
@@ -182,9 +173,13 @@ void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position,
     case kSyntaxEndOfMibView:
       EncodeEmpty(tag, position, start);
       break;
-    case kSyntaxObjectId:
-      EncodeOid(varbind.GetText(), position, start);
+    case kSyntaxObjectId: {
+      // The value's text ends at its first zero byte, as GetText reads it.
+      auto bytes = varbind.octets();
+      std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      EncodeOid(text.substr(0, text.find('\0')), position, start);
       break;
+    }
     case kSyntaxIpAddress:
       EncodeOctets(tag, varbind.ipAddress().octets, position, start);
       break;

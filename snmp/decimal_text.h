@@ -10,7 +10,7 @@ namespace cvd::snmp::detail {
 inline bool ReadDecimal(const char*& p, const char* end, std::uint32_t& value) {
   const char* first = p;
   std::uint64_t v = 0;
-  while (p != end && *p >= '0' && *p <= '9') {
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
     v = v * 10 + static_cast<std::uint64_t>(*p - '0');
     if (v > 0xFFFFFFFFu) return false;
     ++p;

@@ -33,6 +33,30 @@ std::int32_t DecodeInt32(const std::uint8_t*& cursor, std::size_t& count) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(DecodeInteger(cursor, count, tag)));
 }
 
+// How many elements follow each other in the count bytes at cursor, up to the first that is
+// malformed; only used to size the varbind list once.
+std::size_t CountElements(const std::uint8_t* cursor, std::size_t count) {
+  std::size_t elements = 0;
+  while (count >= 2) {
+    std::size_t header = 2;
+    std::size_t length = cursor[1];
+    if (length == 0x81 && count >= 3) {
+      header = 3;
+      length = cursor[2];
+    } else if (length == 0x82 && count >= 4) {
+      header = 4;
+      length = (std::size_t{cursor[2]} << 8) | cursor[3];
+    } else if (length >= 0x80) {
+      break;
+    }
+    if (header + length > count) break;
+    ++elements;
+    cursor += header + length;
+    count -= header + length;
+  }
+  return elements;
+}
+
 }  // namespace
 
 std::size_t SnmpPdu::AddVarbind(const SnmpVarbind& varbind, bool clearFirst) {
@@ -121,7 +145,15 @@ void SnmpPdu::DecodeMessage(const std::uint8_t* bytes, std::size_t length) {
   }
 
   EnterToEnd(kSequenceTag, cursor, count);
-  while (count > 0) varbinds.push_back(DecodeVarbind(cursor, count));
+  varbinds.reserve(CountElements(cursor, count));
+  while (count > 0) {
+    try {
+      DecodeVarbindInto(cursor, count, varbinds.emplace_back());
+    } catch (...) {
+      varbinds.pop_back();  // the message keeps the varbinds decoded before the bad one
+      throw;
+    }
+  }
 }
 
 std::vector<std::uint8_t> SnmpPdu::EncodePdu() const {

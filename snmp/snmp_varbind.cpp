@@ -35,23 +35,23 @@ const SnmpIpAddress& SnmpVarbind::GetIpAddress() const {
 
 std::string SnmpVarbind::GetText() const {
   RequireSyntax({kSyntaxOctetString, kSyntaxObjectId, kSyntaxOpaque, kSyntaxNsapAddress});
-  auto end = std::find(octets_.begin(), octets_.end(), std::uint8_t{0});
-  return std::string(octets_.begin(), end);
+  std::string_view text = octets_.text();
+  return std::string(text.substr(0, text.find('\0')));
 }
 
 SnmpBytes SnmpVarbind::GetOctets() const {
   RequireSyntax({kSyntaxBitString, kSyntaxOctetString, kSyntaxOpaque, kSyntaxNsapAddress});
-  return octets_;
+  return SnmpBytes(octets_.bytes().begin(), octets_.bytes().end());
 }
 
 void SnmpVarbind::SetOid(std::string_view text) {
   if (!ValidateOidText(text)) throw SnmpExceptions::kMalformed;
-  oid_.assign(text);
+  oid_.assign(text.data(), text.size());
 }
 
 void SnmpVarbind::SetValue(std::string_view text) {
   if (syntax_ == kSyntaxObjectId && !ValidateOidText(text)) throw SnmpExceptions::kMalformed;
-  octets_.assign(text.begin(), text.end());
+  octets_.assign(text.data(), text.size());
 }
 
 void SnmpVarbind::SetValue(std::span<const std::uint8_t> bytes) {
@@ -59,7 +59,7 @@ void SnmpVarbind::SetValue(std::span<const std::uint8_t> bytes) {
 }
 
 void SnmpVarbind::SetBitString(std::span<const std::uint8_t> bytes, std::uint64_t bitCount) {
-  octets_.assign(bytes.begin(), bytes.end());
+  octets_.assign(bytes.data(), bytes.size());
   value_ = bitCount;
 }
 

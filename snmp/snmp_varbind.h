@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inline_bytes.h"
 #include "snmp_ip_address.h"
 
 namespace cvd::snmp {
@@ -35,11 +36,11 @@ using SnmpBytes = std::vector<std::uint8_t>;
 // theirs; the plain setters store without checks.
 class SnmpVarbind {
  public:
-  // The fields as stored.
-  const std::string& oid() const { return oid_; }
+  // The fields as stored; the views last until the varbind changes.
+  std::string_view oid() const { return oid_.text(); }
   std::uint8_t syntax() const { return syntax_; }
   // OCTET STRING, Opaque, NsapAddress and BIT STRING bytes; the dotted text of an OID value.
-  const SnmpBytes& octets() const { return octets_; }
+  std::span<const std::uint8_t> octets() const { return octets_.bytes(); }
   const SnmpIpAddress& ipAddress() const { return ipAddress_; }
   // 32-bit types in the low half, Counter64 in full, the bit count of a BIT STRING.
   std::uint64_t value() const { return value_; }
@@ -67,11 +68,16 @@ class SnmpVarbind {
   void SetBitString(std::span<const std::uint8_t> bytes, std::uint64_t bitCount);
 
  private:
+  // The decoder stores names and values it has already checked without a second look.
+  friend void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count,
+                                SnmpVarbind& varbind);
+
   void RequireSyntax(std::initializer_list<std::uint8_t> allowed) const;
 
-  std::string oid_;
+  // Room for the usual OIDs and short values without an allocation.
+  detail::InlineBytes<48> oid_;
   std::uint8_t syntax_ = 0;
-  SnmpBytes octets_;
+  detail::InlineBytes<32> octets_;
   SnmpIpAddress ipAddress_;
   std::uint64_t value_ = 0;
 };

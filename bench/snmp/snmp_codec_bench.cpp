@@ -4,11 +4,12 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "snmp_pdu.h"
@@ -17,25 +18,39 @@ using namespace cvd::snmp;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-// Every operation a benchmark repeats is this many times per round, over a few rounds; the best
-// round counts. Both bounds keep a run short whatever the machine.
-constexpr int kIterations = 20000;
-constexpr int kRounds = 7;
+// Each side repeats its operation this many times per round; the rounds of the two sides
+// alternate and each side's best round counts, so that load from other processes on a shared
+// machine hits both alike. Both bounds keep a run short whatever the machine.
+constexpr int kIterations = 5000;
+constexpr int kRounds = 21;
 
 volatile std::size_t sink;
 
-double NanosecondsPerOp(const std::function<void()>& op) {
-  double best = 1e30;
+// CPU time of this thread, so that time spent waiting for a core does not count.
+double ThreadNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+double RoundNanoseconds(const std::function<void()>& op) {
+  double start = ThreadNanoseconds();
+  for (int i = 0; i < kIterations; ++i) op();
+  return (ThreadNanoseconds() - start) / kIterations;
+}
+
+// Best nanoseconds per operation of ours and theirs, measured in alternating rounds.
+std::pair<double, double> Compare(const std::function<void()>& ours,
+                                  const std::function<void()>& theirs) {
+  double bestOurs = 1e30;
+  double bestTheirs = 1e30;
   for (int round = 0; round < kRounds; ++round) {
-    auto start = Clock::now();
-    for (int i = 0; i < kIterations; ++i) op();
-    std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-    best = std::min(best, elapsed.count() / kIterations);
+    bestOurs = std::min(bestOurs, RoundNanoseconds(ours));
+    bestTheirs = std::min(bestTheirs, RoundNanoseconds(theirs));
   }
-  return best;
+  return {bestOurs, bestTheirs};
 }
 
 SnmpVarbind Binding(const std::string& oid, std::uint8_t syntax) {
@@ -165,29 +180,32 @@ bool RunCase(const std::string& name, const SnmpPdu& message) {
     return false;
   }
 
-  double ourDecode = NanosecondsPerOp([&] {
-    SnmpPdu pdu;
-    pdu.DecodeMessage(bytes.data(), bytes.size());
-    sink = pdu.VarbindCount();
-  });
-  double theirDecode = NanosecondsPerOp([&] {
-    netsnmp_pdu* pdu = NetSnmpParse(session, bytes);
-    sink = pdu != nullptr;
-    snmp_free_pdu(pdu);
-  });
+  auto [ourDecode, theirDecode] = Compare(
+      [&] {
+        SnmpPdu pdu;
+        pdu.DecodeMessage(bytes.data(), bytes.size());
+        sink = pdu.VarbindCount();
+      },
+      [&] {
+        netsnmp_pdu* pdu = NetSnmpParse(session, bytes);
+        sink = pdu != nullptr;
+        snmp_free_pdu(pdu);
+      });
   Report((name + " decode").c_str(), ourDecode, theirDecode);
 
-  double ourEncode = NanosecondsPerOp([&] { sink = message.EncodePdu().size(); });
+  // net-snmp builds into a buffer it is handed; ours allocates the exact-size result.
   static u_char buffer[8192];
   std::size_t theirSize = 0;
-  double theirEncode = NanosecondsPerOp([&] {
-    u_char* packet = buffer;
-    std::size_t length = sizeof buffer;
-    std::size_t offset = 0;
-    snmp_build(&packet, &length, &offset, &session, parsed);
-    theirSize = offset;
-    sink = offset;
-  });
+  auto [ourEncode, theirEncode] = Compare(
+      [&] { sink = message.EncodePdu().size(); },
+      [&] {
+        u_char* packet = buffer;
+        std::size_t length = sizeof buffer;
+        std::size_t offset = 0;
+        snmp_build(&packet, &length, &offset, &session, parsed);
+        theirSize = offset;
+        sink = offset;
+      });
   Report((name + " encode").c_str(), ourEncode, theirEncode);
   if (theirSize != bytes.size()) {
     std::printf("%s: net-snmp built %zu bytes, we %zu\n", name.c_str(), theirSize, bytes.size());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -203,7 +204,7 @@ TEST(BerEncode, VarbindsOfEverySyntaxDecodeBackUnchanged) {
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(back.oid(), v.oid());
     EXPECT_EQ(back.syntax(), v.syntax());
-    EXPECT_EQ(back.octets(), v.octets());
+    EXPECT_TRUE(std::ranges::equal(back.octets(), v.octets()));
     EXPECT_EQ(back.ipAddress(), v.ipAddress());
     // INTEGER keeps the low 32 bits; every other syntax its value exactly.
     EXPECT_EQ(back.value(), v.value());

@@ -235,7 +235,7 @@ TEST(SnmpPdu, VarbindAccessByIndexAndIteration) {
   std::size_t iteration = 0;
   SnmpVarbind out;
   for (bool more = pdu.FirstVarbind(iteration, out); more; more = pdu.NextVarbind(iteration, out)) {
-    seen.push_back(out.oid());
+    seen.emplace_back(out.oid());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"1.3.6.1.4.1.32473.1.1.0", "1.3.6.1.4.1.32473.1.2.0"}));
   const SnmpVarbind* first = pdu.FirstVarbind(iteration);
