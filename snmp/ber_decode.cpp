@@ -47,26 +47,37 @@ void Advance(const std::uint8_t*& cursor, std::size_t& count, const Element& e) 
   count -= e.size;
 }
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int v = 0; v < 100; ++v) {
+    pairs[2 * v] = static_cast<char>('0' + v / 10);
+    pairs[2 * v + 1] = static_cast<char>('0' + v % 10);
+  }
+  return pairs;
+}();
+
+int DecimalDigits(std::uint32_t value) {
+  int digits = 1;
+  for (std::uint32_t limit = 10; digits < 10 && value >= limit; limit *= 10) ++digits;
+  return digits;
+}
+
 // Writes value in decimal at out, returning the position after the last digit.
 char* WriteDecimal(char* out, std::uint32_t value) {
-  // Most arcs are below 100.
-  if (value < 10) {
-    *out = static_cast<char>('0' + value);
-    return out + 1;
+  char* end = out + DecimalDigits(value);
+  char* p = end;
+  // Two digits at a time from the right.
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
   }
-  if (value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
+  if (value >= 10) {
+    std::memcpy(p - 2, &kDigitPairs[2 * value], 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
   }
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  return end;
 }
 
 // ".0" to ".127": the text of an arc held in one octet, which most arcs are.

@@ -64,6 +64,16 @@ std::size_t Base128Size(std::uint32_t arc) {
   return arc < 0x80 ? 1 : (38 - static_cast<std::size_t>(std::countl_zero(arc))) / 7;
 }
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// 1 or 2 when the arc at p is that many digits followed by a dot or the end, else 0.
+std::size_t ShortArcDigits(const char* p, const char* end) {
+  if (p == end || !IsDigit(p[0])) return 0;
+  if (p + 1 == end || p[1] == '.') return 1;
+  if (IsDigit(p[1]) && (p + 2 == end || p[2] == '.')) return 2;
+  return 0;
+}
+
 [[noreturn]] void BadOid() { throw SnmpExceptions::kMalformed; }
 
 }  // namespace
@@ -91,8 +101,17 @@ void EncodeOid(std::string_view text, std::uint8_t*& position, const std::uint8_
   while (p != end) {
     if (*p != '.') BadOid();
     ++p;
+    if (++arcs > kMaxOidArcs) BadOid();
+    // Most arcs are one or two digits: one octet, without the general reader.
+    if (std::size_t digits = ShortArcDigits(p, end)) {
+      std::uint32_t arc = static_cast<std::uint32_t>(p[0] - '0');
+      if (digits == 2) arc = arc * 10 + static_cast<std::uint32_t>(p[1] - '0');
+      contents[size++] = static_cast<std::uint8_t>(arc);
+      p += digits;
+      continue;
+    }
     std::uint32_t arc = 0;
-    if (!detail::ReadDecimal(p, end, arc) || ++arcs > kMaxOidArcs) BadOid();
+    if (!detail::ReadDecimal(p, end, arc)) BadOid();
     for (std::size_t k = Base128Size(arc) - 1; k > 0; --k) {
       contents[size++] = static_cast<std::uint8_t>(((arc >> (7 * k)) & 0x7F) | 0x80);
     }
