@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ber.h"
-#include "test_bytes.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
@@ -18,12 +18,6 @@ Bytes OidContents(int extra) {
   Bytes bytes{0x2B};
   bytes.insert(bytes.end(), static_cast<std::size_t>(extra), 0x01);
   return bytes;
-}
-
-std::string OidText(int extra) {
-  std::string text = "1.3";
-  for (int i = 0; i < extra; ++i) text += ".1";
-  return text;
 }
 
 TEST(BerDecode, LengthsInShortAndLongForm) {
@@ -122,7 +116,7 @@ TEST(BerDecode, OidContents) {
       {Hex("78"), ""},
       {Hex("80 01"), ""},
       {Hex("2B 81 80 01"), "1.3.16385"},
-      {OidContents(126), OidText(126)},  // 128 arcs in all
+      {OidContents(126), testing::OidOfArcs(128)},  // 128 arcs in all
       {OidContents(127), ""},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ber.h"
-#include "test_bytes.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
@@ -111,8 +111,7 @@ TEST(BerEncode, ObjectIdentifiers) {
       EXPECT_EQ(CodeOf([&] { Encoded(encode); }), 2) << c.text;
     }
   }
-  std::string text128 = "1.3";
-  for (int i = 0; i < 126; ++i) text128 += ".1";
+  std::string text128 = testing::OidOfArcs(128);
   EXPECT_NO_THROW(Encoded([&](auto& p, auto s) { EncodeOid(text128, p, s); }));
   EXPECT_EQ(CodeOf([&] { Encoded([&](auto& p, auto s) { EncodeOid(text128 + ".1", p, s); }); }),
             2);
@@ -153,10 +152,7 @@ TEST(BerEncode, BitStrings) {
 }
 
 SnmpVarbind MakeVarbind(std::uint8_t syntax) {
-  SnmpVarbind v;
-  v.SetOid("1.3.6.1.4.1.32473.1.2." + std::to_string(syntax));
-  v.SetSyntax(syntax);
-  return v;
+  return testing::Binding("1.3.6.1.4.1.32473.1.2." + std::to_string(syntax), syntax);
 }
 
 TEST(BerEncode, VarbindsOfEverySyntaxDecodeBackUnchanged) {

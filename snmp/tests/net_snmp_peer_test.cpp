@@ -23,11 +23,14 @@
 #include "run_program.h"
 #include "snmp_pdu.h"
 #include "temp_dir.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::Binding;
+using testing::TrapV1;
 
 // A UDP socket bound to 127.0.0.1 on a port the kernel picks.
 class LoopbackSocket {
@@ -140,13 +143,6 @@ class Snmptrapd {
   pid_t pid_ = 0;
 };
 
-SnmpVarbind Binding(const std::string& oid, std::uint8_t syntax) {
-  SnmpVarbind v;
-  v.SetOid(oid);
-  v.SetSyntax(syntax);
-  return v;
-}
-
 TEST(NetSnmpPeer, SnmptrapdDecodesOurTrap) {
   cvd::testing::TempDir dir;
   LoopbackSocket sender;
@@ -158,15 +154,7 @@ TEST(NetSnmpPeer, SnmptrapdDecodesOurTrap) {
   Snmptrapd trapd(dir, port);
   ASSERT_NE(trapd.WaitFor("NET-SNMP version").find("NET-SNMP version"), std::string::npos);
 
-  SnmpPdu trap;
-  trap.version = kSnmpVersion1;
-  trap.community = "cvd-peer";
-  trap.pduType = kPduTrapV1;
-  trap.enterprise = "1.3.6.1.4.1.32473.1";
-  ParseIpv4Text("192.0.2.10", trap.agentAddress);
-  trap.errorStatus = 6;
-  trap.errorIndex = 1234;
-  trap.requestId = 987654;
+  SnmpPdu trap = TrapV1("cvd-peer", 1234, 987654);
   const std::string base = "1.3.6.1.4.1.32473.1.9.";
   SnmpVarbind text = Binding(base + "1", kSyntaxOctetString);
   text.SetValue("disk full");

@@ -5,18 +5,13 @@
 #include <string>
 
 #include "snmp_ip_address.h"
-#include "test_bytes.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
 
 using testing::CodeOf;
-
-std::string Arcs(int count) {
-  std::string text = "1.3";
-  for (int i = 2; i < count; ++i) text += ".1";
-  return text;
-}
+using testing::OidOfArcs;
 
 TEST(OidText, ValidatesDottedText) {
   struct Case {
@@ -24,10 +19,10 @@ TEST(OidText, ValidatesDottedText) {
     bool valid;
   } cases[] = {
       {"1.3.6.1.2.1.1.1.0", true}, {"1.3", true},     {"0.0", true},
-      {"2.39.5", true},            {Arcs(127), true}, {"1.3.4294967295", true},
+      {"2.39.5", true},            {OidOfArcs(127), true}, {"1.3.4294967295", true},
       {"1", false},                {"3.1", false},    {"1.40.1", false},
       {"2.40", false},             {"1.3.", false},   {".1.3", false},
-      {"1..3", false},             {"", false},       {Arcs(128), false},
+      {"1..3", false},             {"", false},       {OidOfArcs(128), false},
       {"1.3.a", false},            {"1.3 ", false},   {"1.3.4294967296", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidateOidText(c.text), c.valid) << c.text;

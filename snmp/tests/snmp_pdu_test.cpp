@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "request_id.h"
-#include "test_bytes.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
 
+using testing::Binding;
 using testing::Bytes;
 using testing::CodeOf;
 using testing::Hex;
@@ -22,13 +23,6 @@ constexpr const char* kGetRequest =
     "30 27 02 01 00 04 06 70 75 62 6C 69 63 A0 1A 02 02 03 E9 02 01 00 02 01 00 30 0E 30 0C 06 "
     "08 2B 06 01 02 01 01 01 00 05 00";
 
-SnmpVarbind Varbind(const char* oid, std::uint8_t syntax) {
-  SnmpVarbind v;
-  v.SetOid(oid);
-  v.SetSyntax(syntax);
-  return v;
-}
-
 SnmpPdu Decoded(const Bytes& bytes) {
   SnmpPdu pdu;
   pdu.DecodeMessage(bytes.data(), bytes.size());
@@ -36,19 +30,11 @@ SnmpPdu Decoded(const Bytes& bytes) {
 }
 
 SnmpPdu MakeTrap() {
-  SnmpPdu trap;
-  trap.version = kSnmpVersion1;
-  trap.community = "public";
-  trap.pduType = kPduTrapV1;
-  trap.enterprise = "1.3.6.1.4.1.32473.1";
-  ParseIpv4Text("192.0.2.10", trap.agentAddress);
-  trap.errorStatus = 6;
-  trap.errorIndex = 17;
-  trap.requestId = static_cast<std::int32_t>(3000000000u);  // time-stamp above 2^31
-  SnmpVarbind text = Varbind("1.3.6.1.4.1.32473.1.1.0", kSyntaxOctetString);
+  SnmpPdu trap = testing::TrapV1("public", 17, 3000000000u);  // time-stamp above 2^31
+  SnmpVarbind text = Binding("1.3.6.1.4.1.32473.1.1.0", kSyntaxOctetString);
   text.SetValue("disk full");
   trap.AddVarbind(text);
-  SnmpVarbind level = Varbind("1.3.6.1.4.1.32473.1.2.0", kSyntaxInteger);
+  SnmpVarbind level = Binding("1.3.6.1.4.1.32473.1.2.0", kSyntaxInteger);
   level.SetValue32(static_cast<std::uint32_t>(-5));
   trap.AddVarbind(level);
   return trap;
@@ -60,7 +46,7 @@ TEST(SnmpPdu, GetRequestEncodesToKnownBytesAndBack) {
   request.community = "public";
   request.pduType = kPduGetRequest;
   request.requestId = 1001;
-  request.AddVarbind(Varbind("1.3.6.1.2.1.1.1.0", kSyntaxNull));
+  request.AddVarbind(Binding("1.3.6.1.2.1.1.1.0", kSyntaxNull));
   EXPECT_EQ(ToHex(request.EncodePdu()), kGetRequest);
 
   SnmpPdu back = Decoded(Hex(kGetRequest));
@@ -185,7 +171,7 @@ TEST(SnmpPdu, MalformedDatagramsAreRefused) {
 
 TEST(SnmpPdu, DecodeReplacesVarbindsAndKeepsTrapFieldsOfOtherTypes) {
   SnmpPdu pdu = MakeTrap();
-  pdu.AddVarbind(Varbind("1.3.6.1.2.1.1.3.0", kSyntaxNull));
+  pdu.AddVarbind(Binding("1.3.6.1.2.1.1.3.0", kSyntaxNull));
   pdu.status = kPduStatusUndecodable;
   ASSERT_EQ(pdu.VarbindCount(), 3u);
   Bytes get = Hex(kGetRequest);
@@ -207,7 +193,7 @@ TEST(SnmpPdu, CommunityStopsAtZeroByte) {
 TEST(SnmpPdu, OversizedMessagesFailToEncode) {
   SnmpPdu pdu;
   pdu.pduType = kPduSetRequest;
-  SnmpVarbind big = Varbind("1.3.6.1.4.1.32473.1.1.0", kSyntaxOctetString);
+  SnmpVarbind big = Binding("1.3.6.1.4.1.32473.1.1.0", kSyntaxOctetString);
   big.SetValue(Bytes(3000, 'x'));
   pdu.AddVarbind(big);
   EXPECT_NO_THROW(pdu.EncodePdu());
@@ -215,7 +201,7 @@ TEST(SnmpPdu, OversizedMessagesFailToEncode) {
   EXPECT_EQ(CodeOf([&] { pdu.EncodePdu(); }), 1);
   pdu.AddVarbind(big);  // and no longer fits the work buffer
   EXPECT_EQ(CodeOf([&] { pdu.EncodePdu(); }), 8);
-  pdu.AddVarbind(Varbind("1.3.6.1", kSyntaxNull), true);
+  pdu.AddVarbind(Binding("1.3.6.1", kSyntaxNull), true);
   pdu.enterprise = "bad";
   EXPECT_NO_THROW(pdu.EncodePdu());  // the enterprise belongs to traps only
   pdu.pduType = kPduTrapV1;
@@ -227,8 +213,8 @@ TEST(SnmpPdu, VarbindAccessByIndexAndIteration) {
   EXPECT_EQ(pdu.VarbindAt(-1), nullptr);
   EXPECT_EQ(pdu.VarbindAt(2), nullptr);
   EXPECT_EQ(CodeOf([&] { pdu.Varbind(2); }), 1);
-  EXPECT_EQ(pdu.AddVarbind(Varbind("1.3.6.1.2.1.1.3.0", kSyntaxNull)), 3u);
-  EXPECT_EQ(pdu.AddVarbind(Varbind("1.3.6.1.2.1.1.5.0", kSyntaxNull), true), 1u);
+  EXPECT_EQ(pdu.AddVarbind(Binding("1.3.6.1.2.1.1.3.0", kSyntaxNull)), 3u);
+  EXPECT_EQ(pdu.AddVarbind(Binding("1.3.6.1.2.1.1.5.0", kSyntaxNull), true), 1u);
 
   pdu = MakeTrap();
   std::vector<std::string> seen;

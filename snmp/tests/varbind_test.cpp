@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_bytes.h"
+#include "test_support.h"
 
 namespace cvd::snmp {
 namespace {
