@@ -169,6 +169,30 @@ TEST(SnmpPdu, MalformedDatagramsAreRefused) {
   }
 }
 
+TEST(SnmpPdu, DamagedMessagesDecodeOrFailWithACode) {
+  // Every octet of valid messages set to values that break lengths and tags; each result
+  // decodes or throws a library code, and the sanitizer build sees any read past the datagram.
+  SnmpPdu trap = MakeTrap();
+  SnmpVarbind oid = Binding("1.3.6.1.4.1.32473.1.3.0", kSyntaxObjectId);
+  oid.SetValue("1.3.6.1.4.1.9.1");
+  trap.AddVarbind(oid);
+  SnmpVarbind counter = Binding("1.3.6.1.4.1.32473.1.4.0", kSyntaxCounter64);
+  counter.SetValue64(~0ull);
+  trap.AddVarbind(counter);
+  for (const Bytes& message : {Hex(kGetRequest), trap.EncodePdu()}) {
+    for (std::size_t at = 0; at < message.size(); ++at) {
+      for (std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0x81, 0x82, 0x84, 0xFF}) {
+        auto datagram = std::make_unique<std::uint8_t[]>(message.size());
+        std::copy(message.begin(), message.end(), datagram.get());
+        datagram[at] = value;
+        SnmpPdu pdu;
+        int code = CodeOf([&] { pdu.DecodeMessage(datagram.get(), message.size()); });
+        EXPECT_TRUE(code == -1 || code == 1 || code == 2) << at << " " << int(value);
+      }
+    }
+  }
+}
+
 TEST(SnmpPdu, DecodeReplacesVarbindsAndKeepsTrapFieldsOfOtherTypes) {
   SnmpPdu pdu = MakeTrap();
   pdu.AddVarbind(Binding("1.3.6.1.2.1.1.3.0", kSyntaxNull));

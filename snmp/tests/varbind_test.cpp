@@ -90,6 +90,29 @@ TEST(SnmpVarbind, InvalidOidTextLeavesTheVarbindUnchanged) {
   EXPECT_EQ(v.GetText(), "not.an.oid");
 }
 
+TEST(SnmpVarbind, LongNamesAndValuesSurviveCopiesAndMoves) {
+  std::string longOid = "1.3.6.1.4.1.32473.1";
+  for (int i = 0; i < 40; ++i) longOid += "." + std::to_string(1000 + i);
+  SnmpVarbind v;
+  v.SetOid(longOid);
+  v.SetSyntax(kSyntaxOctetString);
+  v.SetValue(std::string(300, 'v'));
+  SnmpVarbind copy = v;
+  SnmpVarbind moved = std::move(v);
+  EXPECT_EQ(copy.oid(), longOid);
+  EXPECT_EQ(moved.oid(), longOid);
+  EXPECT_EQ(moved.GetText(), std::string(300, 'v'));
+  copy.SetOid("1.3");  // shorter contents reuse the larger storage
+  copy.SetValue("x");
+  EXPECT_EQ(copy.oid(), "1.3");
+  EXPECT_EQ(copy.GetText(), "x");
+  SnmpVarbind& self = moved;
+  moved = self;
+  EXPECT_EQ(moved.oid(), longOid);
+  copy = std::move(moved);
+  EXPECT_EQ(copy.GetText(), std::string(300, 'v'));
+}
+
 TEST(SnmpVarbind, CopiesCarryEveryField) {
   SnmpVarbind v;
   v.SetOid("1.3.6.1.2.1.2.2.1.3.7");
