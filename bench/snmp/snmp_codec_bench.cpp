@@ -207,10 +207,12 @@ bool RunCase(const std::string& name, const SnmpPdu& message) {
         sink = offset;
       });
   Report((name + " encode").c_str(), ourEncode, theirEncode);
-  if (theirSize != bytes.size()) {
-    std::printf("%s: net-snmp built %zu bytes, we %zu\n", name.c_str(), theirSize, bytes.size());
-  }
   snmp_free_pdu(parsed);
+  // net-snmp writes lengths of 128..255 as 81 xx where we write 82 00 xx: a few bytes apart.
+  if (theirSize + 8 < bytes.size() || theirSize > bytes.size()) {
+    std::printf("%s: net-snmp built %zu bytes, we %zu\n", name.c_str(), theirSize, bytes.size());
+    return false;
+  }
   return true;
 }
 
