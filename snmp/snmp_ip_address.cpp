@@ -1,0 +1,50 @@
+#include "snmp_ip_address.h"
+
+#include <cstdio>
+
+#include "decimal_text.h"
+#include "snmp_exceptions.h"
+
+namespace cvd::snmp {
+
+std::string SnmpIpAddress::ToText() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
+  return text;
+}
+
+std::uint8_t& SnmpIpAddress::Octet(int position) {
+  if (position < 0 || position > 3) throw SnmpExceptions::kBadArgument;
+  return octets[static_cast<std::size_t>(position)];
+}
+
+std::uint8_t SnmpIpAddress::Octet(int position) const {
+  return const_cast<SnmpIpAddress*>(this)->Octet(position);
+}
+
+void SnmpIpAddress::Add(std::int32_t n) {
+  std::uint32_t v = (std::uint32_t{octets[0]} << 24) | (std::uint32_t{octets[1]} << 16) |
+                    (std::uint32_t{octets[2]} << 8) | octets[3];
+  v += static_cast<std::uint32_t>(n);
+  octets = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+void ParseIpv4Text(std::string_view text, SnmpIpAddress& address) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  SnmpIpAddress parsed;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (p == end || *p != '.') throw SnmpExceptions::kBadArgument;
+      ++p;
+    }
+    std::uint32_t n = 0;
+    if (!detail::ReadDecimal(p, end, n) || n > 255) throw SnmpExceptions::kBadArgument;
+    parsed.octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
+  }
+  if (p != end) throw SnmpExceptions::kBadArgument;
+  address = parsed;
+}
+
+}  // namespace cvd::snmp
