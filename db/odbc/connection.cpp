@@ -15,7 +15,8 @@ namespace {
 // The data source named in `source`, for messages: the name itself, or the DSN= entry of a
 // connection string. Nothing else of a connection string is ever shown.
 std::string SourceLabel(std::string_view source) {
-  if (source.find('=') == std::string_view::npos) return "data source \"" + std::string(source) + "\"";
+  if (source.find('=') == std::string_view::npos)
+    return "data source \"" + std::string(source) + "\"";
   std::string lower(source);
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::size_t at = lower.rfind("dsn=", 0) == 0 ? 0 : lower.find(";dsn=");
@@ -35,9 +36,12 @@ Engine EngineFromName(std::string_view dbms) {
 
 std::string_view EngineName(Engine engine) {
   switch (engine) {
-    case Engine::SQLite: return "SQLite";
-    case Engine::PostgreSQL: return "PostgreSQL";
-    case Engine::Other: break;
+    case Engine::SQLite:
+      return "SQLite";
+    case Engine::PostgreSQL:
+      return "PostgreSQL";
+    case Engine::Other:
+      break;
   }
   return "other";
 }
@@ -48,7 +52,8 @@ Environment::Environment() {
     throw DbError("cannot set up the ODBC environment", Diagnostic{});
   }
   handle_ = Handle(SQL_HANDLE_ENV, env);
-  SQLRETURN rc = SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLRETURN rc =
+      SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_ENV, env, "cannot select ODBC version 3");
 }
 
@@ -67,9 +72,8 @@ Connection::Connection(const Environment& env, std::string_view source,
       source.find_first_of(";{}") != std::string_view::npos) {
     throw DbError(label + " is not a valid data source name", Diagnostic{});
   }
-  std::string text = source.find('=') == std::string_view::npos
-                         ? "DSN=" + std::string(source) + ";"
-                         : std::string(source);
+  std::string text = source.find('=') == std::string_view::npos ? "DSN=" + std::string(source) + ";"
+                                                                : std::string(source);
   // The completed connection string is not asked for: it would hold the password.
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
@@ -135,7 +139,8 @@ std::int64_t Connection::insertReturningKey(std::string_view sql, std::string_vi
 }
 
 void Connection::begin(bool write) {
-  if (inTransaction_) throw DbError("a transaction is already open on this connection", Diagnostic{});
+  if (inTransaction_)
+    throw DbError("a transaction is already open on this connection", Diagnostic{});
   if (engine_ == Engine::SQLite) {
     execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
   } else {

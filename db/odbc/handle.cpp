@@ -12,8 +12,8 @@ std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     SQLSMALLINT length = 0;
     SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length);
     if (!Succeeded(rc)) break;
-    records.push_back({reinterpret_cast<char*>(state), static_cast<int>(native),
-                       reinterpret_cast<char*>(text)});
+    records.push_back(
+        {reinterpret_cast<char*>(state), static_cast<int>(native), reinterpret_cast<char*>(text)});
   }
   return records;
 }

@@ -70,7 +70,8 @@ std::optional<std::int64_t> Row::optInt64(std::size_t index) const {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return number;
   // A driver may hand back an integral value in floating form ("5.0").
-  if (auto real = ParseReal(digits); real && *real == static_cast<double>(static_cast<std::int64_t>(*real))) {
+  if (auto real = ParseReal(digits);
+      real && *real == static_cast<double>(static_cast<std::int64_t>(*real))) {
     return static_cast<std::int64_t>(*real);
   }
   throw LayerError("column " + name(index) + " holds \"" + *value + "\", not a whole number");
@@ -92,7 +93,8 @@ double Row::real(std::size_t index) const {
   const auto& value = at(index);
   if (!value) return 0;
   auto number = ParseReal(*value);
-  if (!number) throw LayerError("column " + name(index) + " holds \"" + *value + "\", not a number");
+  if (!number)
+    throw LayerError("column " + name(index) + " holds \"" + *value + "\", not a number");
   return *number;
 }
 

@@ -37,7 +37,9 @@ class Row {
   std::int32_t int32(std::size_t index) const;
   std::int32_t int32(std::string_view name) const { return int32(indexOf(name)); }
   std::optional<std::int64_t> optInt64(std::size_t index) const;
-  std::optional<std::int64_t> optInt64(std::string_view name) const { return optInt64(indexOf(name)); }
+  std::optional<std::int64_t> optInt64(std::string_view name) const {
+    return optInt64(indexOf(name));
+  }
   double real(std::size_t index) const;
   double real(std::string_view name) const { return real(indexOf(name)); }
 

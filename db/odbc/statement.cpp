@@ -37,7 +37,8 @@ Statement::Statement(Connection& connection, std::string_view sql)
   handle_ = Handle(SQL_HANDLE_STMT, stmt);
   SQLRETURN rc = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(sql_.data()),
                             static_cast<SQLINTEGER>(sql_.size()));
-  if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot prepare \"" + Shortened(sql_) + "\"");
+  if (!Succeeded(rc))
+    ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot prepare \"" + Shortened(sql_) + "\"");
 }
 
 std::int64_t Statement::execute(const std::vector<Param>& params) {
@@ -84,14 +85,16 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
         },
         const_cast<Param::Value&>(bound_[i].value()));
     if (!Succeeded(rc)) {
-      ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot bind parameter " + std::to_string(i + 1) +
-                                           " of \"" + Shortened(sql_) + "\"");
+      ThrowFrom(
+          SQL_HANDLE_STMT, stmt,
+          "cannot bind parameter " + std::to_string(i + 1) + " of \"" + Shortened(sql_) + "\"");
     }
   }
 
   SQLRETURN rc = SQLExecute(stmt);
   if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that found no row
-  if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "statement failed: \"" + Shortened(sql_) + "\"");
+  if (!Succeeded(rc))
+    ThrowFrom(SQL_HANDLE_STMT, stmt, "statement failed: \"" + Shortened(sql_) + "\"");
   if (rc == SQL_SUCCESS_WITH_INFO) diagnostics_ = detail::ReadDiagnostics(SQL_HANDLE_STMT, stmt);
   cursorOpen_ = true;
 
@@ -132,8 +135,8 @@ std::optional<std::string> Statement::readColumn(SQLUSMALLINT column) {
     SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
     if (rc == SQL_NO_DATA) break;
     if (!Succeeded(rc)) {
-      ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot read column " + std::to_string(column) + " of \"" +
-                                           Shortened(sql_) + "\"");
+      ThrowFrom(SQL_HANDLE_STMT, stmt,
+                "cannot read column " + std::to_string(column) + " of \"" + Shortened(sql_) + "\"");
     }
     if (indicator == SQL_NULL_DATA) return std::nullopt;
     bool more = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer);
@@ -157,10 +160,12 @@ std::optional<Row> Statement::fetch() {
     cursorOpen_ = false;
     return std::nullopt;
   }
-  if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot fetch from \"" + Shortened(sql_) + "\"");
+  if (!Succeeded(rc))
+    ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot fetch from \"" + Shortened(sql_) + "\"");
   std::vector<std::optional<std::string>> values;
   values.reserve(names.size());
-  for (std::size_t c = 1; c <= names.size(); ++c) values.push_back(readColumn(static_cast<SQLUSMALLINT>(c)));
+  for (std::size_t c = 1; c <= names.size(); ++c)
+    values.push_back(readColumn(static_cast<SQLUSMALLINT>(c)));
   return Row(names_, std::move(values));
 }
 

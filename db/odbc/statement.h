@@ -1,10 +1,9 @@
 // A statement with "?" markers, run as many times as needed with new parameters.
 //
-//   cvd::db::Statement insert(db, "INSERT INTO Module_Table (System_Name, Module_ID) VALUES (?, ?)");
-//   insert.execute({name, 4});
-//   cvd::db::Statement select(db, "SELECT System_Name FROM System_Table ORDER BY System_Name");
-//   select.execute();
-//   while (auto row = select.fetch()) names.push_back(row->text(0));
+//   cvd::db::Statement insert(db, "INSERT INTO Module_Table (System_Name, Module_ID) VALUES (?,
+//   ?)"); insert.execute({name, 4}); cvd::db::Statement select(db, "SELECT System_Name FROM
+//   System_Table ORDER BY System_Name"); select.execute(); while (auto row = select.fetch())
+//   names.push_back(row->text(0));
 #pragma once
 
 #include <cstdint>
@@ -46,7 +45,7 @@ class Statement {
   Connection& connection_;
   detail::Handle handle_;
   std::string sql_;
-  std::vector<Param> bound_;       // the values the driver reads during execute
+  std::vector<Param> bound_;  // the values the driver reads during execute
   std::vector<SQLLEN> indicators_;
   std::shared_ptr<const std::vector<std::string>> names_;
   std::vector<Diagnostic> diagnostics_;

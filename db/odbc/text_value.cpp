@@ -8,10 +8,9 @@ namespace {
 
 // Windows-1252 characters for 0x80-0x9F; the five unassigned bytes keep their C1 code point.
 constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Length of the well-formed UTF-8 sequence that starts at text[i], or 0 when there is none.
 std::size_t SequenceLength(std::string_view text, std::size_t i) {
@@ -20,15 +19,24 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   if (b0 < 0x80) return b0 == 0 ? 0 : 1;
   std::size_t length = 0;
   std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-  else if (b0 == 0xE0) length = 3, low = 0xA0;
-  else if (b0 >= 0xE1 && b0 <= 0xEC) length = 3;
-  else if (b0 == 0xED) length = 3, high = 0x9F;  // no surrogates
-  else if (b0 >= 0xEE && b0 <= 0xEF) length = 3;
-  else if (b0 == 0xF0) length = 4, low = 0x90;
-  else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
-  else if (b0 == 0xF4) length = 4, high = 0x8F;
-  else return 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    length = 2;
+  else if (b0 == 0xE0)
+    length = 3, low = 0xA0;
+  else if (b0 >= 0xE1 && b0 <= 0xEC)
+    length = 3;
+  else if (b0 == 0xED)
+    length = 3, high = 0x9F;  // no surrogates
+  else if (b0 >= 0xEE && b0 <= 0xEF)
+    length = 3;
+  else if (b0 == 0xF0)
+    length = 4, low = 0x90;
+  else if (b0 >= 0xF1 && b0 <= 0xF3)
+    length = 4;
+  else if (b0 == 0xF4)
+    length = 4, high = 0x8F;
+  else
+    return 0;
   if (i + length > text.size()) return 0;
   if (byte(i + 1) < low || byte(i + 1) > high) return 0;
   for (std::size_t k = 2; k < length; ++k) {

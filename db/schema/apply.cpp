@@ -5,14 +5,22 @@ namespace cvd::db::schema {
 
 namespace {
 
-// Asked outside any transaction: on PostgreSQL a failed statement spoils the transaction.
+// Looked up in the catalog rather than by trying the table: a failed statement would spoil
+// a PostgreSQL transaction, and the drivers keep state of failed statements.
 bool TableExists(Connection& connection, const std::string& table) {
-  try {
-    connection.query("SELECT 1 FROM " + table + " WHERE 1 = 0");
-    return true;
-  } catch (const DbError&) {
-    return false;
+  if (connection.engine() == Engine::SQLite) {
+    return connection
+        .queryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                  {table})
+        .has_value();
   }
+  // PostgreSQL keeps unquoted names in lower case.
+  return connection
+      .queryOne(
+          "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND "
+          "LOWER(table_name) = LOWER(?)",
+          {table})
+      .has_value();
 }
 
 }  // namespace
@@ -32,7 +40,8 @@ ApplyResult ApplySchema(Connection& connection, const Schema& schema) {
   Transaction transaction(connection);
   for (const auto& sql : PrepareStatements(connection.engine())) connection.execute(sql);
   for (const Table* table : missing) {
-    for (const auto& sql : CreateTableStatements(*table, connection.engine())) connection.execute(sql);
+    for (const auto& sql : CreateTableStatements(*table, connection.engine()))
+      connection.execute(sql);
     result.created.push_back(table->name);
   }
   transaction.commit();

@@ -24,25 +24,25 @@ enum class ColumnType {
 };
 
 struct Column {
-  std::string name;
-  ColumnType type;
-  bool ignoreCase = false;            // compared ignoring case, unique keys included
-  std::optional<std::string> byDefault;  // SQL literal of the column default
+  std::string name{};
+  ColumnType type = ColumnType::Text;
+  bool ignoreCase = false;                 // compared ignoring case, unique keys included
+  std::optional<std::string> byDefault{};  // SQL literal of the column default
   bool notNull = false;
 };
 
 struct Table {
-  std::string name;
-  std::vector<Column> columns;
-  std::vector<std::string> primaryKey;               // a non-AutoNumber primary key
-  std::vector<std::vector<std::string>> uniqueKeys;  // each a list of columns
-  std::vector<std::string> indexed;                  // columns with an index of their own
+  std::string name{};
+  std::vector<Column> columns{};
+  std::vector<std::string> primaryKey{};               // a non-AutoNumber primary key
+  std::vector<std::vector<std::string>> uniqueKeys{};  // each a list of columns
+  std::vector<std::string> indexed{};                  // columns with an index of their own
   int seedRows = 0;  // rows inserted with every column at its default (keys 1, 2, ...)
 };
 
 struct Schema {
-  std::string name;  // the data source it is meant for: "cvddb" or "kxwdb"
-  std::vector<Table> tables;
+  std::string name{};  // the data source it is meant for: "cvddb" or "kxwdb"
+  std::vector<Table> tables{};
   const Table* find(std::string_view table) const;
 };
 

@@ -11,11 +11,11 @@ constexpr std::chrono::seconds kLoginTimeout(5);
 
 // Database names become SQL identifiers, so only plain names are accepted.
 std::string QuotedDatabaseName(const std::string& database) {
-  bool plain = !database.empty() && database.size() <= 63 &&
-               !(database[0] >= '0' && database[0] <= '9');
+  bool plain =
+      !database.empty() && database.size() <= 63 && !(database[0] >= '0' && database[0] <= '9');
   for (char c : database) {
-    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      (c >= '0' && c <= '9') || c == '_');
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_');
   }
   if (!plain) {
     throw DbError("\"" + database + "\" is not a usable database name (letters, digits, _)",

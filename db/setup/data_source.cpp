@@ -36,7 +36,8 @@ struct ConfigModeGuard {
 // The installer writes system data sources only into an odbc.ini that exists already.
 void EnsureSystemFile() {
   const char* folder = std::getenv("ODBCSYSINI");
-  std::filesystem::path file = std::filesystem::path(folder && *folder ? folder : "/etc") / "odbc.ini";
+  std::filesystem::path file =
+      std::filesystem::path(folder && *folder ? folder : "/etc") / "odbc.ini";
   std::error_code error;
   if (!std::filesystem::exists(file, error)) std::ofstream(file, std::ios::app);
 }
@@ -49,7 +50,8 @@ std::string DataSource::connectionString() const {
   return text;
 }
 
-DataSource SqliteDataSource(std::string name, const std::filesystem::path& file, std::string driver) {
+DataSource SqliteDataSource(std::string name, const std::filesystem::path& file,
+                            std::string driver) {
   return DataSource{std::move(name),
                     std::move(driver),
                     {{"Description", "Corvida Datasource"},

@@ -21,7 +21,8 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 // The installed drivers, copied so that ODBCSYSINI can point at the test's own folder.
 void CopyDriverList(const std::filesystem::path& folder) {
   std::filesystem::path from = kSystemDriverList;
-  if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys) from = std::filesystem::path(sys) / "odbcinst.ini";
+  if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
+    from = std::filesystem::path(sys) / "odbcinst.ini";
   std::filesystem::copy_file(from, folder / "odbcinst.ini",
                              std::filesystem::copy_options::overwrite_existing);
   std::ofstream(folder / "odbc.ini", std::ios::app);
@@ -93,7 +94,8 @@ std::unique_ptr<Connection> TestDataSource::connect() const {
 
 void DatabaseTest::SetUp() {
   if (GetParam() == Engine::PostgreSQL && !TestPostgresServer()) {
-    GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST, as scripts/run-tests does)";
+    GTEST_SKIP()
+        << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST, as scripts/run-tests does)";
   }
   source_ = std::make_unique<TestDataSource>(GetParam());
   db_ = source_->connect();
@@ -105,3 +107,7 @@ void DatabaseTest::TearDown() {
 }
 
 }  // namespace cvd::db::testing
+
+// The PostgreSQL driver keeps a little memory of every statement the server refused and never
+// frees it. That is the driver's, not ours: the leak checker of sanitizer builds skips it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }

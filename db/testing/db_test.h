@@ -42,8 +42,7 @@ std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info);
 class TestDataSource {
  public:
   // Throws when the engine is not available (PostgreSQL without a server).
-  explicit TestDataSource(Engine engine,
-                          const schema::Schema& schema = schema::EventDatabase(),
+  explicit TestDataSource(Engine engine, const schema::Schema& schema = schema::EventDatabase(),
                           std::string name = "cvddb");
   ~TestDataSource();
   TestDataSource(const TestDataSource&) = delete;
@@ -91,7 +90,6 @@ namespace cvd::db {
 inline void PrintTo(Engine engine, std::ostream* out) { *out << EngineName(engine); }
 }  // namespace cvd::db
 
-#define CVD_DB_TEST_ON_ALL_ENGINES(Suite)                                          \
-  INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                         \
-                           ::testing::ValuesIn(::cvd::db::testing::TestEngines()), \
+#define CVD_DB_TEST_ON_ALL_ENGINES(Suite)                                                          \
+  INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::cvd::db::testing::TestEngines()), \
                            ::cvd::db::testing::EngineTestName)

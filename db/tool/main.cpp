@@ -59,16 +59,26 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
       std::cerr << "cvddb-create: " << a << " needs a value\n";
       return std::nullopt;
     }
-    if (a == "--schema") o.schemaName = *v;
-    else if (a == "--dsn") o.dsn = *v;
-    else if (a == "--driver") o.driver = *v;
-    else if (a == "--sqlite") o.sqliteFile = *v;
-    else if (a == "--postgres") o.postgresDatabase = *v;
-    else if (a == "--host") o.server.host = *v;
-    else if (a == "--port") o.server.port = *v;
-    else if (a == "--user") o.server.user = *v;
-    else if (*v == "system") o.scope = setup::Scope::System;
-    else if (*v == "user") o.scope = setup::Scope::User;
+    if (a == "--schema")
+      o.schemaName = *v;
+    else if (a == "--dsn")
+      o.dsn = *v;
+    else if (a == "--driver")
+      o.driver = *v;
+    else if (a == "--sqlite")
+      o.sqliteFile = *v;
+    else if (a == "--postgres")
+      o.postgresDatabase = *v;
+    else if (a == "--host")
+      o.server.host = *v;
+    else if (a == "--port")
+      o.server.port = *v;
+    else if (a == "--user")
+      o.server.user = *v;
+    else if (*v == "system")
+      o.scope = setup::Scope::System;
+    else if (*v == "user")
+      o.scope = setup::Scope::User;
     else {
       std::cerr << "cvddb-create: --scope is system or user, not \"" << *v << "\"\n";
       return std::nullopt;
@@ -100,7 +110,8 @@ void ReportTables(const std::string& what, const schema::ApplyResult& result) {
     return;
   }
   std::cout << what << " existed: added " << result.created.size() << " missing tables (";
-  for (std::size_t i = 0; i < result.created.size(); ++i) std::cout << (i ? ", " : "") << result.created[i];
+  for (std::size_t i = 0; i < result.created.size(); ++i)
+    std::cout << (i ? ", " : "") << result.created[i];
   std::cout << "); the other tables and their data were left alone\n";
 }
 

@@ -61,7 +61,8 @@ TEST_P(ConnectionTest, UpdateAndDeleteThatFindNothingChangeZeroRows) {
 TEST_P(ConnectionTest, BoundValuesComeBackAsStored) {
   const std::string quoted = "it's a \"quote\"; DROP TABLE EventTrap; --";
   const std::int64_t big = std::numeric_limits<std::int64_t>::max() - 7;
-  db().execute("CREATE TABLE Probe (T VARCHAR(255), M TEXT, I INTEGER, B BIGINT, D DOUBLE PRECISION)");
+  db().execute(
+      "CREATE TABLE Probe (T VARCHAR(255), M TEXT, I INTEGER, B BIGINT, D DOUBLE PRECISION)");
   db().execute("INSERT INTO Probe (T, M, I, B, D) VALUES (?, ?, ?, ?, ?)",
                {quoted, Memo{std::string(5000, 'm')}, std::int32_t{-2147483647 - 1}, big, 2.5});
   db().execute("INSERT INTO Probe (T, M, I, B, D) VALUES (?, ?, ?, ?, ?)",
@@ -82,7 +83,8 @@ TEST_P(ConnectionTest, BoundValuesComeBackAsStored) {
 }
 
 TEST_P(ConnectionTest, ColumnsAreFoundByNameIgnoringCase) {
-  db().execute("INSERT INTO System_Table (System_Name, IP_Address) VALUES (?, ?)", {"HOST1", "10.0.0.1"});
+  db().execute("INSERT INTO System_Table (System_Name, IP_Address) VALUES (?, ?)",
+               {"HOST1", "10.0.0.1"});
   auto row = db().queryOne("SELECT System_Name, IP_Address FROM System_Table");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->text("ip_address"), "10.0.0.1");
@@ -108,7 +110,8 @@ TEST_P(ConnectionTest, InsertReturnsRisingKeys) {
   std::int64_t first = db().insertReturningKey(sql, "Trap_Group_ID", {"one", 1});
   std::int64_t second = db().insertReturningKey(sql, "Trap_Group_ID", {"two", 2});
   EXPECT_GT(second, first);
-  auto row = db().queryOne("SELECT Description FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {second});
+  auto row =
+      db().queryOne("SELECT Description FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {second});
   ASSERT_TRUE(row);
   EXPECT_EQ(row->text(0), "two");
 }

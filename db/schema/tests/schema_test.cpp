@@ -1,3 +1,5 @@
+#include "schema.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 
 #include "database.h"
 #include "db_test.h"
-#include "schema.h"
 
 namespace {
 
@@ -18,12 +19,15 @@ using ::testing::ElementsAre;
 // Every table of the event database with its columns in order, as readers that run SELECT *
 // and fetch by position expect them. Row_Seq is the trailing insertion-order column.
 const std::map<std::string, std::string> kExpectedColumns = {
-    {"EventTrap", "SequenceNumber EnterpriseOid GenericTrap SpecificTrap EventTime Community Source "
-                  "TrapTimeTicks VarCount EventDescription Event_ExtDescr EventNotes EventAck"},
-    {"Events_Table", "LogTicks LogTime Computer Event_LogType Event_Type Event_Source Event_Category "
-                     "Event_ID Event_Description Event_User Domain Event_ExtDescr EventAck"},
-    {"EventStructure", "EnterpriseOid RequestType SpecificTrap GenericTrap Name VarCount VarBind1 "
-                       "VarBind2 Version TrapSeverity DefaultSeverity Severity TrapDescription Row_Seq"},
+    {"EventTrap",
+     "SequenceNumber EnterpriseOid GenericTrap SpecificTrap EventTime Community Source "
+     "TrapTimeTicks VarCount EventDescription Event_ExtDescr EventNotes EventAck"},
+    {"Events_Table",
+     "LogTicks LogTime Computer Event_LogType Event_Type Event_Source Event_Category "
+     "Event_ID Event_Description Event_User Domain Event_ExtDescr EventAck"},
+    {"EventStructure",
+     "EnterpriseOid RequestType SpecificTrap GenericTrap Name VarCount VarBind1 "
+     "VarBind2 Version TrapSeverity DefaultSeverity Severity TrapDescription Row_Seq"},
     {"System_Table", "System_Name LogTicks LogTime System_Type System_Description IP_Address"},
     {"Module_Table", "System_Name Module_ID Manual Row_Seq"},
     {"System_Group_Master", "Group_Name Description Auto Row_Seq"},
@@ -31,24 +35,28 @@ const std::map<std::string, std::string> kExpectedColumns = {
     {"System_Group", "System_Name Group_Name Row_Seq"},
     {"Trap_Action_Group", "Trap_Group_ID Description Trap_ID"},
     {"Trap_Notification_Master", "Trap_Group_ID Beep_ID Email_ID Message_ID Custom_ID Row_Seq"},
-    {"Trap_Detail", "Trap_Table_ID Source_Agent Community EnterpriseOid GenericTrap SpecificTrap "
-                    "Severity EventDescription"},
+    {"Trap_Detail",
+     "Trap_Table_ID Source_Agent Community EnterpriseOid GenericTrap SpecificTrap "
+     "Severity EventDescription"},
     {"Beep_Detail", "Beep_ID Description Beep_Count Duration Delay Frequency"},
     {"Email_Detail", "Email_ID Smtp_Server Email_To Email_From Subject Message"},
     {"Message_Detail", "Message_ID Message Destination"},
     {"Custom_Action_Detail", "Custom_Action_ID Custom_Action_File Description"},
     {"Events_Action_Group", "Event_Group_ID Description Event_ID"},
     {"Notification_Master", "Event_Group_ID Beep_ID Email_ID Message_ID Custom_ID Row_Seq"},
-    {"Event_Detail", "Event_Table_ID Event_Type Log_Type Source Computer Description Category Id "
-                     "Event_User"},
+    {"Event_Detail",
+     "Event_Table_ID Event_Type Log_Type Source Computer Description Category Id "
+     "Event_User"},
     {"Category_Group_Master", "Category_Name Category_Desc Severity Row_Seq"},
     {"Category_Group_Detail", "Category_ID Category_Type Group_Name"},
     {"Category_Group", "Category_Name Category_ID Row_Seq"},
-    {"Category_Relation_Master", "Category_Name Related_Category_Name Category_Relation_Type Row_Seq"},
+    {"Category_Relation_Master",
+     "Category_Name Related_Category_Name Category_Relation_Type Row_Seq"},
     {"Trap_Group_Master", "Trap_Group_Name Trap_Group_Desc Severity Row_Seq"},
     {"Trap_Group", "Trap_Group_Name Trap_ID Row_Seq"},
-    {"Trap_Group_Detail", "Trap_Table_ID Source_Agent EnterpriseOid GenericTrap SpecificTrap Severity "
-                          "EventDescription"},
+    {"Trap_Group_Detail",
+     "Trap_Table_ID Source_Agent EnterpriseOid GenericTrap SpecificTrap Severity "
+     "EventDescription"},
     {"Trap_Filter_Group", "Description Trap_ID Row_Seq"},
     {"File_Group_Master", "File_Group_Name Severity Row_Seq"},
     {"File_Group", "File_Group_Name File_ID Row_Seq"},
@@ -56,22 +64,34 @@ const std::map<std::string, std::string> kExpectedColumns = {
     {"Registry_Group", "Registry_Group_Name Registry_ID Row_Seq"},
     {"Event_Group_Master", "Event_Group_Name Severity Row_Seq"},
     {"Event_Group", "Event_Group_Name Event_ID Row_Seq"},
-    {"Event_Group_Detail", "Event_Table_ID Event_Type Log_Type Source Computer Category Id Event_User "
-                           "Description EvtDetail_Description Severity"},
+    {"Event_Group_Detail",
+     "Event_Table_ID Event_Type Log_Type Source Computer Category Id Event_User "
+     "Description EvtDetail_Description Severity"},
 };
 
 // Tables whose change-tracking columns only hold positions: the known ones by position (1-based).
 const std::map<std::string, std::map<int, std::string>> kKnownPositions = {
-    {"File_Group_Detail", {{1, "File_Item_ID"}, {2, "File_Name"}, {3, "Folder"}, {9, "Severity"},
-                           {14, "FileDetail_Description"}, {15, "FileDetail_UserNotes"}}},
-    {"Registry_Group_Detail", {{1, "Registry_Item_ID"}, {2, "Registry_KeyName"},
-                               {3, "Registry_ValueName"}, {6, "Severity"},
-                               {11, "RegDetail_Description"}, {12, "RegDetail_UserNotes"}}},
+    {"File_Group_Detail",
+     {{1, "File_Item_ID"},
+      {2, "File_Name"},
+      {3, "Folder"},
+      {9, "Severity"},
+      {14, "FileDetail_Description"},
+      {15, "FileDetail_UserNotes"}}},
+    {"Registry_Group_Detail",
+     {{1, "Registry_Item_ID"},
+      {2, "Registry_KeyName"},
+      {3, "Registry_ValueName"},
+      {6, "Severity"},
+      {11, "RegDetail_Description"},
+      {12, "RegDetail_UserNotes"}}},
 };
 
 const std::map<std::string, std::string> kSeedTables = {
-    {"Beep_Detail", "Beep_ID"}, {"Email_Detail", "Email_ID"},
-    {"Message_Detail", "Message_ID"}, {"Custom_Action_Detail", "Custom_Action_ID"}};
+    {"Beep_Detail", "Beep_ID"},
+    {"Email_Detail", "Email_ID"},
+    {"Message_Detail", "Message_ID"},
+    {"Custom_Action_Detail", "Custom_Action_ID"}};
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
@@ -98,7 +118,8 @@ class SchemaTest : public DatabaseTest {
 };
 
 TEST_P(SchemaTest, EveryTableHasItsColumnsInOrder) {
-  EXPECT_EQ(schema::EventDatabase().tables.size(), kExpectedColumns.size() + kKnownPositions.size());
+  EXPECT_EQ(schema::EventDatabase().tables.size(),
+            kExpectedColumns.size() + kKnownPositions.size());
   for (const auto& [table, columns] : kExpectedColumns) {
     std::vector<std::string> expected;
     for (const auto& word : Words(columns)) expected.push_back(Lower(word));
@@ -132,7 +153,8 @@ TEST_P(SchemaTest, NewDatabaseHoldsExactlyTheFourNoActionRows) {
 
 TEST_P(SchemaTest, DefaultsFillWhatWritersLeaveOut) {
   db().execute(
-      "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, Source, "
+      "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
+      "Source, "
       "TrapTimeTicks, VarCount, EventDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {"1.3.6.1.4.1.9", 6, 1, 1700000000, "public", "10.0.0.1", 1700000000, 0, "text"});
   auto trap = db().queryOne("SELECT * FROM EventTrap");
@@ -145,15 +167,19 @@ TEST_P(SchemaTest, DefaultsFillWhatWritersLeaveOut) {
   db().execute("INSERT INTO Events_Table (LogTicks) VALUES (?)", {5});
   EXPECT_EQ(db().queryOne("SELECT EventAck FROM Events_Table")->optInt64(0), 0);
 
-  db().execute("INSERT INTO Trap_Notification_Master (Trap_Group_ID, Email_ID) VALUES (?, ?)", {7, 3});
-  auto actions = db().queryOne("SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master");
+  db().execute("INSERT INTO Trap_Notification_Master (Trap_Group_ID, Email_ID) VALUES (?, ?)",
+               {7, 3});
+  auto actions = db().queryOne(
+      "SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master");
   EXPECT_EQ(actions->optInt64(0), 1);
   EXPECT_EQ(actions->optInt64(1), 3);
   EXPECT_EQ(actions->optInt64(2), 1);
   EXPECT_EQ(actions->optInt64(3), 1);
 
-  db().execute("INSERT INTO Trap_Detail (Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, "
-               "EventDescription) VALUES (?, ?, ?, ?, ?)", {"", "", 6, 0, ""});
+  db().execute(
+      "INSERT INTO Trap_Detail (Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, "
+      "EventDescription) VALUES (?, ?, ?, ?, ?)",
+      {"", "", 6, 0, ""});
   auto criteria = db().queryOne("SELECT Community, Severity FROM Trap_Detail");
   EXPECT_EQ(criteria->optText(0), "");
   EXPECT_EQ(criteria->optInt64(1), 0);
@@ -168,11 +194,17 @@ TEST_P(SchemaTest, NamesThatDifferOnlyInCaseAreOneName) {
     std::vector<Param> first, second;
   } cases[] = {
       {"INSERT INTO System_Table (System_Name) VALUES (?)", {"HOST1"}, {"host1"}},
-      {"INSERT INTO System_Group (System_Name, Group_Name) VALUES (?, ?)", {"HOST1", "Lab"}, {"host1", "LAB"}},
+      {"INSERT INTO System_Group (System_Name, Group_Name) VALUES (?, ?)",
+       {"HOST1", "Lab"},
+       {"host1", "LAB"}},
       {"INSERT INTO System_Group_Master (Group_Name) VALUES (?)", {"Lab"}, {"lab"}},
       {"INSERT INTO Category_Group_Master (Category_Name) VALUES (?)", {"Routers"}, {"ROUTERS"}},
-      {"INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (4, ?)", {"Routers_Trap"}, {"routers_trap"}},
-      {"INSERT INTO Trap_Group_Master (Trap_Group_Name) VALUES (?)", {"Routers_Trap"}, {"ROUTERS_TRAP"}},
+      {"INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (4, ?)",
+       {"Routers_Trap"},
+       {"routers_trap"}},
+      {"INSERT INTO Trap_Group_Master (Trap_Group_Name) VALUES (?)",
+       {"Routers_Trap"},
+       {"ROUTERS_TRAP"}},
   };
   for (const auto& c : cases) {
     db().execute(c.insert, c.first);
@@ -193,7 +225,8 @@ TEST_P(SchemaTest, NamesThatDifferOnlyInCaseAreOneName) {
 }
 
 TEST_P(SchemaTest, RepeatedLinkIsKeptOnceWithoutError) {
-  const char* link = "INSERT INTO Trap_Group (Trap_Group_Name, Trap_ID) VALUES (?, ?) ON CONFLICT DO NOTHING";
+  const char* link =
+      "INSERT INTO Trap_Group (Trap_Group_Name, Trap_ID) VALUES (?, ?) ON CONFLICT DO NOTHING";
   db().execute(link, {"Routers_Trap", 5});
   EXPECT_NO_THROW(db().execute(link, {"Routers_Trap", 5}));
   EXPECT_NO_THROW(db().execute(link, {"routers_trap", 5}));
@@ -209,7 +242,9 @@ TEST_P(SchemaTest, KeysKeepRisingAfterDeletes) {
   db().execute("DELETE FROM Trap_Detail");
   EXPECT_GT(db().insertReturningKey(insert, "Trap_Table_ID", {"d"}), last + 1);
   // The seed row keeps key 1; the first action a console adds gets a key above it.
-  EXPECT_GT(db().insertReturningKey("INSERT INTO Beep_Detail (Beep_Count) VALUES (?)", "Beep_ID", {2}), 1);
+  EXPECT_GT(
+      db().insertReturningKey("INSERT INTO Beep_Detail (Beep_Count) VALUES (?)", "Beep_ID", {2}),
+      1);
 }
 
 TEST_P(SchemaTest, MaximumOfAnEmptyTableIsNull) {
@@ -233,7 +268,8 @@ TEST_P(SchemaTest, InsertionOrderTablesReadBackInOrder) {
 TEST_P(SchemaTest, UnusualTextIsStoredReadably) {
   std::string binary("agent \x01\xFF\xFE\0 caf\xE9", 15);
   std::string longText(300, 'x');
-  const char* insert = "INSERT INTO EventTrap (EventTime, EventDescription, EventNotes) VALUES (?, ?, ?)";
+  const char* insert =
+      "INSERT INTO EventTrap (EventTime, EventDescription, EventNotes) VALUES (?, ?, ?)";
   db().execute(insert, {1, binary, longText});
   std::string longUtf8;
   for (int i = 0; i < 150; ++i) longUtf8 += "\xC3\xA9";  // 300 bytes of two-byte characters

@@ -19,9 +19,7 @@ using ::testing::HasSubstr;
 // A folder for odbc.ini and odbcinst.ini that the tool and isql are pointed at.
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini");
-  }
+  void SetUp() override { std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini"); }
   std::map<std::string, std::string> Env() const {
     return {{"ODBCSYSINI", dir.path().string()}, {"ODBCINI", (dir / "user-odbc.ini").string()}};
   }
@@ -31,8 +29,10 @@ class ToolTest : public ::testing::Test {
   // Runs SQL through unixODBC's isql on the data source, as an administrator would.
   cvd::testing::ProgramResult Isql(const std::string& dsn, const std::string& sql) {
     std::ofstream(dir / "query.sql") << sql << "\n";
-    return RunProgram("/bin/sh", {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", dsn,
-                                  (dir / "query.sql").string()}, Env());
+    return RunProgram(
+        "/bin/sh",
+        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", dsn, (dir / "query.sql").string()},
+        Env());
   }
   TempDir dir;
 };
@@ -66,7 +66,8 @@ TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
 }
 
 TEST_F(ToolTest, RegistersUserDataSourceOfTheViewerStore) {
-  auto created = Tool({"--schema", "kxwdb", "--scope", "user", "--sqlite", (dir / "kxw.db").string()});
+  auto created =
+      Tool({"--schema", "kxwdb", "--scope", "user", "--sqlite", (dir / "kxw.db").string()});
   ASSERT_EQ(created.exitCode, 0) << created.err;
   EXPECT_TRUE(std::filesystem::exists(dir / "user-odbc.ini"));
   EXPECT_FALSE(std::filesystem::exists(dir / "odbc.ini"));
