@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "database.h"
 #include "db_test.h"
@@ -162,6 +164,41 @@ TEST_P(ConnectionTest, ConnectionStringErrorsDoNotShowTheString) {
   } catch (const DbError& e) {
     EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("hunter2")));
   }
+}
+
+// Two writers that each read and then write: the second waits for the first instead of both
+// failing with a lock conflict.
+TEST_P(ConnectionTest, ConcurrentReadThenWriteTransactionsBothSucceed) {
+  auto other = source().connect();
+  const char* insert = "INSERT INTO Module_Table (System_Name, Module_ID, Manual) VALUES (?, ?, 0)";
+  std::atomic<bool> started{false};
+  std::string failure, firstFailure;
+  auto first = std::make_unique<Transaction>(db());
+  db().queryOne("SELECT COUNT(*) FROM Module_Table");
+  std::thread second([&] {
+    try {
+      started = true;
+      Transaction tx(*other);
+      std::int64_t seen = other->queryOne("SELECT COUNT(*) FROM Module_Table")->int64(0);
+      other->execute(insert, {"B", static_cast<std::int32_t>(seen)});
+      tx.commit();
+    } catch (const DbError& e) {
+      failure = e.what();
+    }
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the second one queue
+  try {
+    db().execute(insert, {"A", 0});
+    first->commit();
+  } catch (const DbError& e) {
+    firstFailure = e.what();
+  }
+  first.reset();
+  second.join();
+  EXPECT_EQ(firstFailure, "");
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(Count("Module_Table"), 2);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(ConnectionTest);
