@@ -52,7 +52,7 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
   // Everything the driver reads at execute time lives in bound_ and indicators_, which are
   // not resized after binding.
   bound_.clear();
-  for (const auto& param : params) bound_.push_back(Normalised(param));
+  for (const auto& param : params) bound_.push_back(Normalised(param).value());
   indicators_.assign(bound_.size(), 0);
   for (std::size_t i = 0; i < bound_.size(); ++i) {
     auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -83,7 +83,7 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
                                   &value, 0, &indicator);
           }
         },
-        const_cast<Param::Value&>(bound_[i].value()));
+        bound_[i]);
     if (!Succeeded(rc)) {
       ThrowFrom(
           SQL_HANDLE_STMT, stmt,

@@ -45,7 +45,7 @@ class Statement {
   Connection& connection_;
   detail::Handle handle_;
   std::string sql_;
-  std::vector<Param> bound_;  // the values the driver reads during execute
+  std::vector<Param::Value> bound_;  // the values the driver reads during execute
   std::vector<SQLLEN> indicators_;
   std::shared_ptr<const std::vector<std::string>> names_;
   std::vector<Diagnostic> diagnostics_;
