@@ -60,6 +60,16 @@ TEST_P(ConnectionTest, UpdateAndDeleteThatFindNothingChangeZeroRows) {
   EXPECT_EQ(db().execute("UPDATE EventTrap SET EventAck = 1 WHERE EventTime < ?", {1000}), 2);
 }
 
+TEST_P(ConnectionTest, SuccessWithInformationIsSuccess) {
+  // PostgreSQL reports "does not exist, skipping" as a notice: success with information.
+  Statement drop(db(), "DROP TABLE IF EXISTS Not_There");
+  EXPECT_NO_THROW(drop.execute());
+  if (engine() == Engine::PostgreSQL) {
+    ASSERT_FALSE(drop.diagnostics().empty());
+    EXPECT_THAT(drop.diagnostics()[0].message, HasSubstr("not_there"));
+  }
+}
+
 TEST_P(ConnectionTest, BoundValuesComeBackAsStored) {
   const std::string quoted = "it's a \"quote\"; DROP TABLE EventTrap; --";
   const std::int64_t big = std::numeric_limits<std::int64_t>::max() - 7;
