@@ -1,0 +1,194 @@
+#include "connection.h"
+
+#include <cctype>
+
+#include "statement.h"
+
+namespace cvd::db {
+
+using detail::Handle;
+using detail::Succeeded;
+using detail::ThrowFrom;
+
+namespace {
+
+// The data source named in `source`, for messages: the name itself, or the DSN= entry of a
+// connection string. Nothing else of a connection string is ever shown.
+std::string SourceLabel(std::string_view source) {
+  if (source.find('=') == std::string_view::npos)
+    return "data source \"" + std::string(source) + "\"";
+  std::string lower(source);
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t at = lower.rfind("dsn=", 0) == 0 ? 0 : lower.find(";dsn=");
+  if (at == std::string::npos) return "the database of the connection string";
+  at = lower.find('=', at) + 1;
+  std::size_t end = source.find(';', at);
+  return "data source \"" + std::string(source.substr(at, end - at)) + "\"";
+}
+
+Engine EngineFromName(std::string_view dbms) {
+  if (dbms.find("SQLite") != std::string_view::npos) return Engine::SQLite;
+  if (dbms.find("PostgreSQL") != std::string_view::npos) return Engine::PostgreSQL;
+  return Engine::Other;
+}
+
+}  // namespace
+
+std::string_view EngineName(Engine engine) {
+  switch (engine) {
+    case Engine::SQLite:
+      return "SQLite";
+    case Engine::PostgreSQL:
+      return "PostgreSQL";
+    case Engine::Other:
+      break;
+  }
+  return "other";
+}
+
+Environment::Environment() {
+  SQLHANDLE env = SQL_NULL_HANDLE;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    throw DbError("cannot set up the ODBC environment", Diagnostic{});
+  }
+  handle_ = Handle(SQL_HANDLE_ENV, env);
+  SQLRETURN rc =
+      SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_ENV, env, "cannot select ODBC version 3");
+}
+
+Connection::Connection(const Environment& env, std::string_view source,
+                       std::chrono::seconds loginTimeout) {
+  SQLHANDLE dbc = SQL_NULL_HANDLE;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env.handle(), &dbc))) {
+    ThrowFrom(SQL_HANDLE_ENV, env.handle(), "cannot allocate a connection");
+  }
+  handle_ = Handle(SQL_HANDLE_DBC, dbc);
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout.count())), 0);
+
+  const std::string label = SourceLabel(source);
+  if (source.find('=') == std::string_view::npos &&
+      source.find_first_of(";{}") != std::string_view::npos) {
+    throw DbError(label + " is not a valid data source name", Diagnostic{});
+  }
+  std::string text = source.find('=') == std::string_view::npos ? "DSN=" + std::string(source) + ";"
+                                                                : std::string(source);
+  // The completed connection string is not asked for: it would hold the password.
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                  static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT);
+  if (!Succeeded(rc)) {
+    auto records = detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    Diagnostic first = records.empty() ? Diagnostic{} : records.front();
+    if (first.sqlState == "IM002") throw DbError(label + " is not defined", first);
+    throw DbError("cannot connect to " + label, first);
+  }
+  connected_ = true;
+
+  SQLCHAR dbms[256] = {};
+  SQLSMALLINT length = 0;
+  if (Succeeded(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) {
+    engine_ = EngineFromName(reinterpret_cast<char*>(dbms));
+  }
+}
+
+Connection::~Connection() {
+  if (inTransaction_) {
+    try {
+      end(false);
+    } catch (const DbError&) {
+      // Disconnecting drops the transaction anyway.
+    }
+  }
+  if (connected_) SQLDisconnect(handle_.get());
+}
+
+std::int64_t Connection::execute(std::string_view sql, const std::vector<Param>& params) {
+  Statement statement(*this, sql);
+  return statement.execute(params);
+}
+
+std::vector<Row> Connection::query(std::string_view sql, const std::vector<Param>& params) {
+  Statement statement(*this, sql);
+  statement.execute(params);
+  std::vector<Row> rows;
+  while (auto row = statement.fetch()) rows.push_back(std::move(*row));
+  return rows;
+}
+
+std::optional<Row> Connection::queryOne(std::string_view sql, const std::vector<Param>& params) {
+  Statement statement(*this, sql);
+  statement.execute(params);
+  return statement.fetch();
+}
+
+std::int64_t Connection::insertReturningKey(std::string_view sql, std::string_view keyColumn,
+                                            const std::vector<Param>& params) {
+  if (engine_ == Engine::SQLite) {
+    // The SQLite driver returns no rows for INSERT ... RETURNING.
+    execute(sql, params);
+    return queryOne("SELECT last_insert_rowid()")->int64(0);
+  }
+  std::string text(sql);
+  text += " RETURNING ";
+  text += keyColumn;
+  auto row = queryOne(text, params);
+  if (!row) throw DbError("the insert returned no key", Diagnostic{});
+  return row->int64(0);
+}
+
+void Connection::begin(bool write) {
+  if (inTransaction_)
+    throw DbError("a transaction is already open on this connection", Diagnostic{});
+  if (engine_ == Engine::SQLite) {
+    execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  } else {
+    SQLRETURN rc = SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_DBC, handle_.get(), "cannot begin a transaction");
+  }
+  inTransaction_ = true;
+}
+
+void Connection::end(bool commit) {
+  inTransaction_ = false;
+  if (engine_ == Engine::SQLite) {
+    execute(commit ? "COMMIT" : "ROLLBACK");
+    return;
+  }
+  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, handle_.get(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT,
+                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  if (!Succeeded(rc)) {
+    ThrowFrom(SQL_HANDLE_DBC, handle_.get(),
+              commit ? "cannot commit the transaction" : "cannot roll back the transaction");
+  }
+}
+
+Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
+  connection_.begin(kind == Kind::Write);
+}
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    connection_.end(false);
+  } catch (const DbError&) {
+    // Nothing more can be done for a transaction that cannot even be rolled back.
+  }
+}
+
+void Transaction::commit() {
+  if (!open_) throw DbError("the transaction has already ended", Diagnostic{});
+  open_ = false;
+  connection_.end(true);
+}
+
+void Transaction::rollback() {
+  if (!open_) throw DbError("the transaction has already ended", Diagnostic{});
+  open_ = false;
+  connection_.end(false);
+}
+
+}  // namespace cvd::db

@@ -1,0 +1,31 @@
+#include "db_error.h"
+
+namespace cvd::db {
+
+namespace {
+
+std::string Describe(const std::string& context, const Diagnostic& d) {
+  std::string text = context;
+  if (!d.message.empty()) text += ": " + d.message;
+  if (!d.sqlState.empty()) {
+    text += " (SQLSTATE " + d.sqlState + ", native " + std::to_string(d.nativeCode) + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+DbError::DbError(const std::string& context, Diagnostic diagnostic)
+    : std::runtime_error(Describe(context, diagnostic)), diagnostic_(std::move(diagnostic)) {}
+
+bool DbError::isDuplicateKey() const {
+  // PostgreSQL names the case exactly. The SQLite driver reports every constraint failure
+  // as class 23 or as a general error, so its message tells a repeated key from the rest.
+  if (sqlState() == "23505") return true;
+  const std::string& m = diagnostic_.message;
+  return m.find("UNIQUE constraint failed") != std::string::npos ||
+         m.find("PRIMARY KEY must be unique") != std::string::npos ||
+         m.find("is not unique") != std::string::npos;
+}
+
+}  // namespace cvd::db

@@ -1,0 +1,36 @@
+// The one error type of the database layer: what the driver said (SQLSTATE, native code,
+// message) about a statement, a connection or the environment.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cvd::db {
+
+// One diagnostic record of the driver manager or the driver.
+struct Diagnostic {
+  std::string sqlState;  // five characters, e.g. "23505"; empty when the layer itself failed
+  int nativeCode = 0;
+  std::string message;
+};
+
+class DbError : public std::runtime_error {
+ public:
+  // `context` says what was being done ("cannot connect to data source \"cvddb\"").
+  DbError(const std::string& context, Diagnostic diagnostic);
+
+  const std::string& sqlState() const { return diagnostic_.sqlState; }
+  int nativeCode() const { return diagnostic_.nativeCode; }
+  // The driver's own text, without the context.
+  const std::string& driverMessage() const { return diagnostic_.message; }
+
+  // True when the statement was refused because it repeats a unique or primary key. Writers
+  // that insert without looking first count this as "row already present".
+  bool isDuplicateKey() const;
+
+ private:
+  Diagnostic diagnostic_;
+};
+
+}  // namespace cvd::db

@@ -1,0 +1,55 @@
+// A statement with "?" markers, run as many times as needed with new parameters.
+//
+//   cvd::db::Statement insert(db, "INSERT INTO Module_Table (System_Name, Module_ID) VALUES (?,
+//   ?)"); insert.execute({name, 4}); cvd::db::Statement select(db, "SELECT System_Name FROM
+//   System_Table ORDER BY System_Name"); select.execute(); while (auto row = select.fetch())
+//   names.push_back(row->text(0));
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connection.h"
+#include "handle.h"
+#include "param.h"
+#include "row.h"
+
+namespace cvd::db {
+
+class Statement {
+ public:
+  Statement(Connection& connection, std::string_view sql);
+
+  // Binds the parameters (in marker order) and runs the statement. SUCCESS_WITH_INFO counts as
+  // success (its records stay in diagnostics()); an UPDATE or DELETE that touches no row
+  // returns 0. Otherwise returns the driver's row count (-1 when it does not know).
+  std::int64_t execute(const std::vector<Param>& params = {});
+
+  // The next row of the result, or nothing after the last.
+  std::optional<Row> fetch();
+  // Names of the result's columns, in order (PostgreSQL gives them in lower case).
+  const std::vector<std::string>& columnNames();
+
+  // Diagnostics of the last execute that succeeded with information.
+  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+  const std::string& sql() const { return sql_; }
+
+ private:
+  void describeResult();
+  std::optional<std::string> readColumn(SQLUSMALLINT column);
+
+  Connection& connection_;
+  detail::Handle handle_;
+  std::string sql_;
+  std::vector<Param::Value> bound_;  // the values the driver reads during execute
+  std::vector<SQLLEN> indicators_;
+  std::shared_ptr<const std::vector<std::string>> names_;
+  std::vector<Diagnostic> diagnostics_;
+  bool cursorOpen_ = false;
+};
+
+}  // namespace cvd::db

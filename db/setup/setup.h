@@ -1,0 +1,66 @@
+// Making a database for the suite: a SQLite file or a PostgreSQL database with the schema,
+// and the ODBC data source that names it, registered through unixODBC's installer calls.
+// Used by the cvddb-create tool and by the test fixture.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "connection.h"
+#include "schema.h"
+
+namespace cvd::db::setup {
+
+// Driver names as the Debian packages register them in odbcinst.ini.
+inline constexpr const char* kSqliteDriver = "SQLite3";
+inline constexpr const char* kPostgresDriver = "PostgreSQL Unicode";
+
+// A data source: its name, its driver and the driver's keywords in order.
+struct DataSource {
+  std::string name;
+  std::string driver;
+  std::vector<std::pair<std::string, std::string>> attributes;
+
+  // "Driver={...};key=value;..." for connecting without a registered name.
+  std::string connectionString() const;
+};
+
+// The embedded default: one SQLite file in WAL mode, a 5 s busy time-out, NORMAL syncing.
+DataSource SqliteDataSource(std::string name, const std::filesystem::path& file,
+                            std::string driver = kSqliteDriver);
+
+// A PostgreSQL database. `host` is a name, an address or the folder of a Unix socket. No
+// password is stored: libpq takes it from PGPASSWORD or ~/.pgpass when the server asks.
+struct PostgresServer {
+  std::string host;
+  std::string port = "5432";
+  std::string user;  // empty: libpq's default (the login name)
+  std::string driver = kPostgresDriver;
+};
+DataSource PostgresDataSource(std::string name, const PostgresServer& server,
+                              const std::string& database);
+
+enum class Scope {
+  User,    // the user's odbc.ini ($ODBCINI, else ~/.odbc.ini)
+  System,  // the system's odbc.ini ($ODBCSYSINI/odbc.ini, else /etc/odbc.ini)
+};
+
+// Writes the data source into odbc.ini of the scope, replacing an entry of that name.
+// Throws DbError with the installer's message when it cannot.
+void RegisterDataSource(const DataSource& source, Scope scope);
+
+// Creates `database` on the server unless it exists; true when it was created now.
+bool CreatePostgresDatabase(const Environment& env, const PostgresServer& server,
+                            const std::string& database);
+// Drops `database` from the server, disconnecting its sessions; nothing when it is absent.
+void DropPostgresDatabase(const Environment& env, const PostgresServer& server,
+                          const std::string& database);
+
+// Connects to the data source (by its connection string, so it need not be registered yet)
+// and creates the tables of `schema` that it lacks; a SQLite file is created when absent.
+schema::ApplyResult CreateSchema(const Environment& env, const DataSource& source,
+                                 const schema::Schema& schema);
+
+}  // namespace cvd::db::setup

@@ -1,0 +1,113 @@
+#include "db_test.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace cvd::db::testing {
+
+namespace {
+
+constexpr const char* kSystemDriverList = "/etc/odbcinst.ini";
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+// The installed drivers, copied so that ODBCSYSINI can point at the test's own folder.
+void CopyDriverList(const std::filesystem::path& folder) {
+  std::filesystem::path from = kSystemDriverList;
+  if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
+    from = std::filesystem::path(sys) / "odbcinst.ini";
+  std::filesystem::copy_file(from, folder / "odbcinst.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(folder / "odbc.ini", std::ios::app);
+}
+
+std::string UniqueDatabaseName() {
+  static std::atomic<int> counter{0};
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "cvdtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+         std::to_string(now % 1000000);
+}
+
+}  // namespace
+
+std::vector<Engine> TestEngines() { return {Engine::SQLite, Engine::PostgreSQL}; }
+
+std::optional<setup::PostgresServer> TestPostgresServer() {
+  const char* host = std::getenv("CVD_TEST_PGHOST");
+  if (!host || !*host) return std::nullopt;
+  setup::PostgresServer server;
+  server.host = host;
+  server.port = EnvOr("CVD_TEST_PGPORT", "5432");
+  server.user = EnvOr("CVD_TEST_PGUSER", "postgres");
+  return server;
+}
+
+std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info) {
+  return std::string(EngineName(info.param));
+}
+
+TestDataSource::TestDataSource(Engine engine, const schema::Schema& schema, std::string name)
+    : engine_(engine), name_(std::move(name)) {
+  CopyDriverList(folder_.path());
+  odbcSysIni_.emplace("ODBCSYSINI", folder_.path().string());
+  odbcIni_.emplace("ODBCINI", (folder_.path() / "odbc.ini").string());
+
+  setup::DataSource source;
+  if (engine == Engine::PostgreSQL) {
+    server_ = TestPostgresServer();
+    if (!server_) throw DbError("no PostgreSQL server for tests (CVD_TEST_PGHOST)", Diagnostic{});
+    postgresDatabase_ = UniqueDatabaseName();
+    setup::CreatePostgresDatabase(env_, *server_, postgresDatabase_);
+    source = setup::PostgresDataSource(name_, *server_, postgresDatabase_);
+  } else {
+    source = setup::SqliteDataSource(name_, folder_.path() / (name_ + ".db"));
+  }
+  setup::CreateSchema(env_, source, schema);
+  setup::RegisterDataSource(source, setup::Scope::User);
+}
+
+TestDataSource::~TestDataSource() {
+  if (server_ && !postgresDatabase_.empty()) {
+    try {
+      setup::DropPostgresDatabase(env_, *server_, postgresDatabase_);
+    } catch (const DbError&) {
+      // The throw-away cluster goes with the test run anyway.
+    }
+  }
+}
+
+std::map<std::string, std::string> TestDataSource::environment() const {
+  return {{"ODBCSYSINI", folder_.path().string()},
+          {"ODBCINI", (folder_.path() / "odbc.ini").string()}};
+}
+
+std::unique_ptr<Connection> TestDataSource::connect() const {
+  return std::make_unique<Connection>(env_, name_, std::chrono::seconds(5));
+}
+
+void DatabaseTest::SetUp() {
+  if (GetParam() == Engine::PostgreSQL && !TestPostgresServer()) {
+    GTEST_SKIP()
+        << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST, as scripts/run-tests does)";
+  }
+  source_ = std::make_unique<TestDataSource>(GetParam());
+  db_ = source_->connect();
+}
+
+void DatabaseTest::TearDown() {
+  db_.reset();
+  source_.reset();
+}
+
+}  // namespace cvd::db::testing
+
+// The PostgreSQL driver keeps a little memory of every statement the server refused and never
+// frees it. That is the driver's, not ours: the leak checker of sanitizer builds skips it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }

@@ -1,0 +1,95 @@
+// Database tests on every engine: each test gets a data source of its own.
+//
+//   class AlertTableTest : public cvd::db::testing::DatabaseTest {};
+//   TEST_P(AlertTableTest, StoresARule) {
+//     db().execute("INSERT INTO Trap_Action_Group (Description, Trap_ID) VALUES (?, ?)", {"a", 2});
+//     ...
+//   }
+//   CVD_DB_TEST_ON_ALL_ENGINES(AlertTableTest);
+//
+// SQLite always runs. PostgreSQL runs when the environment names a server
+// (CVD_TEST_PGHOST: host or socket folder, CVD_TEST_PGPORT, CVD_TEST_PGUSER; scripts/run-tests
+// starts a throw-away cluster and sets them); otherwise its cases are skipped with a message.
+// Programs started by a test see the same data source through TestDataSource::environment().
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "schema.h"
+#include "setup.h"
+#include "temp_dir.h"
+
+namespace cvd::db::testing {
+
+// Both engines, in a fixed order.
+std::vector<Engine> TestEngines();
+// The PostgreSQL server of this test run, if there is one.
+std::optional<setup::PostgresServer> TestPostgresServer();
+// "SQLite" or "PostgreSQL", for test names.
+std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info);
+
+// A temporary folder with odbc.ini and odbcinst.ini, ODBCINI and ODBCSYSINI pointing at it
+// while the object lives, and one registered data source on a fresh database that holds
+// `schema`. On PostgreSQL the database is dropped again at the end.
+class TestDataSource {
+ public:
+  // Throws when the engine is not available (PostgreSQL without a server).
+  explicit TestDataSource(Engine engine, const schema::Schema& schema = schema::EventDatabase(),
+                          std::string name = "cvddb");
+  ~TestDataSource();
+  TestDataSource(const TestDataSource&) = delete;
+  TestDataSource& operator=(const TestDataSource&) = delete;
+
+  Engine engine() const { return engine_; }
+  const std::string& name() const { return name_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+  const Environment& odbc() const { return env_; }
+  // What a program started by the test needs to find the data source.
+  std::map<std::string, std::string> environment() const;
+  // A new connection through the registered data source name.
+  std::unique_ptr<Connection> connect() const;
+
+ private:
+  cvd::testing::TempDir folder_;
+  std::optional<cvd::testing::ScopedEnv> odbcIni_, odbcSysIni_;
+  Environment env_;
+  Engine engine_;
+  std::string name_;
+  std::optional<setup::PostgresServer> server_;
+  std::string postgresDatabase_;
+};
+
+// Value-parameterised base: GetParam() is the engine; SetUp() makes the data source (or
+// skips on an engine this run lacks) and opens db().
+class DatabaseTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TestDataSource& source() { return *source_; }
+  Connection& db() { return *db_; }
+  Engine engine() const { return GetParam(); }
+
+ private:
+  std::unique_ptr<TestDataSource> source_;
+  std::unique_ptr<Connection> db_;
+};
+
+}  // namespace cvd::db::testing
+
+namespace cvd::db {
+// Shows the engine by name in test output.
+inline void PrintTo(Engine engine, std::ostream* out) { *out << EngineName(engine); }
+}  // namespace cvd::db
+
+#define CVD_DB_TEST_ON_ALL_ENGINES(Suite)                                                          \
+  INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::cvd::db::testing::TestEngines()), \
+                           ::cvd::db::testing::EngineTestName)

@@ -1,0 +1,126 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "database.h"
+#include "db_test.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace cvd::db;
+using cvd::testing::RunProgram;
+using cvd::testing::ScopedEnv;
+using cvd::testing::TempDir;
+using ::testing::HasSubstr;
+
+// A folder for odbc.ini and odbcinst.ini that the tool and isql are pointed at.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini"); }
+  std::map<std::string, std::string> Env() const {
+    return {{"ODBCSYSINI", dir.path().string()}, {"ODBCINI", (dir / "user-odbc.ini").string()}};
+  }
+  cvd::testing::ProgramResult Tool(std::vector<std::string> args) {
+    return RunProgram(CVDDB_CREATE_PATH, args, Env());
+  }
+  // Runs SQL through unixODBC's isql on the data source, as an administrator would.
+  cvd::testing::ProgramResult Isql(const std::string& dsn, const std::string& sql) {
+    std::ofstream(dir / "query.sql") << sql << "\n";
+    return RunProgram(
+        "/bin/sh",
+        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", dsn, (dir / "query.sql").string()},
+        Env());
+  }
+  TempDir dir;
+};
+
+TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
+  auto created = Tool({"--sqlite", (dir / "data" / "cvddb.db").string()});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_THAT(created.out, HasSubstr("created SQLite database"));
+  EXPECT_THAT(created.out, HasSubstr("registered system data source \"cvddb\""));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "cvddb.db"));
+
+  std::ifstream ini(dir / "odbc.ini");
+  std::string text((std::istreambuf_iterator<char>(ini)), {});
+  EXPECT_THAT(text, HasSubstr("[cvddb]"));
+  EXPECT_THAT(text, HasSubstr("JournalMode"));
+  EXPECT_THAT(text, HasSubstr("5000"));
+
+  auto insert = Isql("cvddb", "INSERT INTO EventTrap (EventTime, Source) VALUES (77, '10.1.1.1')");
+  ASSERT_EQ(insert.exitCode, 0) << insert.out << insert.err;
+  auto query = Isql("cvddb", "SELECT EventTime, Source, EventAck FROM EventTrap");
+  ASSERT_EQ(query.exitCode, 0) << query.out << query.err;
+  EXPECT_THAT(query.out, HasSubstr("77|10.1.1.1|0"));
+  auto wal = Isql("cvddb", "PRAGMA journal_mode");
+  EXPECT_THAT(wal.out, HasSubstr("wal"));
+
+  // A second run leaves the data alone and says so.
+  auto again = Tool({"--sqlite", (dir / "data" / "cvddb.db").string()});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("already holds every table; its data was left alone"));
+  EXPECT_THAT(Isql("cvddb", "SELECT COUNT(*) FROM EventTrap").out, HasSubstr("1"));
+}
+
+TEST_F(ToolTest, RegistersUserDataSourceOfTheViewerStore) {
+  auto created =
+      Tool({"--schema", "kxwdb", "--scope", "user", "--sqlite", (dir / "kxw.db").string()});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "user-odbc.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "odbc.ini"));
+  auto query = Isql("kxwdb", "SELECT COUNT(*) FROM Security");
+  EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
+}
+
+TEST_F(ToolTest, RefusesBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{}, 2, "give either --sqlite or --postgres"},
+      {{"--sqlite"}, 2, "--sqlite needs a value"},
+      {{"--sqlite", "a.db", "--postgres", "x", "--host", "h"}, 2, "give either"},
+      {{"--postgres", "x"}, 2, "--postgres needs --host"},
+      {{"--schema", "other", "--sqlite", "a.db"}, 2, "unknown schema \"other\""},
+      {{"--scope", "everyone", "--sqlite", "a.db"}, 2, "--scope is system or user"},
+      {{"--frobnicate"}, 2, "unknown argument \"--frobnicate\""},
+      {{"--dsn", "bad;name", "--sqlite", (dir / "b.db").string()}, 1, "the name is empty or holds"},
+  };
+  for (const auto& c : cases) {
+    auto result = Tool(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+  }
+}
+
+TEST_F(ToolTest, CreatesPostgresDatabaseAndDataSource) {
+  auto server = cvd::db::testing::TestPostgresServer();
+  if (!server) GTEST_SKIP() << "PostgreSQL: no server for this run (CVD_TEST_PGHOST)";
+  std::string database = "cvdtool_" + std::to_string(getpid());
+  auto created = Tool({"--postgres", database, "--host", server->host, "--port", server->port,
+                       "--user", server->user, "--dsn", "shared"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_THAT(created.out, HasSubstr("created PostgreSQL database " + database));
+  {
+    ScopedEnv sys("ODBCSYSINI", dir.path().string());
+    ScopedEnv user("ODBCINI", (dir / "user-odbc.ini").string());
+    Environment env;
+    Connection db(env, "shared", std::chrono::seconds(5));
+    EXPECT_EQ(db.engine(), Engine::PostgreSQL);
+    db.execute("INSERT INTO System_Table (System_Name) VALUES (?)", {"KEEP"});
+    EXPECT_EQ(db.query("SELECT * FROM Beep_Detail").size(), 1u);
+  }
+  auto again = Tool({"--postgres", database, "--host", server->host, "--port", server->port,
+                     "--user", server->user, "--dsn", "shared"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("left alone"));
+  EXPECT_THAT(Isql("shared", "SELECT System_Name FROM System_Table").out, HasSubstr("KEEP"));
+  Environment env;
+  setup::DropPostgresDatabase(env, *server, database);
+}
+
+}  // namespace
