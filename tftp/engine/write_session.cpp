@@ -1,0 +1,106 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "folder_file.h"
+#include "packet.h"
+#include "session.h"
+
+namespace cvd::tftp {
+
+namespace {
+
+constexpr int kMaxTimeouts = 4;
+constexpr int64_t kProgressStepWithoutSize = 10240;
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+CWRQSession::CWRQSession(SessionSetup setup, const uint8_t* optionAck, std::size_t optionAckLength,
+                         bool overwrite)
+    : CSessionThread(std::move(setup)), overwrite_(overwrite) {
+  std::memcpy(optionAck_, optionAck, std::min(optionAckLength, sizeof optionAck_));
+}
+
+bool CWRQSession::SendAck(int32_t block) {
+  const uint8_t ack[4] = {0, kAck, static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block)};
+  return SendToPeer(ack, sizeof ack);
+}
+
+bool CWRQSession::WriteData(const uint8_t* data, std::size_t length, bool last) {
+  if (slot_.mode == kOctet) return WriteAll(file_, data, length);
+  decoded_.clear();
+  decoder_.Decode(data, length, decoded_);
+  if (last) decoder_.Finish(decoded_);
+  return WriteAll(file_, reinterpret_cast<const uint8_t*>(decoded_.data()), decoded_.size());
+}
+
+void CWRQSession::Run() {
+  const std::size_t capacity = static_cast<std::size_t>(slot_.blockSize) + 4;
+  receiveBuffer_.assign(capacity, 0);
+  if (!CreateSocket()) return;
+  file_ = OpenInFolder(setup_.folder, slot_.fileName, overwrite_ ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY).fd;
+  if (file_ < 0) return;
+  expected_ = 1;
+  auto sendFirstReply = [this] {
+    return slot_.optionAckLength > 0
+               ? SendToPeer(optionAck_, static_cast<std::size_t>(slot_.optionAckLength))
+               : SendAck(expected_ - 1);
+  };
+  if (!sendFirstReply()) return;
+  int64_t reported = 0;
+  const int64_t step = slot_.transferSize != 0 ? slot_.transferSize / 100 : kProgressStepWithoutSize;
+  auto progressCount = [&] { return slot_.transferSize != 0 ? total_ - reported : total_; };
+  int timeouts = 0;
+  while (timeouts < kMaxTimeouts) {
+    Wait wait = WaitForReply();
+    if (wait == Wait::kFailed) return;
+    if (wait == Wait::kTimeout) {
+      if (!(slot_.optionAckLength > 0 ? sendFirstReply() : SendAck(expected_ - 1))) return;
+      ++timeouts;
+      continue;
+    }
+    timeouts = 0;
+    slot_.optionAckLength = 0;
+    ssize_t length = recv(socket_, receiveBuffer_.data(), capacity, MSG_TRUNC);
+    if (length < 4 || static_cast<std::size_t>(length) > capacity) return;
+    if (receiveBuffer_[0] != 0 || receiveBuffer_[1] != kData) return;
+    const int32_t block = receiveBuffer_[2] << 8 | receiveBuffer_[3];
+    if (block != expected_) {
+      if (!SendAck(expected_ - 1)) return;
+      continue;
+    }
+    const auto n = static_cast<int32_t>(length - 4);
+    const bool last = n < slot_.blockSize;
+    if (!WriteData(receiveBuffer_.data() + 4, static_cast<std::size_t>(n), last)) return;
+    lastLength_ = n;
+    total_ += n;
+    ++expected_;
+    if (total_ >= reported + step) {
+      PostProgress(progressCount());
+      reported = total_;
+    }
+    if (!SendAck(expected_ - 1)) return;
+    if (last) {
+      if (total_ != reported) PostProgress(progressCount());
+      slot_.result = 1;
+      return;
+    }
+  }
+}
+
+}  // namespace cvd::tftp
