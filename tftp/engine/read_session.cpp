@@ -23,16 +23,10 @@ CRRQSession::CRRQSession(SessionSetup setup, std::vector<uint8_t> packet)
 }
 
 long CRRQSession::ReadData(uint8_t* out, std::size_t count) {
+  // The file is read ahead in large chunks: one read per block would cost a system call
+  // for every packet.
   std::size_t n = 0;
   while (n < count) {
-    if (slot_.mode == kOctet) {
-      ssize_t got = read(file_, out + n, count - n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return -1;
-      if (got == 0) break;
-      n += static_cast<std::size_t>(got);
-      continue;
-    }
     if (fileBufferStart_ == fileBuffer_.size() && !fileEnded_) {
       fileBuffer_.resize(kFileChunk);
       ssize_t got = read(file_, fileBuffer_.data(), kFileChunk);
@@ -43,9 +37,17 @@ long CRRQSession::ReadData(uint8_t* out, std::size_t count) {
       fileEnded_ = got == 0;
     }
     const uint8_t* in = fileBuffer_.data() + fileBufferStart_;
-    const uint8_t* begin = in;
-    n += encoder_.Encode(in, fileBuffer_.data() + fileBuffer_.size(), out + n, count - n);
-    fileBufferStart_ += static_cast<std::size_t>(in - begin);
+    const uint8_t* end = fileBuffer_.data() + fileBuffer_.size();
+    if (slot_.mode == kOctet) {
+      std::size_t take = std::min<std::size_t>(count - n, static_cast<std::size_t>(end - in));
+      std::memcpy(out + n, in, take);
+      n += take;
+      fileBufferStart_ += take;
+    } else {
+      const uint8_t* begin = in;
+      n += encoder_.Encode(in, end, out + n, count - n);
+      fileBufferStart_ += static_cast<std::size_t>(in - begin);
+    }
     if (fileEnded_ && !encoder_.HasPending()) break;
   }
   return static_cast<long>(n);

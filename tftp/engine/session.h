@@ -113,7 +113,7 @@ class CWRQSession : public CSessionThread {
   int64_t total_ = 0;
   int32_t expected_ = 1;
   NetasciiDecoder decoder_;
-  std::string decoded_;
+  std::string pending_;  // received data not yet written to the file
 };
 
 }  // namespace cvd::tftp

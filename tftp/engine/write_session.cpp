@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMaxTimeouts = 4;
 constexpr int64_t kProgressStepWithoutSize = 10240;
+constexpr std::size_t kWriteChunk = 64 * 1024;
 
 bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
   while (length > 0) {
@@ -42,11 +43,18 @@ bool CWRQSession::SendAck(int32_t block) {
 }
 
 bool CWRQSession::WriteData(const uint8_t* data, std::size_t length, bool last) {
-  if (slot_.mode == kOctet) return WriteAll(file_, data, length);
-  decoded_.clear();
-  decoder_.Decode(data, length, decoded_);
-  if (last) decoder_.Finish(decoded_);
-  return WriteAll(file_, reinterpret_cast<const uint8_t*>(decoded_.data()), decoded_.size());
+  // Blocks are gathered and written in large pieces; the last block's ACK goes out only once
+  // everything is on disk, so a client never sees success for data that could not be written.
+  if (slot_.mode == kOctet) {
+    pending_.append(reinterpret_cast<const char*>(data), length);
+  } else {
+    decoder_.Decode(data, length, pending_);
+    if (last) decoder_.Finish(pending_);
+  }
+  if (!last && pending_.size() < kWriteChunk) return true;
+  bool written = WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+  pending_.clear();
+  return written;
 }
 
 void CWRQSession::Run() {
