@@ -87,7 +87,8 @@ void CRRQSession::Run() {
       if (!SendNextBlock()) return;
       continue;
     }
-    Wait wait = WaitForReply();
+    std::size_t length = 0;
+    Wait wait = ReceiveReply(reply, sizeof reply, length);
     if (wait == Wait::kFailed) return;
     if (wait == Wait::kTimeout) {
       bool resent = slot_.optionAckLength > 0
@@ -99,7 +100,6 @@ void CRRQSession::Run() {
     }
     timeouts = 0;
     slot_.optionAckLength = 0;
-    ssize_t length = recv(socket_, reply, sizeof reply, MSG_TRUNC);
     if (length != 4 || reply[0] != 0 || reply[1] != kAck) return;
     const int32_t acked = reply[2] << 8 | reply[3];
     if (phase_ == 1) {

@@ -43,22 +43,22 @@ void Signal(int eventFd) {
 TftpServer::TftpServer(ServerSettings settings, ServerEvents events, ServerEndpoint endpoint)
     : events_(std::move(events)), endpoint_(endpoint), settings_(std::move(settings)) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { Loop(); });
 }
 
 TftpServer::~TftpServer() {
   Post([this] { stopping_ = true; });
   thread_.join();
-  // Sessions still running are cut off: each one sees the stop signal in its wait.
-  Signal(stopFd_);
+  // Sessions still running are cut off.
+  for (auto& session : sessions_) {
+    if (session) session->Interrupt();
+  }
   for (auto& session : sessions_) {
     if (session) session->Join();
     session.reset();
   }
   if (socket_ >= 0) close(socket_);
   close(wakeFd_);
-  close(stopFd_);
 }
 
 void TftpServer::Post(std::function<void()> task) {
@@ -283,14 +283,14 @@ void TftpServer::StartReadSession(int slotIndex, int oackLength, const ServerSet
       std::max<std::size_t>(static_cast<std::size_t>(slot.blockSize) + 4, static_cast<std::size_t>(oackLength)));
   std::memcpy(packet.data(), sendBuffer_, static_cast<std::size_t>(oackLength));
   slot.optionAckLength = oackLength;
-  SessionSetup setup{this, &slot, settings.outpath, stopFd_};
+  SessionSetup setup{this, &slot, settings.outpath};
   Launch(slotIndex, std::make_unique<CRRQSession>(std::move(setup), std::move(packet)), kServerSends);
 }
 
 void TftpServer::StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings) {
   SessionSlot& slot = slots_[slotIndex];
   slot.optionAckLength = oackLength;
-  SessionSetup setup{this, &slot, settings.inpath, stopFd_};
+  SessionSetup setup{this, &slot, settings.inpath};
   Launch(slotIndex,
          std::make_unique<CWRQSession>(std::move(setup), sendBuffer_, static_cast<std::size_t>(oackLength),
                                        settings.overwriteincoming == 1),

@@ -100,7 +100,6 @@ class TftpServer : private SessionOwner {
   std::mutex queueMutex_;
   std::deque<std::function<void()>> queue_;
   int wakeFd_ = -1;     // eventfd: tasks are queued
-  int stopFd_ = -1;     // eventfd: the server shuts down (sessions watch it too)
   bool stopping_ = false;
   std::thread thread_;
 };

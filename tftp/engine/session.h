@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,6 @@ struct SessionSetup {
   SessionOwner* owner = nullptr;
   SessionSlot* slot = nullptr;
   std::string folder;  // the session's own copy, taken when it starts
-  int stopFd = -1;     // readable once the server shuts down
 };
 
 class CSessionThread {
@@ -42,6 +42,8 @@ class CSessionThread {
   void Start();
   // Waits until the thread has ended.
   void Join();
+  // Cuts the session off (the server shuts down): its wait ends at once and it fails.
+  void Interrupt();
 
  protected:
   enum class Wait { kReply, kTimeout, kFailed };
@@ -51,9 +53,10 @@ class CSessionThread {
   virtual void ExitInstance();
 
   bool CreateSocket();
-  // Waits up to the slot's timeout for a datagram from the peer; datagrams from any other
-  // address or port never reach the session.
-  Wait WaitForReply();
+  // Receives the next datagram from the peer into buffer, waiting up to the slot's timeout;
+  // datagrams from any other address or port never reach the session. length is the
+  // datagram's full length, which may exceed capacity.
+  Wait ReceiveReply(uint8_t* buffer, std::size_t capacity, std::size_t& length);
   bool SendToPeer(const uint8_t* packet, std::size_t length);
   void PostProgress(int64_t count);
 
@@ -64,6 +67,8 @@ class CSessionThread {
 
  private:
   void Main();
+  std::mutex socketMutex_;  // the socket against Interrupt from the server's thread
+  bool interrupted_ = false;
   std::thread thread_;
 };
 
@@ -101,6 +106,9 @@ class CWRQSession : public CSessionThread {
 
  protected:
   void Run() override;
+  // Writes what was received (and acknowledged) before the file is closed, also when the
+  // session fails: the file keeps what came.
+  void ExitInstance() override;
 
  private:
   bool SendAck(int32_t block);

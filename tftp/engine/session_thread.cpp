@@ -1,10 +1,9 @@
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "session.h"
 
@@ -29,15 +28,31 @@ void CSessionThread::Main() {
   setup_.owner->PostSessionDone(this);
 }
 
+void CSessionThread::Interrupt() {
+  std::lock_guard lock(socketMutex_);
+  interrupted_ = true;
+  // Wakes a receive that is under way: it returns at once with nothing.
+  if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+}
+
 void CSessionThread::ExitInstance() {
   if (file_ >= 0) close(file_);
+  file_ = -1;
+  std::lock_guard lock(socketMutex_);
   if (socket_ >= 0) close(socket_);
-  file_ = socket_ = -1;
+  socket_ = -1;
 }
 
 bool CSessionThread::CreateSocket() {
-  socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard lock(socketMutex_);
+    if (interrupted_) return false;
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  }
   if (socket_ < 0) return false;
+  // A blocking receive bounded by the time-out costs one system call per reply.
+  timeval timeout{slot_.timeout, 0};
+  if (setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return false;
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -47,27 +62,26 @@ bool CSessionThread::CreateSocket() {
   return connect(socket_, reinterpret_cast<const sockaddr*>(&slot_.peer), sizeof slot_.peer) == 0;
 }
 
-CSessionThread::Wait CSessionThread::WaitForReply() {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(slot_.timeout);
+CSessionThread::Wait CSessionThread::ReceiveReply(uint8_t* buffer, std::size_t capacity,
+                                                  std::size_t& length) {
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Wait::kTimeout;
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {setup_.stopFd, POLLIN, 0}};
-    int ready = poll(fds, setup_.stopFd >= 0 ? 2 : 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Wait::kFailed;
-    if (ready == 0) continue;
-    if (setup_.stopFd >= 0 && fds[1].revents) return Wait::kFailed;
-    if (fds[0].revents & POLLIN) return Wait::kReply;
-    return Wait::kFailed;  // an error reported on the socket
+    ssize_t received = recv(socket_, buffer, capacity, MSG_TRUNC);
+    if (received < 0 && errno == EINTR) continue;
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Wait::kTimeout;
+    if (received < 0) return Wait::kFailed;
+    if (received == 0) {
+      std::lock_guard lock(socketMutex_);
+      if (interrupted_) return Wait::kFailed;
+    }
+    length = static_cast<std::size_t>(received);
+    return Wait::kReply;
   }
 }
 
 bool CSessionThread::SendToPeer(const uint8_t* packet, std::size_t length) {
   ssize_t sent;
   do {
-    sent = send(socket_, packet, length, 0);
+    sent = send(socket_, packet, length, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return sent == static_cast<ssize_t>(length);
 }

@@ -57,6 +57,13 @@ bool CWRQSession::WriteData(const uint8_t* data, std::size_t length, bool last) 
   return written;
 }
 
+void CWRQSession::ExitInstance() {
+  if (file_ >= 0 && !pending_.empty())
+    WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+  pending_.clear();
+  CSessionThread::ExitInstance();
+}
+
 void CWRQSession::Run() {
   const std::size_t capacity = static_cast<std::size_t>(slot_.blockSize) + 4;
   receiveBuffer_.assign(capacity, 0);
@@ -75,7 +82,8 @@ void CWRQSession::Run() {
   auto progressCount = [&] { return slot_.transferSize != 0 ? total_ - reported : total_; };
   int timeouts = 0;
   while (timeouts < kMaxTimeouts) {
-    Wait wait = WaitForReply();
+    std::size_t length = 0;
+    Wait wait = ReceiveReply(receiveBuffer_.data(), capacity, length);
     if (wait == Wait::kFailed) return;
     if (wait == Wait::kTimeout) {
       if (!(slot_.optionAckLength > 0 ? sendFirstReply() : SendAck(expected_ - 1))) return;
@@ -84,8 +92,7 @@ void CWRQSession::Run() {
     }
     timeouts = 0;
     slot_.optionAckLength = 0;
-    ssize_t length = recv(socket_, receiveBuffer_.data(), capacity, MSG_TRUNC);
-    if (length < 4 || static_cast<std::size_t>(length) > capacity) return;
+    if (length < 4 || length > capacity) return;
     if (receiveBuffer_[0] != 0 || receiveBuffer_[1] != kData) return;
     const int32_t block = receiveBuffer_[2] << 8 | receiveBuffer_[3];
     if (block != expected_) {
