@@ -115,28 +115,53 @@ class ServerFixture : public ::testing::Test {
 
   void StartServer(int overwrite = 1) {
     ServerEvents events;
-    events.log = [this](const std::string& text) {
+    auto record = [this](std::string text) {
       std::lock_guard lock(mutex_);
-      log_.push_back(text);
+      log_.push_back(std::move(text));
       changed_.notify_all();
     };
+    events.log = record;
+    // What a window would show, recorded as lines of their own.
+    events.sessionStarted = [record](int row, const SessionSlot& slot, int image) {
+      record("#started row " + std::to_string(row) + " image " + std::to_string(image) + " " + slot.fileName +
+             " size " + std::to_string(slot.transferSize) + " blksize " + std::to_string(slot.blockSize));
+    };
+    events.advanceProgress = [record](int row, int64_t count) {
+      record("#advance row " + std::to_string(row) + " by " + std::to_string(count));
+    };
+    events.statusText = [record](int row, const std::string& text) {
+      record("#status row " + std::to_string(row) + " " + text);
+    };
+    events.sessionEnded = [record](int row) { record("#ended row " + std::to_string(row)); };
     server_ = std::make_unique<TftpServer>(
         ServerSettings{incoming().string(), outgoing().string(), overwrite}, events);
     ASSERT_TRUE(server_->StartServer());
   }
 
-  // Waits for a log line that contains the text; true when it came.
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(30)) {
+  // Waits for a log line (or as many) that contains the text; true when it came.
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(30),
+                  int count = 1) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, within, [&] {
-      for (const auto& line : log_)
-        if (line.find(text) != std::string::npos) return true;
-      return false;
+      int found = 0;
+      for (const auto& line : log_) found += line.find(text) != std::string::npos;
+      return found >= count;
     });
   }
+  // The log lines, without the recorded window events.
   std::vector<std::string> Log() {
     std::lock_guard lock(mutex_);
-    return log_;
+    std::vector<std::string> lines;
+    for (const auto& line : log_)
+      if (line.front() != '#') lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> events;
+    for (const auto& line : log_)
+      if (line.front() == '#') events.push_back(line);
+    return events;
   }
 
   cvd::testing::TempDir dir_;

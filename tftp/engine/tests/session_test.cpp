@@ -2,6 +2,8 @@
 // time-outs, acknowledgements out of turn, the end of a transfer, netascii on the wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server_fixture.h"
 
 namespace cvd::tftp::testing {
@@ -58,7 +60,7 @@ TEST_F(SessionTest, ReadOfExactBlocksAwaitsTheAckOfTheEmptyBlock) {
   EXPECT_EQ(client.Receive(), Data(2, std::string(512, 'b')));
   client.SendToSession(Ack(2));
   EXPECT_EQ(client.Receive(), Data(3, ""));
-  EXPECT_FALSE(WaitForLog("two.bin", 300ms));
+  EXPECT_FALSE(WaitForLog("Send 'two.bin'", 300ms));
   client.SendToSession(Ack(3));
   EXPECT_TRUE(WaitForLog("Send 'two.bin' (1024 bytes) to 127.0.0.1 successful"));
 
@@ -78,7 +80,7 @@ TEST_F(SessionTest, AnAckTwoBlocksBehindOrFromAnotherPortEndsNothingButTheFirst)
   // Another port of the same address is no part of the session.
   stranger.SendTo(client.sessionPort(), Ack(2));
   EXPECT_FALSE(stranger.Receive(300ms));
-  EXPECT_FALSE(WaitForLog("two.bin", 300ms));
+  EXPECT_FALSE(WaitForLog("Send 'two.bin'", 300ms));
   client.SendToSession(Ack(0));
   EXPECT_TRUE(WaitForLog("Send 'two.bin' (1024 bytes) to 127.0.0.1 failed"));
 }
@@ -130,6 +132,54 @@ TEST_F(SessionTest, WriteReplacesAnExistingFileAtTheRequest) {
   EXPECT_EQ(client.Receive(), Ack(1));
   EXPECT_TRUE(WaitForLog("Receive 'old.txt' (0 bytes) from 127.0.0.1 successful"));
   EXPECT_EQ(ReadFile(incoming() / "old.txt"), "new");
+}
+
+TEST_F(SessionTest, WindowSeesStartProgressAndOneEndPerSession) {
+  const std::string content(300 * 512 + 7, 'p');
+  WriteFile(outgoing() / "big.bin", content);
+  RawClient reader;
+  reader.SendRequest(Packet(1, {"big.bin", "octet", "tsize", "0"}));
+  ASSERT_TRUE(reader.Receive());  // the OACK
+  reader.SendToSession(Ack(0));
+  std::string received;
+  for (int block = 1;; ++block) {
+    auto data = reader.Receive();
+    ASSERT_TRUE(data);
+    received += data->substr(4);
+    reader.SendToSession(Ack(block));
+    if (data->size() < 4 + 512) break;
+  }
+  EXPECT_EQ(received, content);
+  ASSERT_TRUE(WaitForLog("Send 'big.bin' (153607 bytes) to 127.0.0.1 successful"));
+
+  // A write without a size reports running totals as text.
+  RawClient writer;
+  writer.SendRequest(Packet(2, {"sizeless.bin", "octet"}));
+  EXPECT_EQ(writer.Receive(), Ack(0));
+  for (int block = 1; block <= 41; ++block) {
+    writer.SendToSession(Data(block, std::string(block == 41 ? 100 : 512, 'w')));
+    EXPECT_EQ(writer.Receive(), Ack(block));
+  }
+  ASSERT_TRUE(WaitForLog("Receive 'sizeless.bin' (0 bytes) from 127.0.0.1 successful"));
+  ASSERT_TRUE(WaitForLog("#ended row 0", std::chrono::seconds(5), 2));
+
+  const auto events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "#started row 0 image 1 big.bin size 153607 blksize 512");
+  int64_t advanced = 0;
+  int ends = 0;
+  std::string lastStatus;
+  for (const auto& event : events) {
+    if (event.rfind("#advance row 0 by ", 0) == 0) advanced += std::stoll(event.substr(18));
+    if (event.rfind("#status row 0 ", 0) == 0) lastStatus = event.substr(14);
+    ends += event.rfind("#ended row 0", 0) == 0;
+  }
+  EXPECT_EQ(advanced, static_cast<int64_t>(content.size()));
+  EXPECT_EQ(lastStatus, std::to_string(40 * 512 + 100) + " bytes");
+  EXPECT_EQ(ends, 2);  // each session ended once, and the free row was used again
+  EXPECT_NE(std::find(events.begin(), events.end(), "#started row 0 image 2 sizeless.bin size 0 blksize 512"),
+            events.end());
+  EXPECT_EQ(Log().size(), 2u);
 }
 
 }  // namespace
