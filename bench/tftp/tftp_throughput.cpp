@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using cvd::testing::RunProgram;
 
 constexpr std::size_t kFileSize = 8 * 1024 * 1024;  // 16384 blocks of 512 bytes
-constexpr int kRounds = 4;
+constexpr int kRounds = 6;
 const int kBlockSizes[] = {512, 1468, 8192};
 const char kCurl[] = "/usr/bin/curl";
 const std::string kUrl = "tftp://127.0.0.1/";

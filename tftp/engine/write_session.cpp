@@ -67,6 +67,7 @@ void CWRQSession::ExitInstance() {
 void CWRQSession::Run() {
   const std::size_t capacity = static_cast<std::size_t>(slot_.blockSize) + 4;
   receiveBuffer_.assign(capacity, 0);
+  pending_.reserve(kWriteChunk + capacity);
   if (!CreateSocket()) return;
   file_ = OpenInFolder(setup_.folder, slot_.fileName, overwrite_ ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY).fd;
   if (file_ < 0) return;
