@@ -1,0 +1,188 @@
+// Real TFTP clients (curl, atftp, tftp-hpa) against the server on port 69: files of several
+// sizes read and written at several block sizes, netascii both ways, and the headless
+// program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <random>
+
+#include "run_program.h"
+#include "server_fixture.h"
+
+namespace cvd::tftp::testing {
+namespace {
+
+using cvd::testing::RunProgram;
+
+const std::string kUrl = "tftp://127.0.0.1/";
+
+std::string RandomContent(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string content(size, '\0');
+  for (char& c : content) c = static_cast<char>(random());
+  return content;
+}
+
+class RealClientTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    StartServer();
+    download_ = dir_ / "download";
+    std::filesystem::create_directories(download_);
+  }
+
+  // Every file is read back and written up under each block size; the content must match.
+  void CheckRoundTrips(const std::string& client, int blockSize) {
+    // curl takes a "tsize" of 0 in an OACK for an error (with tftpd-hpa too), so it gets
+    // a one-byte file where the others get an empty one.
+    const std::size_t smallest = client == "curl" ? 1 : 0;
+    const std::size_t sizes[] = {smallest, 1000, static_cast<std::size_t>(blockSize) * 3, 300000};
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(client + " blksize " + std::to_string(blockSize) + " size " + std::to_string(size));
+      const std::string name = client + "-" + std::to_string(blockSize) + "-" + std::to_string(size) + ".bin";
+      const std::string content = RandomContent(size, static_cast<unsigned>(size + blockSize));
+      WriteFile(outgoing() / name, content);
+      const auto local = download_ / name;
+      auto got = Get(client, blockSize, name, local);
+      EXPECT_EQ(got.exitCode, 0) << got.err;
+      EXPECT_EQ(ReadFile(local), content);
+      EXPECT_TRUE(WaitForLog("Send '" + name + "' (" + std::to_string(size) + " bytes) to 127.0.0.1 successful"));
+      if (blockSize != 512 || client == "curl") ExpectNegotiated(client, got, blockSize);
+
+      auto put = Put(client, blockSize, local, name);
+      EXPECT_EQ(put.exitCode, 0) << put.err;
+      EXPECT_TRUE(WaitForLog("Receive '" + name + "'"));
+      EXPECT_EQ(ReadFile(incoming() / name), content);
+    }
+  }
+
+  cvd::testing::ProgramResult Get(const std::string& client, int blockSize, const std::string& name,
+                                  const std::filesystem::path& local) {
+    const std::string size = std::to_string(blockSize);
+    if (client == "curl")
+      return RunProgram("/usr/bin/curl", {"-sS", "-v", "--tftp-blksize", size, kUrl + name, "-o", local});
+    if (client == "atftp")
+      return RunProgram("/usr/bin/atftp", {"--trace", "--option", "blksize " + size, "-g", "-r", name, "-l",
+                                           local, "127.0.0.1"});
+    return RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "get", name, local});
+  }
+
+  cvd::testing::ProgramResult Put(const std::string& client, int blockSize, const std::filesystem::path& local,
+                                  const std::string& name) {
+    const std::string size = std::to_string(blockSize);
+    if (client == "curl")
+      return RunProgram("/usr/bin/curl", {"-sS", "--tftp-blksize", size, "-T", local, kUrl + name});
+    if (client == "atftp")
+      return RunProgram("/usr/bin/atftp", {"--option", "blksize " + size, "-p", "-r", name, "-l", local,
+                                           "127.0.0.1"});
+    return RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "put", local, name});
+  }
+
+  static void ExpectNegotiated(const std::string& client, const cvd::testing::ProgramResult& got, int blockSize) {
+    const std::string size = std::to_string(blockSize);
+    if (client == "curl") {
+      EXPECT_NE(got.err.find("blksize parsed from OACK (" + size + ")"), std::string::npos) << got.err;
+    } else if (client == "atftp") {
+      EXPECT_NE((got.out + got.err).find("received OACK <blksize: " + size), std::string::npos) << got.out;
+    }
+  }
+
+  std::filesystem::path download_;
+};
+
+TEST_F(RealClientTest, Curl) {
+  for (int blockSize : {512, 1468, 8192}) CheckRoundTrips("curl", blockSize);
+}
+
+TEST_F(RealClientTest, Atftp) {
+  for (int blockSize : {512, 1468, 8192}) CheckRoundTrips("atftp", blockSize);
+}
+
+// tftp-hpa's client asks for no options: it always moves 512-byte blocks.
+TEST_F(RealClientTest, TftpHpa) { CheckRoundTrips("tftp-hpa", 512); }
+
+TEST_F(RealClientTest, CurlSeesTheFileSize) {
+  WriteFile(outgoing() / "sized.bin", std::string(4321, 's'));
+  auto got = RunProgram("/usr/bin/curl", {"-sS", "-v", kUrl + "sized.bin", "-o", download_ / "sized.bin"});
+  EXPECT_NE(got.err.find("tsize parsed from OACK (4321)"), std::string::npos) << got.err;
+}
+
+TEST_F(RealClientTest, MissingFileGivesTheClientNothing) {
+  // tftp-hpa exits 0 and leaves an empty file here: its message tells what happened.
+  auto got = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "get", "absent.bin",
+                                          download_ / "absent.bin"});
+  EXPECT_NE((got.out + got.err).find("File not found"), std::string::npos);
+  EXPECT_TRUE(WaitForLog("Read request from 127.0.0.1 refused, File not found"));
+  auto curl = RunProgram("/usr/bin/curl", {"-sS", kUrl + "absent.bin", "-o", download_ / "absent2.bin"});
+  EXPECT_NE(curl.exitCode, 0);
+}
+
+TEST_F(RealClientTest, NetasciiArrivesAsTheClientHadIt) {
+  const std::string text = "first line\nsecond\r\nlone\rcarriage\n\nlast without end";
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += "line " + std::to_string(i) + " \r of text\n";
+  for (const auto& [label, content] : {std::pair{"short", text}, std::pair{"long", big}}) {
+    SCOPED_TRACE(label);
+    const std::string name = std::string(label) + ".txt";
+    WriteFile(outgoing() / name, content);
+    WriteFile(download_ / name, content);
+
+    auto hpaGet = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "get", name,
+                                               download_ / ("hpa-" + name)});
+    EXPECT_EQ(ReadFile(download_ / ("hpa-" + name)), content) << hpaGet.out << hpaGet.err;
+    auto atftpGet = RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-g", "-r", name, "-l",
+                                                  download_ / ("atftp-" + name), "127.0.0.1"});
+    EXPECT_EQ(ReadFile(download_ / ("atftp-" + name)), content) << atftpGet.err;
+
+    RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "put", download_ / name, "hpa-" + name});
+    EXPECT_TRUE(WaitForLog("Receive 'hpa-" + name + "'"));
+    EXPECT_EQ(ReadFile(incoming() / ("hpa-" + name)), content);
+    RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-p", "-r", "atftp-" + name, "-l", download_ / name,
+                                  "127.0.0.1"});
+    EXPECT_TRUE(WaitForLog("Receive 'atftp-" + name + "'"));
+    EXPECT_EQ(ReadFile(incoming() / ("atftp-" + name)), content);
+  }
+}
+
+TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {
+  std::string why = cvd::testing::EnterPrivateNetworkNamespace();
+  if (!why.empty()) GTEST_SKIP() << why;
+  cvd::testing::TempDir dir;
+  WriteFile(dir / "out" / "hello.txt", "hello");
+  std::filesystem::create_directories(dir / "in");
+  const std::string logPath = dir / "log.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{CVD_ZARNTFTPD, "--in", dir / "in", "--out", dir / "out", "--over", "0"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, CVD_ZARNTFTPD, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // The server is up once it answers.
+  std::string content;
+  for (int attempt = 0; attempt < 50 && content.empty(); ++attempt) {
+    RunProgram("/usr/bin/curl", {"-sS", kUrl + "hello.txt", "-o", dir / "got.txt"});
+    content = ReadFile(dir / "got.txt");
+    if (content.empty()) usleep(100000);
+  }
+  EXPECT_EQ(content, "hello");
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string log = ReadFile(logPath);
+  EXPECT_NE(log.find("] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n"), std::string::npos) << log;
+  EXPECT_EQ(log.front(), '[');
+}
+
+}  // namespace
+}  // namespace cvd::tftp::testing
