@@ -19,14 +19,10 @@ namespace cvd::mosy::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cvd::mib::testing;  // the base module list, fixture modules and smidump
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// The IETF base modules, each after the modules it imports.
-const std::vector<std::string> kBaseModules = {
-    "SNMPv2-SMI",  "SNMPv2-TC", "SNMPv2-CONF",  "SNMPv2-MIB",     "RFC1155-SMI",
-    "RFC-1212",    "RFC-1215",  "RFC1213-MIB",  "IANAifType-MIB", "IF-MIB"};
 
 class MosyTest : public ::testing::Test {
  protected:

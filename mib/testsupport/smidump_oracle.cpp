@@ -4,7 +4,7 @@
 
 #include "run_program.h"
 
-namespace cvd::mosy::testing {
+namespace cvd::mib::testing {
 namespace {
 
 // The text between `open` and the next `close` in the line; empty when it is not there.
@@ -31,9 +31,11 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
   for (std::string line; std::getline(in, line);) {
     if (line.find("<scalar ") != std::string::npos || line.find("<column ") != std::string::npos) {
       leaf = Attribute(line, "name");
-      module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status")};
+      module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status"), {}};
     } else if (line.find("</scalar>") != std::string::npos || line.find("</column>") != std::string::npos) {
       leaf.clear();
+    } else if (!leaf.empty() && line.find("<namednumber ") != std::string::npos) {
+      module.leaves[leaf].namedNumbers.emplace_back(Attribute(line, "name"), Attribute(line, "number"));
     } else if (!leaf.empty() && line.find("<access>") != std::string::npos) {
       module.leaves[leaf].access = Between(line, "<access>", '<');
     } else if (line.find("<notification ") != std::string::npos) {
@@ -48,4 +50,4 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
   return true;
 }
 
-}  // namespace cvd::mosy::testing
+}  // namespace cvd::mib::testing
