@@ -6,6 +6,17 @@
 #include "tree_queries.h"
 
 namespace cvd::mib {
+namespace {
+
+// A trap is known by its name and its enterprise OID together.
+std::vector<_MIB_TRAP>::iterator FindTrap(std::vector<_MIB_TRAP>& traps, const std::string& name,
+                                          const std::string& enterpriseOid) {
+  return std::find_if(traps.begin(), traps.end(), [&](const _MIB_TRAP& t) {
+    return t.name == name && t.enterpriseOid == enterpriseOid;
+  });
+}
+
+}  // namespace
 
 // A numeric enterprise is taken as written and named after its node when the tree has one; a
 // symbolic enterprise must be a node of the module it is imported from (or of this module).
@@ -30,9 +41,7 @@ MP_STATUS CompileSession::AddTrap(const DefinitionLine& line, std::uint32_t modu
   MP_STATUS status = ResolveEnterprise(line.words[1], moduleId, oid, enterpriseName);
   if (status != MP_SUCCESS) return status;
   auto& traps = store_.traps;
-  auto trap = std::find_if(traps.begin(), traps.end(), [&](const _MIB_TRAP& t) {
-    return t.name == line.words[0] && t.enterpriseOid == oid;
-  });
+  auto trap = FindTrap(traps, line.words[0], oid);
   if (trap != traps.end()) {
     trap->enterpriseName = enterpriseName;
     if (!line.description.empty()) trap->description = line.description;
@@ -50,11 +59,8 @@ MP_STATUS CompileSession::AddTrapVariable(const DefinitionLine& line, std::uint3
   std::string oid, enterpriseName;
   MP_STATUS status = ResolveEnterprise(line.words[1], moduleId, oid, enterpriseName);
   if (status != MP_SUCCESS) return status;
-  auto& traps = store_.traps;
-  auto trap = std::find_if(traps.begin(), traps.end(), [&](const _MIB_TRAP& t) {
-    return t.name == line.words[0] && t.enterpriseOid == oid;
-  });
-  if (trap == traps.end()) return MP_INCOMPLETE_MIB;
+  auto trap = FindTrap(store_.traps, line.words[0], oid);
+  if (trap == store_.traps.end()) return MP_INCOMPLETE_MIB;
   const std::string& variable = line.words[2];
   if (std::find(trap->variables.begin(), trap->variables.end(), variable) == trap->variables.end()) {
     trap->variables.push_back(variable);

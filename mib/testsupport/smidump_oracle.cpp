@@ -1,5 +1,6 @@
 #include "smidump_oracle.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "run_program.h"
@@ -21,6 +22,11 @@ std::string Attribute(const std::string& line, const std::string& name) {
 }
 
 }  // namespace
+
+bool SmidumpAvailable() {
+  std::string program = SMIDUMP_PROGRAM;
+  return program.find("NOTFOUND") == std::string::npos && std::filesystem::exists(program);
+}
 
 bool RunSmidump(const std::string& smidump, const std::string& mibFile, const std::string& path,
                 OracleModule& module) {

@@ -33,6 +33,9 @@ struct OracleModule {
   std::map<std::string, OracleNotification> notifications;
 };
 
+// True when the build found smidump (Debian's smitools).
+bool SmidumpAvailable();
+
 // Runs smidump on the file with SMIPATH set to `path`; false when it could not run.
 bool RunSmidump(const std::string& smidump, const std::string& mibFile, const std::string& path,
                 OracleModule& module);

@@ -7,15 +7,13 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "compile_exports.h"
 #include "fixture_mibs.h"
 #include "mib_tree.h"
-#include "run_program.h"
+#include "mosy_fixture.h"
 #include "smidump_oracle.h"
 #include "store_exports.h"
-#include "temp_dir.h"
 #include "tree_queries.h"
 
 namespace cvd::mib::testing {
@@ -26,40 +24,19 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class BaseModulesTest : public ::testing::Test {
+class BaseModulesTest : public MosyFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(fs::path(IETF_MIB_DIR) / "IF-MIB.mib")) {
-      GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
-    }
-    saved_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    if (!saved_.empty()) fs::current_path(saved_);
-    MpReleaseMasterMib(store_);
-  }
+  ~BaseModulesTest() override { MpReleaseMasterMib(store_); }
 
-  static std::string BaseFile(const std::string& module) {
-    return (fs::path(IETF_MIB_DIR) / (module + ".mib")).string();
-  }
   // mosy in the current folder, then the compile of the definitions file it wrote.
   int CompileModule(const std::string& mibFile) {
-    auto mosy = cvd::testing::RunProgram(
-        MOSY_PROGRAM, {mibFile}, {{"CVD_IETF_MIB_DIR", IETF_MIB_DIR}, {"CVD_MIBDIRS", ""}});
-    if (mosy.exitCode != 0) return -1;
+    if (Mosy({mibFile}).exitCode != 0) return -1;
     return MpCompileFile("mymibs.def", &store_);
   }
   void CompileBaseModules() {
     for (const std::string& module : kBaseModules) {
-      ASSERT_EQ(CompileModule(BaseFile(module)), MP_SUCCESS) << module << "\n" << Log();
+      ASSERT_EQ(CompileModule(BaseModuleFile(module)), MP_SUCCESS) << module << "\n" << Log();
     }
-  }
-  std::string Log() const {
-    std::ifstream in(dir_ / "mymibs.err", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   const _MIB_TRAP* Trap(const std::string& name) const {
     for (const _MIB_TRAP& trap : store_->traps) {
@@ -68,8 +45,6 @@ class BaseModulesTest : public ::testing::Test {
     return nullptr;
   }
 
-  cvd::testing::TempDir dir_;
-  fs::path saved_;
   _MIB_LIST* store_ = nullptr;
 };
 
@@ -124,7 +99,7 @@ TEST_F(BaseModulesTest, CompilesTheBaseModulesInImportOrder) {
   MpReleaseMasterMib(loaded);
 
   // Compiling a module again changes nothing but says so.
-  ASSERT_EQ(CompileModule(BaseFile("IF-MIB")), MP_SUCCESS);
+  ASSERT_EQ(CompileModule(BaseModuleFile("IF-MIB")), MP_SUCCESS);
   EXPECT_TRUE(Log().ends_with("Adding mib...\nIF-MIB mib already present. Recompiled.\n"));
   EXPECT_EQ(CountTreeNodes(store_->root.get()), nodes);
   EXPECT_EQ(store_->modules.size(), kBaseModules.size());
@@ -169,7 +144,7 @@ std::map<std::string, StoredLeaf> LeavesOf(_MIB_LIST& store, std::uint32_t modul
 // Every leaf and every trap that a base module brings into the store is the one smidump reads
 // in the same file; RFC-1215's sample traps are the only ones left out.
 TEST_F(BaseModulesTest, TheStoreAgreesWithSmidumpOnEveryBaseModule) {
-  if (std::string(SMIDUMP_PROGRAM).find("NOTFOUND") != std::string::npos || !fs::exists(SMIDUMP_PROGRAM)) {
+  if (!SmidumpAvailable()) {
     GTEST_SKIP() << "smidump missing; run scripts/install-deps";
   }
   CompileBaseModules();
@@ -179,7 +154,7 @@ TEST_F(BaseModulesTest, TheStoreAgreesWithSmidumpOnEveryBaseModule) {
     SCOPED_TRACE(module);
     std::uint32_t moduleId = store_->modules.at(i).id;
     OracleModule oracle;
-    ASSERT_TRUE(RunSmidump(SMIDUMP_PROGRAM, BaseFile(module), IETF_MIB_DIR, oracle));
+    ASSERT_TRUE(RunSmidump(SMIDUMP_PROGRAM, BaseModuleFile(module), IETF_MIB_DIR, oracle));
 
     auto leaves = LeavesOf(*store_, moduleId);
     EXPECT_EQ(leaves.size(), oracle.leaves.size());
