@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "compile_log.h"
 #include "definitions.h"
 #include "import_scan.h"
 #include "smi_reader.h"
@@ -60,12 +61,7 @@ std::vector<std::string> SearchPath(const std::string& mibFile, const std::strin
   return folders;
 }
 
-void AppendLog(const std::string& line) {
-  if (FILE* log = std::fopen(kLogFile, "a")) {
-    std::fputs(line.c_str(), log);
-    std::fclose(log);
-  }
-}
+void AppendLog(const std::string& line) { cvd::mib::AppendToLog(kLogFile, line); }
 
 int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPath) {
   // A definitions file left by an earlier run must not pass for this run's result.

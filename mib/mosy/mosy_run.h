@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "compile_log.h"
+
 namespace cvd::mosy {
 
 inline constexpr char kDefinitionsFile[] = "mymibs.def";
-inline constexpr char kLogFile[] = "mymibs.err";
+inline constexpr const char* kLogFile = cvd::mib::kCompileLogFile;  // shared with the compiler
 
 // Where imported modules are looked for, in this order: the MIB file's own folder, the folder
 // of the IETF base modules, then the user's folders.

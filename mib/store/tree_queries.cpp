@@ -23,6 +23,19 @@ std::optional<std::uint32_t> ParseArc(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+// The first node in pre-order from `first` and its following siblings with a definition that
+// `matches`. Pre-order visits a node before its descendants, so a node wins over them.
+template <typename Matches>
+MibNode* FindFirstDefinition(MibNode* first, Matches&& matches) {
+  const MibNode* levelParent = first != nullptr ? first->parent : nullptr;
+  for (MibNode* node = first; node != nullptr; node = NextInPreorder(node, levelParent)) {
+    for (const _MIB_NODE_DEF& definition : node->definitions) {
+      if (matches(definition)) return node;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MibNode* FindNodeGivenOid(std::string_view oidText, MibNode* first) {
@@ -43,19 +56,24 @@ MibNode* FindNodeGivenOid(std::string_view oidText, MibNode* first) {
   }
 }
 
-MibNode* FindNodeGivenName(std::string_view name, MibNode* first) {
-  MibNode* found = nullptr;
-  const MibNode* levelParent = first != nullptr ? first->parent : nullptr;
-  for (MibNode* node = first; node != nullptr && found == nullptr;
-       node = NextInPreorder(node, levelParent)) {
-    for (const _MIB_NODE_DEF& definition : node->definitions) {
-      if (definition.name == name) {
-        found = node;
-        break;
-      }
-    }
+MibNode* FindNodeGivenArcs(std::span<const std::uint32_t> arcs, MibNode* first) {
+  if (arcs.empty()) return nullptr;
+  MibNode* level = first;
+  for (std::size_t i = 0;; ++i) {
+    MibNode* node = level;
+    while (node != nullptr && node->subId != arcs[i]) node = node->next.get();
+    if (node == nullptr || i + 1 == arcs.size()) return node;
+    level = node->firstChild.get();
   }
-  return found;
+}
+
+MibNode* FindNodeGivenName(std::string_view name, MibNode* first) {
+  return FindFirstDefinition(first, [&](const _MIB_NODE_DEF& d) { return d.name == name; });
+}
+
+MibNode* FindNodeInModule(std::string_view name, std::uint32_t moduleId, MibNode* first) {
+  return FindFirstDefinition(
+      first, [&](const _MIB_NODE_DEF& d) { return d.moduleId == moduleId && d.name == name; });
 }
 
 std::string ConstructOid(const MibNode& node) {

@@ -11,6 +11,7 @@
 
 #include "def_file.h"
 #include "fixture_mibs.h"
+#include "mosy_fixture.h"
 #include "run_program.h"
 #include "smidump_oracle.h"
 #include "temp_dir.h"
@@ -19,37 +20,14 @@ namespace cvd::mosy::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cvd::mib::testing;  // the base module list, fixture modules and smidump
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// The IETF base modules, each after the modules it imports.
-const std::vector<std::string> kBaseModules = {
-    "SNMPv2-SMI",  "SNMPv2-TC", "SNMPv2-CONF",  "SNMPv2-MIB",     "RFC1155-SMI",
-    "RFC-1212",    "RFC-1215",  "RFC1213-MIB",  "IANAifType-MIB", "IF-MIB"};
-
-class MosyTest : public ::testing::Test {
+class MosyTest : public MosyFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(fs::path(IETF_MIB_DIR) / "IF-MIB.mib")) {
-      GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
-    }
-    saved_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    if (!saved_.empty()) fs::current_path(saved_);
-  }
-
-  cvd::testing::ProgramResult Mosy(const std::vector<std::string>& args,
-                                   std::map<std::string, std::string> env = {}) {
-    env.emplace("CVD_IETF_MIB_DIR", IETF_MIB_DIR);
-    env.emplace("CVD_MIBDIRS", "");
-    return cvd::testing::RunProgram(MOSY_PROGRAM, args, env);
-  }
-  int CompileBase(const std::string& module) {
-    return Mosy({(fs::path(IETF_MIB_DIR) / (module + ".mib")).string()}).exitCode;
-  }
+  int CompileBase(const std::string& module) { return Mosy({BaseModuleFile(module)}).exitCode; }
   fs::path Write(const fs::path& relative, const std::string& text) {
     fs::path path = dir_ / relative;
     fs::create_directories(path.parent_path());
@@ -57,11 +35,7 @@ class MosyTest : public ::testing::Test {
     return path;
   }
   std::vector<DefLine> Definitions() const { return ReadDefLines(dir_ / "mymibs.def"); }
-  std::string Log() const { return ReadText(dir_ / "mymibs.err"); }
   bool HasDefinitions() const { return fs::exists(dir_ / "mymibs.def"); }
-
-  cvd::testing::TempDir dir_;
-  fs::path saved_;
 };
 
 bool IsObjectKeyword(const std::string& k) {
@@ -165,7 +139,7 @@ std::set<std::string> AccessWordsFor(const std::string& smidumpAccess) {
 // Every leaf and every trap of each base module agrees with what smidump reads in the same
 // file; the only notifications left out are those below a name the module never defines.
 TEST_F(MosyTest, AgreesWithSmidumpOnEveryBaseModule) {
-  if (std::string(SMIDUMP_PROGRAM).find("NOTFOUND") != std::string::npos || !fs::exists(SMIDUMP_PROGRAM)) {
+  if (!SmidumpAvailable()) {
     GTEST_SKIP() << "smidump missing; run scripts/install-deps";
   }
   for (const std::string& module : kBaseModules) {

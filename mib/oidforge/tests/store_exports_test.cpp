@@ -33,7 +33,7 @@ TEST(OidforgeStore, ExportsItsOperationsByTheirPlainNames) {
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* name :
        {"MpLoadMibs", "MpSaveMibs", "MpReleaseMasterMib", "MpDumpMasterMibs", "MpFindNodeGivenOid",
-        "MpFindNodeGivenName", "MpConstructOid", "MpRemoveMib"}) {
+        "MpFindNodeGivenName", "MpConstructOid", "MpRemoveMib", "MpCompileFile"}) {
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   }
   // The work behind the exports stays inside.

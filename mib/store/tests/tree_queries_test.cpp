@@ -73,6 +73,37 @@ TEST(TreeQueries, FindNodeGivenNamePrefersANodeToItsDescendantsAndEarlierSibling
   EXPECT_NE(FindNodeGivenName("acme", mgmt), nullptr);
 }
 
+TEST(TreeQueries, FindNodeGivenArcsTakesNoArcForAnInstanceSuffix) {
+  auto store = SampleStore();
+  Define(*store, "1.3.6.1.2.1.1.1.0", 1, "instanceChild");
+  Define(*store, "1.3.6.1.4.1.4294967295", 1, "highArc");
+  struct Case {
+    std::vector<std::uint32_t> arcs;
+    const char* found;
+  } cases[] = {
+      {{1, 3, 6, 1, 2, 1, 1, 1}, "sysDescr"},
+      {{1, 3, 6, 1, 2, 1, 1, 1, 0}, "instanceChild"},
+      {{1, 3, 6, 1, 2, 1, 1, 2, 0}, "(none)"},
+      {{1, 3, 6, 1, 4, 1, 4294967295u}, "highArc"},
+      {{1}, "iso"},
+      {{}, "(none)"},
+      {{2}, "(none)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(NameOf(FindNodeGivenArcs(c.arcs, store->root.get())), c.found) << c.found;
+  }
+}
+
+TEST(TreeQueries, FindNodeInModuleMatchesNameAndModuleTogether) {
+  auto store = SampleStore();
+  Define(*store, "2", 4, "shared");
+  Define(*store, "1.3.6.1.2.1.1.3", 5, "shared");
+  EXPECT_EQ(ConstructOid(*FindNodeInModule("shared", 4, store->root.get())), "2");
+  EXPECT_EQ(ConstructOid(*FindNodeInModule("shared", 5, store->root.get())), "1.3.6.1.2.1.1.3");
+  EXPECT_EQ(FindNodeInModule("shared", 6, store->root.get()), nullptr);
+  EXPECT_EQ(FindNodeInModule("shared", 4, nullptr), nullptr);
+}
+
 TEST(TreeQueries, ConstructOidPrintsEveryArcAsASigned32BitNumber) {
   auto store = SampleStore();
   EXPECT_EQ(ConstructOid(*store->root), "1");

@@ -1,7 +1,8 @@
-// Small MIB modules the tests compile, each showing one kind of definition.
+// Small MIB modules the tests of mosy and of the compiler use, each showing one kind of
+// definition.
 #pragma once
 
-namespace cvd::mosy::testing {
+namespace cvd::mib::testing {
 
 // SMIv2: a convention with an enumeration, a scalar using it, a table whose row has
 // read-create columns, a column added to the interfaces table's row (a row of another
@@ -159,4 +160,4 @@ cvdUserValue OBJECT-TYPE
 END
 )";
 
-}  // namespace cvd::mosy::testing
+}  // namespace cvd::mib::testing

@@ -1,10 +1,11 @@
 #include "smidump_oracle.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "run_program.h"
 
-namespace cvd::mosy::testing {
+namespace cvd::mib::testing {
 namespace {
 
 // The text between `open` and the next `close` in the line; empty when it is not there.
@@ -22,6 +23,11 @@ std::string Attribute(const std::string& line, const std::string& name) {
 
 }  // namespace
 
+bool SmidumpAvailable() {
+  std::string program = SMIDUMP_PROGRAM;
+  return program.find("NOTFOUND") == std::string::npos && std::filesystem::exists(program);
+}
+
 bool RunSmidump(const std::string& smidump, const std::string& mibFile, const std::string& path,
                 OracleModule& module) {
   auto result = cvd::testing::RunProgram(smidump, {"-k", "-f", "xml", mibFile}, {{"SMIPATH", path}});
@@ -31,9 +37,11 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
   for (std::string line; std::getline(in, line);) {
     if (line.find("<scalar ") != std::string::npos || line.find("<column ") != std::string::npos) {
       leaf = Attribute(line, "name");
-      module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status")};
+      module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status"), {}};
     } else if (line.find("</scalar>") != std::string::npos || line.find("</column>") != std::string::npos) {
       leaf.clear();
+    } else if (!leaf.empty() && line.find("<namednumber ") != std::string::npos) {
+      module.leaves[leaf].namedNumbers.emplace_back(Attribute(line, "name"), Attribute(line, "number"));
     } else if (!leaf.empty() && line.find("<access>") != std::string::npos) {
       module.leaves[leaf].access = Between(line, "<access>", '<');
     } else if (line.find("<notification ") != std::string::npos) {
@@ -48,4 +56,4 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
   return true;
 }
 
-}  // namespace cvd::mosy::testing
+}  // namespace cvd::mib::testing
