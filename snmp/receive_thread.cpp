@@ -28,7 +28,8 @@ void SnmpSession::ReceiveLoop() {
     }
     if (watched.back().revents != 0 || stopping_) break;
     for (std::size_t i = 0; i < owners.size(); ++i) {
-      if ((watched[i].revents & POLLIN) == 0) continue;
+      // A pending socket error is read (and so cleared) like a datagram, never left to spin.
+      if ((watched[i].revents & (POLLIN | POLLERR)) == 0) continue;
       try {
         HandleDatagram(*owners[i]);
       } catch (...) {

@@ -127,6 +127,11 @@ TEST(SnmpSessionPorts, MisuseIsRefusedWithItsCode) {
             1);
 }
 
+TEST(SnmpSessionPorts, LocalHostAddressIsAnAddressOfThisHostsName) {
+  SnmpIpAddress address = SnmpSession::LocalHostAddress();
+  EXPECT_NE(address, SnmpIpAddress{});
+}
+
 TEST(SnmpSessionRequests, RetransmitsTheSameBytesAndGivesUpAfterTheTries) {
   FixtureAgent agent([](const SnmpPdu&, int) { return std::vector<FixtureAnswer>{}; });
   auto session = RequestSession(300, 2);
