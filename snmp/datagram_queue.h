@@ -29,8 +29,8 @@ class DatagramQueue {
   // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after
   // the time-out or once Abort was called.
   std::optional<SnmpDatagram> Wait(std::int32_t timeoutMs);
-  // Ends every present and future Wait without a datagram (a wait that finds one queued
-  // still takes it only when it did not have to wait).
+  // Ends every present and future Wait that has to wait, without a datagram; a datagram
+  // already queued is still handed out.
   void Abort();
 
  private:
