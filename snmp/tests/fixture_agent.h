@@ -32,6 +32,19 @@ inline SnmpIpAddress Ip(const char* text) {
   return address;
 }
 
+// A loopback UDP port that was free a moment ago.
+inline std::uint16_t FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 // A UDP socket bound to address on a port the kernel picks.
 class FixtureSocket {
  public:

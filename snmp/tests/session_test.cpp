@@ -70,8 +70,10 @@ SnmpVarbind Text(const char* oid, const char* text) {
 
 // A session with a request socket and its thread running.
 std::unique_ptr<SnmpSession> RequestSession(std::int32_t timeoutMs, std::int32_t retries) {
+  // A port of the kernel's choosing rather than the search from 29900, so that a late reply
+  // meant for another test process's session never lands here.
   auto session = std::make_unique<SnmpSession>();
-  session->OpenSessionPort(0, timeoutMs, retries);
+  session->OpenSessionPort(testing::FreeLoopbackPort(), timeoutMs, retries);
   session->StartReceiveThread();
   return session;
 }
@@ -164,6 +166,7 @@ TEST(SnmpSessionRequests, EveryRequestGetsAFreshIdAndItsOwnReply) {
   EXPECT_EQ(second->varbinds.at(0).GetText(), "b");
   EXPECT_EQ(second->requestId, request.requestId);
   EXPECT_EQ(second->status, kPduStatusNormal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last late duplicate
 }
 
 TEST(SnmpSessionRequests, AReplyFromAnotherAddressIsUsedOnlyWhenNoProperOneComes) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture_agent.h"
 #include "snmp_session.h"
 
 namespace cvd::snmp::testing {
@@ -28,19 +29,6 @@ namespace cvd::snmp::testing {
 inline std::vector<std::string> NetSnmpEnvironment(const std::filesystem::path& dir) {
   return {"SNMP_PERSISTENT_DIR=" + dir.string(), "SNMPCONFPATH=" + dir.string(), "MIBS=",
           "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
-}
-
-// A loopback UDP port that was free a moment ago.
-inline std::uint16_t FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 class Snmpd {
@@ -90,7 +78,7 @@ class Snmpd {
   // Asks for sysUpTime.0 until an answer comes, ten seconds at most.
   bool WaitUntilAnswering() {
     SnmpSession session;
-    session.OpenSessionPort(0, 100, 1);
+    session.OpenSessionPort(FreeLoopbackPort(), 100, 1);
     session.StartReceiveThread();
     SnmpIpAddress loopback;
     ParseIpv4Text("127.0.0.1", loopback);

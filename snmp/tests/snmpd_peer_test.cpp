@@ -38,7 +38,7 @@ SnmpIpAddress Loopback() {
 class SnmpdPeer : public ::testing::Test {
  protected:
   SnmpdPeer() : agent_(dir_.path(), kExtendLines) {
-    session_.OpenSessionPort(0, 1000, 3);
+    session_.OpenSessionPort(testing::FreeLoopbackPort(), 1000, 3);
     session_.StartReceiveThread();
   }
 
@@ -190,7 +190,7 @@ TEST_F(SnmpdPeer, WalksEqualWhatSnmpbulkwalkPrints) {
 
 TEST_F(SnmpdPeer, AStoppedAgentSeesExactlyTheTriesOfARequest) {
   SnmpSession twoTries;
-  twoTries.OpenSessionPort(0, 300, 2);
+  twoTries.OpenSessionPort(testing::FreeLoopbackPort(), 300, 2);
   twoTries.StartReceiveThread();
   const std::uint32_t before = InPackets();
   agent_.Pause();

@@ -82,7 +82,7 @@ WalkRun RunWalk(FixtureAgent::Handler handler, Walk walk, const std::vector<std:
                 std::int32_t timeoutMs = 1000) {
   FixtureAgent agent(std::move(handler));
   SnmpSession session;
-  session.OpenSessionPort(0, timeoutMs, 2);
+  session.OpenSessionPort(testing::FreeLoopbackPort(), timeoutMs, 2);
   session.StartReceiveThread();
   WalkRun run;
   if (walk == Walk::kParallel) {
