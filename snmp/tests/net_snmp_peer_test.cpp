@@ -22,6 +22,7 @@
 
 #include "run_program.h"
 #include "snmp_pdu.h"
+#include "snmpd_agent.h"
 #include "temp_dir.h"
 #include "test_support.h"
 
@@ -80,8 +81,7 @@ class LoopbackSocket {
 
 // Settings that keep net-snmp's tools away from this machine's configuration, state and MIBs.
 std::vector<std::string> IsolatedEnvironment(const cvd::testing::TempDir& dir) {
-  return {"SNMP_PERSISTENT_DIR=" + dir.path().string(), "SNMPCONFPATH=" + dir.path().string(),
-          "MIBS=", "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+  return testing::NetSnmpEnvironment(dir.path());
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -1,0 +1,48 @@
+#include "datagram_queue.h"
+
+#include <chrono>
+#include <utility>
+
+namespace cvd::snmp {
+
+void DatagramQueue::Push(SnmpDatagram datagram) {
+  {
+    std::lock_guard lock(mutex_);
+    datagrams_.push_back(std::move(datagram));
+  }
+  nonEmpty_.notify_all();
+}
+
+std::optional<SnmpDatagram> DatagramQueue::Pop() {
+  std::lock_guard lock(mutex_);
+  if (datagrams_.empty()) return std::nullopt;
+  SnmpDatagram oldest = std::move(datagrams_.front());
+  datagrams_.pop_front();
+  return oldest;
+}
+
+std::optional<SnmpDatagram> DatagramQueue::Wait(std::int32_t timeoutMs) {
+  std::unique_lock lock(mutex_);
+  if (datagrams_.empty()) {
+    auto ready = [this] { return !datagrams_.empty() || aborted_; };
+    if (timeoutMs < 0) {
+      nonEmpty_.wait(lock, ready);
+    } else if (!nonEmpty_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+      return std::nullopt;
+    }
+    if (aborted_) return std::nullopt;
+  }
+  SnmpDatagram oldest = std::move(datagrams_.front());
+  datagrams_.pop_front();
+  return oldest;
+}
+
+void DatagramQueue::Abort() {
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+  }
+  nonEmpty_.notify_all();
+}
+
+}  // namespace cvd::snmp

@@ -1,0 +1,43 @@
+// Datagrams a session received that are not replies (traps, viewer requests), first in first
+// out, for the owner to fetch.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "snmp_ip_address.h"
+
+namespace cvd::snmp {
+
+struct SnmpDatagram {
+  SnmpIpAddress sourceAddress;
+  std::uint16_t sourcePort = 0;   // host order
+  std::uint16_t localPort = 0;    // the session socket it arrived on
+  std::vector<std::uint8_t> data;
+  std::int32_t length = 0;
+};
+
+class DatagramQueue {
+ public:
+  void Push(SnmpDatagram datagram);
+  // The oldest datagram, or nothing when the queue is empty.
+  std::optional<SnmpDatagram> Pop();
+  // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after
+  // the time-out or once Abort was called.
+  std::optional<SnmpDatagram> Wait(std::int32_t timeoutMs);
+  // Ends every present and future Wait that has to wait, without a datagram; a datagram
+  // already queued is still handed out.
+  void Abort();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable nonEmpty_;
+  std::deque<SnmpDatagram> datagrams_;
+  bool aborted_ = false;
+};
+
+}  // namespace cvd::snmp

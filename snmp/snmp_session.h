@@ -1,0 +1,132 @@
+// The library's UDP endpoint: a request socket whose requests are retransmitted until their
+// replies arrive, further sockets whose datagrams (traps, viewer requests) wait in a queue,
+// one receive thread serving them all, and table walks over the request socket.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "datagram_queue.h"
+#include "pending_requests.h"
+#include "snmp_ip_address.h"
+#include "snmp_pdu.h"
+#include "snmp_table.h"
+#include "udp_socket.h"
+
+namespace cvd::snmp {
+
+// Thrown as a plain integer when OpenSessionPort binds no socket.
+inline constexpr int kSessionPortUnavailable = 11320;
+
+// First ports tried when the caller leaves the choice to the session.
+inline constexpr std::uint16_t kFirstSessionPort = 29900;
+inline constexpr std::uint16_t kFirstExtraPort = 23100;
+
+// Result codes of the table walks.
+inline constexpr int kWalkDone = 0;
+inline constexpr int kWalkNoColumns = -106;
+inline constexpr int kWalkNoReply = -204;
+inline constexpr int kWalkCommunityDiffers = -208;
+inline constexpr int kWalkVarbindCount = -212;
+inline constexpr int kWalkBadReply = -213;
+inline constexpr int kWalkOidTooLong = -320;
+inline constexpr int kWalkNotIncreasing = -340;
+
+class SnmpSession {
+ public:
+  SnmpSession();
+  // Wakes the receive thread and joins it, then closes every socket.
+  ~SnmpSession();
+  SnmpSession(const SnmpSession&) = delete;
+  SnmpSession& operator=(const SnmpSession&) = delete;
+
+  // Opens the request socket on port (0: the first free port from 29900 up) and keeps the
+  // per-transmission time-out (-1: none) and the number of transmissions per request.
+  // Returns the bound port; throws the integer 11320 when nothing could be bound.
+  std::uint16_t OpenSessionPort(std::uint16_t port, std::int32_t timeoutMs,
+                                std::int32_t retries);
+  // Adds a socket for unsolicited datagrams (port 0 with search: the first free port from
+  // 23100 up). Returns the bound port, or 0 when none could be bound. Code 23 once the thread
+  // runs; code 1 for port 0 without search or for the request port.
+  std::uint16_t OpenPort(std::uint16_t port, bool search);
+  // Starts the receive thread; the set of sockets is fixed from here on. Code 9 on failure.
+  void StartReceiveThread();
+
+  // This host's IPv4 address: the first address its own name resolves to. Code 25 on failure.
+  static SnmpIpAddress LocalHostAddress();
+
+  // Sends bytes as one datagram from the session socket of localPort; true when all went out.
+  // Code 34 before the thread runs; code 1 for no bytes or an unknown local port.
+  bool SendBytes(std::uint16_t localPort, const SnmpIpAddress& address, std::uint16_t port,
+                 std::span<const std::uint8_t> bytes);
+  // Encodes the message and sends it as SendBytes does.
+  bool send(std::uint16_t localPort, const SnmpIpAddress& address, std::uint16_t port,
+            const SnmpPdu& message);
+
+  // Sends the message under a fresh request id (written back into it) from the request
+  // socket up to `retries` times, waiting up to the time-out after each transmission. The
+  // reply, or null when none came; a reply only from another address comes flagged 64, one
+  // that did not decode flagged 128. Code 23 without a request socket, 34 before the thread
+  // runs; encoding failures pass through.
+  std::unique_ptr<SnmpPdu> SendRequest(SnmpPdu& message, const SnmpIpAddress& address,
+                                       std::uint16_t port);
+  // The messages in parallel, message i to addresses[i]:ports[i], each under a fresh request
+  // id; an unanswered message is retransmitted in each of up to `retries` passes. One reply
+  // (or null) per message. Codes as SendRequest; code 1 when the lists differ in length.
+  std::vector<std::unique_ptr<SnmpPdu>> SendRequests(std::span<SnmpPdu> messages,
+                                                     std::span<const SnmpIpAddress> addresses,
+                                                     std::span<const std::uint16_t> ports);
+
+  // The oldest queued datagram, waiting up to timeoutMs (-1: without limit); its length, or 0
+  // when none came. Code 34 before the thread runs.
+  std::int32_t ReceiveDatagram(SnmpDatagram& datagram, std::int32_t timeoutMs);
+  // ReceiveDatagram, then decodes it into message; false when none came. Decoding failures
+  // pass through.
+  bool Receive(SnmpPdu& message, std::uint16_t& localPort, SnmpIpAddress& sourceAddress,
+               std::uint16_t& sourcePort, std::int32_t timeoutMs);
+  // Ends every present and future wait of ReceiveDatagram without a datagram, so an owner
+  // thread blocked in it can be stopped.
+  void AbortReceive() { queue_.Abort(); }
+
+  // Walks the table columns (dotted OIDs) at the agent: version 0 with GetNextRequest, any
+  // other with GetBulkRequest. Returns a walk result code or an agent's error status.
+  int WalkTable(SnmpTable& table, std::int32_t version, std::string_view community,
+                const SnmpIpAddress& address, std::uint16_t port,
+                const std::vector<std::string>& columns);
+  // The walk by parallel GetNextRequests of perMessage varbinds, rowsPerPass rows per pass.
+  int WalkTableParallel(SnmpTable& table, std::int32_t version, std::string_view community,
+                        const SnmpIpAddress& address, std::uint16_t port,
+                        const std::vector<std::string>& columns, int perMessage,
+                        int rowsPerPass);
+
+  std::uint16_t requestPort() const { return requestPort_; }
+  bool threadStarted() const { return threadStarted_; }
+
+ private:
+  void RequireRequestSocket() const;
+  void ReceiveLoop();
+  void HandleDatagram(const UdpSocket& socket);
+
+  std::thread thread_;
+  DatagramQueue queue_;
+  std::map<std::uint16_t, UdpSocket> sockets_;
+  PendingRequestMap pending_;
+  std::uint16_t requestPort_ = 0;
+  const UdpSocket* requestSocket_ = nullptr;
+  std::int32_t retries_ = 0;
+  std::int32_t timeoutMs_ = -1;
+  SnmpIpAddress bindAddress_;
+  int receiveBufferSize_ = 131072;
+  bool threadStarted_ = false;
+  int wakeFd_ = -1;  // eventfd that ends the receive thread's poll
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace cvd::snmp

@@ -1,0 +1,327 @@
+// The session against sockets and a fixture agent of the test's own: port choice, the codes
+// of misuse, retransmission, replies that are late, foreign, too long or broken, parallel
+// requests, the datagram queue, and destruction while the receive thread waits.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "fixture_agent.h"
+#include "snmp_exceptions.h"
+#include "snmp_session.h"
+#include "test_support.h"
+
+namespace cvd::snmp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::Answer;
+using testing::Binding;
+using testing::CodeOf;
+using testing::FixtureAgent;
+using testing::FixtureAnswer;
+using testing::FixtureSocket;
+using testing::Ip;
+using testing::ResponseTo;
+
+// Runs check in a child process inside a network namespace of its own, where no other test
+// holds a port; true when the check passed there.
+bool InPrivateNetwork(const std::function<bool()>& check) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int IntegerCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (int code) {
+    return code;
+  }
+  return -1;
+}
+
+SnmpPdu GetRequest(const char* oid = "1.3.6.1.2.1.1.5.0") {
+  SnmpPdu request;
+  request.version = kSnmpVersion2c;
+  request.community = "public";
+  request.pduType = kPduGetRequest;
+  request.AddVarbind(Binding(oid, kSyntaxNull));
+  return request;
+}
+
+SnmpVarbind Text(const char* oid, const char* text) {
+  SnmpVarbind v = Binding(oid, kSyntaxOctetString);
+  v.SetValue(std::string_view(text));
+  return v;
+}
+
+// A session with a request socket and its thread running.
+std::unique_ptr<SnmpSession> RequestSession(std::int32_t timeoutMs, std::int32_t retries) {
+  // A port of the kernel's choosing rather than the search from 29900, so that a late reply
+  // meant for another test process's session never lands here.
+  auto session = std::make_unique<SnmpSession>();
+  session->OpenSessionPort(testing::FreeLoopbackPort(), timeoutMs, retries);
+  session->StartReceiveThread();
+  return session;
+}
+
+TEST(SnmpSessionPorts, SearchesUpwardFromTheFirstPortAndGivesUpAfter514) {
+  EXPECT_TRUE(InPrivateNetwork([] {
+    SnmpSession first;
+    SnmpSession second;
+    if (first.OpenSessionPort(0, 100, 1) != 29900) return false;
+    if (second.OpenSessionPort(0, 100, 1) != 29901) return false;
+    if (first.OpenPort(0, true) != 23100 || first.OpenPort(0, true) != 23101) return false;
+    // A port in use without search gives 0; the request port itself is refused.
+    if (second.OpenPort(23100, false) != 0) return false;
+    if (CodeOf([&] { second.OpenPort(29901, true); }) != 1) return false;
+    if (CodeOf([&] { second.OpenPort(0, false); }) != 1) return false;
+    return true;
+  }));
+  EXPECT_TRUE(InPrivateNetwork([] {
+    std::vector<std::unique_ptr<SnmpSession>> holders;
+    for (int port = 29900; port <= 30413; ++port) {
+      holders.push_back(std::make_unique<SnmpSession>());
+      holders.back()->OpenSessionPort(static_cast<std::uint16_t>(port), 100, 1);
+    }
+    SnmpSession last;
+    return IntegerCodeOf([&] { last.OpenSessionPort(0, 100, 1); }) == kSessionPortUnavailable;
+  }));
+}
+
+TEST(SnmpSessionPorts, MisuseIsRefusedWithItsCode) {
+  SnmpSession session;
+  EXPECT_EQ(CodeOf([&] {
+              SnmpPdu request = GetRequest();
+              session.SendRequest(request, Ip("127.0.0.1"), 161);
+            }),
+            23);
+  FixtureSocket taken("127.0.0.1");
+  EXPECT_EQ(IntegerCodeOf([&] { session.OpenSessionPort(taken.port(), 100, 1); }),
+            kSessionPortUnavailable);
+  std::uint16_t requestPort = session.OpenSessionPort(0, 100, 1);
+  SnmpPdu request = GetRequest();
+  EXPECT_EQ(CodeOf([&] { session.SendRequest(request, Ip("127.0.0.1"), 161); }), 34);
+  SnmpDatagram datagram;
+  EXPECT_EQ(CodeOf([&] { session.ReceiveDatagram(datagram, 0); }), 34);
+  EXPECT_EQ(CodeOf([&] { session.SendBytes(requestPort, Ip("127.0.0.1"), 9, {}); }), 34);
+  session.StartReceiveThread();
+  EXPECT_EQ(CodeOf([&] { session.OpenPort(0, true); }), 23);
+  const std::vector<std::uint8_t> one{1};
+  EXPECT_EQ(CodeOf([&] { session.SendBytes(requestPort, Ip("127.0.0.1"), 9, {}); }), 1);
+  EXPECT_EQ(CodeOf([&] {
+              session.SendBytes(static_cast<std::uint16_t>(requestPort + 1), Ip("127.0.0.1"),
+                                9, one);
+            }),
+            1);
+}
+
+TEST(SnmpSessionPorts, LocalHostAddressIsAnAddressOfThisHostsName) {
+  SnmpIpAddress address = SnmpSession::LocalHostAddress();
+  EXPECT_NE(address, SnmpIpAddress{});
+}
+
+TEST(SnmpSessionRequests, RetransmitsTheSameBytesAndGivesUpAfterTheTries) {
+  FixtureAgent agent([](const SnmpPdu&, int) { return std::vector<FixtureAnswer>{}; });
+  auto session = RequestSession(300, 2);
+  SnmpPdu request = GetRequest();
+  auto start = Clock::now();
+  EXPECT_EQ(session->SendRequest(request, Ip("127.0.0.1"), agent.port()), nullptr);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(590));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto raw = agent.rawRequests();
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(raw[0], raw[1]);
+}
+
+TEST(SnmpSessionRequests, EveryRequestGetsAFreshIdAndItsOwnReply) {
+  // Each request is answered at once and again 150 ms later; the late duplicate must not
+  // be taken for the answer of the next request.
+  FixtureAgent agent([](const SnmpPdu& request, int number) {
+    SnmpPdu reply = ResponseTo(request, {Text("1.3.6.1.2.1.1.5.0", number == 0 ? "a" : "b")});
+    return std::vector<FixtureAnswer>{Answer(reply), Answer(reply, 150)};
+  });
+  auto session = RequestSession(1000, 1);
+  SnmpPdu request = GetRequest();
+  auto first = session->SendRequest(request, Ip("127.0.0.1"), agent.port());
+  const std::int32_t firstId = request.requestId;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto second = session->SendRequest(request, Ip("127.0.0.1"), agent.port());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(request.requestId, firstId);
+  EXPECT_EQ(first->varbinds.at(0).GetText(), "a");
+  EXPECT_EQ(second->varbinds.at(0).GetText(), "b");
+  EXPECT_EQ(second->requestId, request.requestId);
+  EXPECT_EQ(second->status, kPduStatusNormal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last late duplicate
+}
+
+TEST(SnmpSessionRequests, AReplyFromAnotherAddressIsUsedOnlyWhenNoProperOneComes) {
+  auto foreignThenProper = [](const SnmpPdu& request, int) {
+    SnmpPdu reply = ResponseTo(request, {Text("1.3.6.1.2.1.1.5.0", "x")});
+    return std::vector<FixtureAnswer>{Answer(reply, 0, true), Answer(reply, 50)};
+  };
+  auto onlyForeign = [](const SnmpPdu& request, int) {
+    SnmpPdu reply = ResponseTo(request, {Text("1.3.6.1.2.1.1.5.0", "x")});
+    return std::vector<FixtureAnswer>{Answer(reply, 0, true), Answer(reply, 0, true)};
+  };
+  {
+    FixtureAgent agent(foreignThenProper);
+    auto session = RequestSession(500, 1);
+    SnmpPdu request = GetRequest();
+    auto reply = session->SendRequest(request, Ip("127.0.0.1"), agent.port());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, kPduStatusNormal);
+    ASSERT_EQ(reply->VarbindCount(), 1u);
+    EXPECT_EQ(reply->varbinds[0].GetText(), "x");
+  }
+  {
+    FixtureAgent agent(onlyForeign);
+    auto session = RequestSession(300, 1);
+    SnmpPdu request = GetRequest();
+    auto reply = session->SendRequest(request, Ip("127.0.0.1"), agent.port());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, kPduStatusOtherSender);
+    ASSERT_EQ(reply->VarbindCount(), 1u);  // the responder, listed once
+    EXPECT_EQ(reply->varbinds[0].oid(), "0.0");
+    EXPECT_EQ(reply->varbinds[0].GetIpAddress(), Ip("127.0.0.2"));
+  }
+}
+
+TEST(SnmpSessionRequests, OverLongAndBrokenRepliesAreDroppedOrFlagged) {
+  FixtureAgent agent([](const SnmpPdu& request, int number) {
+    SnmpPdu reply = ResponseTo(request, {Text("1.3.6.1.2.1.1.5.0", "x")});
+    std::vector<std::uint8_t> bytes = reply.EncodePdu();
+    if (number == 0) {
+      // Over 4096 bytes: the proper reply with more behind it.
+      bytes.resize(5000, 0);
+      return std::vector<FixtureAnswer>{{bytes, 0, false}};
+    }
+    // Intact up to the request id, then an error status that breaks off (all lengths here
+    // are in the short form).
+    std::size_t pdu = 2 + 3 + 2 + request.community.size();
+    std::size_t idEnd = pdu + 2 + 2 + bytes[pdu + 3];
+    bytes.resize(idEnd);
+    bytes.push_back(0x02);
+    bytes.push_back(0x01);
+    bytes[pdu + 1] = static_cast<std::uint8_t>(bytes.size() - pdu - 2);
+    bytes[1] = static_cast<std::uint8_t>(bytes.size() - 2);
+    return std::vector<FixtureAnswer>{{bytes, 0, false}};
+  });
+  auto session = RequestSession(300, 1);
+  SnmpPdu request = GetRequest();
+  EXPECT_EQ(session->SendRequest(request, Ip("127.0.0.1"), agent.port()), nullptr);
+  auto flagged = session->SendRequest(request, Ip("127.0.0.1"), agent.port());
+  ASSERT_TRUE(flagged);
+  EXPECT_EQ(flagged->status, kPduStatusUndecodable);
+  EXPECT_EQ(flagged->requestId, request.requestId);
+}
+
+TEST(SnmpSessionRequests, ParallelRequestsResendOnlyTheUnanswered) {
+  // Every tenth request is ignored the first time it arrives.
+  std::mutex seenMutex;
+  std::map<std::int32_t, int> seen;
+  FixtureAgent agent([&](const SnmpPdu& request, int) {
+    std::lock_guard lock(seenMutex);
+    int times = ++seen[request.requestId];
+    std::string oid(request.varbinds.at(0).oid());
+    bool ignore = times == 1 && std::stoi(oid.substr(oid.rfind('.') + 1)) % 10 == 0;
+    if (ignore) return std::vector<FixtureAnswer>{};
+    return std::vector<FixtureAnswer>{Answer(ResponseTo(request, request.varbinds))};
+  });
+  auto session = RequestSession(300, 3);
+  std::vector<SnmpPdu> messages;
+  for (int i = 0; i < 100; ++i) {
+    messages.push_back(GetRequest(("1.3.6.1.4.1.32473.9." + std::to_string(i)).c_str()));
+  }
+  std::vector<SnmpIpAddress> addresses(100, Ip("127.0.0.1"));
+  std::vector<std::uint16_t> ports(100, agent.port());
+  auto replies = session->SendRequests(messages, addresses, ports);
+  ASSERT_EQ(replies.size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(replies[i]) << i;
+    EXPECT_EQ(replies[i]->requestId, messages[i].requestId);
+    EXPECT_EQ(replies[i]->varbinds.at(0).oid(), messages[i].varbinds[0].oid());
+  }
+  EXPECT_EQ(agent.requests().size(), 110u);
+  std::vector<std::uint16_t> shortPorts(99, agent.port());
+  EXPECT_EQ(CodeOf([&] { session->SendRequests(messages, addresses, shortPorts); }), 1);
+}
+
+TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  session.StartReceiveThread();
+  SnmpDatagram datagram;
+  auto start = Clock::now();
+  EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+
+  FixtureSocket sender("127.0.0.1");
+  sender.SendTo(port, std::vector<std::uint8_t>(5000, 7));  // too long: dropped
+  sender.SendTo(port, {});                                   // empty: not queued
+  sender.SendTo(port, {1, 2, 3});
+  ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 3);
+  EXPECT_EQ(datagram.data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(datagram.localPort, port);
+  EXPECT_EQ(datagram.sourcePort, sender.port());
+  EXPECT_EQ(datagram.sourceAddress, Ip("127.0.0.1"));
+
+  // A message decodes on the way out, and a trap sent through the session arrives here.
+  SnmpPdu trap = testing::TrapV1("public", 3, 99);
+  EXPECT_TRUE(session.send(port, Ip("127.0.0.1"), port, trap));
+  SnmpPdu received;
+  std::uint16_t localPort = 0, sourcePort = 0;
+  SnmpIpAddress source;
+  ASSERT_TRUE(session.Receive(received, localPort, source, sourcePort, 2000));
+  EXPECT_EQ(received.pduType, kPduTrapV1);
+  EXPECT_EQ(received.errorIndex, 3);
+  EXPECT_EQ(sourcePort, port);
+  EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+}
+
+TEST(SnmpSessionQueue, AbortEndsAWaitWithoutLimit) {
+  SnmpSession session;
+  session.OpenPort(0, true);
+  session.StartReceiveThread();
+  std::int32_t length = -1;
+  std::thread owner([&] {
+    SnmpDatagram datagram;
+    length = session.ReceiveDatagram(datagram, -1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  session.AbortReceive();
+  owner.join();
+  EXPECT_EQ(length, 0);
+}
+
+TEST(SnmpSessionLifetime, DestroyingASessionWakesAndJoinsItsThread) {
+  FixtureAgent agent([](const SnmpPdu&, int) { return std::vector<FixtureAnswer>{}; });
+  for (int i = 0; i < 300; ++i) {
+    SnmpSession session;
+    session.OpenSessionPort(0, 50, 1);
+    session.OpenPort(0, true);
+    session.StartReceiveThread();
+    if (i % 3 == 0) {
+      SnmpPdu request = GetRequest();
+      EXPECT_EQ(session.SendRequest(request, Ip("127.0.0.1"), agent.port()), nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cvd::snmp

@@ -1,0 +1,105 @@
+// net-snmp's snmpd in the foreground on a loopback port, with a configuration of the test's
+// own and nothing of this machine's (no system configuration, state or MIBs). Stopped when the
+// object goes.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture_agent.h"
+#include "snmp_session.h"
+
+namespace cvd::snmp::testing {
+
+// Keeps net-snmp's tools away from this machine's configuration, state and MIBs.
+inline std::vector<std::string> NetSnmpEnvironment(const std::filesystem::path& dir) {
+  return {"SNMP_PERSISTENT_DIR=" + dir.string(), "SNMPCONFPATH=" + dir.string(), "MIBS=",
+          "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+}
+
+class Snmpd {
+ public:
+  // configLines follow "rocommunity public" and "rwcommunity private" (both 127.0.0.1 only).
+  Snmpd(const std::filesystem::path& dir, const std::string& configLines)
+      : port_(FreeLoopbackPort()) {
+    std::filesystem::path conf = dir / "snmpd.conf";
+    std::ofstream(conf) << "rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"
+                        << configLines;
+    std::vector<std::string> args = {"/usr/sbin/snmpd", "-f",  "-Lo", "-C", "-c",
+                                     conf.string(),     "-m",  "",    "-M", "/nonexistent",
+                                     "udp:127.0.0.1:" + std::to_string(port_)};
+    std::vector<std::string> env = NetSnmpEnvironment(dir);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string log = (dir / "snmpd.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start snmpd");
+    if (!WaitUntilAnswering()) throw std::runtime_error("snmpd does not answer; see " + log);
+  }
+  ~Snmpd() {
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  Snmpd(const Snmpd&) = delete;
+  Snmpd& operator=(const Snmpd&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
+  void Pause() { kill(pid_, SIGSTOP); }
+  void Resume() { kill(pid_, SIGCONT); }
+
+ private:
+  // Asks for sysUpTime.0 until an answer comes, ten seconds at most.
+  bool WaitUntilAnswering() {
+    SnmpSession session;
+    session.OpenSessionPort(FreeLoopbackPort(), 100, 1);
+    session.StartReceiveThread();
+    SnmpIpAddress loopback;
+    ParseIpv4Text("127.0.0.1", loopback);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      SnmpPdu request;
+      request.version = kSnmpVersion2c;
+      request.community = "public";
+      request.pduType = kPduGetRequest;
+      SnmpVarbind upTime;
+      upTime.SetOid("1.3.6.1.2.1.1.3.0");
+      upTime.SetSyntax(kSyntaxNull);
+      request.AddVarbind(upTime);
+      if (session.SendRequest(request, loopback, port_)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return false;
+    }
+    return false;
+  }
+
+  std::uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace cvd::snmp::testing
