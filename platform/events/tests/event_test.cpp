@@ -1,6 +1,9 @@
 #include "event.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -38,9 +41,17 @@ TEST_F(EventTest, NamedEventSetInOneProcessWakesAWaiterInAnother) {
   ASSERT_TRUE(std::filesystem::exists(ready));
   EXPECT_EQ(waiter.wait(100ms), kWaitTimeout);
   EXPECT_EQ(waiter.exitCode(), win32::kStillActive);
+  auto setAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(stop.set());
-  ASSERT_EQ(waiter.wait(1s), kWaitObject0);
+  // The waiter notes when it woke; its own exit may take longer on a loaded machine.
+  ASSERT_EQ(waiter.wait(30s), kWaitObject0);
   EXPECT_EQ(waiter.exitCode(), 0);
+  std::ifstream readyFile(ready);
+  std::string line;
+  long long wokeNs = 0;
+  while (std::getline(readyFile, line))
+    if (line != "ready") wokeNs = std::stoll(line);
+  EXPECT_LT(std::chrono::nanoseconds(wokeNs) - setAt.time_since_epoch(), 1s);
 
   // And the other way round: another process sets, this one waits.
   ASSERT_TRUE(stop.reset());

@@ -1,6 +1,8 @@
 // event_tool wait <name> <milliseconds> <ready file> | set <name>
 // wait: exit 0 when the event was set, 1 on time-out, 2 when it cannot be opened; writes the
-// ready file once it holds the event. set: exit 0 when set, 2 when it cannot be opened.
+// ready file once it holds the event, and appends the monotonic time it woke (nanoseconds) to
+// the ready file. set: exit 0 when set, 2 when it cannot be opened.
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -14,5 +16,9 @@ int main(int argc, char** argv) {
   if (verb == "set") return event.set() ? 0 : 2;
   if (verb != "wait" || argc < 5) return 3;
   std::ofstream(argv[4]) << "ready\n";
-  return event.wait(std::chrono::milliseconds(std::stol(argv[3]))) == cvd::win32::kWaitObject0 ? 0 : 1;
+  auto result = event.wait(std::chrono::milliseconds(std::stol(argv[3])));
+  // steady_clock is CLOCK_MONOTONIC, one clock for every process of the machine.
+  auto woke = std::chrono::steady_clock::now().time_since_epoch();
+  std::ofstream(argv[4], std::ios::app) << std::chrono::nanoseconds(woke).count() << "\n";
+  return result == cvd::win32::kWaitObject0 ? 0 : 1;
 }
