@@ -64,8 +64,9 @@ std::int32_t FindOrInsertCriteria(db::Connection& db, const TrapCriteriaRow& c) 
 std::int32_t CreateAlert(db::Connection& db, std::string_view description, std::int32_t trapId,
                          const AlertActions& actions) {
   return console::InUnitOfWork(db, [&] {
-    std::int32_t alertId = console::InsertRowKey(db, "Trap_Action_Group", "Trap_Group_ID",
-                                                 {{"Description", description}, {"Trap_ID", trapId}});
+    std::int32_t alertId =
+        console::InsertRowKey(db, "Trap_Action_Group", "Trap_Group_ID",
+                              {{"Description", description}, {"Trap_ID", trapId}});
     if (actions.any()) InsertNotification(db, alertId, actions);
     return alertId;
   });

@@ -41,8 +41,10 @@ struct AlertActions {
   std::int32_t messageId = kNoAction;
   std::int32_t customId = kNoAction;
 
-  bool any() const { return beepId > kNoAction || emailId > kNoAction || messageId > kNoAction ||
-                            customId > kNoAction; }
+  bool any() const {
+    return beepId > kNoAction || emailId > kNoAction || messageId > kNoAction ||
+           customId > kNoAction;
+  }
 };
 
 // Adds the alert and returns its Trap_Group_ID. The notification row is written only when the

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "database.h"
@@ -38,8 +38,7 @@ std::int32_t InsertRowKey(db::Connection& db, std::string_view table, std::strin
 // then decides about it).
 std::int32_t FindOrInsertRowKey(db::Connection& db, std::string_view table,
                                 std::string_view keyColumn, const std::vector<ColumnValue>& match,
-                                const std::vector<ColumnValue>& extra = {},
-                                std::int32_t above = 0);
+                                const std::vector<ColumnValue>& extra = {}, std::int32_t above = 0);
 
 // True when some row of `table` holds the values of `match`.
 bool RowExists(db::Connection& db, std::string_view table, const std::vector<ColumnValue>& match);

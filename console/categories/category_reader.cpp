@@ -21,12 +21,12 @@ std::vector<std::string> TrapGroupsOf(db::Connection& db, std::string_view categ
 // are left out by the join.
 void AppendDefinitions(db::Connection& db, const std::string& group,
                        std::vector<StoredDefinition>& out) {
-  for (const auto& row : db.query(
-           "SELECT d.Trap_Table_ID, d.Source_Agent, d.EnterpriseOid, d.GenericTrap, "
-           "d.SpecificTrap, d.Severity, d.EventDescription FROM Trap_Group t "
-           "JOIN Trap_Group_Detail d ON d.Trap_Table_ID = t.Trap_ID "
-           "WHERE t.Trap_Group_Name = ? ORDER BY t.Row_Seq",
-           {group})) {
+  for (const auto& row :
+       db.query("SELECT d.Trap_Table_ID, d.Source_Agent, d.EnterpriseOid, d.GenericTrap, "
+                "d.SpecificTrap, d.Severity, d.EventDescription FROM Trap_Group t "
+                "JOIN Trap_Group_Detail d ON d.Trap_Table_ID = t.Trap_ID "
+                "WHERE t.Trap_Group_Name = ? ORDER BY t.Row_Seq",
+                {group})) {
     out.push_back({row.int32(0),
                    {.sourceAgent = row.text(1),
                     .enterpriseOid = row.text(2),
@@ -54,11 +54,11 @@ std::optional<CategoryRecord> ReadCategory(db::Connection& db, std::string_view 
 
 std::vector<std::string> TrapCategoryNames(db::Connection& db) {
   std::vector<std::string> names;
-  for (const auto& row : db.query(
-           "SELECT m.Category_Name FROM Category_Group_Master m WHERE EXISTS "
-           "(SELECT 1 FROM Category_Group_Detail d WHERE d.Group_Name = m.Category_Name || ?) "
-           "ORDER BY m.Row_Seq",
-           {GroupSuffix(GroupKind::Trap)})) {
+  for (const auto& row :
+       db.query("SELECT m.Category_Name FROM Category_Group_Master m WHERE EXISTS "
+                "(SELECT 1 FROM Category_Group_Detail d WHERE d.Group_Name = m.Category_Name || ?) "
+                "ORDER BY m.Row_Seq",
+                {GroupSuffix(GroupKind::Trap)})) {
     names.push_back(row.text(0));
   }
   return names;

@@ -123,8 +123,7 @@ void DeleteCategory(db::Connection& db, std::string_view name) {
   console::InUnitOfWork(db, [&] {
     db.execute("DELETE FROM Category_Group WHERE Category_Name = ?", {name});
     for (GroupKind kind : kGroupKinds) {
-      db.execute("DELETE FROM Category_Group_Detail WHERE Group_Name = ?",
-                 {GroupName(name, kind)});
+      db.execute("DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {GroupName(name, kind)});
     }
     db.execute("DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name});
     for (const auto& t : kTables) {

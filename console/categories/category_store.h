@@ -46,7 +46,8 @@ struct TrapDefinition {
 bool InsertCategoryMaster(db::Connection& db, std::string_view name, std::string_view description,
                           std::int32_t severity);
 // The Category_ID of the Category_Group_Detail row (kind, group name).
-std::int32_t FindOrInsertGroupDetail(db::Connection& db, GroupKind kind, std::string_view groupName);
+std::int32_t FindOrInsertGroupDetail(db::Connection& db, GroupKind kind,
+                                     std::string_view groupName);
 bool LinkCategoryGroup(db::Connection& db, std::string_view category, std::int32_t categoryId);
 bool InsertTrapGroupMaster(db::Connection& db, std::string_view groupName,
                            std::string_view description);

@@ -27,10 +27,10 @@ void DeleteFilter(db::Connection& db, std::int32_t trapTableId) {
 
 std::vector<StoredFilter> ReadFilters(db::Connection& db) {
   std::vector<StoredFilter> filters;
-  for (const auto& row : db.query(
-           "SELECT d.Trap_Table_ID, d.Source_Agent, d.EnterpriseOid, d.GenericTrap, "
-           "d.SpecificTrap, d.EventDescription FROM Trap_Filter_Group f "
-           "JOIN Trap_Detail d ON d.Trap_Table_ID = f.Trap_ID ORDER BY f.Row_Seq")) {
+  for (const auto& row :
+       db.query("SELECT d.Trap_Table_ID, d.Source_Agent, d.EnterpriseOid, d.GenericTrap, "
+                "d.SpecificTrap, d.EventDescription FROM Trap_Filter_Group f "
+                "JOIN Trap_Detail d ON d.Trap_Table_ID = f.Trap_ID ORDER BY f.Row_Seq")) {
     filters.push_back({row.int32(0),
                        {.sourceAgent = row.text(1),
                         .enterpriseOid = row.text(2),

@@ -1,7 +1,8 @@
+#include "action_store.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "action_store.h"
 #include "db_test.h"
 
 namespace {
@@ -25,8 +26,9 @@ TEST_P(ActionStoreTest, EqualValuesGiveTheSameRowAndNewValuesANewOne) {
   // The description is no part of a beep's identity, and a found row keeps its own.
   beep.description = "another label";
   EXPECT_EQ(SaveBeepAction(db(), beep), first);
-  EXPECT_EQ(db().queryOne("SELECT Description FROM Beep_Detail WHERE Beep_ID = ?", {first})->text(0),
-            "three short");
+  EXPECT_EQ(
+      db().queryOne("SELECT Description FROM Beep_Detail WHERE Beep_ID = ?", {first})->text(0),
+      "three short");
   EXPECT_NE(SaveBeepAction(db(), {"", 3, 1, 2, 801}), first);
   EXPECT_GT(SaveBeepAction(db(), {"empty fields", 0, 0, 0, 0}), 1);
 
@@ -39,9 +41,10 @@ TEST_P(ActionStoreTest, EqualValuesGiveTheSameRowAndNewValuesANewOne) {
   // Apostrophes are values like any other, in look-up and insert alike.
   const std::int32_t messageId = SaveMessageAction(db(), "O'Brien's PC");
   EXPECT_EQ(SaveMessageAction(db(), "O'Brien's PC"), messageId);
-  EXPECT_EQ(db().queryOne("SELECT Destination FROM Message_Detail WHERE Message_ID = ?",
-                          {messageId})->text(0),
-            "O'Brien's PC");
+  EXPECT_EQ(
+      db().queryOne("SELECT Destination FROM Message_Detail WHERE Message_ID = ?", {messageId})
+          ->text(0),
+      "O'Brien's PC");
 
   const std::int32_t customId = SaveCustomAction(db(), "/opt/kx/on-trap --tag 'a b'");
   EXPECT_EQ(SaveCustomAction(db(), "/opt/kx/on-trap --tag 'a b'"), customId);
@@ -50,20 +53,24 @@ TEST_P(ActionStoreTest, EqualValuesGiveTheSameRowAndNewValuesANewOne) {
   EXPECT_EQ(custom->text(0), " ");
 
   // The Message columns keep their default (NULL) in every row written here.
-  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Email_Detail WHERE Message IS NOT NULL")->int64(0), 0);
-  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Message_Detail WHERE Message IS NOT NULL")->int64(0),
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Email_Detail WHERE Message IS NOT NULL")->int64(0),
             0);
+  EXPECT_EQ(
+      db().queryOne("SELECT COUNT(*) FROM Message_Detail WHERE Message IS NOT NULL")->int64(0), 0);
 }
 
 TEST_P(ActionStoreTest, TheNoActionRowIsNeverFound) {
   // A database whose seed rows hold the values a user may enter (an older one wrote '' and
   // zeros): those values still give a row of their own.
-  db().execute("UPDATE Beep_Detail SET Description = '', Beep_Count = 0, Duration = 0, Delay = 0, "
-               "Frequency = 0 WHERE Beep_ID = 1");
-  db().execute("UPDATE Email_Detail SET Smtp_Server = '', Email_To = '', Email_From = '', "
-               "Subject = '' WHERE Email_ID = 1");
+  db().execute(
+      "UPDATE Beep_Detail SET Description = '', Beep_Count = 0, Duration = 0, Delay = 0, "
+      "Frequency = 0 WHERE Beep_ID = 1");
+  db().execute(
+      "UPDATE Email_Detail SET Smtp_Server = '', Email_To = '', Email_From = '', "
+      "Subject = '' WHERE Email_ID = 1");
   db().execute("UPDATE Message_Detail SET Destination = '' WHERE Message_ID = 1");
-  db().execute("UPDATE Custom_Action_Detail SET Custom_Action_File = '' WHERE Custom_Action_ID = 1");
+  db().execute(
+      "UPDATE Custom_Action_Detail SET Custom_Action_File = '' WHERE Custom_Action_ID = 1");
   EXPECT_GT(SaveBeepAction(db(), {"", 0, 0, 0, 0}), 1);
   EXPECT_GT(SaveEmailAction(db(), {}), 1);
   EXPECT_GT(SaveMessageAction(db(), ""), 1);
@@ -71,14 +78,16 @@ TEST_P(ActionStoreTest, TheNoActionRowIsNeverFound) {
 }
 
 TEST_P(ActionStoreTest, ANullSubjectIsNotTheEmptySubject) {
-  db().execute("INSERT INTO Email_Detail (Smtp_Server, Email_To, Email_From, Subject) "
-               "VALUES ('smtp', 'to@x', 'from@x', NULL)");
-  const std::int32_t nullSubject = db().queryOne("SELECT MAX(Email_ID) FROM Email_Detail")->int32(0);
+  db().execute(
+      "INSERT INTO Email_Detail (Smtp_Server, Email_To, Email_From, Subject) "
+      "VALUES ('smtp', 'to@x', 'from@x', NULL)");
+  const std::int32_t nullSubject =
+      db().queryOne("SELECT MAX(Email_ID) FROM Email_Detail")->int32(0);
   const std::int32_t empty = SaveEmailAction(db(), {"smtp", "to@x", "from@x", ""});
   EXPECT_NE(empty, nullSubject);
   EXPECT_EQ(SaveEmailAction(db(), {"smtp", "to@x", "from@x", ""}), empty);
-  EXPECT_FALSE(db().queryOne("SELECT Subject FROM Email_Detail WHERE Email_ID = ?", {empty})
-                   ->isNull(0));
+  EXPECT_FALSE(
+      db().queryOne("SELECT Subject FROM Email_Detail WHERE Email_ID = ?", {empty})->isNull(0));
 }
 
 TEST_P(ActionStoreTest, TheFirstOfEqualRowsWinsAfterUpdates) {
@@ -87,8 +96,9 @@ TEST_P(ActionStoreTest, TheFirstOfEqualRowsWinsAfterUpdates) {
   for (int i = 0; i < 2; ++i) {
     db().execute("INSERT INTO Message_Detail (Destination) VALUES ('NOC')");
   }
-  auto ids = db().query("SELECT Message_ID FROM Message_Detail WHERE Destination = 'NOC' "
-                        "ORDER BY Message_ID");
+  auto ids = db().query(
+      "SELECT Message_ID FROM Message_Detail WHERE Destination = 'NOC' "
+      "ORDER BY Message_ID");
   ASSERT_EQ(ids.size(), 2u);
   db().execute("UPDATE Message_Detail SET Message = 'touched' WHERE Message_ID = ?",
                {ids[0].int32(0)});
@@ -123,10 +133,15 @@ TEST(ActionNumberTest, FieldTexts) {
     const char* text;
     std::optional<std::int32_t> value;
   };
-  const Case cases[] = {{"", 0},         {"0", 0},          {"800", 800},
-                        {"007", 7},      {"2147483647", 2147483647},
-                        {"2147483648", std::nullopt},       {"-1", std::nullopt},
-                        {"+1", std::nullopt},               {"1 ", std::nullopt},
+  const Case cases[] = {{"", 0},
+                        {"0", 0},
+                        {"800", 800},
+                        {"007", 7},
+                        {"2147483647", 2147483647},
+                        {"2147483648", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"+1", std::nullopt},
+                        {"1 ", std::nullopt},
                         {"12a", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseActionNumber(c.text), c.value) << c.text;
 }

@@ -1,9 +1,10 @@
+#include "alert_store.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "alert_store.h"
 #include "db_test.h"
 
 namespace {
@@ -21,17 +22,18 @@ class AlertStoreTest : public DatabaseTest {
   // The four action columns of the alert's notification rows, in row order.
   std::vector<std::vector<std::int64_t>> Actions(std::int32_t alertId) {
     std::vector<std::vector<std::int64_t>> rows;
-    for (const auto& r : db().query(
-             "SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master "
-             "WHERE Trap_Group_ID = ? ORDER BY Row_Seq",
-             {alertId})) {
+    for (const auto& r :
+         db().query("SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master "
+                    "WHERE Trap_Group_ID = ? ORDER BY Row_Seq",
+                    {alertId})) {
       rows.push_back({r.int64(0), r.int64(1), r.int64(2), r.int64(3)});
     }
     return rows;
   }
   std::int32_t TrapIdOf(std::int32_t alertId) {
-    return db().queryOne("SELECT Trap_ID FROM Trap_Action_Group WHERE Trap_Group_ID = ?",
-                         {alertId})->int32(0);
+    return db()
+        .queryOne("SELECT Trap_ID FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {alertId})
+        ->int32(0);
   }
 };
 
@@ -60,7 +62,8 @@ TEST_P(AlertStoreTest, CriteriaRowsAreFoundByAllSevenValues) {
 
   // Empty texts are stored as empty texts, not NULL.
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Trap_Detail WHERE Community IS NULL OR "
-                          "EnterpriseOid IS NULL OR EventDescription IS NULL")->int64(0),
+                          "EnterpriseOid IS NULL OR EventDescription IS NULL")
+                ->int64(0),
             0);
 }
 
@@ -88,8 +91,8 @@ TEST_P(AlertStoreTest, ChangeRewritesTheRuleAndKeepsSharedCriteria) {
   // An alert without a notification row gets one with all five columns.
   const std::int32_t moved = FindOrInsertCriteria(db(), LinkDown("10.0.0.9"));
   ChangeAlert(db(), a, "A renamed", moved, {.emailId = mail});
-  EXPECT_EQ(db().queryOne("SELECT Description FROM Trap_Action_Group WHERE Trap_Group_ID = ?",
-                          {a})->text(0),
+  EXPECT_EQ(db().queryOne("SELECT Description FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {a})
+                ->text(0),
             "A renamed");
   EXPECT_EQ(TrapIdOf(a), moved);
   EXPECT_EQ(TrapIdOf(b), shared);  // the other alert stays on the old row, which stays

@@ -1,6 +1,7 @@
+#include "reload_flag.h"
+
 #include <gtest/gtest.h>
 
-#include "reload_flag.h"
 #include "temp_dir.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST_F(ReloadFlagTest, GoesThroughTheWriterItIsGiven) {
   };
   EXPECT_FALSE(RaiseActionUpdate(refuse));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], std::make_tuple(Hive::LocalMachine,
-                                      std::string("SOFTWARE\\Halcyra\\Marlowen\\Manager"),
-                                      std::string("KxActionUpdate"), 1u));
+  EXPECT_EQ(calls[0],
+            std::make_tuple(Hive::LocalMachine, std::string("SOFTWARE\\Halcyra\\Marlowen\\Manager"),
+                            std::string("KxActionUpdate"), 1u));
 }
 
 }  // namespace

@@ -33,15 +33,16 @@ class CategoryDeleteTest : public DatabaseTest {
       const std::string group = GroupName("Mixed", kind);
       LinkCategoryGroup(db(), "Mixed", FindOrInsertGroupDetail(db(), kind, group));
       db().execute(std::string("INSERT INTO ") + detail + " (Severity) VALUES (1)");
-      db().execute(std::string("INSERT INTO ") + master + " (" + nameColumn +
-                       ", Severity) VALUES (?, 1)",
-                   {group});
+      db().execute(
+          std::string("INSERT INTO ") + master + " (" + nameColumn + ", Severity) VALUES (?, 1)",
+          {group});
       db().execute(std::string("INSERT INTO ") + members + " (" + nameColumn + ", " + itemColumn +
                        ") VALUES (?, 1)",
                    {group});
     }
-    db().execute("INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
-                 "Category_Relation_Type) VALUES ('Mixed', 'Other', 3)");
+    db().execute(
+        "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
+        "Category_Relation_Type) VALUES ('Mixed', 'Other', 3)");
   }
 
   std::int64_t Count(const std::string& table) {
@@ -89,8 +90,8 @@ TEST_P(CategoryDeleteTest, DeletingByNameRemovesEveryGroupButKeepsItems) {
   EXPECT_THAT(Column("SELECT Category_Name FROM Category_Relation_Master"),
               ElementsAre("All Categories"));
   // Detail rows stay.
-  for (const char* table : {"File_Group_Detail", "Registry_Group_Detail", "Event_Group_Detail",
-                            "Trap_Group_Detail"}) {
+  for (const char* table :
+       {"File_Group_Detail", "Registry_Group_Detail", "Event_Group_Detail", "Trap_Group_Detail"}) {
     EXPECT_EQ(Count(table), 1) << table;
   }
   // A re-import may write the category again from scratch.

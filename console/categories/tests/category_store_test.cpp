@@ -1,8 +1,9 @@
+#include "category_store.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "category_reader.h"
-#include "category_store.h"
 #include "db_test.h"
 
 namespace {
@@ -48,8 +49,9 @@ TEST_P(CategoryStoreTest, ACategoryIsPutTogetherAndReadBack) {
   EXPECT_THAT(DefinitionsOf("O'Brien's routers"), ElementsAre(kRouterDown, kColdStart, kAnything));
 
   // The rows of each step, with the names built from the category's name.
-  auto detail = db().queryOne("SELECT Category_ID, Category_Type, Group_Name FROM "
-                              "Category_Group_Detail");
+  auto detail = db().queryOne(
+      "SELECT Category_ID, Category_Type, Group_Name FROM "
+      "Category_Group_Detail");
   EXPECT_EQ(detail->int32(1), 4);
   EXPECT_EQ(detail->text(2), "O'Brien's routers_Trap");
   auto link = db().queryOne("SELECT Category_Name, Category_ID FROM Category_Group");
@@ -58,14 +60,16 @@ TEST_P(CategoryStoreTest, ACategoryIsPutTogetherAndReadBack) {
   auto group = db().queryOne("SELECT Trap_Group_Name, Trap_Group_Desc FROM Trap_Group_Master");
   EXPECT_EQ(group->text(0), "O'Brien's routers_Trap");
   EXPECT_EQ(group->text(1), "Routers of the west wing");
-  auto relation = db().queryOne("SELECT Category_Name, Related_Category_Name, "
-                                "Category_Relation_Type FROM Category_Relation_Master");
+  auto relation = db().queryOne(
+      "SELECT Category_Name, Related_Category_Name, "
+      "Category_Relation_Type FROM Category_Relation_Master");
   EXPECT_EQ(relation->text(0), "All Categories");
   EXPECT_EQ(relation->text(1), "O'Brien's routers");
   EXPECT_EQ(relation->int32(2), 3);
   // The all-wildcard definition is stored with empty texts, not NULL.
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Trap_Group_Detail WHERE Source_Agent IS NULL OR "
-                          "EnterpriseOid IS NULL OR EventDescription IS NULL")->int64(0),
+                          "EnterpriseOid IS NULL OR EventDescription IS NULL")
+                ->int64(0),
             0);
 
   // Names are one category whatever their case; a repeated create stops at the trap group.
@@ -111,8 +115,9 @@ TEST_P(CategoryStoreTest, ReadersKeepWritingOrderAndSkipWhatIsMissing) {
                     FindOrInsertGroupDetail(db(), GroupKind::File, "Files only_File"));
   // Updates must not change the order in which rows are read back (PostgreSQL writes an
   // updated row anew at the end of the table).
-  db().execute("UPDATE Category_Group_Master SET Category_Desc = 'b2', Severity = 0 "
-               "WHERE Category_Name = 'Beta'");
+  db().execute(
+      "UPDATE Category_Group_Master SET Category_Desc = 'b2', Severity = 0 "
+      "WHERE Category_Name = 'Beta'");
   db().execute("UPDATE Trap_Group SET Trap_ID = Trap_ID WHERE Trap_Group_Name = 'Beta_Trap'");
   db().execute("UPDATE Category_Group SET Category_ID = Category_ID");
   EXPECT_THAT(TrapCategoryNames(db()), ElementsAre("Beta", "Alpha"));
@@ -141,9 +146,9 @@ TEST_P(CategoryStoreTest, StagedEditsLandTogetherOrNotAtAll) {
     RemoveDefinition(db(), "Staged", FindOrInsertDefinition(db(), kColdStart));
     transaction.rollback();
   }
-  for (const char* table : {"Category_Group_Master", "Category_Group_Detail", "Category_Group",
-                            "Trap_Group_Master", "Trap_Group", "Trap_Group_Detail",
-                            "Category_Relation_Master"}) {
+  for (const char* table :
+       {"Category_Group_Master", "Category_Group_Detail", "Category_Group", "Trap_Group_Master",
+        "Trap_Group", "Trap_Group_Detail", "Category_Relation_Master"}) {
     EXPECT_EQ(Count(table), 0) << table;
   }
   {

@@ -1,9 +1,10 @@
+#include "filter_store.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "alert_store.h"
 #include "db_test.h"
-#include "filter_store.h"
 
 namespace {
 
@@ -40,13 +41,12 @@ TEST_P(FilterStoreTest, AFilterIsACriteriaRowAndOneGroupRow) {
   EXPECT_EQ(Count("Trap_Detail"), 3);
   EXPECT_EQ(Count("Trap_Filter_Group"), 3);
   EXPECT_THAT(Filters(), ElementsAre(kNoisy, kChatty, kEverything));
-  auto row = db().queryOne("SELECT Community, Severity FROM Trap_Detail WHERE Trap_Table_ID = ?",
-                           {noisy});
+  auto row =
+      db().queryOne("SELECT Community, Severity FROM Trap_Detail WHERE Trap_Table_ID = ?", {noisy});
   EXPECT_EQ(row->text(0), "");
   EXPECT_EQ(row->int32(1), 0);
-  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Trap_Filter_Group WHERE Description = ' '")
-                ->int64(0),
-            3);
+  EXPECT_EQ(
+      db().queryOne("SELECT COUNT(*) FROM Trap_Filter_Group WHERE Description = ' '")->int64(0), 3);
 
   // Removing a filter deletes its group row only; saving it again reuses the criteria row.
   DeleteFilter(db(), noisy);
@@ -63,11 +63,12 @@ TEST_P(FilterStoreTest, AnAlertAndAFilterShareOneCriteriaRow) {
       db(), TrapCriteriaRow{.sourceAgent = "10.0.0.7", .genericTrap = 4});
   EXPECT_EQ(SaveFilter(db(), kNoisy), fromAlert);
   const std::int32_t fromFilter = SaveFilter(db(), kChatty);
-  EXPECT_EQ(cvd::alerts::FindOrInsertCriteria(db(), TrapCriteriaRow{.sourceAgent = kChatty.sourceAgent,
-                                                                    .enterpriseOid = kChatty.enterpriseOid,
-                                                                    .genericTrap = 6,
-                                                                    .specificTrap = 9,
-                                                                    .eventDescription = kChatty.eventDescription}),
+  EXPECT_EQ(cvd::alerts::FindOrInsertCriteria(
+                db(), TrapCriteriaRow{.sourceAgent = kChatty.sourceAgent,
+                                      .enterpriseOid = kChatty.enterpriseOid,
+                                      .genericTrap = 6,
+                                      .specificTrap = 9,
+                                      .eventDescription = kChatty.eventDescription}),
             fromFilter);
   EXPECT_EQ(Count("Trap_Detail"), 2);
 }
