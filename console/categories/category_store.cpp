@@ -1,0 +1,143 @@
+#include "category_store.h"
+
+#include "row_lookup.h"
+
+namespace cvd::categories {
+
+using console::ColumnValue;
+
+std::string_view GroupSuffix(GroupKind kind) {
+  switch (kind) {
+    case GroupKind::File:
+      return "_File";
+    case GroupKind::Registry:
+      return "_Registry";
+    case GroupKind::Event:
+      return "_Event";
+    case GroupKind::Trap:
+      return "_Trap";
+  }
+  return "";
+}
+
+std::string GroupName(std::string_view category, GroupKind kind) {
+  return std::string(category) + std::string(GroupSuffix(kind));
+}
+
+bool InsertCategoryMaster(db::Connection& db, std::string_view name, std::string_view description,
+                          std::int32_t severity) {
+  return console::InsertUnlessPresent(db, "Category_Group_Master", {{"Category_Name", name}},
+                                      {{"Category_Desc", description}, {"Severity", severity}});
+}
+
+std::int32_t FindOrInsertGroupDetail(db::Connection& db, GroupKind kind,
+                                     std::string_view groupName) {
+  return console::FindOrInsertRowKey(
+      db, "Category_Group_Detail", "Category_ID",
+      {{"Category_Type", static_cast<std::int32_t>(kind)}, {"Group_Name", groupName}});
+}
+
+bool LinkCategoryGroup(db::Connection& db, std::string_view category, std::int32_t categoryId) {
+  return console::InsertUnlessPresent(db, "Category_Group",
+                                      {{"Category_Name", category}, {"Category_ID", categoryId}});
+}
+
+bool InsertTrapGroupMaster(db::Connection& db, std::string_view groupName,
+                           std::string_view description) {
+  return console::InsertUnlessPresent(db, "Trap_Group_Master", {{"Trap_Group_Name", groupName}},
+                                      {{"Trap_Group_Desc", description}});
+}
+
+std::int32_t FindOrInsertDefinition(db::Connection& db, const TrapDefinition& d) {
+  return console::FindOrInsertRowKey(db, "Trap_Group_Detail", "Trap_Table_ID",
+                                     {{"Source_Agent", d.sourceAgent},
+                                      {"EnterpriseOid", d.enterpriseOid},
+                                      {"GenericTrap", d.genericTrap},
+                                      {"SpecificTrap", d.specificTrap},
+                                      {"Severity", d.severity},
+                                      {"EventDescription", d.eventDescription}});
+}
+
+bool LinkDefinition(db::Connection& db, std::string_view groupName, std::int32_t trapTableId) {
+  return console::InsertUnlessPresent(db, "Trap_Group",
+                                      {{"Trap_Group_Name", groupName}, {"Trap_ID", trapTableId}});
+}
+
+bool InsertCategoryRelation(db::Connection& db, std::string_view category) {
+  return console::InsertUnlessPresent(
+      db, "Category_Relation_Master",
+      {{"Category_Name", kAllCategories}, {"Related_Category_Name", category}},
+      {{"Category_Relation_Type", kChildRelation}});
+}
+
+CreateResult CreateTrapCategory(db::Connection& db, std::string_view name,
+                                std::string_view description, std::int32_t severity,
+                                const std::vector<TrapDefinition>& definitions) {
+  const std::string group = GroupName(name, GroupKind::Trap);
+  return console::InUnitOfWork(db, [&] {
+    InsertCategoryMaster(db, name, description, severity);
+    LinkCategoryGroup(db, name, FindOrInsertGroupDetail(db, GroupKind::Trap, group));
+    if (!InsertTrapGroupMaster(db, group, description)) return CreateResult::TrapGroupExists;
+    for (const auto& definition : definitions) {
+      LinkDefinition(db, group, FindOrInsertDefinition(db, definition));
+    }
+    InsertCategoryRelation(db, name);
+    return CreateResult::Created;
+  });
+}
+
+void RemoveDefinition(db::Connection& db, std::string_view category, std::int32_t trapTableId) {
+  db.execute("DELETE FROM Trap_Group WHERE Trap_Group_Name = ? AND Trap_ID = ?",
+             {GroupName(category, GroupKind::Trap), trapTableId});
+}
+
+void DeleteTrapCategory(db::Connection& db, std::string_view name) {
+  const std::string group = GroupName(name, GroupKind::Trap);
+  console::InUnitOfWork(db, [&] {
+    db.execute("DELETE FROM Category_Group WHERE Category_Name = ?", {name});
+    db.execute("DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {group});
+    db.execute("DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name});
+    db.execute(
+        "DELETE FROM Category_Relation_Master WHERE Category_Name = ? AND "
+        "Related_Category_Name = ?",
+        {kAllCategories, name});
+    db.execute("DELETE FROM Trap_Group WHERE Trap_Group_Name = ?", {group});
+    db.execute("DELETE FROM Trap_Group_Master WHERE Trap_Group_Name = ?", {group});
+  });
+}
+
+void DeleteCategory(db::Connection& db, std::string_view name) {
+  // The member and master tables of each kind of group, with their group-name column.
+  struct GroupTables {
+    GroupKind kind;
+    const char* members;
+    const char* master;
+    const char* nameColumn;
+  };
+  static constexpr GroupTables kTables[] = {
+      {GroupKind::File, "File_Group", "File_Group_Master", "File_Group_Name"},
+      {GroupKind::Registry, "Registry_Group", "Registry_Group_Master", "Registry_Group_Name"},
+      {GroupKind::Event, "Event_Group", "Event_Group_Master", "Event_Group_Name"},
+      {GroupKind::Trap, "Trap_Group", "Trap_Group_Master", "Trap_Group_Name"},
+  };
+  console::InUnitOfWork(db, [&] {
+    db.execute("DELETE FROM Category_Group WHERE Category_Name = ?", {name});
+    for (GroupKind kind : kGroupKinds) {
+      db.execute("DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {GroupName(name, kind)});
+    }
+    db.execute("DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name});
+    for (const auto& t : kTables) {
+      const std::string group = GroupName(name, t.kind);
+      for (const char* table : {t.members, t.master}) {
+        db.execute(std::string("DELETE FROM ") + table + " WHERE " + t.nameColumn + " = ?",
+                   {group});
+      }
+    }
+    db.execute(
+        "DELETE FROM Category_Relation_Master WHERE Category_Name = ? OR "
+        "Related_Category_Name = ?",
+        {name, name});
+  });
+}
+
+}  // namespace cvd::categories
