@@ -76,9 +76,11 @@ bool Fail(long code) {
   return false;
 }
 
-const ScHandle::State* ServiceState(const ScHandle& handle, std::uint32_t right) {
+// The state behind a manager handle (manager true) or a service handle, when the handle was
+// opened with `right`; otherwise null with the error set.
+const ScHandle::State* HandleState(const ScHandle& handle, bool manager, std::uint32_t right) {
   const auto* state = handle.state();
-  if (!state || state->isManager) {
+  if (!state || state->isManager != manager) {
     SetLastError(win32::kErrorInvalidHandle);
     return nullptr;
   }
@@ -87,6 +89,10 @@ const ScHandle::State* ServiceState(const ScHandle& handle, std::uint32_t right)
     return nullptr;
   }
   return state;
+}
+
+const ScHandle::State* ServiceState(const ScHandle& handle, std::uint32_t right) {
+  return HandleState(handle, false, right);
 }
 
 long OpenDefinition(const ScHandle::State& state, std::uint32_t rights, reg::Key& key) {
@@ -182,16 +188,7 @@ ScHandle ServiceHandleFor(const ScHandle::State& manager, std::string_view name,
 }
 
 const ScHandle::State* ManagerState(const ScHandle& manager, std::uint32_t right) {
-  const auto* state = manager.state();
-  if (!state || !state->isManager) {
-    SetLastError(win32::kErrorInvalidHandle);
-    return nullptr;
-  }
-  if ((state->access & right) != right) {
-    SetLastError(win32::kErrorAccessDenied);
-    return nullptr;
-  }
-  return state;
+  return HandleState(manager, true, right);
 }
 
 }  // namespace
