@@ -2,7 +2,7 @@
 // keeps its connection to cvddb between calls and drops it when the library is unloaded.
 #include <cstring>
 #include <mutex>
-#include <new>
+#include <algorithm>
 
 #include "category_exchange.h"
 #include "exim_api.h"
@@ -34,7 +34,8 @@ int Run(ExImRequest* request, int failure, const char* failureMessage, Work&& wo
   try {
     std::lock_guard lock(gMutex);
     return Report(work(Exchange()), request);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Nothing may unwind into a C caller.
     return Report({failure, failureMessage}, request);
   }
 }

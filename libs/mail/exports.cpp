@@ -1,6 +1,5 @@
 // The exports of libcvdMail.so: plain C names over the mail session and the account reader.
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "default_account.h"
@@ -24,7 +23,8 @@ int fnSendQwMail(const char* from, const char* to, const char* body, const char*
     cvd::mail::MailMessage message{.from = Text(from), .to = Text(to), .body = Text(body),
                                    .server = Text(server), .subject = Text(subject)};
     return cvd::mail::SendMail(message, {});
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Nothing may unwind into a C caller; a session that could not be made is result 22.
     return cvd::mail::kMailNotConnected;
   }
 }
@@ -32,7 +32,8 @@ int fnSendQwMail(const char* from, const char* to, const char* body, const char*
 int fnTestMail(const char*, const char*, const char*, const char* server, const char*) {
   try {
     return cvd::mail::TestMailServer(Text(server), {});
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Nothing may unwind into a C caller; a session that could not be made is result 22.
     return cvd::mail::kMailNotConnected;
   }
 }
@@ -46,7 +47,7 @@ int fnGetDefaultMailSettings(char* emailAddressOut, char* smtpServerOut) {
     CopyOut(account->emailAddress, emailAddressOut);
     CopyOut(account->smtpServer, smtpServerOut);
     return cvd::mail::kMailSent;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return cvd::mail::kMailExchangeFailed;
   }
 }

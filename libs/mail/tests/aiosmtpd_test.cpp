@@ -61,7 +61,6 @@ class MailExportsTest : public ::testing::Test {
   using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);
 
   void SetUp() override {
-    if (auto why = cvd::testing::VethNetwork::Unavailable(); !why.empty()) GTEST_SKIP() << why;
     library_ = dlopen(CVD_MAIL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << dlerror();
     send_ = reinterpret_cast<SendFn>(dlsym(library_, "fnSendQwMail"));
@@ -79,6 +78,7 @@ class MailExportsTest : public ::testing::Test {
 };
 
 TEST_F(MailExportsTest, SendAndTestOnPort25) {
+  if (auto why = cvd::testing::VethNetwork::Unavailable(); !why.empty()) GTEST_SKIP() << why;
   cvd::testing::VethNetwork network({});
   AiosmtpdPeer peer("127.0.0.1", 25, {"/usr/sbin/ip", "netns", "exec", network.station()});
   ASSERT_EQ(peer.port(), 25);
