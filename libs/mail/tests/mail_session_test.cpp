@@ -1,0 +1,190 @@
+// The SMTP conversation against a scripted peer: every reply code the client checks, whole
+// multi-line replies, and the exact bytes on the wire.
+#include "mail_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "mail_api.h"
+#include "mail_text.h"
+#include "smtp_peers.h"
+
+namespace cvd::mail {
+namespace {
+
+using testing::ScriptedSmtpPeer;
+using Verbs = std::vector<std::string>;
+
+constexpr std::time_t kSentAt = 1700000000;
+
+SmtpOptions OptionsFor(std::uint16_t port) {
+  return {.port = port, .timeout = std::chrono::seconds(5), .clock = [] { return kSentAt; }};
+}
+
+MailMessage Sample() {
+  return {.from = "rx@example.org", .to = "ops@example.org", .body = "Link down\n.\nend",
+          .server = "127.0.0.1", .subject = "Trap 3"};
+}
+
+std::map<std::string, ScriptedSmtpPeer::Reply> Accepting() {
+  return {{"HELO", {"250 peer\r\n"}}, {"MAIL", {"250 ok\r\n"}},  {"RCPT", {"250 ok\r\n"}},
+          {"DATA", {"354 go\r\n"}},   {".", {"250 queued\r\n"}}, {"QUIT", {"221 bye\r\n"}}};
+}
+
+std::string HostName() {
+  char name[100] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+struct ReplyCase {
+  const char* name;
+  ScriptedSmtpPeer::Reply greeting;
+  std::map<std::string, ScriptedSmtpPeer::Reply> changes;  // replies that differ from Accepting
+  int result;
+  Verbs verbs;
+};
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+
+class SendMailRepliesTest : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(SendMailRepliesTest, GiveTheResultAndStopAtTheFirstRefusal) {
+  auto replies = Accepting();
+  for (const auto& [verb, reply] : GetParam().changes) replies[verb] = reply;
+  ScriptedSmtpPeer peer(GetParam().greeting, replies);
+  EXPECT_EQ(SendMail(Sample(), OptionsFor(peer.port())), GetParam().result);
+  EXPECT_EQ(peer.verbs(), GetParam().verbs);
+}
+
+const ScriptedSmtpPeer::Reply kGreeting = {"220 peer ready\r\n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SendMailRepliesTest,
+    ::testing::Values(
+        ReplyCase{"Accepted", kGreeting, {}, kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        // The session quits once more before it closes, as it does whenever QUIT failed.
+        ReplyCase{"QuitRefused", kGreeting, {{"QUIT", {"500 no\r\n"}}}, kMailQuitFailed,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT", "QUIT"}},
+        ReplyCase{"GreetingRefused", {"421 busy\r\n"}, {}, kMailNotConnected, {}},
+        ReplyCase{"GreetingGarbled", {"hello there\r\n"}, {}, kMailNotConnected, {}},
+        ReplyCase{"HeloRefused", kGreeting, {{"HELO", {"501 who\r\n"}}}, kMailNotConnected, {"HELO"}},
+        ReplyCase{"ClosedAfterHelo", kGreeting, {{"HELO", {}}}, kMailNotConnected, {"HELO"}},
+        ReplyCase{"SenderRefused", kGreeting, {{"MAIL", {"550 no\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "QUIT"}},
+        ReplyCase{"RecipientRefused", kGreeting, {{"RCPT", {"550 no\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "RCPT", "QUIT"}},
+        ReplyCase{"DataRefused", kGreeting, {{"DATA", {"503 no\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
+        ReplyCase{"MessageRefused", kGreeting, {{".", {"552 too big\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"MessageRefusedAndQuitRefused", kGreeting,
+                  {{".", {"552 no\r\n"}}, {"QUIT", {"500 no\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT", "QUIT"}},
+        // Multi-line replies, in pieces that arrive apart, are read to their last line.
+        ReplyCase{"MultiLineGreetingInPieces",
+                  {"220-peer.test ESMTP\r\n220-", "second line\r\n", "220 ready\r\n"}, {},
+                  kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"ReplyCodeSplitAcrossPieces", kGreeting,
+                  {{"HELO", {"25", "0-peer\r\n250 fine\r\n"}}, {"RCPT", {"250 o", "k\r\n"}}},
+                  kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"MultiLineRefusal", kGreeting,
+                  {{"MAIL", {"250-first\r\n550 refused at last\r\n"}}}, kMailExchangeFailed,
+                  {"HELO", "MAIL", "QUIT"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendMailWireTest, SendsTheExactConversation) {
+  cvd::testing::ScopedEnv tz("TZ", "UTC");
+  tzset();
+  ScriptedSmtpPeer peer(kGreeting, Accepting());
+  ASSERT_EQ(SendMail(Sample(), OptionsFor(peer.port())), kMailSent);
+  EXPECT_EQ(peer.received(),
+            "HELO " + HostName() + "\r\n"
+            "MAIL From: <rx@example.org>\r\n"
+            "RCPT TO: <ops@example.org>\r\n"
+            "DATA\r\n"
+            "Date: Tue Nov 14 22:13:20 2023 Local Time\r\n"
+            "From: rx@example.org\r\n"
+            "To: ops@example.org <ops@example.org>\r\n"
+            "Subject: Trap 3\r\n"
+            "X-Mailer: <Corvida Mailer>\r\n"
+            "\r\n"
+            "Link down\r\n"
+            "..\r\n"
+            "end\r\n"
+            "\r\n.\r\n"
+            "QUIT\r\n");
+}
+
+TEST(SendMailWireTest, LineBreaksNeverReachACommandOrAHeader) {
+  {
+    // A recipient carrying a second command is refused before MAIL is sent.
+    ScriptedSmtpPeer peer(kGreeting, Accepting());
+    MailMessage mail = Sample();
+    mail.to = "ops@example.org>\r\nRCPT TO: <spy@example.org";
+    EXPECT_EQ(SendMail(mail, OptionsFor(peer.port())), kMailExchangeFailed);
+    EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
+  }
+  {
+    ScriptedSmtpPeer peer(kGreeting, Accepting());
+    MailMessage mail = Sample();
+    mail.from = "rx@example.org\nDATA";
+    EXPECT_EQ(SendMail(mail, OptionsFor(peer.port())), kMailExchangeFailed);
+    EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
+  }
+  {
+    // A subject with a line break stays one header line.
+    ScriptedSmtpPeer peer(kGreeting, Accepting());
+    MailMessage mail = Sample();
+    mail.subject = "Down\r\nBcc: spy@example.org";
+    EXPECT_EQ(SendMail(mail, OptionsFor(peer.port())), kMailSent);
+    std::string wire = peer.received();
+    EXPECT_NE(wire.find("Subject: Down  Bcc: spy@example.org\r\n"), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("\nBcc:"), std::string::npos);
+  }
+}
+
+TEST(TestMailServerTest, GreetsAndQuits) {
+  {
+    ScriptedSmtpPeer peer(kGreeting, Accepting());
+    EXPECT_EQ(TestMailServer("127.0.0.1", OptionsFor(peer.port())), kMailSent);
+    EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
+  }
+  {
+    auto replies = Accepting();
+    replies["QUIT"] = {"451 later\r\n"};
+    ScriptedSmtpPeer peer(kGreeting, replies);
+    EXPECT_EQ(TestMailServer("127.0.0.1", OptionsFor(peer.port())), kMailQuitFailed);
+  }
+  {
+    ScriptedSmtpPeer peer({"421 busy\r\n"}, Accepting());
+    EXPECT_EQ(TestMailServer("127.0.0.1", OptionsFor(peer.port())), kMailNotConnected);
+    EXPECT_EQ(peer.verbs(), Verbs{});
+  }
+}
+
+TEST(TestMailServerTest, NoServerListeningIsNotConnected) {
+  // A port that is bound but not listening refuses connections.
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  SmtpOptions options = OptionsFor(ntohs(address.sin_port));
+  EXPECT_EQ(TestMailServer("127.0.0.1", options), kMailNotConnected);
+  EXPECT_EQ(SendMail(Sample(), options), kMailNotConnected);
+  close(fd);
+  EXPECT_EQ(SendMail(MailMessage{.server = ""}, options), kMailNotConnected);
+}
+
+TEST(TestMailServerTest, SilentServerEndsAtTheTimeOut) {
+  ScriptedSmtpPeer peer({}, {});
+  SmtpOptions options = OptionsFor(peer.port());
+  options.timeout = std::chrono::milliseconds(300);
+  EXPECT_EQ(TestMailServer("127.0.0.1", options), kMailNotConnected);
+}
+
+}  // namespace
+}  // namespace cvd::mail
