@@ -6,6 +6,7 @@
 #include <set>
 
 #include "db_test.h"
+#include "temp_dir.h"
 #include "test_network.h"
 
 namespace cvd::inventory {
@@ -257,6 +258,22 @@ TEST_P(DiscoveryTest, SystemDetailsAreInsertedOrUpdated) {
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(DiscoveryTest);
+
+TEST(DatabaseLink, AFailedConnectLeavesNoConnectionAndIsTriedAgain) {
+  cvd::testing::TempDir odbcFolder;
+  cvd::testing::ScopedEnv sources("ODBCINI", (odbcFolder / "odbc.ini").string());
+  cvd::testing::ScopedEnv drivers("ODBCSYSINI", odbcFolder.path().string());
+  RecordingLog log;
+  DatabaseLink link(log, "cvd_no_such_source");
+  EXPECT_FALSE(link.connect());
+  EXPECT_FALSE(link.connect());
+  EXPECT_FALSE(link.run([](db::Connection&) {}));
+  link.close();
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"DB environment handle set up.\n", "Opened DB handle.\n", "Failed to connect to DB.\n",
+                                      "Opened DB handle.\n", "Failed to connect to DB.\n",
+                                      "Handle to DB environment closed.\n"}));
+}
 
 }  // namespace
 }  // namespace cvd::inventory
