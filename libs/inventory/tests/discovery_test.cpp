@@ -6,6 +6,7 @@
 #include <set>
 
 #include "db_test.h"
+#include "inventory_rows.h"
 #include "temp_dir.h"
 #include "test_network.h"
 
@@ -45,13 +46,7 @@ class DiscoveryTest : public db::testing::DatabaseTest {
   }
 
   std::set<std::string> column(const std::string& sql, const std::vector<db::Param>& params = {}) {
-    std::set<std::string> values;
-    for (const auto& row : db().query(sql, params)) {
-      std::string joined;
-      for (std::size_t i = 0; i < row.size(); ++i) joined += (i ? "|" : "") + row.text(i);
-      values.insert(joined);
-    }
-    return values;
+    return testing::TableRows(db(), sql, params);
   }
   std::set<std::string> computers() {
     return column("SELECT System_Name, System_Type, System_Description, IP_Address FROM System_Table");
@@ -71,11 +66,7 @@ class DiscoveryTest : public db::testing::DatabaseTest {
                  {name, type, address});
   }
   void addUserGroup(const std::string& name, std::optional<std::pair<int, std::string>> rule, int automatic = 0) {
-    db().execute("INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES (?, 'mine', ?)",
-                 {name, automatic});
-    if (rule)
-      db().execute("INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, ?, ?, '')",
-                   {name, rule->first, rule->second});
+    testing::AddUserGroup(db(), name, std::move(rule), automatic);
   }
 
   RecordingLog log_;

@@ -8,6 +8,7 @@
 
 #include "cvd_util.h"
 #include "db_test.h"
+#include "inventory_rows.h"
 #include "office_map.h"
 #include "registry.h"
 #include "temp_dir.h"
@@ -61,10 +62,7 @@ class InventoryExportsTest : public cvd::db::testing::DatabaseTest {
   }
 
   std::set<std::string> computers() {
-    std::set<std::string> names;
-    for (const auto& row : db().query("SELECT System_Name, System_Type, IP_Address FROM System_Table"))
-      names.insert(row.text(0) + "|" + row.text(1) + "|" + row.text(2));
-    return names;
+    return cvd::inventory::testing::TableRows(db(), "SELECT System_Name, System_Type, IP_Address FROM System_Table");
   }
   std::string log() {
     std::ifstream file(dir_ / "cvdLog.txt");
@@ -113,13 +111,10 @@ TEST_P(InventoryExportsTest, DomainsComputersAndGroupsThroughTheExports) {
   EXPECT_EQ(db().queryOne("SELECT System_Description FROM System_Table WHERE System_Name = 'DESK9'")->text(0),
             "-none-");
 
-  db().execute("INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES ('XP', '', 0)");
-  db().execute("INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES ('XP', 4, '', '')");
+  cvd::inventory::testing::AddUserGroup(db(), "XP", std::pair{4, ""});
   ASSERT_EQ(cvdPopulateManualGroups(), kCvdTrue);
-  std::set<std::string> members;
-  for (const auto& row : db().query("SELECT System_Name FROM System_Group WHERE Group_Name = 'XP'"))
-    members.insert(row.text(0));
-  EXPECT_EQ(members, (std::set<std::string>{"HOST1", "DESK9"}));
+  EXPECT_EQ(cvd::inventory::testing::TableRows(db(), "SELECT System_Name FROM System_Group WHERE Group_Name = 'XP'"),
+            (std::set<std::string>{"HOST1", "DESK9"}));
 
   EXPECT_EQ(cvdAddSubnet(&thread, "192.0.2.0"), kCvdFalse) << "four octets are no subnet of three";
   EXPECT_EQ(cvdAddSubnet(&thread, "lab"), kCvdFalse);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "db_test.h"
+#include "inventory_rows.h"
 #include "temp_dir.h"
 #include "veth_network.h"
 
@@ -38,18 +39,10 @@ std::string ThisComputer() {
 class SubnetScanTest : public cvd::db::testing::DatabaseTest {
  protected:
   std::set<std::string> rows(const std::string& sql, const std::vector<cvd::db::Param>& params = {}) {
-    std::set<std::string> values;
-    for (const auto& row : db().query(sql, params)) {
-      std::string joined;
-      for (std::size_t i = 0; i < row.size(); ++i) joined += (i ? "|" : "") + row.text(i);
-      values.insert(joined);
-    }
-    return values;
+    return cvd::inventory::testing::TableRows(db(), sql, params);
   }
   void addUserGroup(const std::string& name, int osType, const std::string& subnet) {
-    db().execute("INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES (?, 'mine', 0)", {name});
-    db().execute("INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, ?, ?, '')",
-                 {name, osType, subnet});
+    cvd::inventory::testing::AddUserGroup(db(), name, std::pair{osType, subnet});
   }
 };
 
