@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cctype>
 #include <fstream>
-#include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -29,7 +30,20 @@ std::string Filler(std::size_t size) {
   return text;
 }
 
-const std::regex kEntry(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\n)");
+// The "[MM/DD/YY HH:MM:SS]\n" stamp that begins every entry.
+constexpr std::size_t kStampSize = 20;
+bool IsStamp(std::string_view text) {
+  const std::string_view shape = "[00/00/00 00:00:00]\n";
+  if (text.size() < kStampSize) return false;
+  for (std::size_t i = 0; i < kStampSize; ++i)
+    if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+  return true;
+}
+
+// True when `text` is exactly one entry of `message`.
+bool IsEntry(std::string_view text, std::string_view message) {
+  return IsStamp(text) && text.substr(kStampSize) == message;
+}
 
 TEST(LogFile, TheFirstWriteMovesABigLogToTheBackup) {
   struct Case {
@@ -46,12 +60,11 @@ TEST(LogFile, TheFirstWriteMovesABigLogToTheBackup) {
     std::string text = Read(dir / "cvdLog.txt");
     if (c.moved) {
       EXPECT_EQ(Read(dir / "cvdLog.bak"), old) << c.oldSize;
-      EXPECT_TRUE(std::regex_match(text, std::regex(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\nHandle to DB closed\.\n)")))
-          << text;
+      EXPECT_TRUE(IsEntry(text, "Handle to DB closed.\n")) << text;
     } else {
       EXPECT_EQ(Read(dir / "cvdLog.bak"), "an older backup\n") << c.oldSize;
       ASSERT_EQ(text.substr(0, old.size()), old);
-      EXPECT_TRUE(std::regex_match(text.substr(old.size()), std::regex(R"(\[.{17}\]\nHandle to DB closed\.\n)")));
+      EXPECT_TRUE(IsEntry(text.substr(old.size()), "Handle to DB closed.\n")) << text.substr(old.size());
     }
   }
 }
@@ -85,14 +98,19 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   for (auto& thread : threads) thread.join();
 
   EXPECT_EQ(Read(dir / "cvdLog.bak"), old);
-  std::string text = Read(dir / "cvdLog.txt");
-  std::vector<std::string> seen;
-  static const std::regex kWhole(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\nDB entry successful\. System: (T\d\dN\d\d)\n)");
-  for (std::sregex_iterator it(text.begin(), text.end(), kWhole), end; it != end; ++it) seen.push_back((*it)[1]);
-  EXPECT_EQ(seen.size(), std::size_t(kThreads * kEntriesEach));
-  std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
-  EXPECT_EQ(text.size(), seen.size() * std::string("[01/02/03 04:05:06]\nDB entry successful. System: T00N00\n").size());
+  // Every entry whole, each once: all entries have the same length.
+  const std::string text = Read(dir / "cvdLog.txt");
+  const std::size_t entrySize = kStampSize + LogText("DB entry successful. System: T%02dN%02d\n", 0, 0).size();
+  ASSERT_EQ(text.size(), entrySize * kThreads * kEntriesEach);
+  std::set<std::string> seen;
+  for (std::size_t at = 0; at < text.size(); at += entrySize) {
+    std::string_view entry = std::string_view(text).substr(at, entrySize);
+    ASSERT_TRUE(IsStamp(entry)) << entry;
+    seen.insert(std::string(entry.substr(kStampSize)));
+  }
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kEntriesEach; ++i)
+      EXPECT_EQ(seen.count(LogText("DB entry successful. System: T%02dN%02d\n", t, i)), 1u) << t << " " << i;
 }
 
 TEST(LogFile, RelativeNamesFollowTheCurrentFolder) {
@@ -102,8 +120,7 @@ TEST(LogFile, RelativeNamesFollowTheCurrentFolder) {
   LogFile log;
   log.write(LogText("Net access mode changed to: %d\n", 1));
   fs::current_path(before);
-  EXPECT_TRUE(std::regex_search(Read(dir / "cvdLog.txt"), kEntry));
-  EXPECT_NE(Read(dir / "cvdLog.txt").find("Net access mode changed to: 1\n"), std::string::npos);
+  EXPECT_TRUE(IsEntry(Read(dir / "cvdLog.txt"), "Net access mode changed to: 1\n"));
 }
 
 }  // namespace
