@@ -92,6 +92,11 @@ TEST_P(InventoryExportsTest, TheNetworkUpdateRefreshesThisComputerThenEveryCompu
   for (const char* entry : {"Started thread to update domain information.\n", "Net access mode changed to: 1\n",
                             "'Network Snapshot' completed successfully\n", "'Update Domains' thread completed.\n"})
     EXPECT_NE(log().find(entry), std::string::npos) << entry;
+
+  EXPECT_EQ(cvdCloseDbConnection(), kCvdTrue);
+  const std::string closing = "]\nHandle to DB closed.\n[";
+  EXPECT_NE(log().find(closing), std::string::npos);
+  EXPECT_NE(log().find("]\nHandle to DB environment closed.\n", log().find(closing)), std::string::npos);
 }
 
 TEST_P(InventoryExportsTest, DomainsComputersAndGroupsThroughTheExports) {

@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   while (scan->exitCode() == cvd::win32::kStillActive && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   long code = scan->exitCode();
-  delete scan;
-  cvdCloseDbConnection();
+  delete scan;  // the library's connection stays open until the process ends
   std::printf("%s %ld\n", running ? "running" : "ended", code);
   return 0;
 }

@@ -86,7 +86,7 @@ TEST_P(SubnetScanTest, HostsThatAnswerAreStoredAndGroupedAndASilentOneIsLogged) 
   for (const char* entry : {"]\nStarting 'Add Subnet' thread completed.\n", "]\nDB entry successful. System: ALPHA Group: \n",
                             "]\nDB entry successful. System: DELTA Group: \n", "]\nDB entry failed. System: BETA Group: \n",
                             "]\nDB entry failed. System: GAMMA Group: \n", "]\nStarting to populate groups.\n",
-                            "]\n'Add Subnet' thread completed.\n", "]\nHandle to DB closed.\n"})
+                            "]\n'Add Subnet' thread completed.\n"})
     EXPECT_NE(log.find(entry), std::string::npos) << entry << "\nin:\n" << log;
 }
 
