@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "single_instance.h"
@@ -56,6 +59,23 @@ TEST(SingleInstanceTest, TheLockGoesWithTheInstance) {
     SingleInstance first("KxConsole", folder.path());
     ASSERT_TRUE(first.claim());
   }
+  SingleInstance next("KxConsole", folder.path());
+  EXPECT_TRUE(next.claim());
+}
+
+TEST(SingleInstanceTest, TheLockOfAnInstanceThatDiedIsTakenOver) {
+  cvd::testing::TempDir folder;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // An instance that ends without giving its lock back.
+    QLockFile lock(QString::fromStdString((folder / "KxConsole.lock").string()));
+    _exit(lock.tryLock(0) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(std::filesystem::exists(folder / "KxConsole.lock"));
   SingleInstance next("KxConsole", folder.path());
   EXPECT_TRUE(next.claim());
 }
