@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "console_names.h"
 #include "registry_values.h"
@@ -28,14 +29,11 @@ std::int32_t ReadNumber(const reg::Registry& registry, const char* name, std::in
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, low, high));
 }
 
-}  // namespace
-
-ConfigValues ReadConfigValues(const reg::Registry& registry) {
-  return {ReadNumber(registry, kAckHoursValue, kDefaultAckHours, kMinAckHours, kMaxAckHours),
-          ReadNumber(registry, kPurgeDaysValue, kDefaultPurgeDays, kMinPurgeDays, kMaxPurgeDays),
-          ReadNumber(registry, kMaxViewTrapsValue, kDefaultViewTraps, kMinViewTraps, kMaxViewTraps)};
+bool IntervalsChanged(const ConfigValues& shown, const ConfigValues& opened) {
+  return shown.ackHours != opened.ackHours || shown.purgeDays != opened.purgeDays;
 }
 
+// The question OK asks before it saves; empty when nothing needs confirming.
 std::string ConfirmationText(bool intervalsChanged, bool limitChanged) {
   if (!intervalsChanged && !limitChanged) return "";
   std::string text = intervalsChanged ? kIntervalsChangedText : "";
@@ -44,16 +42,23 @@ std::string ConfirmationText(bool intervalsChanged, bool limitChanged) {
   return text + "\r\r" + kContinueText;
 }
 
-ConfigOutcome ApplyConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
-                                const reg::Registry& registry, ui::Prompt& prompt,
-                                const std::function<int()>& restartReceiver) {
-  bool intervalsChanged = shown.ackHours != opened.ackHours || shown.purgeDays != opened.purgeDays;
-  bool limitChanged = shown.maxViewTraps != maxViewTraps;
-  std::string question = ConfirmationText(intervalsChanged, limitChanged);
-  if (!question.empty() &&
-      prompt.show({kProgramTitle, question, ui::Icon::Question, ui::Buttons::YesNo}) != ui::Answer::Yes)
-    return ConfigOutcome::Declined;
+}  // namespace
 
+ConfigValues ReadConfigValues(const reg::Registry& registry) {
+  return {ReadNumber(registry, kAckHoursValue, kDefaultAckHours, kMinAckHours, kMaxAckHours),
+          ReadNumber(registry, kPurgeDaysValue, kDefaultPurgeDays, kMinPurgeDays, kMaxPurgeDays),
+          ReadNumber(registry, kMaxViewTrapsValue, kDefaultViewTraps, kMinViewTraps, kMaxViewTraps)};
+}
+
+bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t maxViewTraps,
+                         ui::Prompt& prompt) {
+  std::string question = ConfirmationText(IntervalsChanged(shown, opened), shown.maxViewTraps != maxViewTraps);
+  return question.empty() ||
+         prompt.show({kProgramTitle, question, ui::Icon::Question, ui::Buttons::YesNo}) == ui::Answer::Yes;
+}
+
+void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
+                      const reg::Registry& registry, ui::Prompt& prompt, const std::function<int()>& restartReceiver) {
   struct Write {
     const char* value;
     std::int32_t number;
@@ -70,10 +75,8 @@ ConfigOutcome ApplyConfigValues(const ConfigValues& shown, const ConfigValues& o
   }
   maxViewTraps = shown.maxViewTraps;
 
-  // The receiver reads its intervals only when it starts; nothing else needs a restart.
-  if (intervalsChanged && restartReceiver() != 0)
+  if (IntervalsChanged(shown, opened) && restartReceiver() != 0)
     prompt.show({kProgramTitle, kRestartFailedText, ui::Icon::Critical, ui::Buttons::Ok});
-  return ConfigOutcome::Saved;
 }
 
 }  // namespace cvd::console

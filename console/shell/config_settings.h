@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "prompt.h"
 #include "registry.h"
@@ -32,17 +31,17 @@ struct ConfigValues {
 // The stored values; a value that is missing or no number gives its default.
 ConfigValues ReadConfigValues(const reg::Registry& registry);
 
-// The question OK asks before it saves; empty when nothing needs confirming.
-std::string ConfirmationText(bool intervalsChanged, bool limitChanged);
-
-enum class ConfigOutcome { Declined, Saved };
-
-// OK of the dialog: asks when an interval or the limit changed (No: nothing is written),
-// writes the three values (each failure shown, the next still written), sets the running
-// console's limit, and restarts the receiver when an interval changed, so that it takes the
-// new intervals. `opened` holds the values the dialog showed when it opened.
-ConfigOutcome ApplyConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
-                                const reg::Registry& registry, ui::Prompt& prompt,
-                                const std::function<int()>& restartReceiver);
+// OK of the dialog, in two steps. `opened` holds the values the dialog showed when it
+// opened, `maxViewTraps` the running console's limit.
+//
+// First the question, asked only when an interval or the limit changed: true when saving
+// may go on (nothing to ask, or Yes).
+bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t maxViewTraps,
+                         ui::Prompt& prompt);
+// Then the save: writes the three values (each failure shown, the next still written), sets
+// the running console's limit, and restarts the receiver when an interval changed, so that
+// it takes the new intervals (the receiver reads them only when it starts).
+void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
+                      const reg::Registry& registry, ui::Prompt& prompt, const std::function<int()>& restartReceiver);
 
 }  // namespace cvd::console

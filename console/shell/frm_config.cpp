@@ -106,12 +106,13 @@ ConfigValues FrmConfig::shown() const {
 }
 
 void FrmConfig::ok() {
-  ui::BusyCursor hourglass;
   try {
-    auto restartReceiver = [] { return RestartService(kReceiverServiceName); };
-    if (ApplyConfigValues(shown(), opened_, maxViewTraps_, registry_, services_.prompt, restartReceiver) ==
-        ConfigOutcome::Saved)
-      accept();
+    ConfigValues values = shown();
+    if (!ConfirmConfigValues(values, opened_, maxViewTraps_, services_.prompt)) return;
+    ui::BusyCursor hourglass;
+    SaveConfigValues(values, opened_, maxViewTraps_, registry_, services_.prompt,
+                     [] { return RestartService(kReceiverServiceName); });
+    accept();
   } catch (const std::exception& error) {
     // Values already written stay written; the dialog stays open.
     services_.prompt.show({kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});

@@ -19,6 +19,8 @@ class UpDown;
 namespace cvd::console {
 
 class FrmConfig : public QDialog {
+  Q_OBJECT
+
  public:
   // `maxViewTraps` is the running console's limit (gMaxViewTraps), which OK sets. The
   // values are read from `registry` when the dialog is made.

@@ -10,6 +10,8 @@ class QLabel;
 namespace cvd::ui {
 
 class BusyBox : public QWidget {
+  Q_OBJECT
+
  public:
   // Centres itself on `mainWindow`'s inner area; owned by nobody (a window of its own).
   explicit BusyBox(QWidget* mainWindow);

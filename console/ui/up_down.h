@@ -11,6 +11,8 @@ class QToolButton;
 namespace cvd::ui {
 
 class UpDown : public QWidget {
+  Q_OBJECT
+
  public:
   UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 
 namespace cvd::ui::testing {
 
+// The timers it makes must not outlive it.
 class ManualTimers : public Timers {
  public:
   std::unique_ptr<Timer> create(std::string name) override;
