@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "process.h"
+#include "restart_service.h"
+#include "stand_in_receiver.h"
+#include "temp_registry.h"
+
+namespace cvd::console {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RestartServiceTest : public ::testing::Test {
+ protected:
+  ui::testing::TempRegistry temp_;
+};
+
+TEST_F(RestartServiceTest, ARunningServiceStopsAndStartsAsANewProcess) {
+  StandInReceiver receiver(temp_.root());
+  ASSERT_TRUE(receiver.created());
+  ASSERT_TRUE(receiver.start());
+  ASSERT_EQ(receiver.starts().size(), 1u);
+  pid_t first = receiver.starts()[0];
+
+  EXPECT_EQ(RestartService(kReceiverServiceName), kRestartDone);
+  ASSERT_TRUE(receiver.waitRunning());
+  auto starts = receiver.starts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_NE(starts[1], first);
+  EXPECT_EQ(process::IdentityOf(first).pid, 0) << "the old receiver still runs";
+  EXPECT_EQ(receiver.state(), service::kRunning);
+}
+
+TEST_F(RestartServiceTest, AStoppedServiceIsStarted) {
+  StandInReceiver receiver(temp_.root());
+  ASSERT_TRUE(receiver.created());
+  EXPECT_EQ(RestartService(kReceiverServiceName), kRestartDone);
+  ASSERT_TRUE(receiver.waitRunning());
+  EXPECT_EQ(receiver.starts().size(), 1u);
+  EXPECT_EQ(receiver.state(), service::kRunning);
+}
+
+TEST_F(RestartServiceTest, AnUnknownServiceCannotBeOpened) {
+  EXPECT_EQ(RestartService(kReceiverServiceName), kRestartNoService);
+  EXPECT_EQ(RestartService(""), kRestartNoService);
+}
+
+TEST_F(RestartServiceTest, AServiceThatDoesNotStopInTimeIsNotStarted) {
+  StandInReceiver receiver(temp_.root(), /*ignoreStop=*/true);
+  ASSERT_TRUE(receiver.created());
+  ASSERT_TRUE(receiver.start());
+  EXPECT_EQ(RestartService(kReceiverServiceName, 300ms), kRestartNotStarted);
+  EXPECT_EQ(receiver.starts().size(), 1u);
+  EXPECT_EQ(receiver.state(), service::kRunning);
+}
+
+}  // namespace
+}  // namespace cvd::console
