@@ -7,23 +7,20 @@
 #include <functional>
 #include <string_view>
 
+#include "console_names.h"
 #include "registry.h"
 
 namespace cvd::alerts {
 
-inline constexpr std::string_view kManagerKey = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
+using console::kManagerKey;
 inline constexpr std::string_view kActionUpdateValue = "KxActionUpdate";
 
 // Writes one REG_DWORD value into an existing key and says whether it was written.
 using DwordWriter = std::function<bool(reg::Hive hive, std::string_view keyPath,
                                        std::string_view valueName, std::uint32_t value)>;
 
-// Writes into a registry store: opens the existing key with the set-value right only and writes
-// 4 bytes. A missing key, one that cannot be opened for setting values, or a failed write gives
-// false; a key is never created.
-bool RegWriteDword(const reg::Registry& registry, reg::Hive hive, std::string_view keyPath,
-                   std::string_view valueName, std::uint32_t value);
-// RegWriteDword on `registry`, as a DwordWriter.
+// console::RegWriteDword (registry_values.h) on `registry`, as a DwordWriter: a key is never
+// created.
 DwordWriter RegistryDwordWriter(reg::Registry registry);
 
 // Sets KxActionUpdate to 1 through `write`; false when it could not be written.

@@ -106,7 +106,7 @@ void DeleteTrapCategory(db::Connection& db, std::string_view name) {
   });
 }
 
-void DeleteCategory(db::Connection& db, std::string_view name) {
+std::vector<CategoryDeletion> CategoryDeletions(std::string_view categoryName) {
   // The member and master tables of each kind of group, with their group-name column.
   struct GroupTables {
     GroupKind kind;
@@ -120,23 +120,31 @@ void DeleteCategory(db::Connection& db, std::string_view name) {
       {GroupKind::Event, "Event_Group", "Event_Group_Master", "Event_Group_Name"},
       {GroupKind::Trap, "Trap_Group", "Trap_Group_Master", "Trap_Group_Name"},
   };
+  const std::string name(categoryName);
+  std::vector<CategoryDeletion> deletions;
+  deletions.push_back({"DELETE FROM Category_Group WHERE Category_Name = ?", {name}});
+  for (GroupKind kind : kGroupKinds) {
+    deletions.push_back(
+        {"DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {GroupName(name, kind)}});
+  }
+  deletions.push_back({"DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name}});
+  for (const auto& t : kTables) {
+    const std::string group = GroupName(name, t.kind);
+    for (const char* table : {t.members, t.master}) {
+      deletions.push_back(
+          {std::string("DELETE FROM ") + table + " WHERE " + t.nameColumn + " = ?", {group}});
+    }
+  }
+  deletions.push_back({"DELETE FROM Category_Relation_Master WHERE Category_Name = ? OR "
+                       "Related_Category_Name = ?",
+                       {name, name}});
+  return deletions;
+}
+
+void DeleteCategory(db::Connection& db, std::string_view name) {
+  const auto deletions = CategoryDeletions(name);
   console::InUnitOfWork(db, [&] {
-    db.execute("DELETE FROM Category_Group WHERE Category_Name = ?", {name});
-    for (GroupKind kind : kGroupKinds) {
-      db.execute("DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {GroupName(name, kind)});
-    }
-    db.execute("DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name});
-    for (const auto& t : kTables) {
-      const std::string group = GroupName(name, t.kind);
-      for (const char* table : {t.members, t.master}) {
-        db.execute(std::string("DELETE FROM ") + table + " WHERE " + t.nameColumn + " = ?",
-                   {group});
-      }
-    }
-    db.execute(
-        "DELETE FROM Category_Relation_Master WHERE Category_Name = ? OR "
-        "Related_Category_Name = ?",
-        {name, name});
+    for (const auto& deletion : deletions) db.execute(deletion.sql, deletion.params);
   });
 }
 

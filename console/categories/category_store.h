@@ -80,9 +80,20 @@ void RemoveDefinition(db::Connection& db, std::string_view category, std::int32_
 // parent, and all definitions stay.
 void DeleteTrapCategory(db::Connection& db, std::string_view name);
 
-// Deletes a category by name before it is imported again: every group row of all four kinds
-// (group-detail, master and member rows), the master row, and every relation in which the name
-// is parent or child. Detail rows (definitions and the file, registry and event items) stay.
+// One statement of a category's removal by name, with its parameters.
+struct CategoryDeletion {
+  std::string sql;
+  std::vector<db::Param> params;
+};
+
+// The statements that remove a category by name, in order: its Category_Group rows, its
+// group-detail rows of all four kinds, its master row, the member and master rows of each of
+// its groups, and every relation in which the name is parent or child. Detail rows
+// (definitions and the file, registry and event items) stay.
+std::vector<CategoryDeletion> CategoryDeletions(std::string_view name);
+
+// Deletes a category by name before it is imported again: CategoryDeletions in one unit of
+// work.
 void DeleteCategory(db::Connection& db, std::string_view name);
 
 }  // namespace cvd::categories
