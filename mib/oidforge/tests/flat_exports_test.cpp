@@ -196,6 +196,10 @@ TEST_F(FlatInterfaceTest, FindsANodeArcByArc) {
   EXPECT_STREQ(module, "unchanged");
   EXPECT_STREQ(node, "unchanged");
   EXPECT_EQ(FindOid("6", 1), (Found{1, "IF-MIB", "dod"}));  // "0" did not move the search
+  // From the last node of a level the walk goes on to its first child.
+  EXPECT_EQ(FindOid("6", 0), (Found{1, "IF-MIB", "dod"}));
+  EXPECT_EQ(FindOid("2", 0), (Found{1, "IF-MIB", "mgmt"}));
+  EXPECT_EQ(FindOid("31", 1), (Found{1, "IF-MIB", "ifMIB"}));  // mgmt, then mib-2's children
   for (const char* nothing : {"00", "x", "", "4294967297", "77"}) {
     EXPECT_EQ(FindOid(nothing, 0).result, 0) << nothing;
   }
