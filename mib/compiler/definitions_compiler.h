@@ -11,6 +11,9 @@
 
 namespace cvd::mib {
 
+// The definitions file that mosy writes in its current folder and the compiler reads.
+inline constexpr char kDefinitionsFile[] = "mymibs.def";
+
 // Compiles `defFile` into `store`, appending to `logFile`. A store without communities gets
 // the community 1, "public". Returns 0; 3 no memory; 6 the file cannot be opened; 9 an object
 // of an enumerated value was not found; 12 something the lines refer to is missing; 14 the

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "compile_log.h"
+#include "definitions_compiler.h"
 
 namespace cvd::mosy {
 
-inline constexpr char kDefinitionsFile[] = "mymibs.def";
+inline constexpr const char* kDefinitionsFile = cvd::mib::kDefinitionsFile;  // compiler input
 inline constexpr const char* kLogFile = cvd::mib::kCompileLogFile;  // shared with the compiler
 
 // Where imported modules are looked for, in this order: the MIB file's own folder, the folder

@@ -20,25 +20,11 @@ std::filesystem::path StorePath(const char* path) {
   return path != nullptr && *path != '\0' ? path : kDefaultStoreFile;
 }
 
-template <typename Work>
-MP_STATUS Run(Work&& work) {
-  try {
-    work();
-    return MP_SUCCESS;
-  } catch (const MibError& error) {
-    return error.status();
-  } catch (const std::bad_alloc&) {
-    return MP_NO_MEMORY;
-  } catch (...) {
-    return MP_GENERAL_ERROR;
-  }
-}
-
 }  // namespace
 
 MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store) {
   if (store == nullptr) return MP_GENERAL_ERROR;
-  return Run([&] {
+  return RunForStatus([&] {
     std::unique_ptr<_MIB_LIST> loaded = LoadStoreFile(StorePath(path));
     if (*store != nullptr) {
       **store = std::move(*loaded);
@@ -50,7 +36,7 @@ MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store) {
 
 MP_STATUS MpSaveMibs(const char* path, _MIB_LIST* store) {
   if (store == nullptr) return MP_SUCCESS;
-  return Run([&] { SaveStoreFile(StorePath(path), *store); });
+  return RunForStatus([&] { SaveStoreFile(StorePath(path), *store); });
 }
 
 MP_STATUS MpReleaseMasterMib(_MIB_LIST* store) {
@@ -61,7 +47,7 @@ MP_STATUS MpReleaseMasterMib(_MIB_LIST* store) {
 MP_STATUS MpDumpMasterMibs(const char* path, _MIB_LIST* store) {
   if (path == nullptr || *path == '\0') return MP_GENERAL_ERROR;
   _MIB_LIST empty;
-  return Run([&] { DumpStoreFile(path, store != nullptr ? *store : empty); });
+  return RunForStatus([&] { DumpStoreFile(path, store != nullptr ? *store : empty); });
 }
 
 _MASTER_MIB_NODE_TREE* MpFindNodeGivenOid(const char* oidText, _MASTER_MIB_NODE_TREE* first) {

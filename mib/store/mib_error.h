@@ -2,6 +2,7 @@
 // The exported functions turn it into their status result.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -18,5 +19,21 @@ class MibError : public std::runtime_error {
  private:
   MP_STATUS status_;
 };
+
+// Runs `work` and gives the status it ends with: 0, the status of a MibError, MP_NO_MEMORY
+// when memory runs out, MP_GENERAL_ERROR for anything else. The exports' boundary.
+template <typename Work>
+MP_STATUS RunForStatus(Work&& work) noexcept {
+  try {
+    work();
+    return MP_SUCCESS;
+  } catch (const MibError& error) {
+    return error.status();
+  } catch (const std::bad_alloc&) {
+    return MP_NO_MEMORY;
+  } catch (...) {
+    return MP_GENERAL_ERROR;
+  }
+}
 
 }  // namespace cvd::mib

@@ -41,12 +41,17 @@ void DumpStore(std::ostream& out, const _MIB_LIST& store) {
   out << "oids end\n";
 }
 
-void DumpStoreFile(const std::filesystem::path& file, const _MIB_LIST& store) {
+void WriteTextFile(const std::filesystem::path& file,
+                   const std::function<void(std::ostream&)>& write) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) throw MibError(MP_FILE_NOT_ACCESSIBLE, "cannot create " + file.string());
-  DumpStore(out, store);
+  write(out);
   out.close();
   if (!out) throw MibError(MP_WRITE_FAILED, "cannot write " + file.string());
+}
+
+void DumpStoreFile(const std::filesystem::path& file, const _MIB_LIST& store) {
+  WriteTextFile(file, [&](std::ostream& out) { DumpStore(out, store); });
 }
 
 }  // namespace cvd::mib

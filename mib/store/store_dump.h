@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "mib_records.h"
@@ -9,6 +10,11 @@
 namespace cvd::mib {
 
 void DumpStore(std::ostream& out, const _MIB_LIST& store);
+
+// Creates or empties the text file and lets `write` fill it. Throws MibError
+// MP_FILE_NOT_ACCESSIBLE when the file cannot be created, MP_WRITE_FAILED when writing fails.
+void WriteTextFile(const std::filesystem::path& file,
+                   const std::function<void(std::ostream&)>& write);
 
 // Creates or empties the file and writes the dump into it. Throws MibError
 // MP_FILE_NOT_ACCESSIBLE when the file cannot be created, MP_WRITE_FAILED when writing fails.

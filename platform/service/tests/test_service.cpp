@@ -2,6 +2,7 @@
 //   run           reports running; a stop writes <folder>/handler-ran and ends it cleanly
 //   die           reports running and exits with 3 without reporting stopped
 //   ignore-stop   reports running and never stops on request
+//   stall-stop    reports running; a stop leaves it stop pending for good
 //   block-handler reports running; its handler never returns
 //   never-connect runs without calling the dispatcher
 //   exit-early    exits with 1 before calling the dispatcher
@@ -42,6 +43,7 @@ void Handler(std::uint32_t control) {
   if (gMode == "block-handler") pause();
   if (control != kControlStop || gMode == "ignore-stop") return;
   Report(kStopPending);
+  if (gMode == "stall-stop") return;
   std::ofstream(gFolder / "handler-ran") << "stop\n";
   std::lock_guard lock(gMutex);
   gStopRequested = true;

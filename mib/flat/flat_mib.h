@@ -1,0 +1,85 @@
+// The one compiled store that the MIB compiler window works on, with the module cursor of its
+// module list and the cursors of its searches. The window cannot hold the store's records
+// itself, so every command it has goes through one of these operations; the library keeps one
+// FlatMib for the whole process.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mib_records.h"
+#include "mp_status.h"
+#include "node_search.h"
+#include "service_restart.h"
+
+namespace cvd::mib {
+
+class FlatMib {
+ public:
+  // `services` stops and starts the services that read the store file after a save.
+  explicit FlatMib(ServiceControlFunction services) : services_(std::move(services)) {}
+
+  void SetPrompt(const MibPrompt& prompt) { prompt_ = prompt; }
+  const _MIB_LIST* store() const { return store_.get(); }
+
+  // Reads the store file into the store (replacing what it held). Every search starts afresh
+  // afterwards; the module cursor goes to the first module when there is one. The status of
+  // the load; a failed load leaves the store and the cursors as they were.
+  MP_STATUS LoadMibs(const std::filesystem::path& storeFile);
+
+  // The module under the module cursor, which then moves on; nothing when the cursor had
+  // passed the last module, and the cursor goes back to the first.
+  std::optional<std::string> NextModule();
+
+  // Compiles the definitions file into the store (making one when there is none), with the
+  // compile log "mymibs.err" of the current folder. Searches start afresh; on success the
+  // module cursor goes to the first module. The compile's status.
+  MP_STATUS CompileFile(const std::filesystem::path& defFile);
+
+  // Writes the store file; only when that succeeded, offers to restart the services that
+  // read it. The write's status (0 without a store).
+  MP_STATUS SaveMibs(const std::filesystem::path& storeFile, void* owner);
+
+  // Writes the module dump of the module of exactly that name. 0; 1 no store, no modules or
+  // no tree; 13 no such module; 6 the file cannot be created; 7 writing failed.
+  int DumpMibContents(const std::filesystem::path& outFile, std::string_view moduleName);
+
+  // Writes the trap dump. 0; 1 no store or no traps; 6 the file cannot be created; 7 writing
+  // failed.
+  int DumpTraps(const std::filesystem::path& outFile);
+
+  // Reads the module name of the definitions file into `name` (unchanged when the file or its
+  // "%mib" line is missing); 0 when a module of exactly that name is in the store; 1 when not,
+  // or when there is no store, module or tree.
+  int CheckMibFile(const std::filesystem::path& defFile, std::string& name);
+
+  // Takes the module of exactly that name out of the store: its definitions leave the tree
+  // (nodes that other modules still use stay), its record leaves the module list; its
+  // textual conventions and traps stay. The module cursor goes to the first module and every
+  // search starts afresh. 0; 1 no store, no modules or no tree; 13 no such module.
+  int RemoveMib(std::string_view moduleName);
+
+  NodeSearch::ArcResult FindOid(std::string_view arcText, bool below) {
+    return search_.FindOid(store_.get(), arcText, below);
+  }
+  std::optional<NodeReport> FindId(std::string_view text, bool restart, bool partial) {
+    return search_.FindId(store_.get(), text, restart, partial);
+  }
+
+ private:
+  bool HasModulesAndTree() const;
+  const _MIB_MODULE* FindModule(std::string_view name) const;
+  void MoveModuleCursorToFirst();
+
+  std::unique_ptr<_MIB_LIST> store_;
+  std::optional<std::size_t> moduleCursor_;  // none: past the last module
+  NodeSearch search_;
+  MibPrompt prompt_;
+  ServiceControlFunction services_;
+};
+
+}  // namespace cvd::mib
