@@ -1,0 +1,85 @@
+// What the receiver's database tests share: a configuration on the test's data source, a log
+// in a temporary folder, and waits bounded in time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "db_test.h"
+#include "receiver_log.h"
+#include "temp_dir.h"
+#include "trapsink.h"
+
+namespace cvd::receiver::testing {
+
+// Polls `done` every 20 ms for up to 20 seconds.
+inline bool WaitFor(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ReceiverDatabaseTest : public db::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    ResetConfig(config_);
+    CopyField(config_.dbName, source().name().c_str());
+    log_.setFile(dir_ / "trapsinklog.txt");
+    log_.setLevel(3);
+  }
+  void TearDown() override {
+    RestoreDataSource();
+    DatabaseTest::TearDown();
+  }
+  std::string Log() const { return ReadText(log_.file()); }
+  // Points the test's data source at a driver that does not exist, so every later connection
+  // fails, as when the database server has gone. TearDown puts it back.
+  void BreakDataSource() {
+    for (const char* name : {"odbc.ini", "odbcinst.ini"}) {
+      std::filesystem::path file = source().folder() / name;
+      if (!std::filesystem::exists(file)) continue;
+      std::string text = ReadText(file);
+      saved_.emplace_back(file, text);
+      text = std::regex_replace(text, std::regex("(^|\n)Driver *=[^\n]*"),
+                                "$1Driver=/nonexistent/libmissingodbc.so");
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+  }
+  void RestoreDataSource() {
+    for (const auto& [file, text] : saved_) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    saved_.clear();
+  }
+  std::int64_t Count(const std::string& table) {
+    return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0);
+  }
+
+  cvd::testing::TempDir dir_;
+  QwrxConfig config_;
+  ReceiverLog log_;
+  std::vector<std::pair<std::filesystem::path, std::string>> saved_;
+};
+
+}  // namespace cvd::receiver::testing
