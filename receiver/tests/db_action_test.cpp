@@ -195,7 +195,7 @@ TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
   StartThread();
   db().execute("DROP TABLE Events_Table");
-  BreakDataSource();
+  LoseDatabase();
   Put(EventTrap("10.3.3.3", "HOST4"));
   ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != kStillActive; })) << Log();
   EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
@@ -209,7 +209,7 @@ TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
 }
 
 TEST_P(DbActionTest, EndsAtOnceWhenTheDatabaseIsMissing) {
-  BreakDataSource();
+  LoseDatabase();
   DbActionThread thread(config_, log_, queue_, clock_, nullptr);
   ASSERT_TRUE(thread.start());
   thread.join();

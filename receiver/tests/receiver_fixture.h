@@ -7,7 +7,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,30 +47,10 @@ class ReceiverDatabaseTest : public db::testing::DatabaseTest {
     log_.setFile(dir_ / "trapsinklog.txt");
     log_.setLevel(3);
   }
-  void TearDown() override {
-    RestoreDataSource();
-    DatabaseTest::TearDown();
-  }
   std::string Log() const { return ReadText(log_.file()); }
-  // Points the test's data source at a driver that does not exist, so every later connection
-  // fails, as when the database server has gone. TearDown puts it back.
-  void BreakDataSource() {
-    for (const char* name : {"odbc.ini", "odbcinst.ini"}) {
-      std::filesystem::path file = source().folder() / name;
-      if (!std::filesystem::exists(file)) continue;
-      std::string text = ReadText(file);
-      saved_.emplace_back(file, text);
-      text = std::regex_replace(text, std::regex("(^|\n)Driver *=[^\n]*"),
-                                "$1Driver=/nonexistent/libmissingodbc.so");
-      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    }
-  }
-  void RestoreDataSource() {
-    for (const auto& [file, text] : saved_) {
-      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    }
-    saved_.clear();
-  }
+  // Names a data source that does not exist from now on, so every later connection of the
+  // receiver fails, as when the database has gone.
+  void LoseDatabase() { CopyField(config_.dbName, "cvd_no_such_source"); }
   std::int64_t Count(const std::string& table) {
     return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0);
   }
@@ -79,7 +58,6 @@ class ReceiverDatabaseTest : public db::testing::DatabaseTest {
   cvd::testing::TempDir dir_;
   QwrxConfig config_;
   ReceiverLog log_;
-  std::vector<std::pair<std::filesystem::path, std::string>> saved_;
 };
 
 }  // namespace cvd::receiver::testing
