@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kSupervisionSeconds = 5;
 constexpr int kStopGraceSeconds = 5;
-constexpr std::int64_t kMaintenanceSeconds = 3600;
 
 // The worker threads in the order the supervision checks them. The syslog and viewer threads
 // belong to components of their own; their entries stay empty until those are present.
@@ -74,13 +73,10 @@ int Receiver::run(char* installDir) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = Format("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
-    std::int64_t lastMaintenance = clock_.now() - kMaintenanceSeconds - 1;
     ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
     while (running_.load()) {
       clock_.sleep(kSupervisionSeconds);
-      std::int64_t now = clock_.now();
-      if (now >= lastMaintenance + kMaintenanceSeconds) lastMaintenance = now;
       for (const ThreadEntry& entry : threads) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
         if (entry.thread->exitCode() == kStillActive) continue;

@@ -21,8 +21,8 @@ inline constexpr char kEventSourceName[] = "Marlowen";
 inline constexpr std::uint16_t kEventCategory = 3;
 inline constexpr std::uint32_t kEventReceiverStarted = 2001;
 
-// This computer's host name and the dotted form of its first IPv4 address: 1000-style
-// status 2000, 1001 (no name) or 1003 (no address).
+// Fills hostName and hostAddress (the dotted form of the name's first IPv4 address): 2000,
+// 1001 when the name cannot be read, 1003 when it has no address.
 int ReadHostIdentity(QwrxConfig& config);
 
 // Loads installDir's store file; null when it cannot be read.
