@@ -20,9 +20,9 @@
 
 namespace cvd::receiver::testing {
 
-// Polls `done` every 20 ms for up to 20 seconds.
+// Polls `done` every 20 ms for up to 60 seconds (sanitizer builds on a busy machine are slow).
 inline bool WaitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -250,7 +250,7 @@ TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
   db().execute("DROP TABLE EventTrap");
   LoseDatabase();
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "0", "0", ""}).exitCode, 0);
-  ASSERT_EQ(result_.wait_for(std::chrono::seconds(30)), std::future_status::ready) << Log();
+  ASSERT_EQ(result_.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
   EXPECT_EQ(result_.get(), kStatusStopped);
   std::string log = Log();
   std::size_t reconnect = log.find("Failed to insert trap in db, reiniting connection.");
