@@ -1,0 +1,48 @@
+// The bounded queue between the producers (trap and syslog threads) and the database action
+// thread. Items are refused until the consumer says it runs, and beyond 10000 waiting items.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "receiver_log.h"
+#include "trap_records.h"
+
+namespace cvd::receiver {
+
+inline constexpr std::size_t kActionQueueBound = 10000;
+
+class ActionQueue {
+ public:
+  explicit ActionQueue(const ReceiverLog& log, std::size_t bound = kActionQueueBound)
+      : log_(log), bound_(bound) {}
+
+  // Appends the item; false (the item stays with the caller) when the consumer does not run
+  // or the queue is full.
+  bool put(std::unique_ptr<ActionItem>& item);
+  // The oldest item, waiting up to `wait`; null when none came or the queue was woken.
+  std::unique_ptr<ActionItem> take(std::chrono::milliseconds wait);
+
+  // The consumer accepts items from now on (true) or no longer (false).
+  void setAccepting(bool accepting);
+  bool accepting() const { return accepting_.load(); }
+  // Ends the consumer's current wait.
+  void wake();
+  std::size_t size() const;
+
+ private:
+  const ReceiverLog& log_;
+  const std::size_t bound_;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<ActionItem>> items_;
+  std::atomic<bool> accepting_{false};
+  bool woken_ = false;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,185 @@
+#include "db_action_thread.h"
+
+#include <chrono>
+#include <strings.h>
+
+#include "event_writer.h"
+#include "tree_queries.h"
+#include "varbind_text.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr auto kLoginTimeout = std::chrono::seconds(30);
+constexpr auto kQueuePoll = std::chrono::milliseconds(30);
+constexpr std::size_t kFieldText = 255;
+
+// The cached address of a known computer becomes the item's agent address; a cached address
+// that is empty or not dotted leaves the received one.
+void TakeCachedAddress(const std::string& address, snmp::SnmpPdu& pdu) {
+  snmp::SnmpIpAddress parsed;
+  try {
+    snmp::ParseIpv4Text(address, parsed);
+  } catch (...) {
+    return;
+  }
+  pdu.agentAddress = parsed;
+}
+
+}  // namespace
+
+snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, TrapRecord& record,
+                              const _MIB_LIST* store) {
+  snmp::SnmpPdu copy = received;
+  copy.ClearVarbinds();
+  snmp::SnmpVarbind text;
+  text.SetOid("0.0");
+  text.SetSyntax(snmp::kSyntaxOctetString);
+  text.SetValue(VarbindsText(record, store));
+  copy.AddVarbind(text);
+  if (store != nullptr && store->root) {
+    if (const mib::MibNode* node = mib::FindNodeGivenOid(record.enterpriseOid, store->root.get())) {
+      record.enterpriseName = node->name.substr(0, kFieldText);
+    }
+  }
+  return copy;
+}
+
+int DbActionThread::initDb() {
+  try {
+    environment_ = std::make_unique<db::Environment>();
+    connection_ = std::make_unique<db::Connection>(*environment_, config_.dbName, kLoginTimeout);
+  } catch (const db::DbError& error) {
+    connection_.reset();
+    environment_.reset();
+    log_.write(LogWhen::Always, kTagEvtAction, 300, "Init Db Failed\n");
+    log_.write(LogWhen::Warning, kTagEvtAction, 301, Format("%s\n", error.what()));
+    return kStatusDbConnectFailed;
+  }
+  return kStatusSuccess;
+}
+
+void DbActionThread::closeDb() {
+  connection_.reset();
+  environment_.reset();
+}
+
+void DbActionThread::loadSystemCache() {
+  try {
+    for (const db::Row& row : connection_->query("SELECT System_Name, IP_Address FROM System_Table")) {
+      systemCache_.insert(systemCache_.begin(), {row.text(0).substr(0, 255), row.text(1).substr(0, 31)});
+    }
+  } catch (const db::DbError&) {
+    // What was read stays; the rest is learned as the computers report.
+  }
+}
+
+const DbActionThread::SystemCacheEntry* DbActionThread::findSystem(const std::string& name) const {
+  for (const SystemCacheEntry& entry : systemCache_) {
+    if (strcasecmp(entry.systemName.c_str(), name.c_str()) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+int DbActionThread::processItem(ActionItem& item) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 400,
+             Format("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
+  std::int64_t now = clock_.now();
+  std::string agent = item.pdu.agentAddress.ToText();
+  EventWriter writer(*connection_, log_);
+  int result = kStatusSuccess;
+  if (auto* trap = std::get_if<TrapRecord>(&item.record); trap && item.kind == kItemGenericTrap) {
+    item.pdu = MakeForwardCopy(item.pdu, *trap, store_);
+    const snmp::SnmpVarbind* first = item.pdu.VarbindAt(0);
+    if (first == nullptr || first->syntax() != snmp::kSyntaxOctetString) {
+      result = kStatusBadItem;
+    } else {
+      auto octets = first->octets();
+      std::string description(reinterpret_cast<const char*>(octets.data()), octets.size());
+      result = writer.insertGenericTrap(*trap, description, now);
+      if (result == kStatusSuccess && hooks_.afterInsert) hooks_.afterInsert(item);
+    }
+  } else if (auto* system = std::get_if<SysInfoRecord>(&item.record)) {
+    system->logTicks = static_cast<std::int32_t>(now);
+    if (const SystemCacheEntry* known = findSystem(system->systemName)) {
+      TakeCachedAddress(known->ipAddress, item.pdu);
+      writer.insertSysInfo(true, *system);
+    } else {
+      systemCache_.insert(systemCache_.begin(), {system->systemName, agent});
+      writer.insertSysInfo(false, *system);
+    }
+    result = writer.insertModuleTableRecord(system->systemName);
+  } else if (auto* event = std::get_if<WinEventRecord>(&item.record)) {
+    event->logTicks = static_cast<std::int32_t>(now);
+    if (const SystemCacheEntry* known = findSystem(event->computer)) {
+      TakeCachedAddress(known->ipAddress, item.pdu);
+    } else if (writer.insertNewSystem(event->computer, now) == kStatusSuccess) {
+      systemCache_.insert(systemCache_.begin(), {event->computer, agent});
+    }
+    writer.insertModuleTableRecord(event->computer);
+    result = writer.insertWinEvent(*event);
+    if (result == kStatusSuccess && hooks_.afterInsert) hooks_.afterInsert(item);
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, 440, "Exit QwacInsertNProcessTrap().\n");
+  return result;
+}
+
+bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
+  for (bool reconnected = false;; reconnected = true) {
+    int result = kStatusSuccess;
+    try {
+      result = processItem(*item);
+    } catch (const std::exception& error) {
+      log_.write(LogWhen::Warning, kTagEvtAction, 450, Format("%s\n", error.what()));
+      result = kStatusDbStatementFailed;
+    }
+    if (result == kStatusSuccess) {
+      if (hooks_.forward) hooks_.forward(item);
+      return true;
+    }
+    if (result != kStatusDbStatementFailed) return true;
+    if (auto* event = std::get_if<WinEventRecord>(&item->record)) {
+      log_.write(LogWhen::Always, kTagEvtAction, 460,
+                 Format("DbError. Computer: %s, EvtType: %s, LogType: %s, Source: %s\nDescr: %s\n",
+                        event->computer.c_str(), EventTypeName(event->eventType),
+                        LogTypeName(event->logType), event->source.c_str(),
+                        event->description.value_or("").c_str()));
+    }
+    if (reconnected) {
+      // The database answers but refuses this item: drop it, keep serving the others.
+      log_.write(LogWhen::Always, kTagEvtAction, 468, "DB Access failed. Dropped the item.\n");
+      return true;
+    }
+    log_.write(LogWhen::Always, kTagEvtAction, 472,
+               "Failed to insert trap in db, reiniting connection.\n");
+    closeDb();
+    if (initDb() != kStatusSuccess) {
+      log_.write(LogWhen::Always, kTagEvtAction, 476, "ReInit Db Failed\n");
+      return false;
+    }
+  }
+}
+
+int DbActionThread::run() {
+  if (initDb() != kStatusSuccess) return kStatusDbConnectFailed;
+  if (hooks_.loadRules) hooks_.loadRules(*connection_);
+  loadSystemCache();
+  queue_.setAccepting(true);
+  log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
+  int result = kStatusSuccess;
+  while (running()) {
+    std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
+    if (!item) continue;
+    if (!storeWithRetry(item)) {
+      result = kStatusDbConnectFailed;
+      break;
+    }
+  }
+  queue_.setAccepting(false);
+  systemCache_.clear();
+  closeDb();
+  return result;
+}
+
+}  // namespace cvd::receiver

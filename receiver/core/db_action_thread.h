@@ -1,0 +1,76 @@
+// DbAction: takes the action items one by one, writes their rows, lets the alert rules see
+// each stored item and hands it on to the viewers. A failed statement costs one reconnection
+// and one retry; an item that fails again is logged and dropped, and the thread ends only when
+// the database cannot be reached again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "action_queue.h"
+#include "database.h"
+#include "mib_records.h"
+#include "pacing_clock.h"
+#include "receiver_log.h"
+#include "trapsink.h"
+#include "worker_thread.h"
+
+namespace cvd::receiver {
+
+// Where the stored items go next. Empty functions do nothing (and forward refuses).
+struct DbActionHooks {
+  // Loads the alert rules once the connection is open.
+  std::function<void(db::Connection&)> loadRules;
+  // Runs the alert rules on an item whose row was stored.
+  std::function<void(const ActionItem&)> afterInsert;
+  // Takes a stored item for the viewers; false leaves it to be freed.
+  std::function<bool(std::unique_ptr<ActionItem>&)> forward;
+};
+
+// The copy of a generic trap that the viewers receive: its bindings replaced by one binding
+// "0.0" holding the bindings' text. Fills the record's enterpriseName from the store.
+snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, TrapRecord& record,
+                              const _MIB_LIST* store);
+
+class DbActionThread : public WorkerThread {
+ public:
+  DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
+                 const PacingClock& clock, const _MIB_LIST* store, DbActionHooks hooks = {})
+      : WorkerThread("DbAction"), config_(config), log_(log), queue_(queue), clock_(clock),
+        store_(store), hooks_(std::move(hooks)) {}
+  ~DbActionThread() override { stopAndJoin(); }
+
+ protected:
+  int run() override;
+  void wake() override { queue_.wake(); }
+
+ private:
+  struct SystemCacheEntry {
+    std::string systemName;
+    std::string ipAddress;
+  };
+
+  int initDb();
+  void closeDb();
+  void loadSystemCache();
+  const SystemCacheEntry* findSystem(const std::string& name) const;
+  // Stores one item: 2000, 2005 (a generic trap without a text binding) or 2008.
+  int processItem(ActionItem& item);
+  // Processes the item, reconnecting and retrying once after a failed statement. False when
+  // the database cannot be reached again.
+  bool storeWithRetry(std::unique_ptr<ActionItem>& item);
+
+  const QwrxConfig& config_;
+  const ReceiverLog& log_;
+  ActionQueue& queue_;
+  const PacingClock& clock_;
+  const _MIB_LIST* store_;
+  DbActionHooks hooks_;
+  std::unique_ptr<db::Environment> environment_;
+  std::unique_ptr<db::Connection> connection_;
+  std::vector<SystemCacheEntry> systemCache_;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,98 @@
+#include "event_writer.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr char kInsertTrap[] =
+    "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
+    "Source, TrapTimeTicks, VarCount, EventDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kInsertEvent[] =
+    "INSERT INTO Events_Table (LogTicks, LogTime, Computer, Event_LogType, Event_Type, "
+    "Event_Source, Event_Category, Event_ID, Event_Description, Event_User, Domain, "
+    "Event_ExtDescr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kInsertSystem[] =
+    "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, System_Description, "
+    "IP_Address) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr char kUpdateSystem[] =
+    "UPDATE System_Table SET LogTicks = ?, LogTime = ?, System_Type = ?, IP_Address = ? "
+    "WHERE System_Name = ?";
+constexpr char kFindModule[] =
+    "SELECT System_Name FROM Module_Table WHERE System_Name = ? AND Module_ID = 1";
+constexpr char kInsertModule[] =
+    "INSERT INTO Module_Table (System_Name, Module_ID, Manual) VALUES (?, 1, 1)";
+
+}  // namespace
+
+int EventWriter::run(const char* routine, int line, const char* sql,
+                     const std::vector<db::Param>& params) {
+  log_.write(LogWhen::Trace, kTagEvtAction, line, Format("Enter %s().\n", routine));
+  int result = kStatusSuccess;
+  try {
+    connection_.execute(sql, params);
+  } catch (const db::DbError& error) {
+    log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
+               Format("%s: %s\n", routine, error.what()));
+    result = kStatusDbStatementFailed;
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, line + 2, Format("Exit %s().\n", routine));
+  return result;
+}
+
+int EventWriter::insertGenericTrap(const TrapRecord& record, const std::string& description,
+                                   std::int64_t now) {
+  return run("QwacInsertGenericTrapRecord", 600, kInsertTrap,
+             {record.enterpriseOid, record.genericTrap, record.specificTrap,
+              static_cast<std::int32_t>(now), record.community, record.source,
+              std::int64_t{record.timeStamp}, static_cast<std::int32_t>(record.varbinds.size()),
+              description});
+}
+
+int EventWriter::insertWinEvent(const WinEventRecord& record) {
+  return run("QwacInsertWinEvtRecord", 610, kInsertEvent,
+             {record.logTicks, record.logTime, record.computer, record.logType, record.eventType,
+              record.source, record.category, record.eventId,
+              db::Memo{record.description.value_or("")}, record.user, record.domain,
+              db::Memo{record.extDescription.value_or("")}});
+}
+
+int EventWriter::insertSysInfo(bool update, const SysInfoRecord& record) {
+  if (update) {
+    return run("QwacInsertSysInfoRecord", 620, kUpdateSystem,
+               {record.logTicks, record.logTime, record.systemType, record.ipAddress,
+                record.systemName});
+  }
+  return run("QwacInsertSysInfoRecord", 620, kInsertSystem,
+             {record.systemName, record.logTicks, record.logTime, record.systemType,
+              record.systemDescription, record.ipAddress});
+}
+
+int EventWriter::insertNewSystem(const std::string& name, std::int64_t now) {
+  SysInfoRecord record;
+  record.systemName = name;
+  record.logTicks = static_cast<std::int32_t>(now);
+  record.logTime = LocalTimeText(now);
+  return insertSysInfo(false, record);
+}
+
+int EventWriter::insertModuleTableRecord(const std::string& systemName) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 640, "Enter QwacInsertModuleTableRecord().\n");
+  int result = kStatusSuccess;
+  try {
+    if (!connection_.queryOne(kFindModule, {systemName})) {
+      try {
+        connection_.execute(kInsertModule, {systemName});
+      } catch (const db::DbError&) {
+        log_.write(LogWhen::Always, kTagEvtAction, 648, "SQL INSERT to Module_Table failed.\n");
+        result = kStatusDbStatementFailed;
+      }
+    }
+  } catch (const db::DbError&) {
+    log_.write(LogWhen::Always, kTagEvtAction, 652, "DB action failed.\n");
+    result = kStatusDbStatementFailed;
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, 655, "Exit QwacInsertModuleTableRecord().\n");
+  return result;
+}
+
+}  // namespace cvd::receiver

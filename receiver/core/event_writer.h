@@ -1,0 +1,38 @@
+// The receiver's rows: EventTrap for a generic trap, Events_Table for an event-log record,
+// System_Table and Module_Table for an agent's computer. Every routine gives 2000, or 2008
+// when its statement failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "database.h"
+#include "receiver_log.h"
+#include "trap_records.h"
+#include "trapsink.h"
+
+namespace cvd::receiver {
+
+class EventWriter {
+ public:
+  EventWriter(db::Connection& connection, const ReceiverLog& log)
+      : connection_(connection), log_(log) {}
+
+  int insertGenericTrap(const TrapRecord& record, const std::string& description,
+                        std::int64_t now);
+  int insertWinEvent(const WinEventRecord& record);
+  int insertSysInfo(bool update, const SysInfoRecord& record);
+  // A System_Table row for a computer first seen through one of its events.
+  int insertNewSystem(const std::string& name, std::int64_t now);
+  // The computer runs the event agent (Module_ID 1), as the receiver noted (Manual 1).
+  int insertModuleTableRecord(const std::string& systemName);
+
+ private:
+  // Runs a statement; 2008 with the driver's message logged when it failed.
+  int run(const char* routine, int line, const char* sql, const std::vector<db::Param>& params);
+
+  db::Connection& connection_;
+  const ReceiverLog& log_;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,31 @@
+// The receiver's clock: wall time in seconds since 1970, and the pauses of the start, the
+// supervision and the stop. Tests shorten a second; a stop request cuts a pause short.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace cvd::receiver {
+
+class PacingClock {
+ public:
+  explicit PacingClock(std::chrono::milliseconds second = std::chrono::seconds(1))
+      : second_(second) {}
+
+  std::int64_t now() const;
+  // Waits `seconds` of this clock, or less once interrupt() was called.
+  void sleep(int seconds);
+  // Cuts the current and every later pause short, until reset().
+  void interrupt();
+  void reset();
+
+ private:
+  const std::chrono::milliseconds second_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool interrupted_ = false;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,102 @@
+#include "receiver.h"
+
+#include <array>
+
+#include "action_queue.h"
+#include "config_file.h"
+#include "event_log.h"
+#include "trap_thread.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr int kSupervisionSeconds = 5;
+constexpr int kStopGraceSeconds = 5;
+
+// The worker threads in the order the supervision checks them. The syslog and viewer threads
+// belong to components of their own; their entries stay empty until those are present.
+struct ThreadEntry {
+  const char* name;
+  WorkerThread* thread;
+};
+
+}  // namespace
+
+void Receiver::requestStop() {
+  running_.store(false);
+  clock_.interrupt();
+}
+
+int Receiver::run(char* installDir) {
+  if (installDir == nullptr) return kStatusNoDirectory;
+  if (int identity = ReadHostIdentity(config_); identity != kStatusSuccess) return identity;
+  if (installDir[0] == '\0') {
+    installDir[0] = '.';
+    installDir[1] = '\0';
+  }
+  CopyField(config_.installDir, installDir);
+  std::string logFile = std::string(config_.installDir) + "/" + kLogFileName;
+  CopyField(config_.logFile, logFile.c_str());
+  log_.setFile(config_.logFile);
+  clock_.reset();
+
+  log_.write(LogWhen::Info, kTagTrapSink, 180, "Starting TrapSink\n");
+  if (ReadConfigFile(config_.installDir, config_, log_) != kStatusSuccess) {
+    log_.write(LogWhen::Always, kTagTrapSink, 183, "Read Config failed\n");
+    return kStatusConfigFailed;
+  }
+  if (config_.kxw != 0) {
+    store_ = LoadReceiverStore(config_, log_);
+    if (!store_) log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
+  }
+  log_.write(LogWhen::Always, kTagTrapSink, 190,
+             "TrapSink Initialization done...Starting Threads.\n");
+
+  ActionQueue queue(log_);
+  DbActionThread dbAction(config_, log_, queue, clock_, store_.get(), hooks_);
+  TrapThread rxTraps(config_, log_, queue, clock_);
+  std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
+                                         {"RxSysLog", nullptr},
+                                         {"DbAction", &dbAction},
+                                         {"Viewer", nullptr}}};
+
+  running_.store(true);
+  bool started = dbAction.start();
+  if (started) {
+    clock_.sleep(10);
+    clock_.sleep(2);  // the viewer thread's place in the start order
+    started = rxTraps.start();
+  }
+  if (started) {
+    clock_.sleep(1);
+    const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
+    const std::string backup = Format("%s.bak", config_.logFile);
+    clock_.sleep(kSupervisionSeconds);
+    ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
+
+    while (running_.load()) {
+      clock_.sleep(kSupervisionSeconds);
+      for (const ThreadEntry& entry : threads) {
+        if (entry.thread == nullptr || !entry.thread->started()) continue;
+        if (entry.thread->exitCode() == kStillActive) continue;
+        running_.store(false);
+        log_.write(LogWhen::Always, kTagTrapSink, 230, Format("Thread exited %s.\n", entry.name));
+        break;
+      }
+      RotateLog(config_.logFile, backup, rotationLimit);
+    }
+  }
+
+  // Stop: the database and trap threads end at their next check; the others end with them.
+  dbAction.requestStop();
+  rxTraps.requestStop();
+  clock_.sleep(kStopGraceSeconds);
+  for (const ThreadEntry& entry : threads) {
+    if (entry.thread != nullptr) entry.thread->join();
+  }
+  log_.write(LogWhen::Always, kTagTrapSink, 250, "Stopped TrapSink\n");
+  return kStatusStopped;
+}
+
+}  // namespace cvd::receiver

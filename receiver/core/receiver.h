@@ -1,0 +1,60 @@
+// The receiver's run: configuration, MIB store, the worker threads started in their order and
+// spacing, the five-second supervision with log rotation, and the stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "db_action_thread.h"
+#include "mib_records.h"
+#include "pacing_clock.h"
+#include "receiver_log.h"
+#include "trapsink.h"
+
+namespace cvd::receiver {
+
+inline constexpr char kLogFileName[] = "trapsinklog.txt";
+inline constexpr char kStoreFileName[] = "mymibs.bin";
+inline constexpr char kEventSourceName[] = "Marlowen";
+inline constexpr std::uint16_t kEventCategory = 3;
+inline constexpr std::uint32_t kEventReceiverStarted = 2001;
+
+// Fills hostName and hostAddress (the dotted form of the name's first IPv4 address): 2000,
+// 1001 when the name cannot be read, 1003 when it has no address.
+int ReadHostIdentity(QwrxConfig& config);
+
+// Loads installDir's store file; null when it cannot be read.
+std::unique_ptr<_MIB_LIST> LoadReceiverStore(const QwrxConfig& config, const ReceiverLog& log);
+
+// Writes one entry of the receiver under the source "Marlowen", category 3, with one
+// insertion string.
+void ReportReceiverEvent(std::uint16_t type, std::uint32_t eventId, const std::string& text);
+
+class Receiver {
+ public:
+  Receiver(QwrxConfig& config, ReceiverLog& log, PacingClock& clock)
+      : config_(config), log_(log), clock_(clock) {}
+
+  // Runs the receiver until it stops: 1000, or 1001, 1003, 1004 when it could not start.
+  // An empty installDir is replaced by "." in the caller's buffer.
+  int run(char* installDir);
+  // Clears the run flag; run() ends within one supervision pass.
+  void requestStop();
+
+  // Where stored items go next (alert rules, viewers); set before run().
+  void setDbActionHooks(DbActionHooks hooks) { hooks_ = std::move(hooks); }
+  // The store loaded by the last run, if any.
+  const _MIB_LIST* store() const { return store_.get(); }
+
+ private:
+  QwrxConfig& config_;
+  ReceiverLog& log_;
+  PacingClock& clock_;
+  DbActionHooks hooks_;
+  std::atomic<bool> running_{false};
+  std::unique_ptr<_MIB_LIST> store_;
+};
+
+}  // namespace cvd::receiver

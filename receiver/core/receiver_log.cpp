@@ -1,0 +1,71 @@
+#include "receiver_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "log_entry.h"
+
+namespace cvd::receiver {
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), static_cast<std::size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+void ReceiverLog::setFile(std::filesystem::path file) {
+  std::lock_guard lock(mutex_);
+  file_ = std::move(file);
+}
+
+std::filesystem::path ReceiverLog::file() const {
+  std::lock_guard lock(mutex_);
+  return file_;
+}
+
+bool ReceiverLog::enabled(LogWhen when) const {
+  int level = level_.load();
+  switch (when) {
+    case LogWhen::Always: return true;
+    case LogWhen::Warning: return level > 1;
+    case LogWhen::Info: return level > 2;
+    case LogWhen::Trace: return level > 3;
+  }
+  return false;
+}
+
+void ReceiverLog::write(LogWhen when, const char* tag, int line, std::string_view text) const {
+  if (!enabled(when)) return;
+  std::filesystem::path target = file();
+  if (target.empty()) return;
+  std::string message = Format("%s Line %d::", tag, line);
+  message.append(text);
+  AppendLogEntry(target, message);
+}
+
+void RotateLog(const std::filesystem::path& log, const std::filesystem::path& backup,
+               std::uintmax_t limitBytes) {
+  if (limitBytes == 0) return;
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(log, error);
+  if (error || size < limitBytes) return;
+  std::filesystem::copy_file(log, backup, std::filesystem::copy_options::overwrite_existing,
+                             error);
+  if (error) return;
+  std::filesystem::remove(log, error);
+}
+
+}  // namespace cvd::receiver

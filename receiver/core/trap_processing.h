@@ -1,0 +1,34 @@
+// Turning one received SNMPv1 trap into an action item: generic traps with their bindings as
+// text, agent traps as system-information or event-log records.
+#pragma once
+
+#include <cstdint>
+
+#include "action_queue.h"
+#include "receiver_log.h"
+#include "snmp_pdu.h"
+#include "trap_records.h"
+#include "trapsink.h"
+
+namespace cvd::receiver {
+
+class TrapProcessor {
+ public:
+  TrapProcessor(const ReceiverLog& log, ActionQueue& queue) : log_(log), queue_(queue) {}
+
+  // The generic path: 2000, also when the queue refused the item.
+  int processAllTraps(const snmp::SnmpPdu& received);
+  // The agent path: 2000, or 2005 for a specific number other than 1, 2 and 3.
+  int processHcyTraps(const snmp::SnmpPdu& received, std::int64_t now);
+
+  // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
+  static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
+
+ private:
+  void hand(int kind, const snmp::SnmpPdu& received, ItemRecord record);
+
+  const ReceiverLog& log_;
+  ActionQueue& queue_;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,70 @@
+#include "trap_thread.h"
+
+#include <string>
+
+#include "agent_traps.h"
+
+namespace cvd::receiver {
+
+int TrapThread::run() {
+  std::uint16_t port = 0;
+  try {
+    if (config_.trapsPort > 0 && config_.trapsPort <= 65535) {
+      port = session_.OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
+    }
+    if (port != 0) session_.StartReceiveThread();
+  } catch (...) {
+    port = 0;
+  }
+  if (port == 0) {
+    log_.write(LogWhen::Always, kTagRxTraps, 110,
+               Format("Trap port %d already in use.\n", config_.trapsPort));
+    return kStatusPortUnavailable;
+  }
+  log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
+  while (running()) {
+    snmp::SnmpPdu message;
+    std::uint16_t localPort = 0;
+    snmp::SnmpIpAddress sender;
+    std::uint16_t senderPort = 0;
+    bool received = false;
+    try {
+      received = session_.Receive(message, localPort, sender, senderPort, -1);
+    } catch (...) {
+      continue;  // not an SNMP message: wait for the next one
+    }
+    if (!received) break;
+    handle(message, clock_.now());
+  }
+  log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
+  return kStatusSuccess;
+}
+
+void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
+  log_.write(LogWhen::Info, kTagRxTraps, 150,
+             Format("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+  if (message.pduType != snmp::kPduTrapV1) {
+    log_.write(LogWhen::Always, kTagRxTraps, 153,
+               Format("Rxed Unaccepted Request Type %d.\n", message.pduType));
+    return;
+  }
+  message.requestId = static_cast<std::int32_t>(receivedAt);
+  if (config_.qww != 0 && message.enterprise == kAgentEnterprise) {
+    log_.write(LogWhen::Trace, kTagRxTraps, 160, "Rxed HCY Trap.\n");
+    if (message.errorStatus == 6) {
+      processor_.processHcyTraps(message, receivedAt);
+    } else {
+      log_.write(LogWhen::Info, kTagRxTraps, 164,
+                 Format("Rxed Bad Enterprise %d.\n", message.errorStatus));
+    }
+    return;
+  }
+  if (config_.kxw != 0) {
+    log_.write(LogWhen::Trace, kTagRxTraps, 170, "Rxed Generic Trap.\n");
+    processor_.processAllTraps(message);
+    return;
+  }
+  log_.write(LogWhen::Info, kTagRxTraps, 174, "rxed unconfged trap.\n");
+}
+
+}  // namespace cvd::receiver

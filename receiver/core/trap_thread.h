@@ -1,0 +1,39 @@
+// RxTraps: listens on the trap port, accepts SNMPv1 Trap-PDUs only and hands each to the
+// trap processing; agent traps go the agent path when the event side is on, all others the
+// generic path when the trap side is on.
+#pragma once
+
+#include "action_queue.h"
+#include "pacing_clock.h"
+#include "receiver_log.h"
+#include "snmp_session.h"
+#include "trap_processing.h"
+#include "trapsink.h"
+#include "worker_thread.h"
+
+namespace cvd::receiver {
+
+class TrapThread : public WorkerThread {
+ public:
+  TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
+             const PacingClock& clock)
+      : WorkerThread("RxTraps"), config_(config), log_(log), clock_(clock),
+        processor_(log, queue) {}
+  ~TrapThread() override { stopAndJoin(); }
+
+  // Handles one received message as the thread does (public for the tests of the rules).
+  void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
+
+ protected:
+  int run() override;
+  void wake() override { session_.AbortReceive(); }
+
+ private:
+  const QwrxConfig& config_;
+  const ReceiverLog& log_;
+  const PacingClock& clock_;
+  TrapProcessor processor_;
+  snmp::SnmpSession session_;
+};
+
+}  // namespace cvd::receiver

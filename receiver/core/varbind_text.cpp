@@ -1,0 +1,143 @@
+#include "varbind_text.h"
+
+#include <cstdlib>
+
+#include "receiver_log.h"
+#include "tree_queries.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr std::size_t kTextBuffer = 1024;
+
+// True when text is valid UTF-8 holding no control characters but tab, CR and LF.
+bool IsPrintableText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t length = byte >= 0xf0 && byte <= 0xf4 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
+    if (length == 0 || (length == 2 && byte > 0xdf) || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    auto second = static_cast<unsigned char>(text[i + 1]);
+    if ((byte == 0xe0 && second < 0xa0) || (byte == 0xed && second > 0x9f) ||
+        (byte == 0xf0 && second < 0x90) || (byte == 0xf4 && second > 0x8f)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string Cut(std::string text, std::size_t size) {
+  if (text.size() > size) text.resize(size);
+  return text;
+}
+
+std::string_view AsChars(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string BlankApostrophes(std::string text) {
+  for (char& c : text) {
+    if (c == '\'') c = ' ';
+  }
+  return text;
+}
+
+std::string OctetsText(std::string_view octets) {
+  if (IsPrintableText(octets)) return std::string(octets);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    auto byte = static_cast<unsigned char>(octets[i]);
+    if (i > 0) hex += ' ';
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xf];
+  }
+  return hex;
+}
+
+std::string ValueText(const snmp::SnmpVarbind& varbind) {
+  switch (varbind.syntax()) {
+    case snmp::kSyntaxInteger:
+      return std::to_string(static_cast<std::int32_t>(varbind.value()));
+    case snmp::kSyntaxOctetString:
+      return BlankApostrophes(Cut(OctetsText(AsChars(varbind.octets())), kMaxValueText));
+    case snmp::kSyntaxBitString:
+    case snmp::kSyntaxOpaque:
+    case snmp::kSyntaxNsapAddress:
+      return Cut(OctetsText(AsChars(varbind.octets())), kMaxValueText);
+    case snmp::kSyntaxObjectId:
+      return std::string(AsChars(varbind.octets()));
+    case snmp::kSyntaxIpAddress:
+      return varbind.ipAddress().ToText();
+    case snmp::kSyntaxCounter32:
+    case snmp::kSyntaxGauge32:
+    case snmp::kSyntaxTimeTicks:
+    case snmp::kSyntaxUInteger32:
+      return std::to_string(static_cast<std::uint32_t>(varbind.value()));
+    case snmp::kSyntaxCounter64:
+      return std::to_string(varbind.value());
+    default:
+      return {};
+  }
+}
+
+const char* GenericTrapName(int code) {
+  static constexpr const char* kNames[] = {"coldStart",      "warmStart",
+                                           "linkDown",       "linkUp",
+                                           "authenticationFailure", "egpNeighborLoss",
+                                           "enterpriseSpecific"};
+  if (code < 0 || code > 6) return "Unknown";
+  return kNames[code];
+}
+
+std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
+  std::string text;
+  const std::size_t count = record.varbinds.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const VarbindText& binding = record.varbinds[i];
+    const mib::MibNode* node = nullptr;
+    if (store != nullptr && store->root) {
+      node = mib::FindNodeGivenOid(binding.oid, store->root.get());
+    }
+    std::string entry;
+    std::size_t reserve = 8;
+    if (node != nullptr) {
+      const std::string* label = nullptr;
+      char* end = nullptr;
+      long long number = std::strtoll(binding.value.c_str(), &end, 10);
+      bool isNumber = !binding.value.empty() && end != nullptr && *end == '\0';
+      for (const _MIB_ENUM_VALUE& e : node->enums) {
+        if (isNumber && static_cast<long long>(static_cast<std::int32_t>(e.value)) == number) {
+          label = &e.label;
+          break;
+        }
+      }
+      entry = label != nullptr ? Format("%s=%s(%s)", node->name.c_str(), binding.value.c_str(),
+                                        label->c_str())
+                               : Format("%s=%s", node->name.c_str(), binding.value.c_str());
+    } else {
+      entry = Format("vb%zu=%s", i + 1, binding.value.c_str());
+      reserve = 16;
+    }
+    if (text.size() + entry.size() + reserve >= kTextBuffer) break;
+    text += entry;
+    if (i + 1 < count) text += ", ";
+  }
+  return Cut(std::move(text), kMaxVarbindsText);
+}
+
+}  // namespace cvd::receiver

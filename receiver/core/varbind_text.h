@@ -1,0 +1,36 @@
+// Variable bindings as text: each value by its syntax, the flattened text of a trap's
+// bindings named through the MIB store, and the names of the generic traps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mib_records.h"
+#include "snmp_varbind.h"
+#include "trap_records.h"
+
+namespace cvd::receiver {
+
+// The longest value text and the longest flattened text of a trap's bindings.
+inline constexpr std::size_t kMaxValueText = 1023;
+inline constexpr std::size_t kMaxVarbindsText = 1023;
+
+// Replaces every apostrophe with a blank.
+std::string BlankApostrophes(std::string text);
+
+// Octets as text: kept as they are when they are printable UTF-8 text (tabs and line ends
+// allowed); otherwise written as hexadecimal bytes ("00 1A FF"), so binary values are stored
+// readably on every engine.
+std::string OctetsText(std::string_view octets);
+
+// The value of a binding as the receiver stores it.
+std::string ValueText(const snmp::SnmpVarbind& varbind);
+
+// "coldStart" ... "enterpriseSpecific" for codes 0-6, "Unknown" for any other.
+const char* GenericTrapName(int code);
+
+// The bindings as "name=value" entries joined by ", " (at most 1023 characters), named through
+// the store when one is given; a binding without a node is written "vb<i>=value".
+std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store);
+
+}  // namespace cvd::receiver

@@ -1,0 +1,48 @@
+// A worker thread of the receiver: started once, stopped cooperatively (a run flag and a
+// wake-up of whatever it waits on), and watched through its exit code, which reads 259 while
+// it runs.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "trapsink.h"
+
+namespace cvd::receiver {
+
+class WorkerThread {
+ public:
+  explicit WorkerThread(const char* name) : name_(name) {}
+  virtual ~WorkerThread() { stopAndJoin(); }
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  const char* name() const { return name_; }
+  // False when the thread could not be created.
+  bool start();
+  // Clears the run flag and wakes the thread; it ends at its next check.
+  void requestStop();
+  void join();
+  void stopAndJoin() {
+    requestStop();
+    join();
+  }
+  int exitCode() const { return exitCode_.load(); }
+  bool started() const { return started_; }
+
+ protected:
+  bool running() const { return running_.load(); }
+  // The thread's work; its result becomes the exit code.
+  virtual int run() = 0;
+  // Ends a wait of run() early.
+  virtual void wake() {}
+
+ private:
+  const char* name_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<int> exitCode_{kStillActive};
+  bool started_ = false;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,223 @@
+// The database action thread on every engine: the rows of generic traps, agent reports and
+// events, and what it does when statements fail or the database goes away.
+#include <gmock/gmock.h>
+
+#include "action_queue.h"
+#include "agent_traps.h"
+#include "db_action_thread.h"
+#include "receiver_fixture.h"
+#include "trap_processing.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+snmp::SnmpVarbind Octets(const std::string& oid, const std::string& bytes) {
+  snmp::SnmpVarbind varbind;
+  varbind.SetOid(oid);
+  varbind.SetSyntax(snmp::kSyntaxOctetString);
+  varbind.SetValue(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return varbind;
+}
+
+snmp::SnmpVarbind Number(std::int32_t value) {
+  snmp::SnmpVarbind varbind;
+  varbind.SetOid("1.3.6.1.4.1.32473.1.10.1.1");
+  varbind.SetSyntax(snmp::kSyntaxInteger);
+  varbind.SetValue32(static_cast<std::uint32_t>(value));
+  return varbind;
+}
+
+snmp::SnmpPdu Trap(const std::string& agent, const std::string& enterprise, int generic,
+                   int specific, std::vector<snmp::SnmpVarbind> varbinds) {
+  snmp::SnmpPdu pdu;
+  pdu.pduType = snmp::kPduTrapV1;
+  pdu.community = "public";
+  pdu.enterprise = enterprise;
+  snmp::ParseIpv4Text(agent, pdu.agentAddress);
+  pdu.errorStatus = generic;
+  pdu.errorIndex = specific;
+  pdu.requestId = 1700000123;
+  pdu.varbinds = std::move(varbinds);
+  return pdu;
+}
+
+snmp::SnmpPdu SysInfoTrap(const std::string& agent, const std::string& name, int type) {
+  return Trap(agent, kAgentEnterprise, 6, 1,
+              {Number(1), Octets("1.3.6.1.4.1.32473.1.10.1.2", "t"),
+               Octets("1.3.6.1.4.1.32473.1.10.1.3", name), Number(type),
+               Octets("1.3.6.1.4.1.32473.1.10.1.5", "Debian 12"),
+               Octets("1.3.6.1.4.1.32473.1.10.1.6", agent)});
+}
+
+snmp::SnmpPdu EventTrap(const std::string& agent, const std::string& computer) {
+  std::vector<snmp::SnmpVarbind> b = {
+      Number(77), Number(0), Octets("1.3", "t"), Octets("1.3", computer), Number(3), Number(1),
+      Octets("1.3", "Disk"), Number(4), Number(51), Octets("1.3", "Disk is full"),
+      Octets("1.3", "bob"), Octets("1.3", "HOME")};
+  return Trap(agent, kAgentEnterprise, 6, 2, std::move(b));
+}
+
+class DbActionTest : public ReceiverDatabaseTest {
+ protected:
+  void StartThread() {
+    DbActionHooks hooks;
+    hooks.forward = [this](std::unique_ptr<ActionItem>& item) {
+      std::lock_guard lock(forwardedMutex_);
+      forwarded_.push_back(std::move(item));
+      return true;
+    };
+    thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
+    ASSERT_TRUE(thread_->start());
+    ASSERT_TRUE(WaitFor([this] { return queue_.accepting() || thread_->exitCode() != kStillActive; }));
+    ASSERT_TRUE(queue_.accepting()) << Log();
+  }
+  void Put(const snmp::SnmpPdu& pdu) {
+    if (pdu.enterprise == kAgentEnterprise) {
+      ASSERT_EQ(processor_.processHcyTraps(pdu, 1700000200), kStatusSuccess);
+    } else {
+      processor_.processAllTraps(pdu);
+    }
+  }
+  std::size_t Forwarded() {
+    std::lock_guard lock(forwardedMutex_);
+    return forwarded_.size();
+  }
+  void TearDown() override {
+    if (thread_) thread_->stopAndJoin();
+    ReceiverDatabaseTest::TearDown();
+  }
+
+  PacingClock clock_;
+  ActionQueue queue_{log_};
+  TrapProcessor processor_{log_, queue_};
+  std::unique_ptr<DbActionThread> thread_;
+  std::mutex forwardedMutex_;
+  std::vector<std::unique_ptr<ActionItem>> forwarded_;
+};
+
+TEST_P(DbActionTest, StoresAGenericTrapWithEveryColumn) {
+  StartThread();
+  auto before = std::time(nullptr);
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.8072.3.2.10", 2, 0,
+           {Number(5), Octets("1.3.6.1.4.1.9.1", std::string("\x00\x1a\xff", 3)),
+            Octets("1.3.6.1.4.1.9.2", "it's")}));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
+  auto after = std::time(nullptr);
+  auto row = db().queryOne(
+      "SELECT SequenceNumber, EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
+      "Source, TrapTimeTicks, VarCount, EventDescription, Event_ExtDescr, EventNotes, EventAck "
+      "FROM EventTrap");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(1), "1.3.6.1.4.1.8072.3.2.10");
+  EXPECT_EQ(row->int32(2), 2);
+  EXPECT_EQ(row->int32(3), 0);
+  EXPECT_GE(row->int64(4), before);
+  EXPECT_LE(row->int64(4), after);
+  EXPECT_EQ(row->text(5), "public");
+  EXPECT_EQ(row->text(6), "10.1.1.1");
+  EXPECT_EQ(row->int64(7), 1700000123);
+  EXPECT_EQ(row->int32(8), 3);
+  EXPECT_EQ(row->text(9), "vb1=5, vb2=00 1A FF, vb3=it s");
+  EXPECT_EQ(row->text(10), "");
+  EXPECT_EQ(row->text(11), "");
+  EXPECT_EQ(row->int32(12), 0);
+
+  // The viewers get the trap with its bindings folded into one "0.0" binding.
+  std::lock_guard lock(forwardedMutex_);
+  const snmp::SnmpPdu& copy = forwarded_.front()->pdu;
+  ASSERT_EQ(copy.varbinds.size(), 1u);
+  EXPECT_EQ(copy.varbinds[0].oid(), "0.0");
+  EXPECT_EQ(copy.varbinds[0].GetText(), "vb1=5, vb2=00 1A FF, vb3=it s");
+}
+
+TEST_P(DbActionTest, KeepsOneRowPerComputerAndStoresItsEvents) {
+  StartThread();
+  Put(SysInfoTrap("10.2.2.2", "HOST1", 3));
+  Put(SysInfoTrap("10.2.2.3", "host1", 4));  // the same computer, reported again
+  Put(EventTrap("10.3.3.3", "HOST2"));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 3; })) << Log();
+
+  auto systems = db().query(
+      "SELECT System_Name, LogTicks, LogTime, System_Type, System_Description, IP_Address "
+      "FROM System_Table ORDER BY System_Name");
+  ASSERT_EQ(systems.size(), 2u);
+  EXPECT_EQ(systems[0].text(0), "HOST1");
+  EXPECT_EQ(systems[0].int32(3), 4);
+  EXPECT_EQ(systems[0].text(4), "Debian 12");
+  EXPECT_EQ(systems[0].text(5), "10.2.2.3");
+  EXPECT_EQ(systems[1].text(0), "HOST2");
+  EXPECT_EQ(systems[1].int32(3), 0);
+  EXPECT_EQ(systems[1].text(4), "");
+  EXPECT_EQ(systems[1].text(5), "");
+  EXPECT_EQ(systems[1].text(2), LocalTimeText(systems[1].int64(1)));
+
+  auto modules = db().query("SELECT System_Name, Module_ID, Manual FROM Module_Table ORDER BY System_Name");
+  ASSERT_EQ(modules.size(), 2u);
+  EXPECT_EQ(modules[0].text(0), "HOST1");
+  EXPECT_EQ(modules[0].int32(1), 1);
+  EXPECT_EQ(modules[0].int32(2), 1);
+  EXPECT_EQ(modules[1].text(0), "HOST2");
+
+  auto events = db().query(
+      "SELECT LogTicks, LogTime, Computer, Event_LogType, Event_Type, Event_Source, "
+      "Event_Category, Event_ID, Event_Description, Event_User, Domain, Event_ExtDescr, EventAck "
+      "FROM Events_Table");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].text(1), LocalTimeText(1700000200));  // the receipt time
+  EXPECT_EQ(events[0].text(2), "HOST2");
+  EXPECT_EQ(events[0].int32(3), 3);
+  EXPECT_EQ(events[0].int32(4), 1);
+  EXPECT_EQ(events[0].text(5), "Disk");
+  EXPECT_EQ(events[0].int32(6), 4);
+  EXPECT_EQ(events[0].int32(7), 51);
+  EXPECT_EQ(events[0].text(8), "Disk is full");
+  EXPECT_EQ(events[0].text(9), "bob");
+  EXPECT_EQ(events[0].text(10), "HOME");
+  EXPECT_EQ(events[0].text(11), "");
+  EXPECT_EQ(events[0].int32(12), 0);
+}
+
+TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
+  StartThread();
+  db().execute("DROP TABLE EventTrap");
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  Put(EventTrap("10.3.3.3", "HOST3"));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
+  EXPECT_EQ(Count("Events_Table"), 1);
+  EXPECT_EQ(thread_->exitCode(), kStillActive);
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
+  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
+}
+
+TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
+  StartThread();
+  db().execute("DROP TABLE Events_Table");
+  LoseDatabase();
+  Put(EventTrap("10.3.3.3", "HOST4"));
+  ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != kStillActive; })) << Log();
+  EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
+  EXPECT_FALSE(queue_.accepting());
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::DbError. Computer: HOST4, EvtType: Error, LogType: Appl, "
+                             "Source: Disk\nDescr: Disk is full\n"));
+  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
+  EXPECT_THAT(log, HasSubstr("::Init Db Failed\n"));
+  EXPECT_THAT(log, HasSubstr("::ReInit Db Failed\n"));
+}
+
+TEST_P(DbActionTest, EndsAtOnceWhenTheDatabaseIsMissing) {
+  LoseDatabase();
+  DbActionThread thread(config_, log_, queue_, clock_, nullptr);
+  ASSERT_TRUE(thread.start());
+  thread.join();
+  EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
+  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(DbActionTest);
+
+}  // namespace
+}  // namespace cvd::receiver::testing

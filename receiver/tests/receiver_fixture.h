@@ -1,0 +1,63 @@
+// What the receiver's database tests share: a configuration on the test's data source, a log
+// in a temporary folder, and waits bounded in time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "db_test.h"
+#include "receiver_log.h"
+#include "temp_dir.h"
+#include "trapsink.h"
+
+namespace cvd::receiver::testing {
+
+// Polls `done` every 20 ms for up to 60 seconds (sanitizer builds on a busy machine are slow).
+inline bool WaitFor(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ReceiverDatabaseTest : public db::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    ResetConfig(config_);
+    CopyField(config_.dbName, source().name().c_str());
+    log_.setFile(dir_ / "trapsinklog.txt");
+    log_.setLevel(3);
+  }
+  std::string Log() const { return ReadText(log_.file()); }
+  // Names a data source that does not exist from now on, so every later connection of the
+  // receiver fails, as when the database has gone.
+  void LoseDatabase() { CopyField(config_.dbName, "cvd_no_such_source"); }
+  std::int64_t Count(const std::string& table) {
+    return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0);
+  }
+
+  cvd::testing::TempDir dir_;
+  QwrxConfig config_;
+  ReceiverLog log_;
+};
+
+}  // namespace cvd::receiver::testing

@@ -1,0 +1,296 @@
+// The whole receiver on every engine: started from its configuration file, fed by net-snmp's
+// snmptrap on the trap port (162 inside a private network namespace), read back through isql,
+// and stopped by request or because a worker thread ended.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "compile_exports.h"
+#include "event_log.h"
+#include "netns.h"
+#include "receiver.h"
+#include "receiver_fixture.h"
+#include "run_program.h"
+#include "store_exports.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kBaseModules = {
+    "SNMPv2-SMI", "SNMPv2-TC", "SNMPv2-CONF", "SNMPv2-MIB",     "RFC1155-SMI",
+    "RFC-1212",   "RFC-1215",  "RFC1213-MIB", "IANAifType-MIB", "IF-MIB"};
+
+// The base modules compiled once into a store file that every case copies.
+class BaseStore {
+ public:
+  static const std::filesystem::path& File() {
+    static BaseStore store;
+    return store.file_;
+  }
+
+ private:
+  BaseStore() {
+    if (!std::filesystem::exists(std::filesystem::path(IETF_MIB_DIR) / "IF-MIB.mib")) return;
+    _MIB_LIST* store = nullptr;
+    for (const std::string& module : kBaseModules) {
+      std::string mib = (std::filesystem::path(IETF_MIB_DIR) / (module + ".mib")).string();
+      auto mosy = cvd::testing::RunProgram(
+          "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir_.path().string(),
+                      MOSY_PROGRAM, mib},
+          {{"CVD_IETF_MIB_DIR", IETF_MIB_DIR}, {"CVD_MIBDIRS", ""}});
+      if (mosy.exitCode != 0) return;
+      if (MpCompileFile((dir_ / "mymibs.def").c_str(), &store) != MP_SUCCESS) return;
+    }
+    if (MpSaveMibs((dir_ / "mymibs.bin").c_str(), store) == MP_SUCCESS) file_ = dir_ / "mymibs.bin";
+    MpReleaseMasterMib(store);
+  }
+  cvd::testing::TempDir dir_;
+  std::filesystem::path file_;
+};
+
+class ReceiverRunTest : public ReceiverDatabaseTest {
+ protected:
+  void SetUp() override {
+    ReceiverDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    if (BaseStore::File().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+    if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
+      port_ = 162;
+    } else {
+      port_ = FreePort();
+    }
+    root_.emplace("CVD_ROOT", (dir_ / "root").string());
+    std::filesystem::copy_file(BaseStore::File(), install_ / "mymibs.bin");
+  }
+  void TearDown() override {
+    Stop();
+    ReceiverDatabaseTest::TearDown();
+  }
+
+  static int FreePort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  void WriteIni(int trapsPort, int qww = 1, int kxw = 1) {
+    std::ofstream(install_ / "trapsink.ini")
+        << "[TrapSink]\ntraps_port = " << trapsPort << "\ndbname = " << source().name()
+        << "\ndebug = 3\nqww = " << qww << "\nkxw = " << kxw << "\n[End]\n";
+  }
+  void Start() {
+    std::strcpy(dirBuffer_, install_.c_str());
+    result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
+  }
+  // Waits until the trap thread listens.
+  void StartListening() {
+    Start();
+    ASSERT_TRUE(WaitFor([this] {
+      return Log().find("Listening for traps.") != std::string::npos;
+    })) << Log();
+  }
+  int Stop() {
+    if (!result_.valid()) return -1;
+    receiver_.requestStop();
+    return result_.get();
+  }
+  // Runs a net-snmp command against the trap port.
+  cvd::testing::ProgramResult Snmp(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-M", "/nonexistent", "-m", ""});
+    return cvd::testing::RunProgram(program, args, {{"MIBS", ""}});
+  }
+  cvd::testing::ProgramResult TrapV1(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-v1", "-c", "public", Target()});
+    return Snmp("/usr/bin/snmptrap", args);
+  }
+  std::string Target() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Runs SQL through unixODBC's isql on the test's data source, as an administrator would.
+  std::string Isql(const std::string& sql) {
+    std::ofstream(dir_ / "query.sql") << sql << "\n";
+    auto result = cvd::testing::RunProgram(
+        "/bin/sh",
+        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", source().name(),
+         (dir_ / "query.sql").string()},
+        source().environment());
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    return result.out;
+  }
+
+  int port_ = 0;
+  std::filesystem::path install_ = [this] {
+    std::filesystem::create_directories(dir_ / "install");
+    return dir_ / "install";
+  }();
+  std::optional<cvd::testing::ScopedEnv> root_;
+  char dirBuffer_[512] = {};
+  PacingClock clock_{std::chrono::milliseconds(10)};
+  Receiver receiver_{config_, log_, clock_};
+  std::future<int> result_;
+};
+
+TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
+  WriteIni(port_);
+  StartListening();
+
+  auto before = std::time(nullptr);
+  // linkDown: an instance of a column is not a node; ".0" after a scalar-like node is.
+  auto sent = TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5",
+                      "i", "5", "1.3.6.1.2.1.2.2.1.8.0", "i", "2", "1.3.6.1.4.1.9.9.1", "x",
+                      "00 1A FF"});
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.32473.1", "10.2.2.2", "6", "1", "", "1.3.6.1.4.1.32473.1.10.1.1",
+                    "i", "1", "1.3.6.1.4.1.32473.1.10.1.2", "s", "t", "1.3.6.1.4.1.32473.1.10.1.3",
+                    "s", "HOST1", "1.3.6.1.4.1.32473.1.10.1.4", "i", "3",
+                    "1.3.6.1.4.1.32473.1.10.1.5", "s", "Debian 12", "1.3.6.1.4.1.32473.1.10.1.6",
+                    "s", "10.2.2.2"})
+                .exitCode,
+            0);
+  std::vector<std::string> event = {"1.3.6.1.4.1.32473.1", "10.3.3.3", "6", "2", ""};
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"i", "77"}, {"i", "0"}, {"s", "t"}, {"s", "HOST2"}, {"i", "3"}, {"i", "2"},
+      {"s", "Disk"}, {"i", "4"}, {"s", "51"}, {"s", "Disk is full"}, {"s", "bob"}, {"s", "HOME"}};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    event.insert(event.end(), {"1.3.6.1.4.1.32473.1.10.1." + std::to_string(i + 1),
+                               fields[i].first, fields[i].second});
+  }
+  // The ninth binding is an event id and must be an INTEGER: this one fails extraction.
+  ASSERT_EQ(TrapV1(event).exitCode, 0);
+  event[5 + 8 * 3 + 1] = "i";
+  ASSERT_EQ(TrapV1(event).exitCode, 0);
+  event.insert(event.end(), {"1.3.6.1.4.1.32473.1.10.1.13", "s", "more text"});
+  event[1] = "10.3.3.4";
+  ASSERT_EQ(TrapV1(event).exitCode, 0);
+
+  // A v2c trap, a GetRequest and a datagram that is no SNMP message leave no row.
+  ASSERT_EQ(Snmp("/usr/bin/snmptrap", {"-v2c", "-c", "public", Target(), "", "1.3.6.1.6.3.1.1.5.1"})
+                .exitCode,
+            0);
+  Snmp("/usr/bin/snmpget", {"-v1", "-c", "public", "-r", "0", "-t", "1", Target(), "1.3.6.1.2.1.1.1.0"});
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port_));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sendto(fd, "\x30\x03garbage", 10, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.5", "0", "0", ""}).exitCode, 0);
+
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 2 && Count("Events_Table") == 2; }))
+      << Log();
+  auto after = std::time(nullptr);
+
+  std::string traps = Isql(
+      "SELECT EnterpriseOid, GenericTrap, SpecificTrap, Community, Source, VarCount, "
+      "EventDescription, EventAck FROM EventTrap ORDER BY SequenceNumber");
+  EXPECT_THAT(traps, HasSubstr("1.3.6.1.4.1.8072.3.2.10|2|0|public|10.1.1.1|3|"
+                               "vb1=5, ifOperStatus=2(down), vb3=00 1A FF|0"));
+  EXPECT_THAT(traps, HasSubstr("1.3.6.1.4.1.8072.3.2.10|0|0|public|10.1.1.5|0||0"));
+  for (const db::Row& row : db().query("SELECT EventTime, TrapTimeTicks FROM EventTrap")) {
+    EXPECT_GE(row.int64(0), before);
+    EXPECT_LE(row.int64(0), after);
+    EXPECT_GE(row.int64(1), before);  // the receipt time, not the agent's up-time
+    EXPECT_LE(row.int64(1), row.int64(0));
+  }
+  std::string events = Isql(
+      "SELECT Computer, Event_LogType, Event_Type, Event_Source, Event_Category, Event_ID, "
+      "Event_Description, Event_User, Domain, Event_ExtDescr, EventAck FROM Events_Table "
+      "ORDER BY Event_ExtDescr");
+  EXPECT_THAT(events, HasSubstr("HOST2|3|2|Disk|4|51|Disk is full|bob|HOME||0"));
+  EXPECT_THAT(events, HasSubstr("HOST2|3|2|Disk|4|51|Disk is full|bob|HOME|more text|0"));
+  std::string systems = Isql(
+      "SELECT System_Name, System_Type, System_Description, IP_Address FROM System_Table "
+      "ORDER BY System_Name");
+  EXPECT_THAT(systems, HasSubstr("HOST1|3|Debian 12|10.2.2.2"));
+  EXPECT_THAT(systems, HasSubstr("HOST2|0||"));
+  EXPECT_EQ(Count("Module_Table"), 2);
+
+  EXPECT_EQ(Stop(), kStatusStopped);
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("[RXWINTRAPS] Line 153::Rxed Unaccepted Request Type 167.\n"));
+  EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160.\n"));
+  EXPECT_THAT(log, HasSubstr("::Rxed Trap from 10.1.1.1.\n"));
+  EXPECT_THAT(log, HasSubstr("::Error extracting win event trap from system 10.3.3.3.\n"));
+  EXPECT_THAT(log, HasSubstr("[TRAPSINK] Line 190::TrapSink Initialization done...Starting Threads.\n"));
+  EXPECT_THAT(log, HasSubstr("[EVTACTION] Line 500::Started DB Action Thread...\n"));
+  EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Thread exited")));
+
+  auto entries = eventlog::ReadEventLog(eventlog::EventLogFile(dir_ / "root"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].source, "Marlowen");
+  EXPECT_EQ(entries[0].eventId, 2001u);
+  EXPECT_EQ(entries[0].category, 3);
+  EXPECT_EQ(entries[0].type, eventlog::kInformation);
+}
+
+TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
+  WriteIni(port_, /*qww=*/0);
+  StartListening();
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.32473.1", "10.2.2.2", "0", "0", ""}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+}
+
+TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
+  WriteIni(port_);
+  StartListening();
+  db().execute("DROP TABLE EventTrap");
+  LoseDatabase();
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "0", "0", ""}).exitCode, 0);
+  ASSERT_EQ(result_.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
+  EXPECT_EQ(result_.get(), kStatusStopped);
+  std::string log = Log();
+  std::size_t reconnect = log.find("Failed to insert trap in db, reiniting connection.");
+  std::size_t failed = log.find("ReInit Db Failed");
+  std::size_t exited = log.find("[TRAPSINK] Line 230::Thread exited DbAction.\n");
+  std::size_t stopped = log.find("Stopped TrapSink");
+  ASSERT_NE(reconnect, std::string::npos) << log;
+  EXPECT_LT(reconnect, failed);
+  EXPECT_LT(failed, exited);
+  EXPECT_LT(exited, stopped);
+  EXPECT_NE(stopped, std::string::npos);
+}
+
+TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  int taken = ntohs(address.sin_port);
+  WriteIni(taken);
+  Start();
+  EXPECT_EQ(result_.get(), kStatusStopped);
+  close(fd);
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr(Format("::Trap port %d already in use.\n", taken)));
+  EXPECT_THAT(log, HasSubstr("::Thread exited RxTraps.\n"));
+  EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+}
+
+TEST_P(ReceiverRunTest, ConfigurationThatCannotBeReadStopsTheStart) {
+  std::strcpy(dirBuffer_, install_.c_str());
+  EXPECT_EQ(receiver_.run(dirBuffer_), kStatusConfigFailed);
+  EXPECT_THAT(Log(), HasSubstr("::Config file not accessible.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Read Config failed\n"));
+  EXPECT_EQ(receiver_.run(nullptr), kStatusNoDirectory);
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(ReceiverRunTest);
+
+}  // namespace
+}  // namespace cvd::receiver::testing

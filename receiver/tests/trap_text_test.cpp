@@ -1,0 +1,200 @@
+// Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "action_queue.h"
+#include "agent_traps.h"
+#include "temp_dir.h"
+#include "trap_processing.h"
+#include "varbind_text.h"
+
+namespace cvd::receiver {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+snmp::SnmpVarbind Binding(const std::string& oid, std::uint8_t syntax, std::uint64_t number,
+                          const std::string& text = {}) {
+  snmp::SnmpVarbind varbind;
+  varbind.SetOid(oid);
+  varbind.SetSyntax(syntax);
+  varbind.SetValue64(number);
+  if (!text.empty()) varbind.SetValue(text);
+  return varbind;
+}
+
+snmp::SnmpVarbind Text(const std::string& text) {
+  snmp::SnmpVarbind varbind;
+  varbind.SetOid("1.3.6.1.4.1.32473.1.10.1.1");
+  varbind.SetSyntax(snmp::kSyntaxOctetString);
+  varbind.SetValue(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return varbind;
+}
+
+snmp::SnmpVarbind Integer(std::int32_t value) {
+  return Binding("1.3.6.1.4.1.32473.1.10.1.2", snmp::kSyntaxInteger,
+                 static_cast<std::uint32_t>(value));
+}
+
+TEST(ValueTextTest, WritesEachSyntaxAsTheReceiverStoresIt) {
+  snmp::SnmpVarbind address;
+  address.SetOid("1.3.6.1.2.1.4.20.1.1");
+  address.SetSyntax(snmp::kSyntaxIpAddress);
+  snmp::SnmpIpAddress parsed;
+  snmp::ParseIpv4Text("10.1.2.3", parsed);
+  address.SetIpAddress(parsed);
+  struct Case {
+    snmp::SnmpVarbind varbind;
+    std::string text;
+  } cases[] = {
+      {Integer(-5), "-5"},
+      {Binding("1.3.6.1.2.1.2.2.1.10.1", snmp::kSyntaxCounter32, 4294967295u), "4294967295"},
+      {Binding("1.3.6.1.2.1.1.3.0", snmp::kSyntaxTimeTicks, 12345), "12345"},
+      {Binding("1.3.6.1.2.1.31.1.1.1.6.1", snmp::kSyntaxCounter64, 18446744073709551615ull),
+       "18446744073709551615"},
+      {Binding("1.3.6.1.2.1.1.2.0", snmp::kSyntaxObjectId, 0, "1.3.6.1.4.1.32473"),
+       "1.3.6.1.4.1.32473"},
+      {address, "10.1.2.3"},
+      {Text("it's up"), "it s up"},
+      {Text(std::string("\x00\x1a\xff", 3)), "00 1A FF"},
+      {Text("caf\xc3\xa9\ttab"), "caf\xc3\xa9\ttab"},
+      {Binding("1.3.6.1.2.1.1.1.0", snmp::kSyntaxNull, 0), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueText(c.varbind), c.text) << c.varbind.oid();
+  }
+  EXPECT_EQ(ValueText(Text(std::string(2000, 'a'))).size(), kMaxValueText);
+}
+
+TEST(GenericTrapNameTest, NamesTheSevenCodes) {
+  EXPECT_STREQ(GenericTrapName(0), "coldStart");
+  EXPECT_STREQ(GenericTrapName(4), "authenticationFailure");
+  EXPECT_STREQ(GenericTrapName(6), "enterpriseSpecific");
+  EXPECT_STREQ(GenericTrapName(7), "Unknown");
+  EXPECT_STREQ(GenericTrapName(-1), "Unknown");
+}
+
+TEST(VarbindsTextTest, WithoutAStoreEveryBindingIsNumbered) {
+  TrapRecord record;
+  EXPECT_EQ(VarbindsText(record, nullptr), "");
+  record.varbinds = {{"1.3.6.1.2.1.2.2.1.1.5", 2, "5"}, {"1.3.6.1.2.1.2.2.1.8.5", 2, "2"}};
+  EXPECT_EQ(VarbindsText(record, nullptr), "vb1=5, vb2=2");
+}
+
+TEST(VarbindsTextTest, ManyLongBindingsAreCutAfterASeparator) {
+  TrapRecord record;
+  for (int i = 0; i < 200; ++i) record.varbinds.push_back({"1.3.6.1.4.1.9", 4, std::string(40, 'x')});
+  std::string text = VarbindsText(record, nullptr);
+  EXPECT_LE(text.size(), kMaxVarbindsText);
+  EXPECT_THAT(text, EndsWith(", "));
+}
+
+TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
+  snmp::SnmpPdu pdu;
+  pdu.varbinds = {Integer(1), Text("x"), Text("HOST'1"), Integer(3), Text("Debian"),
+                  Text("10.0.0.7")};
+  auto record = ExtractSysInfo(pdu, 1700000000);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->systemName, "HOST 1");
+  EXPECT_EQ(record->systemType, 3);
+  EXPECT_EQ(record->systemDescription, "Debian");
+  EXPECT_EQ(record->ipAddress, "10.0.0.7");
+  EXPECT_EQ(record->logTicks, 1700000000);
+  EXPECT_EQ(record->logTime, LocalTimeText(1700000000));
+  pdu.varbinds[3] = Text("3");
+  EXPECT_FALSE(ExtractSysInfo(pdu, 0));
+}
+
+TEST(AgentTrapTest, ReadsAnEventWithAndWithoutItsExtendedText) {
+  snmp::SnmpPdu pdu;
+  pdu.varbinds = {Integer(77), Integer(0), Text("t"), Text("HOST1"), Integer(3), Integer(2),
+                  Text("Disk"), Integer(4), Integer(51), Text("a long text"), Text("bob"),
+                  Text("HOME")};
+  auto twelve = ExtractWinEvent(pdu, 5);
+  ASSERT_TRUE(twelve);
+  EXPECT_EQ(twelve->recordNumber, 77);
+  EXPECT_EQ(twelve->computer, "HOST1");
+  EXPECT_EQ(twelve->logType, 3);
+  EXPECT_EQ(twelve->eventType, 2);
+  EXPECT_EQ(twelve->source, "Disk");
+  EXPECT_EQ(twelve->category, 4);
+  EXPECT_EQ(twelve->eventId, 51);
+  EXPECT_EQ(twelve->description, "a long text");
+  EXPECT_EQ(twelve->user, "bob");
+  EXPECT_EQ(twelve->domain, "HOME");
+  EXPECT_FALSE(twelve->extDescription);
+
+  pdu.varbinds.push_back(Text(std::string(600, 'e')));
+  auto thirteen = ExtractWinEvent(pdu, 5);
+  ASSERT_TRUE(thirteen);
+  EXPECT_EQ(thirteen->extDescription, std::string(600, 'e'));
+
+  pdu.varbinds.resize(12);
+  pdu.varbinds[11] = Integer(1);
+  EXPECT_FALSE(ExtractWinEvent(pdu, 5));
+}
+
+class QueueTest : public ::testing::Test {
+ protected:
+  QueueTest() { log_.setFile(dir_ / "trapsinklog.txt"); }
+  std::string Log() const {
+    std::ifstream in(dir_ / "trapsinklog.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  cvd::testing::TempDir dir_;
+  ReceiverLog log_;
+};
+
+TEST_F(QueueTest, RefusesItemsUntilTheConsumerRunsAndBeyondTheBound) {
+  ActionQueue queue(log_);
+  TrapProcessor processor(log_, queue);
+  snmp::SnmpPdu trap;
+  trap.pduType = snmp::kPduTrapV1;
+  processor.processAllTraps(trap);
+  EXPECT_EQ(queue.size(), 0u);
+  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited yet.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers\n"));
+
+  queue.setAccepting(true);
+  for (std::size_t i = 0; i < kActionQueueBound; ++i) {
+    trap.errorIndex = static_cast<std::int32_t>(i);
+    processor.processAllTraps(trap);
+  }
+  EXPECT_EQ(queue.size(), kActionQueueBound);
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("size overrun")));
+  processor.processAllTraps(trap);
+  EXPECT_EQ(queue.size(), kActionQueueBound);
+  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun\n"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto item = queue.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(std::get<TrapRecord>(item->record).specificTrap, static_cast<std::int32_t>(i));
+  }
+}
+
+TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
+  log_.setLevel(3);
+  ActionQueue queue(log_);
+  queue.setAccepting(true);
+  TrapProcessor processor(log_, queue);
+  snmp::SnmpPdu trap;
+  snmp::ParseIpv4Text("10.9.8.7", trap.agentAddress);
+  trap.errorIndex = 9;
+  EXPECT_EQ(processor.processHcyTraps(trap, 0), kStatusBadItem);
+  trap.errorIndex = 3;
+  EXPECT_EQ(processor.processHcyTraps(trap, 0), kStatusSuccess);
+  trap.errorIndex = 1;  // no bindings: extraction fails
+  EXPECT_EQ(processor.processHcyTraps(trap, 0), kStatusSuccess);
+  EXPECT_EQ(queue.size(), 0u);
+  EXPECT_THAT(Log(), HasSubstr("::Got unknown hcy trap 9 from systems 10.9.8.7.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Error extracting sys event trap from system 10.9.8.7.\n"));
+}
+
+}  // namespace
+}  // namespace cvd::receiver
