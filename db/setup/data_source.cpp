@@ -89,4 +89,10 @@ void RegisterDataSource(const DataSource& source, Scope scope) {
   }
 }
 
+bool UnregisterDataSource(const std::string& name, Scope scope) {
+  if (name.empty() || name.find_first_of("[];={}") != std::string::npos) return false;
+  ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
+  return SQLRemoveDSNFromIni(name.c_str()) != 0;
+}
+
 }  // namespace cvd::db::setup

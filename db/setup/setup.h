@@ -51,6 +51,10 @@ enum class Scope {
 // Throws DbError with the installer's message when it cannot.
 void RegisterDataSource(const DataSource& source, Scope scope);
 
+// Removes the data source of that name from odbc.ini of the scope; false when the installer
+// refused (a name that is not registered is no failure).
+bool UnregisterDataSource(const std::string& name, Scope scope);
+
 // Creates `database` on the server unless it exists; true when it was created now.
 bool CreatePostgresDatabase(const Environment& env, const PostgresServer& server,
                             const std::string& database);

@@ -1,0 +1,70 @@
+#include "event_feed.h"
+
+namespace cvd::eventfeed {
+
+void TimedPacer::pause(std::chrono::milliseconds period) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, period, [this] { return interrupted_; });
+}
+
+void TimedPacer::interrupt() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = true;
+  wake_.notify_all();
+}
+
+void TimedPacer::reset() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = false;
+}
+
+EventFeed::EventFeed(std::string source, std::unique_ptr<Pacer> pacer, std::size_t poolSlots)
+    : source_(std::move(source)),
+      pacer_(pacer ? std::move(pacer) : std::make_unique<TimedPacer>()),
+      poolSlots_(poolSlots) {}
+
+EventFeed::~EventFeed() { stop(); }
+
+int EventFeed::start(std::int32_t startTime) {
+  stop();
+  int result = kFeedStarted;
+  try {
+    env_ = std::make_unique<db::Environment>();
+    connection_ = std::make_unique<db::Connection>(*env_, source_, kLoginTimeout);
+  } catch (const db::DbError&) {
+    connection_.reset();
+    result = kFeedNoConnection;
+  }
+  queue_ = std::make_unique<EventQueue>(poolSlots_);
+  poller_ = std::make_unique<EventPoller>(connection_.get(), *queue_, startTime);
+  if (result == kFeedStarted && !poller_->prepare()) result = kFeedNoStatement;
+  if (result == kFeedStarted && poolSlots_ > 0 && !queue_->hasPoolBlock()) result = kFeedNoPool;
+  running_ = true;
+  pacer_->reset();
+  if (!thread_.start([this] { return poll(); })) {
+    running_ = false;
+    if (result == kFeedStarted) result = kFeedNoConnection;
+  }
+  return result;
+}
+
+std::uint32_t EventFeed::poll() {
+  while (running_) {
+    poller_->runCycle(running_);
+    if (!running_) break;
+    pacer_->pause(kPollPeriod);
+  }
+  return 0;
+}
+
+void EventFeed::stop() {
+  running_ = false;
+  pacer_->interrupt();
+  thread_.join();
+  poller_.reset();
+  connection_.reset();
+  env_.reset();
+  queue_.reset();
+}
+
+}  // namespace cvd::eventfeed

@@ -1,0 +1,64 @@
+#include "service_helpers.h"
+
+#include <string>
+#include <thread>
+
+#include "service_manager.h"
+#include "win32_errors.h"
+
+namespace cvd::insthooks {
+
+using namespace std::chrono_literals;
+namespace svc = cvd::service;
+
+void SleepFor(std::chrono::milliseconds period) { std::this_thread::sleep_for(period); }
+
+int CheckSCManager() {
+  auto manager = svc::OpenSCManager(svc::kManagerConnect | svc::kManagerCreateService |
+                                    svc::kGenericWrite | svc::kGenericExecute);
+  return manager ? 1 : 0;
+}
+
+int CheckReceiverService() {
+  auto manager = svc::OpenSCManager(svc::kManagerConnect);
+  if (!manager) return 0;
+  return svc::OpenService(manager, kReceiverService, svc::kServiceStart) ? 1 : 0;
+}
+
+int CheckServiceStatus(std::string_view service) {
+  auto manager = svc::OpenSCManager(svc::kManagerConnect);
+  if (!manager) return 0;
+  auto handle =
+      svc::OpenService(manager, service, svc::kServiceQueryStatus | svc::kServiceStart);
+  if (!handle) return 0;
+  svc::ServiceStatus status;
+  if (!svc::QueryServiceStatus(handle, status)) return 1;
+  return static_cast<int>(status.currentState) + 1;
+}
+
+long StopAndRemoveService(std::string_view service, const Sleep& sleep) {
+  auto manager = svc::OpenSCManager(svc::kManagerAllAccess);
+  if (!manager) return win32::GetLastError();
+  auto handle = svc::OpenService(manager, service, svc::kServiceStop | svc::kDelete);
+  if (!handle) return win32::GetLastError();
+  svc::ServiceStatus status;
+  svc::ControlService(handle, svc::kControlStop, status);
+  sleep(5000ms);
+  if (!svc::DeleteService(handle)) return win32::GetLastError();
+  return 0;
+}
+
+int StartReceiverService(const Sleep& sleep) {
+  auto manager = svc::OpenSCManager(svc::kManagerAllAccess);
+  if (!manager) return 0;
+  auto handle = svc::OpenService(manager, kReceiverService, svc::kServiceStop | svc::kServiceStart);
+  if (!handle) return 0;
+  svc::ServiceStatus status;
+  svc::ControlService(handle, svc::kControlStop, status);
+  sleep(2000ms);
+  svc::StartService(handle);
+  sleep(2000ms);
+  return 0;
+}
+
+}  // namespace cvd::insthooks
