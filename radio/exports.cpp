@@ -1,0 +1,35 @@
+// The library's exported operations; each hands its arguments to the operation in cvd::radio.
+#include "radio_api.h"
+#include "zarn_server_api.h"
+
+using namespace cvd::radio;
+
+extern "C" {
+
+int getMibObjects(const char* address, _smObj* objects, int count, const char* community,
+                  long timeoutMs, int retries) {
+  return GetMibObjects(address, objects, count, community, timeoutMs, retries);
+}
+
+int setMibObjects(const char* address, _smObj* objects, int count, const char* community,
+                  long timeoutMs, int retries) {
+  return SetMibObjects(address, objects, count, community, timeoutMs, retries);
+}
+
+int getMibTable(const char* address, char** columnOids, _smObj** rows, int* rowCount,
+                int* columnCount, const char* community, long timeoutMs, int retries) {
+  return GetMibTable(address, columnOids, rows, rowCount, columnCount, community, timeoutMs,
+                     retries);
+}
+
+int getIfTable(char* address, _smObj** rows, int* rowCount, int ifIndex, char* community,
+               long timeoutMs, int retries) {
+  return GetIfTable(address, rows, rowCount, ifIndex, community, timeoutMs, retries);
+}
+
+int getMIB2Config(char* address, char values[][256], char* community, long timeoutMs,
+                  int retries) {
+  return GetMib2Config(address, values, community, timeoutMs, retries);
+}
+
+}  // extern "C"
