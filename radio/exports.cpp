@@ -33,3 +33,16 @@ int getMIB2Config(char* address, char values[][256], char* community, long timeo
 }
 
 }  // extern "C"
+
+extern "C" {
+
+int isIPReachable(const char* host, char* hostNameOut, int timeoutMs, int retries,
+                  char* localAddressOut) {
+  return IsIPReachable(host, hostNameOut, timeoutMs, retries, localAddressOut);
+}
+
+int PingMulti(char** hosts, int count, long timeoutMs, int* rtt) {
+  return cvd::radio::PingMulti(hosts, count, timeoutMs, rtt);
+}
+
+}  // extern "C"
