@@ -46,3 +46,31 @@ int PingMulti(char** hosts, int count, long timeoutMs, int* rtt) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+int getRadioConfig(char* address, int* family, char values[][256], char* community) {
+  return GetRadioConfig(address, family, values, community);
+}
+
+int getFWParams(char* address, int family, char values[][256], char* community) {
+  return GetFWParams(address, family, values, community);
+}
+
+int activateFWImage(char* address, int family, int image, char* community) {
+  return ActivateFWImage(address, family, image, community);
+}
+
+int downloadFile(int kind, char* address, int family, char* fileName, int index,
+                 char* community) {
+  return DownloadFile(kind, address, family, fileName, index, community);
+}
+
+int uploadFile(int kind, char* address, int family, char* fileName, char* community) {
+  return UploadFile(kind, address, family, fileName, community);
+}
+
+// The radios are always told the address at which they reached this station.
+void setTftpServerAddress(char*) {}
+
+}  // extern "C"
