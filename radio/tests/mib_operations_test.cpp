@@ -105,19 +105,19 @@ struct ResultCase {
 TEST_F(RadioSnmp, ResultCodes) {
   static _smObj one;
   std::vector<ResultCase> cases = {
-      {"count 0", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 0, "public", 500, 1); }, -3},
-      {"null objects", [] { return setMibObjects("127.0.0.1", nullptr, 1, "private", 500, 1); }, -3},
-      {"address out of range", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("10.0.0.256", &one, 1, "public", 500, 1); }, -10},
-      {"host name", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("localhost", &one, 1, "public", 500, 1); }, -10},
-      {"noSuchName", [] { one = Obj(E + ".5.9.9.0"); return getMibObjects("127.0.0.1", &one, 1, "public", 500, 1); }, -8},
+      {"count 0", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 0, "public", 2000, 2); }, -3},
+      {"null objects", [] { return setMibObjects("127.0.0.1", nullptr, 1, "private", 2000, 2); }, -3},
+      {"address out of range", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("10.0.0.256", &one, 1, "public", 2000, 2); }, -10},
+      {"host name", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("localhost", &one, 1, "public", 2000, 2); }, -10},
+      {"noSuchName", [] { one = Obj(E + ".5.9.9.0"); return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2); }, -8},
       {"no agent", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.9", &one, 1, "public", 100, 2); }, -6},
       {"wrong community", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 1, "nobody", 100, 1); }, -6},
-      {"bad oid text", [] { one = Obj("1.3.x.1"); return getMibObjects("127.0.0.1", &one, 1, "public", 500, 1); }, -2},
-      {"set BIT STRING", [] { one = Obj(E + ".5.3.1.0", 3, "1"); return setMibObjects("127.0.0.1", &one, 1, "private", 500, 1); }, -11},
-      {"set NULL", [] { one = Obj(E + ".5.3.1.0", 5, ""); return setMibObjects("127.0.0.1", &one, 1, "private", 500, 1); }, -11},
-      {"set bad IpAddress", [] { one = Obj(E + ".5.3.2.0", 64, "1.2.3"); return setMibObjects("127.0.0.1", &one, 1, "private", 500, 1); }, -2},
-      {"set bad OID value", [] { one = Obj(E + ".5.3.7.0", 6, "9.9"); return setMibObjects("127.0.0.1", &one, 1, "private", 500, 1); }, -2},
-      {"set read-only", [] { one = Obj("1.3.6.1.2.1.1.1.0", 4, "x"); return setMibObjects("127.0.0.1", &one, 1, "private", 500, 1); }, -8},
+      {"bad oid text", [] { one = Obj("1.3.x.1"); return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2); }, -2},
+      {"set BIT STRING", [] { one = Obj(E + ".5.3.1.0", 3, "1"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -11},
+      {"set NULL", [] { one = Obj(E + ".5.3.1.0", 5, ""); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -11},
+      {"set bad IpAddress", [] { one = Obj(E + ".5.3.2.0", 64, "1.2.3"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -2},
+      {"set bad OID value", [] { one = Obj(E + ".5.3.7.0", 6, "9.9"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -2},
+      {"set read-only", [] { one = Obj("1.3.6.1.2.1.1.1.0", 4, "x"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -8},
   };
   for (const ResultCase& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
   EXPECT_TRUE(agent_->SetLog().empty()) << "nothing refused may reach the radio";
@@ -130,12 +130,12 @@ TEST_F(RadioSnmp, AFixedPortHeldElsewhereFailsTheRequestKind) {
   local.sin_port = htons(12000);
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
   _smObj object = Obj("1.3.6.1.2.1.1.1.0");
-  EXPECT_EQ(getMibObjects("127.0.0.1", &object, 1, "public", 500, 1), -2);
+  EXPECT_EQ(getMibObjects("127.0.0.1", &object, 1, "public", 2000, 2), -2);
   // Another kind has a port of its own.
   _smObj set = Obj(E + ".5.3.1.0", 2, "1");
-  EXPECT_EQ(setMibObjects("127.0.0.1", &set, 1, "private", 500, 1), 1);
+  EXPECT_EQ(setMibObjects("127.0.0.1", &set, 1, "private", 2000, 2), 1);
   close(holder);
-  EXPECT_EQ(getMibObjects("127.0.0.1", &object, 1, "public", 500, 1), 1);
+  EXPECT_EQ(getMibObjects("127.0.0.1", &object, 1, "public", 2000, 2), 1);
 }
 
 TEST_F(RadioSnmp, BackToBackCallsAlwaysBindTheirPort) {

@@ -34,6 +34,7 @@ class RadioAgent {
         " " + objectsPath().string() + " " + logPath().string() + "\n";
     snmpd_ = std::make_unique<snmp::testing::Snmpd>(dir_.path(), config,
                                                     snmp::testing::SnmpdEndpoint{address, 161, clients});
+    WaitForRadioObjects(address);
   }
 
   void SetObjects(const std::string& objects) { std::ofstream(objectsPath()) << objects; }
@@ -50,6 +51,28 @@ class RadioAgent {
   void Resume() { snmpd_->Resume(); }
 
  private:
+  // snmpd starts the objects' script on the first request for them; that start must not
+  // eat the short time-outs of the tests. Asks (GetNext under the prefix) until it answers.
+  static void WaitForRadioObjects(const std::string& address) {
+    snmp::SnmpSession session;
+    session.OpenSessionPort(0, 500, 1);
+    session.StartReceiveThread();
+    snmp::SnmpIpAddress agent;
+    snmp::ParseIpv4Text(address, agent);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      snmp::SnmpPdu request;
+      request.version = snmp::kSnmpVersion2c;
+      request.community = "public";
+      request.pduType = snmp::kPduGetNextRequest;
+      snmp::SnmpVarbind next;
+      next.SetOid(kEnterprise);
+      next.SetSyntax(snmp::kSyntaxNull);
+      request.AddVarbind(next);
+      if (session.SendRequest(request, agent, 161)) return;
+    }
+    throw std::runtime_error("the radio's objects do not answer");
+  }
+
   std::filesystem::path objectsPath() const { return dir_.path() / "objects.txt"; }
   std::filesystem::path logPath() const { return dir_.path() / "sets.log"; }
 
