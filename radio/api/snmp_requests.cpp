@@ -16,6 +16,7 @@ using namespace cvd::snmp;
 namespace {
 
 bool ParseAddress(const char* text, SnmpIpAddress& address) {
+  if (text == nullptr) return false;
   try {
     ParseIpv4Text(text, address);
     return true;

@@ -108,6 +108,8 @@ TEST_F(RadioSnmp, ResultCodes) {
       {"count 0", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 0, "public", 2000, 2); }, -3},
       {"null objects", [] { return setMibObjects("127.0.0.1", nullptr, 1, "private", 2000, 2); }, -3},
       {"address out of range", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("10.0.0.256", &one, 1, "public", 2000, 2); }, -10},
+      {"null address", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects(nullptr, &one, 1, "public", 2000, 2); }, -10},
+      {"null community", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 1, nullptr, 2000, 2); }, -3},
       {"host name", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("localhost", &one, 1, "public", 2000, 2); }, -10},
       {"noSuchName", [] { one = Obj(E + ".5.9.9.0"); return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2); }, -8},
       {"no agent", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.9", &one, 1, "public", 100, 2); }, -6},
