@@ -45,14 +45,15 @@ inline std::uint16_t FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
-// A UDP socket bound to address on a port the kernel picks.
+// A UDP socket bound to address on the port given, or on one the kernel picks (0).
 class FixtureSocket {
  public:
-  explicit FixtureSocket(const char* address) {
+  explicit FixtureSocket(const char* address, std::uint16_t port = 0) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, address, &local.sin_addr);
+    local.sin_port = htons(port);
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
       throw std::runtime_error(std::string("cannot bind a socket on ") + address);
     }
@@ -113,8 +114,9 @@ class FixtureAgent {
   // Gets each decoded request and its number (from 0); returns what to send back.
   using Handler = std::function<std::vector<FixtureAnswer>(const SnmpPdu&, int)>;
 
-  explicit FixtureAgent(Handler handler)
-      : handler_(std::move(handler)), main_("127.0.0.1"), other_("127.0.0.2") {
+  // port 0: one the kernel picks.
+  explicit FixtureAgent(Handler handler, std::uint16_t port = 0)
+      : handler_(std::move(handler)), main_("127.0.0.1", port), other_("127.0.0.2") {
     thread_ = std::thread([this] { Run(); });
   }
   ~FixtureAgent() {

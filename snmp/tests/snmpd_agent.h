@@ -31,17 +31,28 @@ inline std::vector<std::string> NetSnmpEnvironment(const std::filesystem::path& 
           "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
 }
 
+// Where the agent listens and whom it answers. Port 0: a free loopback port.
+struct SnmpdEndpoint {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 0;
+  std::string clients = "127.0.0.1";  // source of both communities
+};
+
 class Snmpd {
  public:
-  // configLines follow "rocommunity public" and "rwcommunity private" (both 127.0.0.1 only).
-  Snmpd(const std::filesystem::path& dir, const std::string& configLines)
-      : port_(FreeLoopbackPort()) {
+  // configLines follow "rocommunity public" and "rwcommunity private" (both for the
+  // endpoint's clients only).
+  Snmpd(const std::filesystem::path& dir, const std::string& configLines,
+        const SnmpdEndpoint& endpoint = {})
+      : address_(endpoint.address),
+        port_(endpoint.port != 0 ? endpoint.port : FreeLoopbackPort()) {
     std::filesystem::path conf = dir / "snmpd.conf";
-    std::ofstream(conf) << "rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"
+    std::ofstream(conf) << "rocommunity public " << endpoint.clients << "\nrwcommunity private "
+                        << endpoint.clients << "\n"
                         << configLines;
     std::vector<std::string> args = {"/usr/sbin/snmpd", "-f",  "-Lo", "-C", "-c",
                                      conf.string(),     "-m",  "",    "-M", "/nonexistent",
-                                     "udp:127.0.0.1:" + std::to_string(port_)};
+                                     "udp:" + address_ + ":" + std::to_string(port_)};
     std::vector<std::string> env = NetSnmpEnvironment(dir);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -70,7 +81,7 @@ class Snmpd {
   Snmpd& operator=(const Snmpd&) = delete;
 
   std::uint16_t port() const { return port_; }
-  std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string target() const { return address_ + ":" + std::to_string(port_); }
   void Pause() { kill(pid_, SIGSTOP); }
   void Resume() { kill(pid_, SIGCONT); }
 
@@ -80,8 +91,8 @@ class Snmpd {
     SnmpSession session;
     session.OpenSessionPort(FreeLoopbackPort(), 100, 1);
     session.StartReceiveThread();
-    SnmpIpAddress loopback;
-    ParseIpv4Text("127.0.0.1", loopback);
+    SnmpIpAddress agent;
+    ParseIpv4Text(address_, agent);
     for (int attempt = 0; attempt < 100; ++attempt) {
       SnmpPdu request;
       request.version = kSnmpVersion2c;
@@ -91,13 +102,14 @@ class Snmpd {
       upTime.SetOid("1.3.6.1.2.1.1.3.0");
       upTime.SetSyntax(kSyntaxNull);
       request.AddVarbind(upTime);
-      if (session.SendRequest(request, loopback, port_)) return true;
+      if (session.SendRequest(request, agent, port_)) return true;
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) return false;
     }
     return false;
   }
 
+  std::string address_;
   std::uint16_t port_;
   pid_t pid_ = -1;
 };

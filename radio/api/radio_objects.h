@@ -1,0 +1,40 @@
+// The radios' own MIB objects and the fixed request settings every radio operation uses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zarn_server_api.h"
+
+namespace cvd::radio {
+
+// The radio maker's enterprise prefix; E(".5.4.1.8.0") is an object under it.
+inline constexpr const char* kRadioEnterprise = "1.3.6.1.4.1.52173";
+inline std::string E(const std::string& suffix) { return kRadioEnterprise + suffix; }
+
+// Radio families.
+inline constexpr int kFamilyNone = -1;
+inline constexpr int kFamily1 = 1;
+inline constexpr int kFamily2 = 2;
+inline constexpr int kFamilyRelayed = 5;  // a unit reached through the radio at A of "A:X:Y"
+inline constexpr int kFamily7 = 7;
+inline constexpr int kFamily10 = 10;
+
+// Every radio request waits 3000 ms per attempt, 3 attempts.
+inline constexpr long kRadioTimeoutMs = 3000;
+inline constexpr int kRadioAttempts = 3;
+
+// One GET of the objects; on success their value texts go to values in order.
+int ReadRadioObjects(const char* address, const std::vector<std::string>& oids,
+                     char (*values)[256], const char* community);
+
+// One SET of the objects (oid, type, value text).
+struct RadioWrite {
+  std::string oid;
+  int type;
+  std::string value;
+};
+int WriteRadioObjects(const char* address, const std::vector<RadioWrite>& writes,
+                      const char* community);
+
+}  // namespace cvd::radio
