@@ -11,6 +11,7 @@
 
 #include "compile_exports.h"
 #include "event_log.h"
+#include "loopback_port.h"
 #include "netns.h"
 #include "receiver.h"
 #include "receiver_fixture.h"
@@ -64,7 +65,7 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       port_ = 162;
     } else {
-      port_ = FreePort();
+      port_ = cvd::testing::FreeLoopbackPort();
     }
     root_.emplace("CVD_ROOT", (dir_ / "root").string());
     std::filesystem::copy_file(BaseStore::File(), install_ / "mymibs.bin");
@@ -72,18 +73,6 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   void TearDown() override {
     Stop();
     ReceiverDatabaseTest::TearDown();
-  }
-
-  static int FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
   }
 
   void WriteIni(int trapsPort, int qww = 1, int kxw = 1) {

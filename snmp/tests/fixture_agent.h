@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_port.h"
 #include "oid_text.h"
 #include "snmp_pdu.h"
 
@@ -32,18 +33,7 @@ inline SnmpIpAddress Ip(const char* text) {
   return address;
 }
 
-// A loopback UDP port that was free a moment ago.
-inline std::uint16_t FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using cvd::testing::FreeLoopbackPort;
 
 // A UDP socket bound to address on the port given, or on one the kernel picks (0).
 class FixtureSocket {
