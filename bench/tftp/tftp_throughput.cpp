@@ -4,7 +4,6 @@
 //
 //   tftp_throughput <zarntftpd> <in.tftpd>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "background_program.h"
 #include "netns.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -36,30 +36,6 @@ std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// A server process, stopped with SIGTERM when the object goes.
-class Server {
- public:
-  explicit Server(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Server() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // Waits (at most five seconds) until the server hands out the probe file.
 bool AwaitServer(const fs::path& scratch) {
@@ -135,8 +111,8 @@ int main(int argc, char** argv) {
   std::map<int, Figures> ours, peer;
   for (int round = 0; round < kRounds; ++round) {
     {
-      Server server({argv[1], "--in", incoming, "--out", served});
-      if (!server.running() || !AwaitServer(scratch)) {
+      cvd::testing::BackgroundProgram server({argv[1], "--in", incoming, "--out", served});
+      if (!AwaitServer(scratch)) {
         std::fprintf(stderr, "tftp_throughput: zarntftpd did not come up\n");
         return 1;
       }
@@ -144,8 +120,8 @@ int main(int argc, char** argv) {
     }
     {
       // Foreground, IPv4, creating files, as root so the uploads may land in the folder.
-      Server server({argv[2], "-L", "-4", "-c", "-u", "root", "-s", served});
-      if (!server.running() || !AwaitServer(scratch)) {
+      cvd::testing::BackgroundProgram server({argv[2], "-L", "-4", "-c", "-u", "root", "-s", served});
+      if (!AwaitServer(scratch)) {
         std::fprintf(stderr, "tftp_throughput: in.tftpd did not come up\n");
         return 1;
       }

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +15,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background_program.h"
 #include "run_program.h"
 #include "snmp_pdu.h"
 #include "snmpd_agent.h"
@@ -104,25 +105,7 @@ class Snmptrapd {
               "%V\n%v\nEND\n",
         "udp:127.0.0.1:" + std::to_string(port)};
     std::vector<std::string> env = IsolatedEnvironment(dir);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start snmptrapd");
-  }
-  ~Snmptrapd() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    process_.emplace(std::move(args), log_, &env);
   }
   Snmptrapd(const Snmptrapd&) = delete;
   Snmptrapd& operator=(const Snmptrapd&) = delete;
@@ -140,7 +123,7 @@ class Snmptrapd {
 
  private:
   std::filesystem::path log_;
-  pid_t pid_ = 0;
+  std::optional<cvd::testing::BackgroundProgram> process_;
 };
 
 TEST(NetSnmpPeer, SnmptrapdDecodesOurTrap) {

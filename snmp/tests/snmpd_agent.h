@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background_program.h"
 #include "fixture_agent.h"
 #include "snmp_session.h"
 
@@ -54,36 +55,17 @@ class Snmpd {
                                      conf.string(),     "-m",  "",    "-M", "/nonexistent",
                                      "udp:" + address_ + ":" + std::to_string(port_)};
     std::vector<std::string> env = NetSnmpEnvironment(dir);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string log = (dir / "snmpd.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start snmpd");
-    if (!WaitUntilAnswering()) throw std::runtime_error("snmpd does not answer; see " + log);
-  }
-  ~Snmpd() {
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const std::filesystem::path log = dir / "snmpd.log";
+    process_.emplace(std::move(args), log, &env);
+    if (!WaitUntilAnswering()) throw std::runtime_error("snmpd does not answer; see " + log.string());
   }
   Snmpd(const Snmpd&) = delete;
   Snmpd& operator=(const Snmpd&) = delete;
 
   std::uint16_t port() const { return port_; }
   std::string target() const { return address_ + ":" + std::to_string(port_); }
-  void Pause() { kill(pid_, SIGSTOP); }
-  void Resume() { kill(pid_, SIGCONT); }
+  void Pause() { process_->signal(SIGSTOP); }
+  void Resume() { process_->signal(SIGCONT); }
 
  private:
   // Asks for sysUpTime.0 until an answer comes, ten seconds at most.
@@ -103,15 +85,14 @@ class Snmpd {
       upTime.SetSyntax(kSyntaxNull);
       request.AddVarbind(upTime);
       if (session.SendRequest(request, agent, port_)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return false;
+      if (process_->exited()) return false;
     }
     return false;
   }
 
   std::string address_;
   std::uint16_t port_;
-  pid_t pid_ = -1;
+  std::optional<cvd::testing::BackgroundProgram> process_;
 };
 
 }  // namespace cvd::snmp::testing

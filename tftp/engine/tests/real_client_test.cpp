@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <random>
 
+#include "background_program.h"
 #include "run_program.h"
 #include "server_fixture.h"
 
@@ -156,16 +156,8 @@ TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {
   WriteFile(dir / "out" / "hello.txt", "hello");
   std::filesystem::create_directories(dir / "in");
   const std::string logPath = dir / "log.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{CVD_ZARNTFTPD, "--in", dir / "in", "--out", dir / "out", "--over", "0"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, CVD_ZARNTFTPD, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  cvd::testing::BackgroundProgram server(
+      {CVD_ZARNTFTPD, "--in", dir / "in", "--out", dir / "out", "--over", "0"}, logPath);
 
   // The server is up once it answers.
   std::string content;
@@ -175,13 +167,12 @@ TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {
     if (content.empty()) usleep(100000);
   }
   EXPECT_EQ(content, "hello");
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = server.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string log = ReadFile(logPath);
   EXPECT_NE(log.find("] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n"), std::string::npos) << log;
-  EXPECT_EQ(log.front(), '[');
+  // Standard error shares the log: the start notice, then the stamped lines.
+  EXPECT_EQ(log.rfind("zarntftpd: serving on UDP port 69\n[", 0), 0u) << log;
 }
 
 }  // namespace
