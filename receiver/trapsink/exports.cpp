@@ -5,6 +5,7 @@
 #include "config_file.h"
 #include "receiver.h"
 #include "trapsink.h"
+#include "trapsink_exports.h"
 
 #define TRAPSINK_API extern "C" __attribute__((visibility("default")))
 
