@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "format_error.h"
+#include "last_error_text.h"
 #include "install_log.h"
 #include "own_path.h"
 #include "registry.h"
@@ -28,11 +28,11 @@ bool WriteApplication(const std::string& name, const std::string& target) {
   std::string path = ParametersKeyPath(name);
   reg::Key key;
   if (reg::Registry::Machine().createKey(reg::Hive::LocalMachine, path, reg::access::kAllAccess, key) != 0) {
-    Log(FormatText("Could not create key %s", path.c_str()));
+    Log("Could not create key " + path);
     return false;
   }
   if (key.set(kApplicationValue, reg::Value::String(target)) != 0) {
-    Log(FormatText("Could not set Application value in %s key", path.c_str()));
+    Log("Could not set Application value in " + path + " key");
     return false;
   }
   return true;
@@ -41,18 +41,18 @@ bool WriteApplication(const std::string& name, const std::string& target) {
 }  // namespace
 
 void InstallService(const ShellCommand& command) {
-  const char* name = command.serviceName.c_str();
-  Log(FormatText("Installing %s...", name));
+  const std::string& name = command.serviceName;
+  Log("Installing " + name + "...");
   std::string target = InCurrentFolder(command.target);
   auto self = ShellOwnPath();
   if (!self) {
-    Log(FormatText("Unable to install %s - %s", name, FormatLastError().c_str()));
+    Log("Unable to install " + name + " - " + FormatLastError());
     return;
   }
-  Log(FormatText("Target File %s", target.c_str()));
+  Log("Target File " + target);
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
-    Log(FormatText("OpenSCManager failed - %s", FormatLastError().c_str()));
+    Log("OpenSCManager failed - " + FormatLastError());
     return;
   }
   service::ServiceConfig config;
@@ -62,42 +62,42 @@ void InstallService(const ShellCommand& command) {
   config.imagePath = command.power ? *self : target;
   service::ScHandle created = service::CreateService(manager, command.serviceName, service::kServiceAllAccess, config);
   if (!created) {
-    Log(FormatText("CreateService failed - %s", FormatLastError().c_str()));
+    Log("CreateService failed - " + FormatLastError());
     return;
   }
-  Log(FormatText("%s created successfully.", name));
+  Log(name + " created successfully.");
   if (command.power && !WriteApplication(command.serviceName, target)) return;
-  if (command.autoStart && !service::StartService(created)) Log(FormatText("%s could not be started.", name));
+  if (command.autoStart && !service::StartService(created)) Log(name + " could not be started.");
 }
 
 void RemoveService(const std::string& serviceName) {
-  const char* name = serviceName.c_str();
-  Log(FormatText("Removing %s...", name));
+  const std::string& name = serviceName;
+  Log("Removing " + name + "...");
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
-    Log(FormatText("OpenSCManager failed - %s", FormatLastError().c_str()));
+    Log("OpenSCManager failed - " + FormatLastError());
     return;
   }
   service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
   if (!handle) {
-    Log(FormatText("OpenService failed - %s", FormatLastError().c_str()));
+    Log("OpenService failed - " + FormatLastError());
     return;
   }
   service::ServiceStatus status;
   if (service::ControlService(handle, service::kControlStop, status)) {
-    Log(FormatText("Stopping %s.", name));
+    Log("Stopping " + name + ".");
     sleep(1);
     while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
       Log("Service stop pending...");
       sleep(2);
     }
-    Log(FormatText(status.currentState == service::kStopped ? "%s stopped." : "%s failed to stop.", name));
+    Log(name + (status.currentState == service::kStopped ? " stopped." : " failed to stop."));
   }
   if (service::DeleteService(handle)) {
-    Log(FormatText("%s removed successfully.", name));
+    Log(name + " removed successfully.");
     return;
   }
-  Log(FormatText("%s could not be removed...%s", name, FormatLastError().c_str()));
+  Log(name + " could not be removed..." + FormatLastError());
 }
 
 }  // namespace cvd::services

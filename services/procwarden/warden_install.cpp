@@ -2,22 +2,22 @@
 
 #include <unistd.h>
 
-#include "format_error.h"
+#include "last_error_text.h"
 #include "own_path.h"
 #include "service_manager.h"
 
 namespace cvd::services {
 
 void InstallService(const std::string& serviceName, std::ostream& out) {
-  const char* name = serviceName.c_str();
+  const std::string& name = serviceName;
   auto self = ShellOwnPath();
   if (!self) {
-    out << FormatText("Unable to install %s - %s\n", name, FormatLastError().c_str());
+    out << "Unable to install " + name + " - " + FormatLastError() + "\n";
     return;
   }
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
-    out << FormatText("OpenSCManager failed - %s\n", FormatLastError().c_str());
+    out << "OpenSCManager failed - " + FormatLastError() + "\n";
     return;
   }
   service::ServiceConfig config;
@@ -26,39 +26,39 @@ void InstallService(const std::string& serviceName, std::ostream& out) {
   config.errorControl = service::kErrorControlNormal;
   config.imagePath = *self;
   if (!service::CreateService(manager, serviceName, service::kServiceAllAccess, config)) {
-    out << FormatText("CreateService failed - %s\n", FormatLastError().c_str());
+    out << "CreateService failed - " + FormatLastError() + "\n";
     return;
   }
-  out << FormatText("%s installed.\n", name);
+  out << name + " installed.\n";
 }
 
 void RemoveService(const std::string& serviceName, std::ostream& out) {
-  const char* name = serviceName.c_str();
+  const std::string& name = serviceName;
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
-    out << FormatText("OpenSCManager failed - %s\n", FormatLastError().c_str());
+    out << "OpenSCManager failed - " + FormatLastError() + "\n";
     return;
   }
   service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
   if (!handle) {
-    out << FormatText("OpenService failed - %s\n", FormatLastError().c_str());
+    out << "OpenService failed - " + FormatLastError() + "\n";
     return;
   }
   service::ServiceStatus status;
   if (service::ControlService(handle, service::kControlStop, status)) {
-    out << FormatText("Stopping %s.", name) << std::flush;
+    out << "Stopping " + name + "." << std::flush;
     sleep(1);
     while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
       out << "." << std::flush;
       sleep(1);
     }
-    out << FormatText(status.currentState == service::kStopped ? "\n%s stopped.\n" : "\n%s failed to stop.\n", name);
+    out << "\n" << name << (status.currentState == service::kStopped ? " stopped.\n" : " failed to stop.\n");
   }
   if (service::DeleteService(handle)) {
-    out << FormatText("%s removed.\n", name);
+    out << name + " removed.\n";
     return;
   }
-  out << FormatText("DeleteService failed - %s\n", FormatLastError().c_str());
+  out << "DeleteService failed - " + FormatLastError() + "\n";
 }
 
 }  // namespace cvd::services

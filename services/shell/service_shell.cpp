@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "event_log.h"
-#include "format_error.h"
+#include "last_error_text.h"
 #include "service_manager.h"
 #include "win32_errors.h"
 
@@ -85,7 +85,7 @@ void ServiceShell::LogServiceError(const std::string& text) {
   }
   eventlog::EventSource source = eventlog::RegisterEventSource(name_);
   if (!source) return;
-  eventlog::ReportEvent(source, eventlog::kError, 0, 0, {FormatText("%s error: %ld", name_.c_str(), code), text});
+  eventlog::ReportEvent(source, eventlog::kError, 0, 0, {name_ + " error: " + std::to_string(code), text});
   eventlog::DeregisterEventSource(source);
 }
 
@@ -93,7 +93,7 @@ void ServiceShell::LogServiceError(const std::string& text) {
 // Other signals keep their default: the shell ends and leaves the target running.
 int ServiceShell::DebugService() {
   debugMode_ = true;
-  console_ << FormatText("Debugging %s.\n", name_.c_str()) << std::flush;
+  console_ << "Debugging " + name_ + ".\n" << std::flush;
   sigset_t handled;
   sigemptyset(&handled);
   sigaddset(&handled, SIGINT);
@@ -115,7 +115,7 @@ int ServiceShell::DebugService() {
 }
 
 void ServiceShell::ConsoleCtrlHandler(int) {
-  if (kind_ == ShellKind::Plain) console_ << FormatText("Stopping %s.\n", name_.c_str()) << std::flush;
+  if (kind_ == ShellKind::Plain) console_ << "Stopping " + name_ + ".\n" << std::flush;
   StopTargetProcess();
 }
 

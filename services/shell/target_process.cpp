@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "format_error.h"
+#include "last_error_text.h"
 #include "registry.h"
 #include "service_shell.h"
 #include "win32_errors.h"
@@ -60,7 +60,7 @@ void ServiceShell::RunTargetProcess() {
   auto path = ReadApplication();
   if (!path) {
     win32::SetLastError(win32::kErrorFileNotFound);
-    LogServiceError(FormatText("Could not read Application value in %s key", ParametersKeyPath(name_).c_str()));
+    LogServiceError("Could not read Application value in " + ParametersKeyPath(name_) + " key");
     return;
   }
   if (long rc = StartTarget(*path)) {
@@ -70,7 +70,7 @@ void ServiceShell::RunTargetProcess() {
       target_.terminate(0);
     }
     win32::SetLastError(rc);
-    LogServiceError(FormatText("Could not start %s - %s", path->c_str(), FormatLastError().c_str()));
+    LogServiceError("Could not start " + *path + " - " + FormatLastError());
     return;
   }
   ReportServiceStatus(service::kRunning, 0, 0);
@@ -86,7 +86,7 @@ void ServiceShell::RunTargetProcess() {
     specificExitCode_ = static_cast<std::uint32_t>(code);
   }
   win32::SetLastError(win32::kErrorServiceSpecificError);
-  LogServiceError(FormatText("%s ended with exit code %ld.", path->c_str(), code));
+  LogServiceError(*path + " ended with exit code " + std::to_string(code) + ".");
 }
 
 void ServiceShell::WaitForTarget() {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "process.h"
 #include "registry.h"
@@ -20,25 +19,15 @@
 #include "run_state.h"
 #include "service_manager.h"
 #include "temp_dir.h"
+#include "wait_for.h"
 
 namespace cvd::services::testing {
 
-// Polls `done` every 20 ms for up to 30 seconds.
+// Bounded waits: a service starts and stops within seconds, slower under sanitizers.
 inline bool WaitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
+  return cvd::testing::WaitUntil(done, std::chrono::seconds(30));
 }
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using cvd::testing::FileText;
 
 // The machine state folder is the process's: Registry::Machine() opens it once.
 class ServicesTest : public ::testing::Test {
@@ -84,7 +73,7 @@ class ServicesTest : public ::testing::Test {
     return script;
   }
   pid_t TargetPid() const {
-    std::string text = ReadText(work_ / "pid");
+    std::string text = FileText(work_ / "pid");
     return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
   }
   // True while the target runs (a zombie no longer runs, and a pid given to another
@@ -92,7 +81,7 @@ class ServicesTest : public ::testing::Test {
   bool TargetRuns() const {
     pid_t pid = TargetPid();
     if (pid <= 0 || process::IdentityOf(pid).pid != pid) return false;
-    return ReadText("/proc/" + std::to_string(pid) + "/cmdline").find(SHELL_TARGET) != std::string::npos;
+    return FileText("/proc/" + std::to_string(pid) + "/cmdline").find(SHELL_TARGET) != std::string::npos;
   }
 
   static std::string ParametersKey(const std::string& name) {

@@ -21,7 +21,7 @@ class ShellInstallTest : public ServicesTest {
   // The install log's lines, each checked for its time stamp and returned without it.
   std::vector<std::string> InstallLog() {
     std::vector<std::string> lines;
-    std::istringstream in(ReadText(work_ / "bqvinstlog.txt"));
+    std::istringstream in(FileText(work_ / "bqvinstlog.txt"));
     const std::regex stamped(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\] (.*))");
     for (std::string line; std::getline(in, line);) {
       std::smatch m;

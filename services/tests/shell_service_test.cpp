@@ -115,7 +115,7 @@ TEST_P(ShellServiceTest, DebugRunsTheTargetUntilCtrlC) {
   EXPECT_FALSE(TargetRuns());
   std::string expected = "Debugging " + name + ".\n";
   if (GetParam() == ShellKind::Plain) expected += "Stopping " + name + ".\n";
-  EXPECT_EQ(ReadText(work_ / "console.txt"), expected);
+  EXPECT_EQ(FileText(work_ / "console.txt"), expected);
   EXPECT_TRUE(ErrorEntries(name).empty());
 }
 
@@ -124,30 +124,28 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellServiceTest, ::testing::Values(ShellKind::
 
 using BqvShellTest = ShellServiceTest;
 
-TEST_P(BqvShellTest, TheStopEventLetsTheTargetEndByItself) {
-  std::string name = ServiceName("Bqv");
-  service::ScHandle handle = Create(name, TargetScript("watch-stop"));
-  ASSERT_TRUE(service::StartService(handle));
-  ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
-  service::ServiceStatus status;
-  ASSERT_TRUE(service::ControlService(handle, service::kControlStop, status));
-  ASSERT_TRUE(WaitForState(name, service::kStopped));
-  EXPECT_TRUE(std::filesystem::exists(work_ / "saw-stop-event"));
-  EXPECT_FALSE(TargetRuns());
-  EXPECT_EQ(Status(name).win32ExitCode, 0u);
-}
-
-TEST_P(BqvShellTest, ATargetThatIgnoresTheCloseRequestIsEndedAfterTheGrace) {
-  std::string name = ServiceName("Bqv");
-  service::ScHandle handle = Create(name, TargetScript("ignore-close"));
-  ASSERT_TRUE(service::StartService(handle));
-  ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
-  service::ServiceStatus status;
-  ASSERT_TRUE(service::ControlService(handle, service::kControlStop, status));
-  ASSERT_TRUE(WaitForState(name, service::kStopped));
-  EXPECT_FALSE(TargetRuns());
-  EXPECT_EQ(Status(name).win32ExitCode, 0u);
-  EXPECT_FALSE(std::filesystem::exists(work_ / "saw-stop-event"));
+// A target that watches its stop event ends by itself; one that ignores the close request is
+// ended after the grace. Either way the service stops cleanly and nothing runs on.
+TEST_P(BqvShellTest, AStopLetsTheTargetCloseBeforeItIsEnded) {
+  const struct {
+    const char* mode;
+    bool endsByItself;
+  } cases[] = {{"watch-stop", true}, {"ignore-close", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string name = ServiceName("Bqv");
+    std::filesystem::remove(work_ / "pid");
+    std::filesystem::remove(work_ / "saw-stop-event");
+    service::ScHandle handle = Create(name, TargetScript(c.mode));
+    ASSERT_TRUE(service::StartService(handle));
+    ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
+    service::ServiceStatus status;
+    ASSERT_TRUE(service::ControlService(handle, service::kControlStop, status));
+    ASSERT_TRUE(WaitForState(name, service::kStopped));
+    EXPECT_EQ(Status(name).win32ExitCode, 0u);
+    EXPECT_FALSE(TargetRuns());
+    EXPECT_EQ(std::filesystem::exists(work_ / "saw-stop-event"), c.endsByItself);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, BqvShellTest, ::testing::Values(ShellKind::Extended),

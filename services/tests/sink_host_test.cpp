@@ -60,7 +60,7 @@ class SinkHostTest : public ServicesTest {
     ASSERT_EQ(Registry().createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key), 0);
     ASSERT_EQ(key.set(name, value), 0);
   }
-  std::string InstallLog() { return ReadText(install_ / "trapsinklog.txt"); }
+  std::string InstallLog() { return FileText(install_ / "trapsinklog.txt"); }
 
   std::filesystem::path install_ = dir_ / "Marlowen Manager";  // a blank in the install path
   std::filesystem::path previous_;
@@ -108,7 +108,7 @@ TEST_F(SinkHostTest, WithoutAnInstallPathItLogsHereAndEndsWithOne) {
   EXPECT_EQ(RunSinkHost(fake.peers()), kExitNoInstallPath);
   EXPECT_FALSE(fake.startedIn);
   EXPECT_TRUE(fake.messages.empty());
-  EXPECT_THAT(ReadText(work_ / "trapsinklog.txt"), HasSubstr("::Error occured while querying registry value\n"));
+  EXPECT_THAT(FileText(work_ / "trapsinklog.txt"), HasSubstr("::Error occured while querying registry value\n"));
 
   SetManager("Archive", reg::Value::Dword(1));  // the key without KxInstallPath
   EXPECT_EQ(RunSinkHost(fake.peers()), kExitNoInstallPath);
@@ -127,8 +127,8 @@ TEST_F(SinkHostTest, TheProgramReportsAReceiverThatCouldNotStart) {
   EXPECT_THAT(log, HasSubstr("[SINKHOST] Line "));
   EXPECT_THAT(log, Not(HasSubstr("Net Send failed.")));
   auto messages = netsend::MessageFile(Root());
-  ASSERT_TRUE(WaitFor([&] { return ReadText(messages).find("Please check trapsinklog.txt") != std::string::npos; }));
-  EXPECT_THAT(ReadText(messages), HasSubstr("to " + HostName() + "\nMarlowen Manager service has stopped. Please "
+  ASSERT_TRUE(WaitFor([&] { return FileText(messages).find("Please check trapsinklog.txt") != std::string::npos; }));
+  EXPECT_THAT(FileText(messages), HasSubstr("to " + HostName() + "\nMarlowen Manager service has stopped. Please "
                                             "check trapsinklog.txt file for further details.\n"));
 }
 

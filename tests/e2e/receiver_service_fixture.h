@@ -26,6 +26,7 @@
 #include "run_program.h"
 #include "service_manager.h"
 #include "temp_dir.h"
+#include "wait_for.h"
 
 namespace cvd::e2e {
 
@@ -33,23 +34,12 @@ inline constexpr char kServiceName[] = "KxReceiver";
 inline constexpr char kManagerKey[] = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
 inline constexpr int kTrapPort = 162;
 
-// Polls `done` every 50 ms for up to 90 seconds: the receiver spaces its start over about 13
-// seconds, and sanitizer builds on a busy machine are slow.
+// Bounded waits: the receiver spaces its start over about 13 seconds, and sanitizer builds on
+// a busy machine are slow.
 inline bool WaitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
+  return cvd::testing::WaitUntil(done, std::chrono::seconds(90));
 }
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using cvd::testing::FileText;
 
 class ReceiverServiceTest : public db::testing::DatabaseTest {
  protected:
@@ -131,8 +121,8 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     std::filesystem::create_directory(file);
   }
 
-  std::string Log() const { return ReadText(install_ / "trapsinklog.txt"); }
-  std::string NetMessages() const { return ReadText(netsend::MessageFile(root_.path())); }
+  std::string Log() const { return FileText(install_ / "trapsinklog.txt"); }
+  std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
   std::int64_t Count(const std::string& table) { return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0); }
 
   // Every process that runs on this test's machine state (the shell, the host, a net send),
@@ -145,7 +135,7 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     while (dirent* entry = readdir(proc)) {
       pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
       if (pid <= 0 || pid == getpid()) continue;
-      std::string environ = ReadText(std::filesystem::path("/proc") / entry->d_name / "environ");
+      std::string environ = FileText(std::filesystem::path("/proc") / entry->d_name / "environ");
       std::istringstream variables(environ);
       for (std::string variable; std::getline(variables, variable, '\0');) {
         if (variable == mark) {

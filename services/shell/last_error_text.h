@@ -10,7 +10,4 @@ namespace cvd::services {
 // would not fit a buffer of `size` characters with 14 to spare.
 std::string FormatLastError(std::size_t size = 256);
 
-// printf-style formatting into a string.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace cvd::services
