@@ -1,0 +1,110 @@
+// Natives of the GET, SET and table operations: getMibObjects, setMibObjects, getMIB2Config,
+// getIfTable and getMibTable. A null string or array, or an array shorter than the count or
+// capacity it comes with, gives -3 without reaching the network.
+#include <com_Vantorel_ZarnNative_ZarnSnmpApi.h>
+
+#include <vector>
+
+#include "java_text.h"
+#include "java_values.h"
+#include "zarn_server_api.h"
+
+using namespace cvd::radio::jni;
+
+namespace {
+
+constexpr int kIfTableColumns = 14;
+constexpr int kIfTableRows = 5;
+constexpr int kMib2Values = 4;
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMibObjects(
+    JNIEnv* env, jclass, jstring address, jobjectArray objects, jint count, jstring community,
+    jlong timeout, jint retries) {
+  NativeText addressText(env, address);
+  NativeText communityText(env, community);
+  std::vector<_smObj> records;
+  if (!addressText || !communityText || !ReadObjects(env, objects, count, false, records))
+    return kZarnBadArgument;
+  int result = getMibObjects(addressText.data(), records.data(), count, communityText.data(),
+                             TimeoutMs(timeout), retries);
+  if (result == kZarnSuccess) WriteValues(env, objects, records);
+  return result;
+}
+
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setMibObjects(
+    JNIEnv* env, jclass, jstring address, jobjectArray objects, jint count, jstring community,
+    jlong timeout, jint retries) {
+  NativeText addressText(env, address);
+  NativeText communityText(env, community);
+  std::vector<_smObj> records;
+  if (!addressText || !communityText || !ReadObjects(env, objects, count, true, records))
+    return kZarnBadArgument;
+  return setMibObjects(addressText.data(), records.data(), count, communityText.data(),
+                       TimeoutMs(timeout), retries);
+}
+
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMIB2Config(
+    JNIEnv* env, jclass, jstring address, jobjectArray values, jstring community,
+    jlong timeout, jint retries) {
+  NativeText addressText(env, address);
+  NativeText communityText(env, community);
+  if (!addressText || !communityText || values == nullptr) return kZarnBadArgument;
+  char texts[kMib2Values][256] = {};
+  int result = getMIB2Config(addressText.data(), texts, communityText.data(),
+                             TimeoutMs(timeout), retries);
+  if (result == kZarnSuccess) WriteTexts(env, values, texts, kMib2Values);
+  return result;
+}
+
+// Room for 5 interfaces when all are asked for, else for the one; rows[r] may be shorter
+// than the 14 columns, and only the columns it has are written.
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getIfTable(
+    JNIEnv* env, jclass, jstring address, jobjectArray rows, jintArray rowCount, jint ifIndex,
+    jstring community, jlong timeout, jint retries) {
+  NativeText addressText(env, address);
+  NativeText communityText(env, community);
+  if (!addressText || !communityText || rows == nullptr || !HasFirst(env, rowCount))
+    return kZarnBadArgument;
+  int capacity = ifIndex < 0 ? kIfTableRows : 1;
+  RecordTable table(capacity, kIfTableColumns);
+  int found = capacity;
+  int result = getIfTable(addressText.data(), table.rows(), &found, ifIndex,
+                          communityText.data(), TimeoutMs(timeout), retries);
+  SetFirst(env, rowCount, found);
+  if (result == kZarnSuccess) table.WriteCells(env, rows, found, kIfTableColumns);
+  return result;
+}
+
+// rowCount[0] and columnCount[0] are the capacities; rows must hold that many cells and
+// columns that many OIDs.
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMibTable(
+    JNIEnv* env, jclass, jstring address, jobjectArray columns, jobjectArray rows,
+    jintArray rowCount, jintArray columnCount, jstring community, jlong timeout,
+    jint retries) {
+  NativeText addressText(env, address);
+  NativeText communityText(env, community);
+  if (!addressText || !communityText || !HasFirst(env, rowCount) ||
+      !HasFirst(env, columnCount))
+    return kZarnBadArgument;
+  int rowCapacity = First(env, rowCount);
+  int columnCapacity = First(env, columnCount);
+  NativeTextList columnOids;
+  if (rowCapacity <= 0 || columnCapacity <= 0 || !Holds(env, columns, columnCapacity) ||
+      !columnOids.Read(env, columns, columnCapacity) ||
+      !HoldsCells(env, rows, rowCapacity, columnCapacity))
+    return kZarnBadArgument;
+  RecordTable table(rowCapacity, columnCapacity);
+  int foundRows = rowCapacity, foundColumns = columnCapacity;
+  int result = getMibTable(addressText.data(), columnOids.data(), table.rows(), &foundRows,
+                           &foundColumns, communityText.data(), TimeoutMs(timeout), retries);
+  SetFirst(env, rowCount, foundRows);
+  SetFirst(env, columnCount, foundColumns);
+  if (result == kZarnSuccess) table.WriteCells(env, rows, foundRows, foundColumns);
+  return result;
+}
+
+}  // extern "C"
