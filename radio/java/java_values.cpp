@@ -11,10 +11,12 @@ namespace cvd::radio::jni {
 
 namespace {
 
-// Copies a converted text into a record field; false when it does not fit with its NUL (a
-// cut OID would name another object, a cut value would write another value).
+// Copies a converted text into a record field; false when it does not fit with its NUL or
+// holds a NUL of its own (a cut OID would name another object, a cut value would write
+// another value).
 bool CopyField(char* field, std::size_t fieldSize, const NativeText& text) {
-  if (!text || text.size() >= fieldSize) return false;
+  if (!text || text.size() >= fieldSize || std::strlen(text.data()) != text.size())
+    return false;
   std::memcpy(field, text.data(), text.size() + 1);
   return true;
 }

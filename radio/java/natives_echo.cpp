@@ -67,7 +67,7 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_pollNodes(
   if (!hostTexts.Read(env, hosts, count)) return kZarnBadArgument;
   PinnedInts times(env, rtt);
   if (times.data() == nullptr) return kZarnSnmpFailure;
-  return PingMulti(hostTexts.data(), count, timeout, times.data());
+  return PingMulti(hostTexts.data(), count, TimeoutMs(timeout), times.data());
 }
 
 }  // extern "C"

@@ -64,6 +64,7 @@ public class RadioBindingsCheck {
     withNull[1] = null;
     snmpData[] nullOid = objects((String) null);
     snmpData[] longOid = objects("1.3" + repeat(".1", 300));
+    snmpData[] oidWithNul = objects(E + ".5.2.9.0\0.7");
     Object[][] badGets = {
       {"count beyond the array", address, read, 5, "public"},
       {"count 0", address, read, 0, "public"},
@@ -71,6 +72,7 @@ public class RadioBindingsCheck {
       {"null element", address, withNull, 2, "public"},
       {"null sOid", address, nullOid, 1, "public"},
       {"sOid over 511 bytes", address, longOid, 1, "public"},
+      {"a NUL inside sOid", address, oidWithNul, 1, "public"},
       {"null address", null, read, 1, "public"},
       {"null community", address, read, 1, null},
     };
