@@ -17,6 +17,22 @@ constexpr int kIfTableColumns = 14;
 constexpr int kIfTableRows = 5;
 constexpr int kMib2Values = 4;
 
+// What a GET or a SET native converts: the address, the community and count records built
+// from objects (with their values when withValue).
+struct ObjectRequest {
+  ObjectRequest(JNIEnv* env, jstring addressString, jobjectArray objects, jint count,
+                jstring communityString, bool withValue)
+      : address(env, addressString), community(env, communityString) {
+    valid = address && community && ReadObjects(env, objects, count, withValue, records);
+  }
+  explicit operator bool() const { return valid; }
+
+  NativeText address;
+  NativeText community;
+  std::vector<_smObj> records;
+  bool valid = false;
+};
+
 }  // namespace
 
 extern "C" {
@@ -24,27 +40,21 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMibObjects(
     JNIEnv* env, jclass, jstring address, jobjectArray objects, jint count, jstring community,
     jlong timeout, jint retries) {
-  NativeText addressText(env, address);
-  NativeText communityText(env, community);
-  std::vector<_smObj> records;
-  if (!addressText || !communityText || !ReadObjects(env, objects, count, false, records))
-    return kZarnBadArgument;
-  int result = getMibObjects(addressText.data(), records.data(), count, communityText.data(),
-                             TimeoutMs(timeout), retries);
-  if (result == kZarnSuccess) WriteValues(env, objects, records);
+  ObjectRequest request(env, address, objects, count, community, false);
+  if (!request) return kZarnBadArgument;
+  int result = getMibObjects(request.address.data(), request.records.data(), count,
+                             request.community.data(), TimeoutMs(timeout), retries);
+  if (result == kZarnSuccess) WriteValues(env, objects, request.records);
   return result;
 }
 
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setMibObjects(
     JNIEnv* env, jclass, jstring address, jobjectArray objects, jint count, jstring community,
     jlong timeout, jint retries) {
-  NativeText addressText(env, address);
-  NativeText communityText(env, community);
-  std::vector<_smObj> records;
-  if (!addressText || !communityText || !ReadObjects(env, objects, count, true, records))
-    return kZarnBadArgument;
-  return setMibObjects(addressText.data(), records.data(), count, communityText.data(),
-                       TimeoutMs(timeout), retries);
+  ObjectRequest request(env, address, objects, count, community, true);
+  if (!request) return kZarnBadArgument;
+  return setMibObjects(request.address.data(), request.records.data(), count,
+                       request.community.data(), TimeoutMs(timeout), retries);
 }
 
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMIB2Config(
