@@ -60,7 +60,7 @@ bool TrapCaches::LoadCategories(const ErrorReport& report) {
   try {
     categories_ = categories::ReadTrapCategories(db_);
   } catch (const db::DbError& error) {
-    report(error.what());
+    if (report) report(error.what());
     return false;
   }
   return true;
@@ -69,10 +69,11 @@ bool TrapCaches::LoadCategories(const ErrorReport& report) {
 bool TrapCaches::LoadFilters(const ErrorReport& report) {
   ClearFilters();
   try {
-    for (auto& stored : categories::ReadFilters(db_)) filters_.push_back(std::move(stored.criteria));
+    for (auto& stored : categories::ReadFilters(db_))
+      filters_.push_back(std::move(stored.criteria));
   } catch (const db::DbError& error) {
     ClearFilters();
-    report(error.what());
+    if (report) report(error.what());
     return false;
   }
   return true;

@@ -62,7 +62,7 @@ class TrapCaches {
   // every source is accepted.
   bool IsKnownSystem(std::string_view address, std::string& name) const;
 
-  // Rebuild one cache from the database. A database error is reported through `report`,
+  // Rebuild one cache from the database. A database error is reported through `report` (if set),
   // returns false and leaves that cache empty.
   bool LoadCategories(const ErrorReport& report);
   bool LoadFilters(const ErrorReport& report);

@@ -18,11 +18,11 @@ struct TrapInfo {
   std::string VarBinds{};          // variable-binding text
   std::string TrapNotes{};         // the user's notes
   std::int32_t SpecificTrapID = 0;
-  std::int32_t Generic = 0;        // generic trap number 0-6
-  std::int32_t TrapSeverity = 0;   // severity code 0-5, set by resolution
-  std::int32_t TrapTime = 0;       // EventTime: UTC seconds since 1970
+  std::int32_t Generic = 0;       // generic trap number 0-6
+  std::int32_t TrapSeverity = 0;  // severity code 0-5, set by resolution
+  std::int32_t TrapTime = 0;      // EventTime: UTC seconds since 1970
   std::int32_t SequenceNumber = 0;
-  bool TrapIsFiltered = false;     // set by resolution
+  bool TrapIsFiltered = false;  // set by resolution
 
   bool operator==(const TrapInfo&) const = default;
 };

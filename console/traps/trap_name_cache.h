@@ -17,7 +17,7 @@ namespace cvd::traps {
 
 // One node of the cache.
 struct TrapNames {
-  std::string EnterpriseOid{};  // as StripOidSuffix gives it
+  std::string EnterpriseOid{};   // as StripOidSuffix gives it
   std::int32_t RequestType = 0;  // the specific trap number
   std::string EnterpriseName{};
   std::string SpecificTrapName{};

@@ -7,12 +7,11 @@ namespace cvd::traps {
 
 namespace {
 
-constexpr const char* kGenericTrapNames[] = {"coldStart", "warmStart",
-                                             "linkDown",  "linkUp",
-                                             "authenticationFailure", "egpNeighborLoss",
-                                             "enterpriseSpecific"};
-constexpr const char* kSeverityNames[] = {"Clear", "Minor", "Information", "Major", "Warning",
-                                          "Critical"};
+constexpr const char* kGenericTrapNames[] = {
+    "coldStart",       "warmStart",         "linkDown", "linkUp", "authenticationFailure",
+    "egpNeighborLoss", "enterpriseSpecific"};
+constexpr const char* kSeverityNames[] = {"Clear", "Minor",   "Information",
+                                          "Major", "Warning", "Critical"};
 
 bool SameLetter(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));

@@ -1,29 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "test_traps.h"
 #include "trap_matching.h"
 
 namespace {
 
 using namespace cvd::traps;
-
-constexpr const char* kCisco = "1.3.6.1.4.1.9";
-
-TrapInfo Trap(std::string ip, std::string name, std::string oid, int generic, int specific,
-              std::string bindings) {
-  TrapInfo trap;
-  trap.SourceIP = std::move(ip);
-  trap.SourceName = std::move(name);
-  trap.EnterpriseOid = std::move(oid);
-  trap.Generic = generic;
-  trap.SpecificTrapID = specific;
-  trap.VarBinds = std::move(bindings);
-  return trap;
-}
+using namespace cvd::traps::testing;
 
 TEST(CategoryMatchTest, ATrapBelongsToACategoryWhenOneDefinitionMatchesInEveryField) {
   const std::vector<TrapCategory> categories = {
       {"Core",
-       {{.sourceAgent = "core-1", .enterpriseOid = kCisco, .genericTrap = 6, .specificTrap = 5,
+       {{.sourceAgent = "core-1",
+         .enterpriseOid = kCisco,
+         .genericTrap = 6,
+         .specificTrap = 5,
          .eventDescription = "FAN"},
         {.sourceAgent = "10.0.0.9", .enterpriseOid = kCisco, .genericTrap = 2}}},
       // A second category of the same name is never looked at.

@@ -35,6 +35,7 @@ struct ResolutionCase {
 const TrapInfo kConfigTrap = Trap("10.0.0.1", "router1", kCisco, 6, 5, "config by admin");
 const TrapInfo kLinkDown = Trap("10.0.0.1", "ROUTER1", kCisco, 2, 0, "ifIndex=3 Link Down");
 
+// clang-format off
 const ResolutionCase kCases[] = {
     // Names.
     {"no categories, no filters", {}, {}, kConfigTrap, 0, false, kConfigChange},
@@ -78,14 +79,16 @@ const ResolutionCase kCases[] = {
       {"Second", {{.severity = 5, .eventDescription = "down"}}}},
      {}, kLinkDown, 1, false, kCiscoGeneric},
     {"tie: the earlier criterion of one category wins",
-     {{"Only", {{.severity = 2, .eventDescription = "down"}, {.sourceAgent = "router1", .severity = 5}}}},
+     {{"Only",
+       {{.severity = 2, .eventDescription = "down"}, {.sourceAgent = "router1", .severity = 5}}}},
      {}, kLinkDown, 2, false, kCiscoGeneric},
     {"a higher score beats an earlier criterion",
      {{"First", {{.sourceAgent = "router1", .severity = 1}}},
       {"Second", {{.sourceAgent = "ROUTER1", .severity = 5, .eventDescription = "down"}}}},
      {}, kLinkDown, 5, false, kCiscoGeneric},
     {"another generic number can win on source and keyword",
-     {{"Auth", {{.sourceAgent = "router1", .genericTrap = 4, .severity = 3, .eventDescription = "down"}}},
+     {{"Auth",
+       {{.sourceAgent = "router1", .genericTrap = 4, .severity = 3, .eventDescription = "down"}}},
       {"Links", {{.genericTrap = 2, .severity = 1}}}},
      {}, kLinkDown, 3, false, kCiscoGeneric},
     {"a criterion of wildcards only never wins",
@@ -118,6 +121,7 @@ const ResolutionCase kCases[] = {
      {{"Links", {{.genericTrap = 2, .severity = 3}}}},
      {{.genericTrap = 3}, {.eventDescription = "link DOWN"}}, kLinkDown, 3, true, kCiscoGeneric},
 };
+// clang-format on
 
 class ResolutionTableTest : public TrapDbTest {};
 

@@ -42,7 +42,8 @@ class TrapCachesTest : public TrapDbTest {
 };
 
 TEST_P(TrapCachesTest, LinkTrapsOfOneEnterpriseAreScoredAndFilteredPerSource) {
-  AddCategories({{"Links", {{.sourceAgent = "core-1", .severity = 5}, {.genericTrap = 2, .severity = 1}}}});
+  AddCategories(
+      {{"Links", {{.sourceAgent = "core-1", .severity = 5}, {.genericTrap = 2, .severity = 1}}}});
   AddFilters({{.sourceAgent = "10.0.0.1"}});
   Load();
 
@@ -101,14 +102,14 @@ TEST_P(TrapCachesTest, TranslateEnterpriseAsksTheCacheThenTheTable) {
       {"", kOidToName, ""},
       {"", kNameToOid, ""},
       {kCisco, kOidToName, "cisco"},
-      {kUcd, kOidToName, "ucdavis"},              // the .0 form is tried
+      {kUcd, kOidToName, "ucdavis"},  // the .0 form is tried
       {kUnknown, kOidToName, ""},
-      {"cisco", kOidToName, "cisco"},             // no dot: a name already
-      {"CISCO", kNameToOid, kCisco},              // names compare ignoring case
-      {"ucdavis", 7, kUcd},                       // any direction but 0; stored .0 stripped
+      {"cisco", kOidToName, "cisco"},  // no dot: a name already
+      {"CISCO", kNameToOid, kCisco},   // names compare ignoring case
+      {"ucdavis", 7, kUcd},            // any direction but 0; stored .0 stripped
       {"O'Brien-MIB", kNameToOid, "1.3.6.1.4.1.4242"},
       {"nobody", kNameToOid, ""},
-      {kCisco, kNameToOid, kCisco},               // a dot: an OID already
+      {kCisco, kNameToOid, kCisco},  // a dot: an OID already
   };
   for (const auto& c : fromTable) {
     EXPECT_EQ(caches().TranslateEnterprise(c.text, c.direction), c.expected)
@@ -121,10 +122,8 @@ TEST_P(TrapCachesTest, TranslateEnterpriseAsksTheCacheThenTheTable) {
   }
   ForgetTrapDefinitions();
   const Case fromCache[] = {
-      {kCisco, kOidToName, "cisco"},
-      {"Cisco", kOidToName, kCisco},
-      {"cisco", kNameToOid, kCisco},
-      {kCisco, kNameToOid, "cisco"},
+      {kCisco, kOidToName, "cisco"},    {"Cisco", kOidToName, kCisco},
+      {"cisco", kNameToOid, kCisco},    {kCisco, kNameToOid, "cisco"},
       {kUnknown, kOidToName, kUnknown},  // named after its own OID
   };
   for (const auto& c : fromCache) {
@@ -155,8 +154,8 @@ TEST_P(TrapCachesTest, TrapNamesOfTheListsAndTheirEnterprises) {
   const std::pair<const char*, const char*> enterprises[] = {
       {"1.3.6.1.4.1.9999.5", kUnknown},  // a made-up name: the text before its last dot
       {"cisco.77", "cisco"},
-      {"ciscoConfigChange", "cisco"},    // a cached trap name
-      {".hidden", ".hidden"},            // a dot in first place only does not count
+      {"ciscoConfigChange", "cisco"},  // a cached trap name
+      {".hidden", ".hidden"},          // a dot in first place only does not count
       {"linkDown", "linkDown"},
   };
   for (auto [trapName, enterprise] : enterprises) {
@@ -170,8 +169,8 @@ TEST_P(TrapCachesTest, LoadsRebuildTheirCacheAndReportErrors) {
   AddFilters({{.sourceAgent = "10.0.0.1"}, {.genericTrap = 4}});
   Load();
   Load();  // a reload replaces, never appends
-  EXPECT_THAT(caches().categories(), ElementsAre(Field(&TrapCategory::name, "Core"),
-                                               Field(&TrapCategory::name, "Edge")));
+  EXPECT_THAT(caches().categories(),
+              ElementsAre(Field(&TrapCategory::name, "Core"), Field(&TrapCategory::name, "Edge")));
   EXPECT_EQ(caches().filters().size(), 2u);
 
   std::vector<std::string> reported;

@@ -1,35 +1,6 @@
 #include "trap_db_fixture.h"
 
-namespace cvd::traps {
-
-void PrintTo(const TrapInfo& t, std::ostream* out) {
-  *out << "{SourceIP=" << t.SourceIP << " SourceName=" << t.SourceName
-       << " EnterpriseOid=" << t.EnterpriseOid << " EnterpriseName=" << t.EnterpriseName
-       << " SpecificTrapName=" << t.SpecificTrapName << " TrapDescription=" << t.TrapDescription
-       << " VarBinds=" << t.VarBinds << " TrapNotes=" << t.TrapNotes
-       << " SpecificTrapID=" << t.SpecificTrapID << " Generic=" << t.Generic
-       << " TrapSeverity=" << t.TrapSeverity << " TrapTime=" << t.TrapTime
-       << " SequenceNumber=" << t.SequenceNumber << " TrapIsFiltered=" << t.TrapIsFiltered << "}";
-}
-
-}  // namespace cvd::traps
-
 namespace cvd::traps::testing {
-
-TrapInfo Trap(std::string ip, std::string name, std::string oid, std::int32_t generic,
-              std::int32_t specific, std::string bindings) {
-  TrapInfo trap;
-  trap.SourceIP = std::move(ip);
-  trap.SourceName = std::move(name);
-  trap.EnterpriseOid = std::move(oid);
-  trap.Generic = generic;
-  trap.SpecificTrapID = specific;
-  trap.VarBinds = std::move(bindings);
-  trap.TrapTime = 1700000000;
-  trap.SequenceNumber = 42;
-  trap.TrapNotes = "seen before";
-  return trap;
-}
 
 void TrapDbTest::SetUp() {
   DatabaseTest::SetUp();
@@ -59,10 +30,9 @@ void TrapDbTest::AddFilters(const std::vector<categories::FilterCriteria>& filte
 }
 
 void TrapDbTest::EmptyRuleTables() {
-  for (const char* table :
-       {"Category_Group_Master", "Category_Group", "Category_Group_Detail",
-        "Category_Relation_Master", "Trap_Group_Master", "Trap_Group", "Trap_Group_Detail",
-        "Trap_Filter_Group", "Trap_Detail"}) {
+  for (const char* table : {"Category_Group_Master", "Category_Group", "Category_Group_Detail",
+                            "Category_Relation_Master", "Trap_Group_Master", "Trap_Group",
+                            "Trap_Group_Detail", "Trap_Filter_Group", "Trap_Detail"}) {
     db().execute(std::string("DELETE FROM ") + table);
   }
 }

@@ -3,24 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "category_store.h"
 #include "db_test.h"
 #include "filter_store.h"
+#include "test_traps.h"
 #include "trap_info.h"
-
-namespace cvd::traps {
-// Shows a trap field by field in test failures.
-void PrintTo(const TrapInfo& trap, std::ostream* out);
-}  // namespace cvd::traps
 
 namespace cvd::traps::testing {
 
-inline constexpr const char* kCisco = "1.3.6.1.4.1.9";
-// Registered in EventStructure only in its ".0" form.
+// Enterprises of the trap definitions in EventStructure: kCisco as is, kUcd only in its ".0"
+// form, kUnknown not at all.
 inline constexpr const char* kUcd = "1.3.6.1.4.1.2021";
 inline constexpr const char* kUnknown = "1.3.6.1.4.1.9999";
 
@@ -28,9 +23,6 @@ struct CategorySpec {
   std::string name;
   std::vector<categories::TrapDefinition> definitions;
 };
-
-TrapInfo Trap(std::string ip, std::string name, std::string oid, std::int32_t generic,
-              std::int32_t specific, std::string bindings = "");
 
 class TrapDbTest : public db::testing::DatabaseTest {
  protected:

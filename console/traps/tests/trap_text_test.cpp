@@ -7,16 +7,20 @@ namespace {
 using namespace cvd::traps;
 
 TEST(TrapTextTest, NamesOfGenericNumbersAndSeverities) {
-  const std::pair<int, const char*> generic[] = {
-      {0, "coldStart"},        {1, "warmStart"}, {2, "linkDown"},
-      {3, "linkUp"},           {4, "authenticationFailure"},
-      {5, "egpNeighborLoss"},  {6, "enterpriseSpecific"},
-      {-1, "Unknown"},         {7, "Unknown"}};
+  const std::pair<int, const char*> generic[] = {{0, "coldStart"},
+                                                 {1, "warmStart"},
+                                                 {2, "linkDown"},
+                                                 {3, "linkUp"},
+                                                 {4, "authenticationFailure"},
+                                                 {5, "egpNeighborLoss"},
+                                                 {6, "enterpriseSpecific"},
+                                                 {-1, "Unknown"},
+                                                 {7, "Unknown"}};
   for (auto [number, name] : generic) EXPECT_STREQ(GenericTrapName(number), name) << number;
 
-  const std::pair<int, const char*> severity[] = {
-      {0, "Clear"}, {1, "Minor"},  {2, "Information"}, {3, "Major"}, {4, "Warning"},
-      {5, "Critical"}, {6, "Clear"}, {7, "Clear"},      {-1, "Clear"}};
+  const std::pair<int, const char*> severity[] = {{0, "Clear"}, {1, "Minor"},   {2, "Information"},
+                                                  {3, "Major"}, {4, "Warning"}, {5, "Critical"},
+                                                  {6, "Clear"}, {7, "Clear"},   {-1, "Clear"}};
   for (auto [code, name] : severity) EXPECT_STREQ(SeverityName(code), name) << code;
 }
 
