@@ -44,10 +44,10 @@ class TrapCaches {
   void ResolveTrap(TrapInfo& trap);
 
   // Resolves the trap's names from EventStructure and adds them to the trap-name cache; the
-  // trap's OID is stripped first. An enterprise or trap the table does not know gets the
-  // enterprise's OID as its name and "<enterprise>.<number>" as the trap's. Computes the
-  // severity and filtered flag. Always true; database errors are thrown, leaving the cache
-  // unchanged.
+  // trap's OID is stripped first. A trap the table does not know is named
+  // "<enterprise name>.<number>" with no description; an enterprise it does not know is named
+  // after its OID. Computes the severity and filtered flag. Always true; database errors are
+  // thrown, leaving the cache unchanged.
   bool LookupTrapInfo(TrapInfo& trap);
 
   std::int32_t BestCategorySeverity(TrapInfo& trap) const {
