@@ -24,12 +24,21 @@ constexpr EventTable kEvents = {"Events_Table", "LogTicks"};
 
 const EventTable& TableOf(bool events) { return events ? kEvents : kTraps; }
 
-// The oldest time of the table's rows (of the unacknowledged ones only when asked), 0 for none.
-std::int64_t OldestTime(db::Connection& connection, const EventTable& table, bool unacknowledged) {
+// Sets a mark of 0 to the oldest time of the table's rows (of the unacknowledged ones only
+// when asked); an empty table leaves it 0. False, logged, when the query failed.
+bool StartMark(db::Connection& connection, const EventTable& table, bool unacknowledged,
+               std::int64_t& mark, const ReceiverLog& log) {
+  if (mark != 0) return true;
   std::string sql = Format("SELECT MIN(%s) FROM %s", table.timeColumn, table.name);
   if (unacknowledged) sql += " WHERE EventAck=0";
-  auto row = connection.queryOne(sql);
-  return row ? row->int64(0) : 0;
+  try {
+    auto row = connection.queryOne(sql);
+    mark = row ? row->int64(0) : 0;
+  } catch (const db::DbError& error) {
+    log.write(LogWhen::Warning, kTagTrapSink, 3203, Format("%s\n", error.what()));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -44,12 +53,7 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   log_.write(LogWhen::Always, kTagTrapSink, 3200, "Acking old events.\n");
   const EventTable& table = TableOf(events);
   std::int64_t& mark = marks(events).ack;
-  try {
-    if (mark == 0) mark = OldestTime(connection, table, true);
-  } catch (const db::DbError& error) {
-    log_.write(LogWhen::Warning, kTagTrapSink, 3203, Format("%s\n", error.what()));
-    return kStatusDbStatementFailed;
-  }
+  if (!StartMark(connection, table, true, mark, log_)) return kStatusDbStatementFailed;
   const std::int64_t hours = events ? config_.eventAckHours : config_.trapAckHours;
   const std::int64_t cutOff = now - hours * 3600;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
@@ -75,12 +79,7 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
   if (config_.archive != 0) return kStatusSuccess;
   const EventTable& table = TableOf(events);
   std::int64_t& mark = marks(events).purge;
-  try {
-    if (mark == 0) mark = OldestTime(connection, table, false);
-  } catch (const db::DbError& error) {
-    log_.write(LogWhen::Warning, kTagTrapSink, 3223, Format("%s\n", error.what()));
-    return kStatusDbStatementFailed;
-  }
+  if (!StartMark(connection, table, false, mark, log_)) return kStatusDbStatementFailed;
   const std::int64_t days = events ? config_.eventDaysToKeep : config_.trapDaysToKeep;
   const std::int64_t cutOff = now - days * 86400;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
@@ -103,14 +102,8 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
 
 int EventMaintenance::maintain(std::int64_t now, AgentList& agents) {
   log_.write(LogWhen::Always, kTagTrapSink, 3240, "Enter QwrxDbMaintain.\n");
-  std::unique_ptr<ReceiverConnection> db;
-  try {
-    db = std::make_unique<ReceiverConnection>(config_);
-  } catch (const db::DbError& error) {
-    log_.write(LogWhen::Always, kTagTrapSink, 3243, "Init Db Failed\n");
-    log_.write(LogWhen::Warning, kTagTrapSink, 3244, Format("%s\n", error.what()));
-    return kStatusDbConnectFailed;
-  }
+  std::unique_ptr<ReceiverConnection> db = OpenReceiverConnection(config_, log_, 3243);
+  if (!db) return kStatusDbConnectFailed;
   const bool purging = config_.archive == 0;
   if (purging && config_.eventDaysToKeep != 0 && config_.qww != 0) {
     purgeOld(db->connection, true, now);

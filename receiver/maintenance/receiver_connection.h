@@ -3,20 +3,25 @@
 // when it is done, so no statement is shared with the worker threads.
 #pragma once
 
-#include <chrono>
+#include <memory>
 
 #include "database.h"
+#include "receiver_log.h"
 #include "trapsink.h"
 
 namespace cvd::receiver {
 
 struct ReceiverConnection {
   // Throws db::DbError when the data source cannot be reached.
-  explicit ReceiverConnection(const QwrxConfig& config)
-      : connection(environment, config.dbName, std::chrono::seconds(30)) {}
+  explicit ReceiverConnection(const QwrxConfig& config);
 
   db::Environment environment;
   db::Connection connection;
 };
+
+// The connection, or null after logging "Init Db Failed" (always) and the driver's reason
+// (warnings) at log line `line`.
+std::unique_ptr<ReceiverConnection> OpenReceiverConnection(const QwrxConfig& config,
+                                                           const ReceiverLog& log, int line);
 
 }  // namespace cvd::receiver

@@ -84,14 +84,8 @@ void WriteTrapDefinitions(db::Connection& connection, const _MIB_LIST& store,
 
 int InitMibs(const QwrxConfig& config, const ReceiverLog& log, std::unique_ptr<_MIB_LIST>& store) {
   log.write(LogWhen::Trace, kTagTrapSink, 3100, "Enter QwrxInitMibs.\n");
-  std::unique_ptr<ReceiverConnection> db;
-  try {
-    db = std::make_unique<ReceiverConnection>(config);
-  } catch (const db::DbError& error) {
-    log.write(LogWhen::Always, kTagTrapSink, 3103, "Init Db Failed\n");
-    log.write(LogWhen::Warning, kTagTrapSink, 3104, Format("%s\n", error.what()));
-    return kStatusDbConnectFailed;
-  }
+  std::unique_ptr<ReceiverConnection> db = OpenReceiverConnection(config, log, 3103);
+  if (!db) return kStatusDbConnectFailed;
   store = LoadReceiverStore(config, log);
   if (!store) return kStatusUnavailable;
   WriteTrapDefinitions(db->connection, *store, log);
