@@ -15,7 +15,7 @@ constexpr int kSupervisionSeconds = 5;
 constexpr int kStopGraceSeconds = 5;
 
 // The worker threads in the order the supervision checks them. The syslog and viewer threads
-// belong to components of their own; their entries stay empty until those are present.
+// belong to components of their own; an entry stays empty when its component is absent.
 struct ThreadEntry {
   const char* name;
   WorkerThread* thread;
@@ -59,13 +59,16 @@ int Receiver::run(char* installDir) {
   std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
                                          {"RxSysLog", nullptr},
                                          {"DbAction", &dbAction},
-                                         {"Viewer", nullptr}}};
+                                         {"Viewer", viewer_}}};
 
   running_.store(true);
   bool started = dbAction.start();
   if (started) {
     clock_.sleep(10);
-    clock_.sleep(2);  // the viewer thread's place in the start order
+    if (viewer_ != nullptr) started = viewer_->start();
+  }
+  if (started) {
+    clock_.sleep(2);
     started = rxTraps.start();
   }
   if (started) {
@@ -91,6 +94,7 @@ int Receiver::run(char* installDir) {
   // Stop: the database and trap threads end at their next check; the others end with them.
   dbAction.requestStop();
   rxTraps.requestStop();
+  if (viewer_ != nullptr) viewer_->requestStop();
   clock_.sleep(kStopGraceSeconds);
   for (const ThreadEntry& entry : threads) {
     if (entry.thread != nullptr) entry.thread->join();
