@@ -1,7 +1,5 @@
-#include <algorithm>
-#include <cctype>
-
 #include "alert_rules.h"
+#include "rule_matching.h"
 #include "trapsink.h"
 
 namespace cvd::receiver {
@@ -16,12 +14,6 @@ constexpr std::int64_t kNoAction = 1;
 
 std::string Cut(const db::Row& row, std::size_t column, std::size_t limit) {
   return row.text(column).substr(0, limit);
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
 }
 
 // What differs between the two rule families: their tables and their criteria.
@@ -45,7 +37,7 @@ void ReadTrapCriteria(db::Connection& db, std::int32_t detailId, AlertRule& rule
                                        .genericTrap = row->int32(3),
                                        .specificTrap = row->int32(4),
                                        .severity = row->int32(5),
-                                       .keyword = Upper(Cut(*row, 6, kRuleText))};
+                                       .keyword = UpperText(Cut(*row, 6, kRuleText))};
 }
 
 void ReadEventCriteria(db::Connection& db, std::int32_t detailId, AlertRule& rule) {
@@ -59,7 +51,7 @@ void ReadEventCriteria(db::Connection& db, std::int32_t detailId, AlertRule& rul
                                          .logType = row->int32(1),
                                          .source = Cut(*row, 2, kRuleText),
                                          .computer = Cut(*row, 3, kRuleText),
-                                         .keyword = Upper(Cut(*row, 4, kRuleText)),
+                                         .keyword = UpperText(Cut(*row, 4, kRuleText)),
                                          .category = row->int32(5),
                                          .eventId = row->int32(6),
                                          .user = Cut(*row, 7, kRuleText)};

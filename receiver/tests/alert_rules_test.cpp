@@ -91,7 +91,7 @@ TEST_P(AlertRulesTest, RulesOfEveryActionKindAreReadBackAndFireAsWritten) {
 
   // The rule's community and keyword ignore case; the trap's ".0" goes.
   engine_.perform(TrapItem("10.1.1.1", "1.3.6.1.4.1.9.0", 2, 4, "PUB LIC\"X"));
-  WaitForEvents(4);
+  WaitForEvents(5);  // two beeps, the mail, the network message and the program
   auto events = recorder_.events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "beep 880"), 2);
   ASSERT_EQ(recorder_.mails().size(), 1u);
