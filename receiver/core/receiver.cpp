@@ -18,7 +18,7 @@ constexpr int kSupervisionSeconds = 5;
 constexpr int kStopGraceSeconds = 5;
 
 // The worker threads in the order the supervision checks them. The viewer thread belongs to
-// a component of its own; its entry stays empty until that is present.
+// a component of its own; its entry stays empty when that component is absent.
 struct ThreadEntry {
   const char* name;
   WorkerThread* thread;
@@ -64,13 +64,16 @@ int Receiver::run(char* installDir) {
   std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
                                          {"RxSysLog", &rxSysLog},
                                          {"DbAction", &dbAction},
-                                         {"Viewer", nullptr}}};
+                                         {"Viewer", viewer_}}};
 
   running_.store(true);
   bool started = dbAction.start();
   if (started) {
     clock_.sleep(10);
-    clock_.sleep(2);  // the viewer thread's place in the start order
+    if (viewer_ != nullptr) started = viewer_->start();
+  }
+  if (started) {
+    clock_.sleep(2);
     started = rxTraps.start();
   }
   if (started) clock_.sleep(1);
@@ -105,6 +108,7 @@ int Receiver::run(char* installDir) {
   dbAction.requestStop();
   rxTraps.requestStop();
   rxSysLog.requestStop();
+  if (viewer_ != nullptr) viewer_->requestStop();
   clock_.sleep(kStopGraceSeconds);
   for (const ThreadEntry& entry : threads) {
     if (entry.thread != nullptr) entry.thread->join();
