@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "local_time.h"
+
 namespace cvd::radio {
 
 namespace {
@@ -18,13 +20,7 @@ constexpr const char* kCannotOpen = "ERROR: Can't open '%s' for writing message 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // "MM/DD/YY HH:MM:SS " in local time, as the C run time's _strdate and _strtime give it.
-std::string Stamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m/%d/%y %H:%M:%S ", &local);
-  return text;
-}
+std::string Stamp(std::time_t when) { return LocalTimeText(when, "%m/%d/%y %H:%M:%S "); }
 
 std::string Format(const char* format, va_list args) {
   va_list copy;

@@ -1,5 +1,6 @@
 #include "record_sets.h"
 
+#include "local_time.h"
 #include "odbc_checks.h"
 
 namespace cvd::radio {
@@ -53,11 +54,7 @@ db::Param Optional(const std::optional<T>& value) {
 }  // namespace
 
 std::string LocalDateTimeText(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  return LocalTimeText(when, "%Y-%m-%d %H:%M:%S");
 }
 
 void CRSEquipment::SetFilter(std::string filter, std::vector<db::Param> params) {

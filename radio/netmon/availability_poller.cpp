@@ -33,7 +33,7 @@ std::string Formatted(const char* format, const std::string& name, int code) {
 
 AvailabilityPoller::AvailabilityPoller(CZarnDatabase& database, MessageLogger& log,
                                        const MonitorClock& clock, int intervalMinutes)
-    : database_(database), log_(log), clock_(clock), intervalMinutes_(intervalMinutes) {
+    : RadioPoller(database, log, clock, intervalMinutes) {
   try {
     remoteTable_.resize(kRemoteRows);
     for (auto& row : remoteTable_) remoteRows_.push_back(row.data());
@@ -150,7 +150,7 @@ int AvailabilityPoller::PollAccessPoint(AvailRecord& ap, std::string& error) {
   cell.objType = 'A';
   int nodes = 1 + CountRemotesNaming(ap.objName);
   cell.nodes = nodes;
-  const std::string community = ap.readCommunity.empty() ? readCommunity_ : ap.readCommunity;
+  const std::string& community = CommunityFor(ap.readCommunity);
 
   auto fail = [&](const char* format, int code) {
     ap.availability = 0;

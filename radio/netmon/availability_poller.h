@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "message_logger.h"
-#include "monitor_clock.h"
+#include "radio_poller.h"
 #include "radio_records.h"
-#include "zarn_database.h"
 #include "zarn_server_api.h"
 
 namespace cvd::radio {
@@ -21,15 +19,12 @@ namespace cvd::radio {
 inline constexpr int kPollUnknownRemote = 6;  // the last reported remote is no known radio
 inline constexpr int kPollFailed = 14;
 
-class AvailabilityPoller {
+class AvailabilityPoller : public RadioPoller {
  public:
   // Allocates the remote-table buffer; throws std::runtime_error("Malloc Failed") when it
   // cannot.
   AvailabilityPoller(CZarnDatabase& database, MessageLogger& log, const MonitorClock& clock,
                      int intervalMinutes);
-
-  void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
-  void SetRetries(int attempts) { retries_ = attempts; }
 
   // One cycle: 0, or the code of the database step that failed.
   int RunAvailabilityPoll();
@@ -46,13 +41,6 @@ class AvailabilityPoller {
   AvailRecord* FindElement(const std::string& name);
   void RemoveOrphanRemotes();
 
-  CZarnDatabase& database_;
-  MessageLogger& log_;
-  const MonitorClock& clock_;
-  const int intervalMinutes_;
-  int timeoutMs_ = 3000;
-  int retries_ = 3;
-  const std::string readCommunity_ = "public";
   std::vector<std::array<_smObj, 2>> remoteTable_;
   std::vector<_smObj*> remoteRows_;
   std::vector<AvailRecord> elements_;

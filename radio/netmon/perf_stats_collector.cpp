@@ -37,7 +37,7 @@ const Family& FamilyOf(int category) {
 
 PerfStatsCollector::PerfStatsCollector(CZarnDatabase& database, MessageLogger& log,
                                        const MonitorClock& clock, int intervalMinutes)
-    : database_(database), log_(log), clock_(clock), intervalMinutes_(intervalMinutes) {}
+    : RadioPoller(database, log, clock, intervalMinutes) {}
 
 int PerfStatsCollector::RunPerfCycle() {
   CollectFamily(kCategoryRyndel);
@@ -77,8 +77,7 @@ int PerfStatsCollector::CollectFamily(int category) {
         objects[i] = _smObj{};
         std::strncpy(objects[i].oid, family.objects[i].oid, sizeof objects[i].oid - 1);
       }
-      const std::string& community =
-          radio.readCommunity.empty() ? readCommunity_ : radio.readCommunity;
+      const std::string& community = CommunityFor(radio.readCommunity);
       const int result = getMibObjects(radio.ipAddress.c_str(), objects.data(), count,
                                        community.c_str(), timeoutMs_, retries_);
       if (result == kZarnSuccess) {

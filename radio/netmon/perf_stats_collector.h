@@ -5,33 +5,19 @@
 
 #include <string>
 
-#include "message_logger.h"
-#include "monitor_clock.h"
-#include "zarn_database.h"
+#include "radio_poller.h"
 
 namespace cvd::radio {
 
-class PerfStatsCollector {
+class PerfStatsCollector : public RadioPoller {
  public:
   PerfStatsCollector(CZarnDatabase& database, MessageLogger& log, const MonitorClock& clock,
                      int intervalMinutes);
-
-  void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
-  void SetRetries(int attempts) { retries_ = attempts; }
 
   // Both families; the result is the Ostrel family's.
   int RunPerfCycle();
   // kCategoryRyndel or kCategoryOstrel: 0, or the code of the failed database step.
   int CollectFamily(int category);
-
- private:
-  CZarnDatabase& database_;
-  MessageLogger& log_;
-  const MonitorClock& clock_;
-  const int intervalMinutes_;
-  int timeoutMs_ = 3000;
-  int retries_ = 3;
-  const std::string readCommunity_ = "public";
 };
 
 }  // namespace cvd::radio

@@ -58,7 +58,8 @@ TEST_P(AvailabilityPollTest, AnAccessPointWithTwoRemotesAndADeadOne) {
                           {"2024-07-06 23:59:59", "2024-07-06 23:59:59"})
                 ->int32(0),
             8);
-  EXPECT_EQ(CountLogLines("23:59:59 Poll FAILED for 127.0.0.12. Error Code = -6"), 1);
+  EXPECT_EQ(CountLogLines("Poll FAILED for 127.0.0.12. Error Code = -6"), 1);
+  EXPECT_EQ(CountLogLines("ERROR: Poll FAILED"), 0);  // a progress line, not an error
   EXPECT_EQ(CountLogLines("Remote 2> IPAddr=127.0.0.22, State=5"), 1);
   EXPECT_EQ(CountLogLines("Number of remotes = 2"), 1);
 }
