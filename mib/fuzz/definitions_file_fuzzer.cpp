@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <span>
+#include <string>
 #include <vector>
 
 #include "definitions_compiler.h"
 #include "fuzz_input_file.h"
-#include "mib_error.h"
-#include "store_codec.h"
+#include "store_check.h"
 
 namespace {
 
 using namespace cvd::mib;
+using namespace cvd::mib::fuzzing;
 
 // The base store in its file form; each input compiles into a fresh copy of it.
 std::vector<std::uint8_t>& BaseStore() {
@@ -25,22 +25,14 @@ std::vector<std::uint8_t>& BaseStore() {
   return bytes;
 }
 
-std::unique_ptr<_MIB_LIST> ReadStore(std::span<const std::uint8_t> bytes) {
-  try {
-    return ParseStore(bytes);
-  } catch (const MibError&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   _MIB_LIST store;
   for (const char* module : {"SNMPv2-SMI", "SNMPv2-TC", "SNMPv2-CONF", "RFC1155-SMI"}) {
-    std::filesystem::path file = std::filesystem::path(MIB_FUZZ_BASE_MODULES) / module;
-    if (CompileDefinitionsFile(file.replace_extension(".def"), store, "/dev/null") != MP_SUCCESS)
-      std::abort();
+    std::filesystem::path file =
+        std::filesystem::path(MIB_FUZZ_BASE_MODULES) / (std::string(module) + ".def");
+    if (CompileDefinitionsFile(file, store, "/dev/null") != MP_SUCCESS) std::abort();
   }
   BaseStore() = SerializeStore(store);
   return 0;
@@ -52,12 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<_MIB_LIST> store = ReadStore(BaseStore());
   if (!store) std::abort();
   CompileDefinitionsFile(defFile, *store, "/dev/null");
-  std::vector<std::uint8_t> saved;
-  try {
-    saved = SerializeStore(*store);
-  } catch (const MibError&) {
-    __builtin_trap();  // a compile left a store that cannot be saved
-  }
-  if (!ReadStore(saved)) __builtin_trap();  // ... or one whose file cannot be read back
+  if (!ReadStore(SaveOrTrap(*store))) __builtin_trap();
   return 0;
 }

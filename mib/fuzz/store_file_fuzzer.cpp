@@ -3,36 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
-#include "mib_error.h"
-#include "store_codec.h"
-
-namespace {
-
-using namespace cvd::mib;
-
-std::unique_ptr<_MIB_LIST> ReadStore(std::span<const std::uint8_t> bytes) {
-  try {
-    return ParseStore(bytes);
-  } catch (const MibError&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
+#include "store_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace cvd::mib::fuzzing;
   std::unique_ptr<_MIB_LIST> store = ReadStore({data, size});
   if (!store) return 0;
-  std::vector<std::uint8_t> saved;
-  try {
-    saved = SerializeStore(*store);
-  } catch (const MibError&) {
-    __builtin_trap();  // a store that reads but can never be saved
-  }
+  std::vector<std::uint8_t> saved = SaveOrTrap(*store);
   std::unique_ptr<_MIB_LIST> again = ReadStore(saved);
-  if (!again || SerializeStore(*again) != saved) __builtin_trap();
+  if (!again || SaveOrTrap(*again) != saved) __builtin_trap();
   return 0;
 }
