@@ -30,6 +30,12 @@ const std::vector<FamilyProbe>& Probes() {
   return probes;
 }
 
+// The columns of a relayed unit's identity values.
+const std::vector<std::string>& RelayedUnitColumns() {
+  static const std::vector<std::string> columns = {"1", "2", "6"};
+  return columns;
+}
+
 // "A:X:Y": a unit X.Y reached through the radio at A.
 int ReadRelayedUnit(const std::string& text, int* family, char (*values)[256],
                     const char* community) {
@@ -40,13 +46,21 @@ int ReadRelayedUnit(const std::string& text, int* family, char (*values)[256],
   std::string unit = text.substr(middle + 1, last - middle - 1) + "." + text.substr(last + 1);
   if (radio.size() > 15) return kZarnBadAddress;
   std::vector<std::string> oids;
-  for (int column : {1, 2, 6}) oids.push_back(E(".7.2.2.3.1." + std::to_string(column) + "." + unit));
+  for (const std::string& column : RelayedUnitColumns())
+    oids.push_back(E(".7.2.2.3.1." + column + "." + unit));
   int result = ReadRadioObjects(radio.c_str(), oids, values, community);
   if (result == kZarnSuccess) *family = kFamilyRelayed;
   return result;
 }
 
 }  // namespace
+
+std::size_t RadioConfigValueCount(int family) {
+  if (family == kFamilyRelayed) return RelayedUnitColumns().size();
+  for (const FamilyProbe& probe : Probes())
+    if (probe.family == family) return probe.oids.size();
+  return 0;
+}
 
 int GetRadioConfig(const char* address, int* family, char (*values)[256],
                    const char* community) {

@@ -37,4 +37,9 @@ struct RadioWrite {
 int WriteRadioObjects(const char* address, const std::vector<RadioWrite>& writes,
                       const char* community);
 
+// How many value texts getRadioConfig writes for a radio of `family`, and getFWParams for
+// `family` (0 for a family without such objects).
+std::size_t RadioConfigValueCount(int family);
+std::size_t FirmwareValueCount(int family);
+
 }  // namespace cvd::radio

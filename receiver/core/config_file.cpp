@@ -19,13 +19,13 @@ namespace {
 enum Key {
   kEnd, kProduct, kProdName, kProdVer, kTrapSink, kTrapsPort, kSyslogPort, kPort, kDbName,
   kEvtDays, kAppDays, kLogSize, kTrapDays, kTrapAck, kEvtAck, kPingMin, kDebug, kQww, kKxw,
-  kSyslog, kNoKey
+  kSyslog, kViewerAllow, kNoKey
 };
 constexpr std::array<const char*, kNoKey> kKeys = {
     "[End]", "[Product]", "prod_name", "prod_ver", "[TrapSink]", "traps_port", "syslog_port",
     "port", "dbname", "evtlog_days_to_keep", "applog_days_to_keep", "logsize",
     "traplog_days_to_keep", "traplog_ackfreq_hrs", "evtlog_ackfreq_hrs", "qww_agent_ping_min",
-    "debug", "qww", "kxw", "syslog"};
+    "debug", "qww", "kxw", "syslog", "viewer_allow"};
 
 // Lines are read in pieces of at most 254 characters.
 constexpr int kLineBuffer = 255;
@@ -126,6 +126,11 @@ void ReadSection(std::FILE* file, QwrxConfig& record, ReceiverLog& log) {
       case kQww: TakeFlag(record.qww, value); break;
       case kKxw: TakeFlag(record.kxw, value); break;
       case kSyslog: TakeFlag(record.syslog, value); break;
+      case kViewerAllow:
+        if (!value.empty() && record.viewerAllow[0] == '\0') {
+          CopyField(record.viewerAllow, value.c_str());
+        }
+        break;
       default: break;
     }
   }
@@ -204,6 +209,7 @@ int WriteConfigFile(const char* dir, QwrxConfig& record, ReceiverLog& log) {
   number(kKeys[kQww], record.qww);
   number(kKeys[kKxw], record.kxw);
   number(kKeys[kSyslog], record.syslog);
+  text(kKeys[kViewerAllow], record.viewerAllow);
   line(kKeys[kEnd]);
   line("");
   return std::ferror(out) ? kStatusUnavailable : kStatusSuccess;

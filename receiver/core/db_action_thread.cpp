@@ -171,6 +171,7 @@ int DbActionThread::run() {
   while (running()) {
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
     if (!item) continue;
+    if (hooks_.checkRules) hooks_.checkRules(*connection_);
     if (!storeWithRetry(item)) {
       result = kStatusDbConnectFailed;
       break;

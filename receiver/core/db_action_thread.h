@@ -23,6 +23,8 @@ namespace cvd::receiver {
 struct DbActionHooks {
   // Loads the alert rules once the connection is open.
   std::function<void(db::Connection&)> loadRules;
+  // Runs before each item is stored: reloads the rules when the consoles changed them.
+  std::function<void(db::Connection&)> checkRules;
   // Runs the alert rules on an item whose row was stored.
   std::function<void(const ActionItem&)> afterInsert;
   // Takes a stored item for the viewers; false leaves it to be freed.

@@ -5,6 +5,9 @@
 #include "action_queue.h"
 #include "config_file.h"
 #include "event_log.h"
+#include "maintenance_schedule.h"
+#include "syslog_thread.h"
+#include "trap_definitions.h"
 #include "trap_thread.h"
 
 namespace cvd::receiver {
@@ -14,8 +17,8 @@ namespace {
 constexpr int kSupervisionSeconds = 5;
 constexpr int kStopGraceSeconds = 5;
 
-// The worker threads in the order the supervision checks them. The syslog and viewer threads
-// belong to components of their own; their entries stay empty until those are present.
+// The worker threads in the order the supervision checks them. The viewer thread belongs to
+// a component of its own; its entry stays empty when that component is absent.
 struct ThreadEntry {
   const char* name;
   WorkerThread* thread;
@@ -47,8 +50,9 @@ int Receiver::run(char* installDir) {
     return kStatusConfigFailed;
   }
   if (config_.kxw != 0) {
-    store_ = LoadReceiverStore(config_, log_);
-    if (!store_) log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
+    if (InitMibs(config_, log_, store_) != kStatusSuccess) {
+      log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
+    }
   }
   log_.write(LogWhen::Always, kTagTrapSink, 190,
              "TrapSink Initialization done...Starting Threads.\n");
@@ -56,27 +60,39 @@ int Receiver::run(char* installDir) {
   ActionQueue queue(log_);
   DbActionThread dbAction(config_, log_, queue, clock_, store_.get(), hooks_);
   TrapThread rxTraps(config_, log_, queue, clock_);
+  SyslogThread rxSysLog(config_, log_, queue, clock_);
   std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
-                                         {"RxSysLog", nullptr},
+                                         {"RxSysLog", &rxSysLog},
                                          {"DbAction", &dbAction},
-                                         {"Viewer", nullptr}}};
+                                         {"Viewer", viewer_}}};
 
   running_.store(true);
   bool started = dbAction.start();
   if (started) {
     clock_.sleep(10);
-    clock_.sleep(2);  // the viewer thread's place in the start order
-    started = rxTraps.start();
+    if (viewer_ != nullptr) started = viewer_->start();
   }
   if (started) {
-    clock_.sleep(1);
+    clock_.sleep(2);
+    started = rxTraps.start();
+  }
+  if (started) clock_.sleep(1);
+  // Syslog comes in only on the event side, and only while the trap side is off.
+  if (started && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0) {
+    started = rxSysLog.start();
+    if (started) clock_.sleep(1);
+  }
+  if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = Format("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
+    MaintenanceSchedule jobs(config_, log_);
+    jobs.start(clock_.now());
     ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
     while (running_.load()) {
       clock_.sleep(kSupervisionSeconds);
+      if (running_.load()) jobs.runDue(clock_.now());
       for (const ThreadEntry& entry : threads) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
         if (entry.thread->exitCode() == kStillActive) continue;
@@ -91,6 +107,8 @@ int Receiver::run(char* installDir) {
   // Stop: the database and trap threads end at their next check; the others end with them.
   dbAction.requestStop();
   rxTraps.requestStop();
+  rxSysLog.requestStop();
+  if (viewer_ != nullptr) viewer_->requestStop();
   clock_.sleep(kStopGraceSeconds);
   for (const ThreadEntry& entry : threads) {
     if (entry.thread != nullptr) entry.thread->join();

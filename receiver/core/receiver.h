@@ -45,6 +45,8 @@ class Receiver {
 
   // Where stored items go next (alert rules, viewers); set before run().
   void setDbActionHooks(DbActionHooks hooks) { hooks_ = std::move(hooks); }
+  // The viewer thread, started after the database action thread; set before run().
+  void setViewerThread(WorkerThread* viewer) { viewer_ = viewer; }
   // The store loaded by the last run, if any.
   const _MIB_LIST* store() const { return store_.get(); }
 
@@ -53,6 +55,7 @@ class Receiver {
   ReceiverLog& log_;
   PacingClock& clock_;
   DbActionHooks hooks_;
+  WorkerThread* viewer_ = nullptr;
   std::atomic<bool> running_{false};
   std::unique_ptr<_MIB_LIST> store_;
 };

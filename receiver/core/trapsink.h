@@ -31,6 +31,9 @@ struct QwrxConfig {
   std::uint8_t qww;  // event side: agent traps, syslog, event maintenance, agent ping
   std::uint8_t archive;
   std::uint8_t syslog;
+  // Addresses (dotted IPv4, separated by commas) of the remote viewers allowed to register,
+  // besides this computer, which always may.
+  char viewerAllow[256];
 };
 
 struct ModuleRegistrationInfo {

@@ -52,7 +52,7 @@ const char kFullSection[] =
     "syslog_port = 0\nport = 32001\ndbname = cvddb\ntraplog_days_to_keep = 30\n"
     "evtlog_days_to_keep = 10\napplog_days_to_keep = 3\ntraplog_ackfreq_hrs = 24\n"
     "evtlog_ackfreq_hrs = 6\nqww_agent_ping_min = 15\nlogsize = 64\ndebug = 3\nqww = 0\n"
-    "kxw = 1\nsyslog = 0\n[End]\n\n";
+    "kxw = 1\nsyslog = 0\nviewer_allow = 192.0.2.7,192.0.2.8\n[End]\n\n";
 
 TEST_F(ConfigFileTest, ReadsTheKeysByTheirRule) {
   const std::vector<ReadCase> cases = {
@@ -72,6 +72,7 @@ TEST_F(ConfigFileTest, ReadsTheKeysByTheirRule) {
          EXPECT_EQ(c.qww, 0);
          EXPECT_EQ(c.kxw, 1);
          EXPECT_EQ(c.syslog, 0);
+         EXPECT_STREQ(c.viewerAllow, "192.0.2.7,192.0.2.8");
          EXPECT_STREQ(c.prodName, "");  // the product section is never read back
        }},
       {"no section: no defaults, incomplete", "[Product]\nprod_name = x\n[End]\n", nullptr,
@@ -172,6 +173,7 @@ TEST_F(ConfigFileTest, WritesTheRecordByteForByteAndReadsItBack) {
   record_.debugLevel = 3;
   record_.qww = 0;
   record_.syslog = 0;
+  CopyField(record_.viewerAllow, "192.0.2.7,192.0.2.8");
   std::filesystem::path folder = dir_ / "new" / "folder";
   ASSERT_EQ(WriteConfigFile(folder.c_str(), record_, log_), kStatusSuccess);
   EXPECT_STREQ(record_.installDir, folder.c_str());
@@ -183,6 +185,7 @@ TEST_F(ConfigFileTest, WritesTheRecordByteForByteAndReadsItBack) {
   EXPECT_EQ(back.trapsPort, 162);
   EXPECT_EQ(back.logSizeKb, 64);
   EXPECT_EQ(back.qww, 0);
+  EXPECT_STREQ(back.viewerAllow, "192.0.2.7,192.0.2.8");
 }
 
 TEST_F(ConfigFileTest, WriteIntoAFolderThatCannotBeMadeFails) {

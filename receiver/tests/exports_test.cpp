@@ -84,7 +84,7 @@ TEST_F(ExportsTest, SettersFillTheRecordThatCommitWritesIntoTheCurrentFolder) {
             "traps_port = 162\nsyslog_port = 0\nport = 32001\ndbname = cvddb\n"
             "traplog_days_to_keep = 30\nevtlog_days_to_keep = 10\napplog_days_to_keep = 0\n"
             "traplog_ackfreq_hrs = 24\nevtlog_ackfreq_hrs = 6\nqww_agent_ping_min = 15\n"
-            "logsize = 64\ndebug = 3\nqww = 0\nkxw = 1\nsyslog = 0\n[End]\n\n");
+            "logsize = 64\ndebug = 3\nqww = 0\nkxw = 1\nsyslog = 0\nviewer_allow = \n[End]\n\n");
 
   QwrxConfig read{};
   ASSERT_EQ(Bind<int(const char*, QwrxConfig*)>("QwrxReadConfig")(".", &read), kStatusSuccess);

@@ -2,10 +2,12 @@
 // log and receiver.
 #include <cstring>
 
+#include "alert_engine.h"
 #include "config_file.h"
 #include "receiver.h"
 #include "trapsink.h"
 #include "trapsink_exports.h"
+#include "viewer_thread.h"
 
 #define TRAPSINK_API extern "C" __attribute__((visibility("default")))
 
@@ -14,11 +16,20 @@ namespace {
 using namespace cvd::receiver;
 
 struct TrapSink {
-  TrapSink() { ResetConfig(config); }
+  TrapSink() {
+    ResetConfig(config);
+    DbActionHooks hooks = alerts.hooks();
+    hooks.forward = [this](std::unique_ptr<ActionItem>& item) { return viewer.putItem(item); };
+    receiver.setDbActionHooks(std::move(hooks));
+    receiver.setViewerThread(&viewer);
+  }
   QwrxConfig config;
   ReceiverLog log;
   PacingClock clock;
   Receiver receiver{config, log, clock};
+  ActionRunner actions{log};
+  AlertEngine alerts{log, actions, ReloadFlags(), [this] { return receiver.store(); }};
+  ViewerThread viewer{config, log, clock};
 };
 
 TrapSink& Sink() {

@@ -1,0 +1,96 @@
+#include "action_runner.h"
+
+#include <algorithm>
+
+#include "beep.h"
+#include "mail_api.h"
+#include "net_send.h"
+#include "process.h"
+
+namespace cvd::receiver {
+
+ActionPorts SystemActionPorts() {
+  ActionPorts ports;
+  ports.startTone = beep::StartTone;
+  ports.stopTone = beep::StopTone;
+  ports.sendMail = [](const mail::MailMessage& message) {
+    try {
+      return mail::SendMail(message, {});
+    } catch (...) {
+      return mail::kMailNotConnected;
+    }
+  };
+  ports.netSend = netsend::SendNetMessage;
+  ports.startProgram = [](const std::vector<std::string>& argv) {
+    process::StartOptions options;
+    options.newSession = true;
+    return process::StartDetached(argv, options);
+  };
+  return ports;
+}
+
+void ActionRunner::run(const AlertRule& rule, const AlertTexts& texts) {
+  if (rule.beep) beep(*rule.beep);
+  if (rule.mail) sendMail(*rule.mail, texts);
+  if (rule.netSend) netSend(*rule.netSend, texts);
+  if (rule.custom) custom(*rule.custom, texts);
+}
+
+void ActionRunner::beep(const BeepAction& action) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 700, "Enter QwacBeep().\n");
+  const auto sound = ports_.second * std::max(action.durationSeconds, 0);
+  const auto silence = ports_.second * std::max(action.delaySeconds, 0);
+  bool queued = beeps_.post([this, action, sound, silence](BoundedWorker& worker) {
+    for (int i = 0; i < action.count; ++i) {
+      ports_.startTone(action.frequencyHz);
+      bool going = worker.pause(sound);
+      ports_.stopTone();
+      if (!going || !worker.pause(silence)) return;
+    }
+  });
+  if (!queued) log_.write(LogWhen::Always, kTagEvtAction, 705, "QwacBeep()...queue full, beep dropped.\n");
+  log_.write(LogWhen::Trace, kTagEvtAction, 706, "Exit QwacBeep().\n");
+}
+
+void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
+  auto field = [](std::string text) {
+    if (text.size() > kMailFieldLimit) text.resize(kMailFieldLimit);
+    return text;
+  };
+  mail::MailMessage message{.from = field(action.from),
+                            .to = field(action.to),
+                            .body = texts.mailBody,
+                            .server = field(action.server),
+                            .subject = MailSubject(texts.agent, action.subject)};
+  bool queued = mails_.post([this, message = std::move(message)](BoundedWorker&) {
+    ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
+  });
+  if (!queued) {
+    log_.write(LogWhen::Always, kTagEvtAction, 715, "QwacSendEmail()...queue full, mail dropped.\n");
+  }
+}
+
+void ActionRunner::netSend(const NetSendAction& action, const AlertTexts& texts) {
+  if (ports_.netSend(action.destination, texts.netSendText) != 0) {
+    log_.write(LogWhen::Always, kTagEvtAction, 720,
+               Format("NetSend Action %s failed.\n", ("net send " + action.destination).c_str()));
+  }
+}
+
+void ActionRunner::custom(const CustomAction& action, const AlertTexts& texts) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 730, "Enter QwacCustomAction().\n");
+  std::vector<std::string> argv{action.program};
+  argv.insert(argv.end(), texts.programArguments.begin(), texts.programArguments.end());
+  if (action.program.empty() || ports_.startProgram(argv) != 0) {
+    log_.write(LogWhen::Always, kTagEvtAction, 735,
+               Format("Custom Action %s failed.\n", action.program.c_str()));
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, 736, "Exit QwacCustomAction().\n");
+}
+
+void ActionRunner::stop() {
+  beeps_.stop();
+  mails_.stop();
+}
+
+}  // namespace cvd::receiver

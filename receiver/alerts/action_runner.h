@@ -1,0 +1,65 @@
+// Runs the actions of a rule that matched, in the order beep, e-mail, network message, custom
+// program. Beeps and mails run on one bounded worker each (a full queue drops the action and
+// logs it); the network message and the custom program are started from argument vectors,
+// detached, and reaped by the system, never through a shell.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "action_texts.h"
+#include "alert_rules.h"
+#include "bounded_worker.h"
+#include "mail_session.h"
+#include "receiver_log.h"
+
+namespace cvd::receiver {
+
+// Queued beep sequences, and queued mails, beyond which further ones are dropped.
+inline constexpr std::size_t kActionQueueLength = 64;
+
+// What the actions reach outside the receiver; tests put recorders in their place.
+struct ActionPorts {
+  // Sounds the speaker at a frequency (false: no speaker), and silences it.
+  std::function<bool(int frequencyHz)> startTone;
+  std::function<void()> stopTone;
+  // Sends one mail; the result is not looked at.
+  std::function<int(const mail::MailMessage& message)> sendMail;
+  // Starts "net send" for a destination and a text: a Win32 error number, 0 when started.
+  std::function<long(const std::string& destination, const std::string& text)> netSend;
+  // Starts a program detached from an argument vector: a Win32 error number, 0 when started.
+  std::function<long(const std::vector<std::string>& argv)> startProgram;
+  // The length of a beep's second.
+  std::chrono::milliseconds second{1000};
+};
+
+// The speaker, the mail library on port 25, netsend and the process launcher.
+ActionPorts SystemActionPorts();
+
+class ActionRunner {
+ public:
+  explicit ActionRunner(const ReceiverLog& log, ActionPorts ports = SystemActionPorts())
+      : log_(log), ports_(std::move(ports)), beeps_(kActionQueueLength),
+        mails_(kActionQueueLength) {}
+
+  // The rule's actions for the item the texts describe.
+  void run(const AlertRule& rule, const AlertTexts& texts);
+
+  void beep(const BeepAction& action);
+  void sendMail(const MailAction& action, const AlertTexts& texts);
+  void netSend(const NetSendAction& action, const AlertTexts& texts);
+  void custom(const CustomAction& action, const AlertTexts& texts);
+
+  // Drops the queued beeps and mails and waits for the running ones.
+  void stop();
+
+ private:
+  const ReceiverLog& log_;
+  const ActionPorts ports_;
+  BoundedWorker beeps_;
+  BoundedWorker mails_;
+};
+
+}  // namespace cvd::receiver

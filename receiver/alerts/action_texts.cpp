@@ -1,0 +1,84 @@
+#include "action_texts.h"
+
+#include <ctime>
+
+#include "mail_text.h"
+#include "receiver_log.h"
+#include "varbind_text.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr char kTrapNetSend[] =
+    "Rxed Trap from Agent: %s, Enterprise: %s, Community: %s, Generic: %s, Trap Name/Id: %s.";
+constexpr char kEventNetSend[] = "%s. Type: %s. Computer: %s. Source: %s. Descr: %s\n";
+constexpr char kTrapReport[] =
+    "Kestrion Report - %s, %s\n\nAgent: %s\nEnterprise: %s\nCommunity: %s\nGeneric: %s\n"
+    "Trap Name/Id: %s\nVariables: %s\n";
+constexpr char kEventReport[] =
+    "Marlowen Report - %s, %s\n\nType: %s.\nComputer: %s\nSource: %s\nDescr: %s\n";
+constexpr char kMailSubject[] = "Alert from %s. %s";
+
+std::string LocalText(std::int64_t now, const char* format) {
+  std::time_t when = static_cast<std::time_t>(now);
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+std::string Report(std::string body) {
+  if (body.size() > kMailBodyLimit) body.resize(kMailBodyLimit);
+  return body;
+}
+
+}  // namespace
+
+AlertTexts TrapAlertTexts(const TrapRecord& trap, const std::string& bindings, std::int64_t now) {
+  const std::string& enterprise = trap.enterpriseName.empty() ? trap.enterpriseOid : trap.enterpriseName;
+  const char* generic = GenericTrapName(trap.genericTrap);
+  const std::string trapId =
+      trap.trapName.empty() ? std::to_string(trap.specificTrap) : trap.trapName;
+  AlertTexts texts;
+  texts.agent = trap.source;
+  texts.netSendText = Format(kTrapNetSend, trap.source.c_str(), enterprise.c_str(),
+                             trap.community.c_str(), generic, trapId.c_str());
+  texts.mailBody = Report(Format(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
+                                 LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(),
+                                 enterprise.c_str(), trap.community.c_str(), generic,
+                                 trapId.c_str(), bindings.c_str()));
+  texts.programArguments = {trap.source, enterprise, trap.community, generic, trapId};
+  return texts;
+}
+
+AlertTexts EventAlertTexts(const WinEventRecord& event, std::int64_t now) {
+  const char* type = EventTypeName(event.eventType);
+  const std::string description = event.description.value_or("");
+  AlertTexts texts;
+  texts.agent = event.computer;
+  texts.netSendText = Format(kEventNetSend, "ALERT", type, event.computer.c_str(),
+                             event.source.c_str(), description.c_str());
+  texts.mailBody = Report(Format(kEventReport, LocalText(now, "%m/%d/%y").c_str(),
+                                 LocalText(now, "%H:%M:%S").c_str(), type,
+                                 event.computer.c_str(), event.source.c_str(),
+                                 description.c_str()));
+  texts.programArguments = {type,
+                            LogTypeName(event.logType),
+                            event.computer,
+                            event.source,
+                            std::to_string(event.category),
+                            std::to_string(event.eventId),
+                            event.user,
+                            description};
+  return texts;
+}
+
+std::string MailSubject(const std::string& agent, const std::string& subject) {
+  std::string text = mail::BlankLineBreaks(Format(kMailSubject, agent.c_str(), subject.c_str()));
+  if (text.size() > kMailFieldLimit) text.resize(kMailFieldLimit);
+  return text;
+}
+
+}  // namespace cvd::receiver

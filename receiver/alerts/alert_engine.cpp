@@ -1,0 +1,77 @@
+#include "alert_engine.h"
+
+#include <ctime>
+
+#include "rule_matching.h"
+#include "varbind_text.h"
+
+namespace cvd::receiver {
+
+void AlertEngine::load(db::Connection& db) {
+  rules_.clear();
+  LoadEventRules(db, rules_, log_);
+  LoadTrapRules(db, rules_, log_);
+}
+
+void AlertEngine::checkReload(db::Connection& db) {
+  if (flags_.take()) load(db);
+}
+
+void AlertEngine::perform(const ActionItem& item) {
+  if (const auto* trap = std::get_if<TrapRecord>(&item.record); trap && item.kind == kItemGenericTrap) {
+    performTrap(*trap);
+  } else if (const auto* event = std::get_if<WinEventRecord>(&item.record);
+             event && item.kind == kItemWinEvent) {
+    performEvent(*event);
+  }
+}
+
+void AlertEngine::performTrap(TrapRecord trap) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 800, "Enter QwacPerformGenTrapAction().\n");
+  const _MIB_LIST* store = store_ ? store_() : nullptr;
+  const std::string bindings = VarbindsText(trap, store);
+  const std::string upperBindings = UpperText(bindings);
+  StripTrailingZeroArc(trap.enterpriseOid);
+  for (const AlertRule& rule : rules_) {
+    if (!rule.trapCriteria || !MatchesTrap(*rule.trapCriteria, trap, upperBindings)) continue;
+    log_.write(LogWhen::Info, kTagEvtAction, 810,
+               Format("Action on event from %s, EntOid: %s, Generic: %d, Specific: %d\n",
+                      trap.source.c_str(), trap.enterpriseOid.c_str(), trap.genericTrap,
+                      trap.specificTrap));
+    NameTrapFromStore(trap, store);
+    runner_.run(rule, TrapAlertTexts(trap, bindings, std::time(nullptr)));
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, 820, "Exit QwacPerformGenTrapAction().\n");
+}
+
+void AlertEngine::performEvent(const WinEventRecord& event) {
+  log_.write(LogWhen::Trace, kTagEvtAction, 830, "Enter QwacPerformHcyAction().\n");
+  const std::string upperText =
+      UpperText(event.description.value_or("") + event.extDescription.value_or(""));
+  for (const AlertRule& rule : rules_) {
+    if (!rule.eventCriteria || !MatchesEvent(*rule.eventCriteria, event, upperText)) continue;
+    log_.write(LogWhen::Info, kTagEvtAction, 840,
+               Format("Action on event from %s, Evt: %s, Log: %s, Source %s\n",
+                      event.computer.c_str(), EventTypeName(event.eventType),
+                      LogTypeName(event.logType), event.source.c_str()));
+    runner_.run(rule, EventAlertTexts(event, std::time(nullptr)));
+  }
+  log_.write(LogWhen::Trace, kTagEvtAction, 850, "Exit QwacPerformHcyAction().\n");
+}
+
+DbActionHooks AlertEngine::hooks() {
+  DbActionHooks hooks;
+  hooks.loadRules = [this](db::Connection& db) { load(db); };
+  hooks.checkRules = [this](db::Connection& db) { checkReload(db); };
+  hooks.afterInsert = [this](const ActionItem& item) {
+    // The item is stored already: nothing here may make the thread store it again.
+    try {
+      perform(item);
+    } catch (const std::exception& error) {
+      log_.write(LogWhen::Warning, kTagEvtAction, 860, Format("%s\n", error.what()));
+    }
+  };
+  return hooks;
+}
+
+}  // namespace cvd::receiver

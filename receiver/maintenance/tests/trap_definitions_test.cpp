@@ -1,0 +1,166 @@
+// The trap definitions of a store file copied into EventStructure on every engine: the
+// columns of each row, variable names that overflow both columns, and starts that repeat.
+#include <gmock/gmock.h>
+
+#include "receiver_fixture.h"
+#include "store_file.h"
+#include "trap_definitions.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+_MIB_TRAP Trap(std::string name, std::string enterpriseOid, std::uint32_t number,
+               std::vector<std::string> variables, std::string description) {
+  _MIB_TRAP trap;
+  trap.name = std::move(name);
+  trap.enterpriseName = "acmeTraps";
+  trap.enterpriseOid = std::move(enterpriseOid);
+  trap.number = number;
+  trap.variables = std::move(variables);
+  trap.description = std::move(description);
+  trap.modules = {1};
+  return trap;
+}
+
+TEST(JoinVariableNamesTest, FillsTheFirstColumnThenTheSecondThenStops) {
+  const std::string a(100, 'a'), b(100, 'b'), c(100, 'c'), d(100, 'd'), e(100, 'e');
+  struct Case {
+    std::vector<std::string> names;
+    std::string varBind1, varBind2;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", "", 0},
+      {{"ifIndex", "ifOperStatus"}, "ifIndex, ifOperStatus", "", 2},
+      {{a, b, c}, a + ", " + b, c, 3},
+      // Past 510 characters: the names that fit are kept and counted, the rest left out.
+      {{a, b, c, d, e, "x"}, a + ", " + b, c + ", " + d, 4},
+      {{std::string(255, 'g'), std::string(255, 'h'), "i"}, std::string(255, 'g'),
+       std::string(255, 'h'), 2},
+      // Once the first column is full, a short name does not go back into it.
+      {{a, b, c, "j"}, a + ", " + b, c + ", j", 4},
+      {{"ab", std::string(251, 'k')}, "ab, " + std::string(251, 'k'), "", 2},
+      {{"ab", std::string(252, 'k')}, "ab", std::string(252, 'k'), 2},
+  };
+  for (const Case& c : cases) {
+    VarBindColumns columns = JoinVariableNames(c.names);
+    EXPECT_EQ(columns.varBind1, c.varBind1);
+    EXPECT_EQ(columns.varBind2, c.varBind2);
+    EXPECT_EQ(columns.varCount, c.count);
+    EXPECT_LE(columns.varBind1.size(), kVarBindColumn);
+    EXPECT_LE(columns.varBind2.size(), kVarBindColumn);
+  }
+}
+
+class TrapDefinitionsTest : public ReceiverDatabaseTest {
+ protected:
+  void SetUp() override {
+    ReceiverDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directories(dir_ / "install");
+    CopyField(config_.installDir, (dir_ / "install").c_str());
+    store_.traps = {
+        Trap("linkFlap", "1.3.6.1.4.1.99.2", 3, {"ifIndex", "ifDescr"}, "The link's state flaps."),
+        Trap("fanFailure", "1.3.6.1.4.1.99.2", 1, {}, "A fan stopped."),
+        Trap("psuFailure", "1.3.6.1.4.1.99.3", 1, std::vector<std::string>(6, std::string(100, 'v')),
+             std::string(1000, 'd')),
+    };
+  }
+  void SaveStore() { mib::SaveStoreFile(dir_ / "install" / "mymibs.bin", store_); }
+  int Init() { return InitMibs(config_, log_, loaded_); }
+
+  _MIB_LIST store_;
+  std::unique_ptr<_MIB_LIST> loaded_;
+};
+
+TEST_P(TrapDefinitionsTest, EveryStartRewritesOneRowPerTrap) {
+  SaveStore();
+  ASSERT_EQ(Init(), kStatusSuccess);
+  ASSERT_TRUE(loaded_);
+  EXPECT_EQ(loaded_->traps.size(), 3u);
+  ASSERT_EQ(Count("EventStructure"), 3);
+
+  auto row = db().queryOne(
+      "SELECT SpecificTrap, GenericTrap, Name, VarCount, VarBind1, VarBind2, Version, "
+      "TrapSeverity, DefaultSeverity, Severity, TrapDescription FROM EventStructure "
+      "WHERE EnterpriseOid = ? AND RequestType = ?",
+      {"1.3.6.1.4.1.99.2", 3});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(0), "linkFlap");
+  EXPECT_EQ(row->int64(1), 0);
+  EXPECT_EQ(row->text(2), "acmeTraps");
+  EXPECT_EQ(row->int64(3), 2);
+  EXPECT_EQ(row->text(4), "ifIndex, ifDescr");
+  EXPECT_EQ(row->text(5), "");
+  EXPECT_EQ(row->int64(6), 0);
+  EXPECT_EQ(row->int64(7), 0);
+  EXPECT_EQ(row->text(8), "Clear");
+  EXPECT_EQ(row->text(9), "Clear");
+  EXPECT_EQ(row->text(10), "The link s state flaps.");
+
+  auto wide = db().queryOne(
+      "SELECT VarCount, VarBind1, VarBind2, TrapDescription FROM EventStructure "
+      "WHERE EnterpriseOid = ? AND RequestType = ?",
+      {"1.3.6.1.4.1.99.3", 1});
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->int64(0), 4);
+  EXPECT_EQ(wide->text(1).size(), 202u);
+  EXPECT_EQ(wide->text(2).size(), 202u);
+  EXPECT_EQ(wide->text(3), std::string(1000, 'd'));  // a description is kept whole
+
+  // A console changed a severity; the store changed a description: the next start puts
+  // every column back as the store has it.
+  db().execute("UPDATE EventStructure SET Severity = ?, TrapSeverity = 3", {"Major"});
+  store_.traps[1].description = "A fan stopped turning.";
+  SaveStore();
+  ASSERT_EQ(Init(), kStatusSuccess);
+  EXPECT_EQ(Count("EventStructure"), 3);
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventStructure WHERE Severity = ? AND "
+                          "TrapSeverity = 0",
+                          {"Clear"})->int64(0),
+            3);
+  EXPECT_EQ(db().queryOne("SELECT TrapDescription FROM EventStructure WHERE SpecificTrap = ?",
+                          {"fanFailure"})->text(0),
+            "A fan stopped turning.");
+}
+
+TEST_P(TrapDefinitionsTest, TwoDefinitionsOfOneKeyLeaveOneRow) {
+  store_.traps.push_back(Trap("linkFlapOld", "1.3.6.1.4.1.99.2", 3, {"ifIndex"}, "Older."));
+  SaveStore();
+  ASSERT_EQ(Init(), kStatusSuccess);
+  ASSERT_EQ(Init(), kStatusSuccess);
+  EXPECT_EQ(Count("EventStructure"), 3);
+  // The store's order holds: the later definition in the list wins.
+  EXPECT_EQ(db().queryOne("SELECT SpecificTrap FROM EventStructure WHERE RequestType = 3")->text(0),
+            "linkFlapOld");
+}
+
+TEST_P(TrapDefinitionsTest, MissingStoreOrDatabaseIsReported) {
+  EXPECT_EQ(Init(), kStatusUnavailable);
+  EXPECT_FALSE(loaded_);
+  EXPECT_THAT(Log(), HasSubstr("::Could not load mibs " + (dir_ / "install" / "mymibs.bin").string() + ".\n"));
+  EXPECT_EQ(Count("EventStructure"), 0);
+
+  SaveStore();
+  LoseDatabase();
+  EXPECT_EQ(Init(), kStatusDbConnectFailed);
+  EXPECT_FALSE(loaded_);
+  EXPECT_THAT(Log(), HasSubstr("::Init Db Failed\n"));
+}
+
+TEST_P(TrapDefinitionsTest, RowThatCannotBeWrittenIsLoggedAndSkipped) {
+  SaveStore();
+  // With the table gone every write fails: each trap is logged, and the others still tried.
+  db().execute("ALTER TABLE EventStructure RENAME TO EventStructureAway");
+  ASSERT_EQ(Init(), kStatusSuccess);
+  EXPECT_THAT(Log(), HasSubstr("::Failed to insert trap: linkFlap ent: acmeTraps\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Failed to insert trap: psuFailure ent: acmeTraps\n"));
+  ASSERT_TRUE(loaded_);
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(TrapDefinitionsTest);
+
+}  // namespace
+}  // namespace cvd::receiver::testing

@@ -1,0 +1,308 @@
+// The syslog receiver on every engine: raw datagrams and util-linux logger messages sent to
+// its port, stored by the database action thread in Events_Table, and the agent trap each one
+// is forwarded as.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "agent_traps.h"
+#include "db_action_thread.h"
+#include "loopback_port.h"
+#include "receiver_fixture.h"
+#include "run_program.h"
+#include "syslog_event.h"
+#include "syslog_thread.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Sends one datagram to 127.0.0.1:port from `from` (a loopback address).
+void SendDatagram(std::uint16_t port, const std::string& text, const char* from = "127.0.0.1") {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+std::string HostNameOf(const char* address) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &peer.sin_addr);
+  char host[NI_MAXHOST] = {};
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0) {
+    return address;
+  }
+  return host;
+}
+
+struct EventRow {
+  std::string computer;
+  std::int64_t logType, eventType;
+  std::string source;
+  std::int64_t category, eventId;
+  std::string user, domain, extDescription;
+};
+
+class SyslogReceiverTest : public ReceiverDatabaseTest {
+ protected:
+  void SetUp() override {
+    ReceiverDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    port_ = cvd::testing::FreeLoopbackPort();
+    config_.syslogPort = port_;
+    db().execute("INSERT INTO System_Table (System_Name, IP_Address) VALUES (?, ?)",
+                 {"LOGHOST", "127.0.0.1"});
+  }
+  void TearDown() override {
+    syslog_.reset();
+    dbAction_.reset();
+    ReceiverDatabaseTest::TearDown();
+  }
+
+  void Start() {
+    DbActionHooks hooks;
+    hooks.forward = [this](std::unique_ptr<ActionItem>& item) {
+      std::lock_guard lock(mutex_);
+      forwarded_.push_back(item->pdu);
+      return true;
+    };
+    dbAction_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
+    ASSERT_TRUE(dbAction_->start());
+    ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
+    syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
+    ASSERT_TRUE(syslog_->start());
+    ASSERT_TRUE(WaitFor([this] {
+      return Log().find("Listening for syslog messages.") != std::string::npos;
+    })) << Log();
+  }
+
+  // The rows of Events_Table by description.
+  std::map<std::string, EventRow> Rows() {
+    std::map<std::string, EventRow> rows;
+    for (const db::Row& row : db().query(
+             "SELECT Event_Description, Computer, Event_LogType, Event_Type, Event_Source, "
+             "Event_Category, Event_ID, Event_User, Domain, Event_ExtDescr FROM Events_Table")) {
+      rows[row.text(0)] = {row.text(1),   row.int64(2), row.int64(3), row.text(4), row.int64(5),
+                           row.int64(6),  row.text(7),  row.text(8),  row.text(9)};
+    }
+    return rows;
+  }
+
+  std::uint16_t port_ = 0;
+  PacingClock clock_{std::chrono::milliseconds(10)};
+  ActionQueue queue_{log_};
+  std::unique_ptr<DbActionThread> dbAction_;
+  std::unique_ptr<SyslogThread> syslog_;
+  std::mutex mutex_;
+  std::vector<snmp::SnmpPdu> forwarded_;
+};
+
+TEST_P(SyslogReceiverTest, DatagramsBecomeEventRowsByPriority) {
+  Start();
+  const std::string longest = "<13>" + std::string(kMaxSyslogMessage - 4, 'x');
+  const std::string tooLong = "<13>" + std::string(kMaxSyslogMessage - 3, 'y');
+  const std::string priority31 = "<" + std::string(29, '0') + "34>auth message";
+  const std::string priority32 = "<" + std::string(30, '0') + "34>thirty-two";
+  struct Case {
+    std::string sent;
+    std::string description;  // as stored
+    std::string source;
+    int logType, eventType, category, eventId;
+  };
+  const std::vector<Case> cases = {
+      {"<13>Oct 11 22:14:15 mymachine su: 'su root' failed",
+       "Oct 11 22:14:15 mymachine su:  su root  failed", "SYSLOG user", 3, 3, 5, 8},
+      {"no priority here", "no priority here", "SYSLOG user", 3, 3, 6, 8},
+      {"<>empty priority", "<>empty priority", "SYSLOG user", 3, 3, 6, 8},
+      {"<unclosed priority", "<unclosed priority", "SYSLOG user", 3, 3, 6, 8},
+      {priority32, priority32, "SYSLOG user", 3, 3, 6, 8},
+      {priority31, "auth message", "SYSLOG auth", 2, 1, 2, 32},
+      {"<191>local7 debug", "local7 debug", "SYSLOG local7", 3, 3, 7, 184},
+      {"<200>beyond the table", "beyond the table", "SYSLOG", 1, 1, 0, 200},
+      {"<100>reserved facility", "reserved facility", "SYSLOG system", 1, 2, 4, 96},
+      {"<86>authpriv notice", "authpriv notice", "SYSLOG authpriv", 2, 3, 6, 80},
+      {"host: <27>daemon error", "daemon error", "SYSLOG daemon", 1, 1, 3, 24},
+      {"<13>", "", "SYSLOG user", 3, 3, 5, 8},
+      {longest, longest.substr(4), "SYSLOG user", 3, 3, 5, 8},
+  };
+  for (const Case& c : cases) SendDatagram(port_, c.sent);
+  SendDatagram(port_, tooLong);
+  SendDatagram(port_, "");
+  ASSERT_TRUE(WaitFor([&] { return Count("Events_Table") == static_cast<std::int64_t>(cases.size()); }))
+      << Log();
+
+  std::map<std::string, EventRow> rows = Rows();
+  ASSERT_EQ(rows.size(), cases.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    ASSERT_EQ(rows.count(c.description), 1u);
+    const EventRow& row = rows[c.description];
+    EXPECT_EQ(row.computer, "LOGHOST");
+    EXPECT_EQ(row.source, c.source);
+    EXPECT_EQ(row.logType, c.logType);
+    EXPECT_EQ(row.eventType, c.eventType);
+    EXPECT_EQ(row.category, c.category);
+    EXPECT_EQ(row.eventId, c.eventId);
+    EXPECT_EQ(row.user, "N/A");
+    EXPECT_EQ(row.domain, "N/A");
+    EXPECT_EQ(row.extDescription, "");
+  }
+  // The sender is a computer the database already knew: no second System_Table row.
+  EXPECT_EQ(Count("System_Table"), 1);
+}
+
+TEST_P(SyslogReceiverTest, LoggerMessagesAreStored) {
+  Start();
+  struct Case {
+    std::string priority, message, source;
+    int eventType, category, eventId;
+  };
+  const std::vector<Case> cases = {
+      {"local3.warning", "disk nearly full", "SYSLOG local3", 2, 4, 152},
+      {"auth.err", "login refused", "SYSLOG auth", 1, 3, 32},
+      {"cron.info", "job done", "SYSLOG cron", 3, 6, 72},
+  };
+  for (const Case& c : cases) {
+    auto sent = cvd::testing::RunProgram(
+        "/usr/bin/logger", {"-n", "127.0.0.1", "-P", std::to_string(port_), "-d", "--rfc3164",
+                            "-t", "cvdtest", "-p", c.priority, c.message});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  }
+  ASSERT_TRUE(WaitFor([&] { return Count("Events_Table") == 3; })) << Log();
+  std::vector<db::Row> rows = db().query(
+      "SELECT Event_Source, Event_Type, Event_Category, Event_ID, Event_Description "
+      "FROM Events_Table");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.priority);
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const db::Row& r) { return r.text(0) == c.source; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->int64(1), c.eventType);
+    EXPECT_EQ(row->int64(2), c.category);
+    EXPECT_EQ(row->int64(3), c.eventId);
+    // The header after the priority stays in the text: time stamp, host, tag, message.
+    EXPECT_THAT(row->text(4), HasSubstr("cvdtest: " + c.message));
+    EXPECT_NE(row->text(4)[0], '<');
+  }
+}
+
+TEST_P(SyslogReceiverTest, ForwardsEachMessageAsTheAgentsEventTrap) {
+  Start();
+  auto before = std::time(nullptr);
+  SendDatagram(port_, "<11>app failed");
+  ASSERT_TRUE(WaitFor([this] {
+    std::lock_guard lock(mutex_);
+    return !forwarded_.empty();
+  })) << Log();
+  std::lock_guard lock(mutex_);
+  const snmp::SnmpPdu& trap = forwarded_.front();
+  EXPECT_EQ(trap.version, snmp::kSnmpVersion1);
+  EXPECT_EQ(trap.community, "public");
+  EXPECT_EQ(trap.pduType, snmp::kPduTrapV1);
+  EXPECT_EQ(trap.enterprise, kAgentEnterprise);
+  EXPECT_EQ(trap.errorStatus, 6);
+  EXPECT_EQ(trap.errorIndex, 2);
+  EXPECT_EQ(trap.agentAddress.ToText(), "127.0.0.1");
+  EXPECT_GE(trap.requestId, before);
+  ASSERT_EQ(trap.VarbindCount(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(trap.Varbind(i).oid(), "1.3.6.1.4.1.32473.1.10.1." + std::to_string(i + 1));
+  }
+  // The trap reads back, by the agent layout, as the record that was stored.
+  std::vector<std::uint8_t> encoded = trap.EncodePdu();
+  snmp::SnmpPdu decoded;
+  decoded.DecodeMessage(encoded.data(), encoded.size());
+  auto record = ExtractWinEvent(decoded, trap.requestId);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->computer, "LOGHOST");
+  EXPECT_EQ(record->source, "SYSLOG user");
+  EXPECT_EQ(record->logType, 3);
+  EXPECT_EQ(record->eventType, 1);
+  EXPECT_EQ(record->category, 3);
+  EXPECT_EQ(record->eventId, 8);
+  EXPECT_EQ(record->description.value_or(""), "app failed");
+  EXPECT_EQ(record->user, "N/A");
+  EXPECT_EQ(record->domain, "N/A");
+}
+
+TEST_P(SyslogReceiverTest, SendersAreNamedFromTheCacheLoadedAtStart) {
+  Start();
+  // Known only after the thread started: named by reverse lookup, not by this row.
+  db().execute("INSERT INTO System_Table (System_Name, IP_Address) VALUES (?, ?)",
+               {"LATECOMER", "127.0.0.2"});
+  SendDatagram(port_, "<13>from the known computer", "127.0.0.1");
+  SendDatagram(port_, "<13>from the new computer", "127.0.0.2");
+  ASSERT_TRUE(WaitFor([this] { return Count("Events_Table") == 2; })) << Log();
+  std::map<std::string, EventRow> rows = Rows();
+  EXPECT_EQ(rows["from the known computer"].computer, "LOGHOST");
+  EXPECT_EQ(rows["from the new computer"].computer, HostNameOf("127.0.0.2"));
+  EXPECT_NE(rows["from the new computer"].computer, "LATECOMER");
+}
+
+TEST_P(SyslogReceiverTest, RunsWithoutDatabaseNamingSendersByLookup) {
+  LoseDatabase();
+  queue_.setAccepting(true);  // a stand-in for the database action thread
+  syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
+  ASSERT_TRUE(syslog_->start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
+  EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 130::Init Db Failed\n"));
+  SendDatagram(port_, "<13>no database");
+  std::unique_ptr<ActionItem> item;
+  ASSERT_TRUE(WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }));
+  EXPECT_EQ(item->kind, kItemWinEvent);
+  EXPECT_EQ(std::get<WinEventRecord>(item->record).computer, HostNameOf("127.0.0.1"));
+}
+
+TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
+  syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
+  EXPECT_EQ(syslog_->processMsg("127.0.0.1", nullptr, 0), kStatusUnavailable);
+  // The database action thread does not run: the queue refuses.
+  char lost[] = "<13>lost";
+  EXPECT_EQ(syslog_->processMsg("127.0.0.1", lost, sizeof lost), kStatusSyslogDropped);
+  EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 160::Dropped Trap...no buffers\n"));
+
+  ASSERT_TRUE(syslog_->start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
+  SendDatagram(port_, "<13>refused 'quoted'");
+  ASSERT_TRUE(WaitFor([this] {
+    return Log().find("QwsylProcessMsg failed(). Status: 2010\nMsg: <13>refused  quoted \n") !=
+           std::string::npos;
+  })) << Log();
+}
+
+TEST_P(SyslogReceiverTest, PortTakenEndsTheThread) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port_);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
+  ASSERT_TRUE(syslog_->start());
+  ASSERT_TRUE(WaitFor([this] { return syslog_->exitCode() != kStillActive; }));
+  close(fd);
+  EXPECT_EQ(syslog_->exitCode(), kStatusPortUnavailable);
+  EXPECT_THAT(Log(), HasSubstr(Format("::Port %d already in use\n", port_)));
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(SyslogReceiverTest);
+
+}  // namespace
+}  // namespace cvd::receiver::testing

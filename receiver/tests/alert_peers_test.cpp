@@ -1,0 +1,144 @@
+// The actions against real peers: a mail received by aiosmtpd, a custom program started from
+// an argument vector, and "net send" through the netsend program.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "action_runner.h"
+#include "receiver_fixture.h"
+#include "smtp_peers.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TrapRecord ColdStart() {
+  TrapRecord trap;
+  trap.source = "10.1.1.1";
+  trap.community = "pub lic\"'x";
+  trap.enterpriseOid = "1.3.6.1.4.1.9";
+  trap.genericTrap = 0;
+  trap.specificTrap = 0;
+  return trap;
+}
+
+class AlertPeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_.setFile(dir_ / "trapsinklog.txt");
+    log_.setLevel(4);
+  }
+  cvd::testing::TempDir dir_;
+  ReceiverLog log_;
+};
+
+TEST_F(AlertPeersTest, MailReachesAnSmtpServer) {
+  mail::testing::AiosmtpdPeer peer("127.0.0.1", 0);
+  ActionPorts ports = SystemActionPorts();
+  ports.sendMail = [&peer](const mail::MailMessage& message) {
+    return mail::SendMail(message, {.port = peer.port(), .timeout = std::chrono::seconds(10)});
+  };
+  ActionRunner runner(log_, ports);
+  MailAction action{.id = 2, .to = "ops@example.org", .from = "rx@example.org",
+                    .server = "127.0.0.1", .subject = "Router restarted", .message = "not sent"};
+  runner.sendMail(action, TrapAlertTexts(ColdStart(), "sysUpTime=5", 1700000000));
+
+  WinEventRecord event;
+  event.computer = "HOST\r\nBcc: spy@example.org";
+  event.source = "Disk";
+  event.description = "full";
+  runner.sendMail(action, EventAlertTexts(event, 1700000000));
+
+  ASSERT_TRUE(WaitFor([&] { return !peer.data(2).empty(); }));
+  EXPECT_EQ(peer.envelope(1), "rx@example.org\nops@example.org\n");
+  const std::string trapMail = peer.data(1);
+  EXPECT_THAT(trapMail, HasSubstr("\r\nSubject: Alert from 10.1.1.1. Router restarted\r\n"));
+  EXPECT_THAT(trapMail, HasSubstr("\r\n\r\nAgent: 10.1.1.1\r\nEnterprise: 1.3.6.1.4.1.9\r\n"
+                                  "Community: pub lic\"'x\r\nGeneric: coldStart\r\n"
+                                  "Trap Name/Id: 0\r\nVariables: sysUpTime=5\r\n"));
+  EXPECT_THAT(trapMail, HasSubstr("Kestrion Report - "));
+  EXPECT_THAT(trapMail, Not(HasSubstr("not sent")));
+
+  // The event's computer name stays inside the subject line.
+  EXPECT_EQ(peer.envelope(2), "rx@example.org\nops@example.org\n");
+  const std::string eventMail = peer.data(2);
+  EXPECT_THAT(eventMail, HasSubstr("\r\nSubject: Alert from HOST  Bcc: spy@example.org. Router restarted\r\n"));
+  const std::string headers = eventMail.substr(0, eventMail.find("\r\n\r\n"));
+  EXPECT_THAT(headers, Not(HasSubstr("\r\nBcc:")));
+  EXPECT_THAT(eventMail, HasSubstr("Marlowen Report - "));
+}
+
+TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
+  const std::filesystem::path program = dir_ / "on alert";
+  const std::filesystem::path record = dir_ / "arguments";
+  std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \""
+                         << record.string() << ".tmp\"\nmv \"" << record.string() << ".tmp\" \""
+                         << record.string() << "\"\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ActionRunner runner(log_);
+  runner.custom({.id = 2, .program = program.string()}, TrapAlertTexts(ColdStart(), "", 0));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }));
+  EXPECT_EQ(ReadText(record), "[10.1.1.1]\n[1.3.6.1.4.1.9]\n[pub lic\"'x]\n[coldStart]\n[0]\n");
+
+  runner.custom({.id = 3, .program = (dir_ / "missing").string()}, TrapAlertTexts(ColdStart(), "", 0));
+  EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Custom Action " + (dir_ / "missing").string() + " failed.\n"));
+  EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Enter QwacCustomAction().\n"));
+}
+
+TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {
+  cvd::testing::ScopedEnv root("CVD_ROOT", (dir_ / "root").string());
+  cvd::testing::ScopedEnv program("CVD_NETSEND", NETSEND_PROGRAM);
+  ActionRunner runner(log_);
+  runner.netSend({.id = 2, .destination = "OPERATOR"}, TrapAlertTexts(ColdStart(), "", 0));
+  const auto messages = dir_ / "root" / "netsend" / "messages.txt";
+  ASSERT_TRUE(WaitFor([&] { return ReadText(messages).find("Trap Name/Id") != std::string::npos; }));
+  EXPECT_THAT(ReadText(messages),
+              HasSubstr(" to OPERATOR\nRxed Trap from Agent: 10.1.1.1, Enterprise: 1.3.6.1.4.1.9, "
+                        "Community: pub lic\"'x, Generic: coldStart, Trap Name/Id: 0.\n"));
+
+  cvd::testing::ScopedEnv missing("CVD_NETSEND", (dir_ / "missing").string());
+  runner.netSend({.id = 2, .destination = "OPERATOR"}, TrapAlertTexts(ColdStart(), "", 0));
+  EXPECT_THAT(ReadText(log_.file()), HasSubstr("::NetSend Action net send OPERATOR failed.\n"));
+}
+
+TEST_F(AlertPeersTest, AFullBeepQueueDropsAndLogs) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  int tones = 0;
+  ActionPorts ports = SystemActionPorts();
+  ports.second = std::chrono::milliseconds(1);
+  ports.startTone = [&](int) {
+    std::unique_lock lock(mutex);
+    ++tones;
+    released.wait(lock, [&] { return open; });
+    return true;
+  };
+  ports.stopTone = [] {};
+  {
+    ActionRunner runner(log_, ports);
+    // One sequence sounds (held), kActionQueueLength wait, the rest are dropped.
+    for (std::size_t i = 0; i < kActionQueueLength + 3; ++i) runner.beep({.id = 2, .count = 1, .frequencyHz = 440});
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard lock(mutex);
+      return tones == 1;
+    }));
+    const std::string log = ReadText(log_.file());
+    std::size_t dropped = 0;
+    for (std::size_t at = 0; (at = log.find("queue full, beep dropped.", at)) != std::string::npos; ++at) ++dropped;
+    EXPECT_GE(dropped, 1u);
+    EXPECT_LE(dropped, 3u);
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    released.notify_all();
+  }  // stopping drops what still waits and joins
+  std::lock_guard lock(mutex);
+  EXPECT_LE(tones, static_cast<int>(kActionQueueLength) + 1);
+}
+
+}  // namespace
+}  // namespace cvd::receiver::testing

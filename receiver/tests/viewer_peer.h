@@ -1,0 +1,81 @@
+// What the viewer tests share: net-snmp's snmptrapd as a remote viewer that logs every trap
+// it receives, and a registration request sent from a socket of the test.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "background_program.h"
+#include "receiver_fixture.h"
+#include "registration_listener.h"
+#include "viewer_request.h"
+#include "temp_dir.h"
+
+namespace cvd::receiver::testing {
+
+// snmptrapd on 127.0.0.1:port, accepting every community, writing one line per trap:
+// "TRAP <agent>|<enterprise>|<generic>|<specific>|<community>|<bindings>".
+class TrapViewer {
+ public:
+  explicit TrapViewer(std::uint16_t port) : port_(port) {
+    std::ofstream(dir_ / "snmptrapd.conf") << "disableAuthorization yes\n";
+    const std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.path().string(),
+                                          "PATH=/usr/bin:/bin"};
+    program_.emplace(std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
+                                              (dir_ / "snmptrapd.conf").string(), "-n", "-On",
+                                              "-m", "", "-M", "/nonexistent", "-F",
+                                              "TRAP %a|%N|%w|%q|%u|%v\n",
+                                              "udp:127.0.0.1:" + std::to_string(port)},
+                     dir_ / "snmptrapd.log", &env);
+    ready_ = WaitFor([this] { return log().find("NET-SNMP version") != std::string::npos; });
+  }
+  bool ready() const { return ready_; }
+  std::uint16_t port() const { return port_; }
+  std::string log() const { return ReadText(dir_ / "snmptrapd.log"); }
+  // The lines of the traps received so far.
+  std::vector<std::string> traps() const {
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("TRAP ", 0) == 0) lines.push_back(line.substr(5));
+    }
+    return lines;
+  }
+
+ private:
+  cvd::testing::TempDir dir_;
+  std::uint16_t port_;
+  std::optional<cvd::testing::BackgroundProgram> program_;
+  bool ready_ = false;
+};
+
+// Sends a request to 127.0.0.1:listener and returns the reply (its terminating zero byte
+// included), or "" when none came within waitMs.
+inline std::string AskViewerListener(const std::string& request, std::uint16_t listener,
+                                     int waitMs = 10000) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(listener);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  std::string reply;
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, waitMs) == 1) {
+    char buffer[512];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return reply;
+}
+
+inline std::string Reply(const char* text) { return std::string(text) + '\0'; }
+
+}  // namespace cvd::receiver::testing

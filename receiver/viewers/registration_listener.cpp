@@ -1,0 +1,99 @@
+#include "registration_listener.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "event_log.h"
+#include "receiver.h"
+#include "viewer_request.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+// The pause after an accepted registration before its event-log entry is written.
+constexpr int kRegisteredPauseSeconds = 5;
+
+}  // namespace
+
+std::uint16_t ListenerPort(const QwrxConfig& config) {
+  return config.qww != 0 ? kEventSideListenerPort : kTrapSideListenerPort;
+}
+
+std::string ViewerHostName(const snmp::SnmpIpAddress& address) {
+  sockaddr_in socket{};
+  socket.sin_family = AF_INET;
+  std::memcpy(&socket.sin_addr, address.octets.data(), 4);
+  char name[NI_MAXHOST] = {};
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&socket), sizeof socket, name, sizeof name,
+                  nullptr, 0, NI_NAMEREQD) == 0) {
+    return name;
+  }
+  return address.ToText();
+}
+
+int RegistrationListener::run() {
+  try {
+    if (session_.OpenPort(port_, false) == 0) return kStatusUnavailable;
+    session_.StartReceiveThread();
+  } catch (...) {
+    return kStatusUnavailable;
+  }
+  while (running()) {
+    snmp::SnmpDatagram request;
+    try {
+      if (session_.ReceiveDatagram(request, -1) <= 0) continue;
+    } catch (...) {
+      continue;
+    }
+    handle(request);
+  }
+  return kStatusSuccess;
+}
+
+void RegistrationListener::reply(const snmp::SnmpDatagram& request, const char* text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  try {
+    session_.SendBytes(port_, request.sourceAddress, request.sourcePort,
+                       std::span(bytes, std::strlen(text) + 1));
+  } catch (...) {
+    // A reply that cannot go out is the viewer's loss only.
+  }
+}
+
+void RegistrationListener::handle(const snmp::SnmpDatagram& request) {
+  std::string_view text(reinterpret_cast<const char*>(request.data.data()),
+                        static_cast<std::size_t>(request.length));
+  int port = 0;
+  const int kind = ParseViewerRequest(text, port);
+  const std::string sender = request.sourceAddress.ToText();
+  if (kind == kRequestConnect) {
+    if (!table_.add(request.sourceAddress, port, clock_.now())) {
+      reply(request, kReplyDenied);
+      log_.write(LogWhen::Info, kTagEvtView, 120,
+                 Format("Rejected View Connection from %s\n", sender.c_str()));
+      return;
+    }
+    reply(request, kReplyRegistered);
+    log_.write(LogWhen::Info, kTagEvtView, 110,
+               Format("Accepted View Connection from %s\n", sender.c_str()));
+    clock_.sleep(kRegisteredPauseSeconds);
+    ReportReceiverEvent(eventlog::kInformation, kEventViewerRegistered,
+                        ViewerHostName(request.sourceAddress));
+    return;
+  }
+  if (kind == kRequestDisconnect) {
+    table_.remove(request.sourceAddress, port);
+    reply(request, kReplyDisconnected);
+    log_.write(LogWhen::Info, kTagEvtView, 130,
+               Format("Closed View Connection from %s\n", sender.c_str()));
+    ReportReceiverEvent(eventlog::kInformation, kEventViewerClosed,
+                        ViewerHostName(request.sourceAddress));
+  }
+}
+
+}  // namespace cvd::receiver

@@ -1,0 +1,53 @@
+// The registration listener beside the viewer thread: answers the viewers' Connect and
+// Disconnect requests on UDP port 32001 (32000 when the event side is off), fills the viewer
+// table and writes event-log entries 2003 and 2004.
+#pragma once
+
+#include <cstdint>
+
+#include "pacing_clock.h"
+#include "receiver_log.h"
+#include "snmp_session.h"
+#include "trapsink.h"
+#include "viewer_table.h"
+#include "worker_thread.h"
+
+namespace cvd::receiver {
+
+inline constexpr char kTagEvtView[] = "[EVTVIEW]";
+inline constexpr std::uint16_t kEventSideListenerPort = 32001;
+inline constexpr std::uint16_t kTrapSideListenerPort = 32000;
+inline constexpr std::uint32_t kEventViewerRegistered = 2003;
+inline constexpr std::uint32_t kEventViewerClosed = 2004;
+
+// The listener's port for the configuration: 32001 when the event side is on, else 32000.
+std::uint16_t ListenerPort(const QwrxConfig& config);
+
+// The host name of an address, else its dotted form.
+std::string ViewerHostName(const snmp::SnmpIpAddress& address);
+
+class RegistrationListener : public WorkerThread {
+ public:
+  RegistrationListener(const ReceiverLog& log, PacingClock& clock, ViewerTable& table,
+                       std::uint16_t port)
+      : WorkerThread("Registration"), log_(log), clock_(clock), table_(table), port_(port) {}
+  ~RegistrationListener() override { stopAndJoin(); }
+
+ protected:
+  // 2001 when the port cannot be bound (nothing is logged: the receiver goes on without
+  // registrations), 2000 when stopped.
+  int run() override;
+  void wake() override { session_.AbortReceive(); }
+
+ private:
+  void handle(const snmp::SnmpDatagram& request);
+  void reply(const snmp::SnmpDatagram& request, const char* text);
+
+  const ReceiverLog& log_;
+  PacingClock& clock_;
+  ViewerTable& table_;
+  const std::uint16_t port_;
+  snmp::SnmpSession session_;
+};
+
+}  // namespace cvd::receiver

@@ -1,0 +1,107 @@
+#include "viewer_thread.h"
+
+#include <chrono>
+
+#include "registration_listener.h"
+
+namespace cvd::receiver {
+
+namespace {
+
+constexpr auto kQueuePoll = std::chrono::milliseconds(30);
+
+// Datagrams that reach the forwarding port are not used: drop what arrived.
+void DiscardDatagrams(snmp::SnmpSession& session) {
+  snmp::SnmpDatagram ignored;
+  while (session.ReceiveDatagram(ignored, 0) > 0) {
+  }
+}
+
+}  // namespace
+
+void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort,
+                      const ActionItem& item, const std::vector<ViewerSlot>& slots,
+                      const ReceiverLog& log) {
+  if (slots.empty()) return;
+  std::vector<std::uint8_t> message;
+  try {
+    message = item.pdu.EncodePdu();
+  } catch (...) {
+    log.write(LogWhen::Warning, kTagEvtView, 200, "Could not encode a trap for the viewers.\n");
+    return;
+  }
+  for (const ViewerSlot& slot : slots) {
+    bool sent = false;
+    try {
+      snmp::SnmpIpAddress address;
+      snmp::ParseIpv4Text(slot.address, address);
+      sent = session.SendBytes(localPort, address, static_cast<std::uint16_t>(slot.port), message);
+    } catch (...) {
+      sent = false;
+    }
+    if (!sent) {
+      log.write(LogWhen::Always, kTagEvtView, 210,
+                Format("gUdp.send() error while txfering to %s\n", slot.address.c_str()));
+    }
+  }
+}
+
+bool ViewerThread::putItem(std::unique_ptr<ActionItem>& item) {
+  if (!queue_.accepting()) return false;
+  return queue_.put(item);
+}
+
+std::vector<ViewerSlot> ViewerThread::viewers() const {
+  std::lock_guard lock(tableMutex_);
+  return table_ ? table_->active() : std::vector<ViewerSlot>{};
+}
+
+bool ViewerThread::wanted(const ActionItem& item) const {
+  // With the trap side off, only events (agent events and syslog messages) go out.
+  return config_.kxw != 0 || item.kind == kItemWinEvent;
+}
+
+int ViewerThread::run() {
+  snmp::SnmpSession udp;
+  std::uint16_t localPort = 0;
+  try {
+    localPort = udp.OpenPort(0, true);
+    if (localPort != 0) udp.StartReceiveThread();
+  } catch (...) {
+    localPort = 0;
+  }
+  if (localPort == 0) {
+    log_.write(LogWhen::Always, kTagEvtView, 300, "No port for forwarding traps to viewers.\n");
+    return kStatusPortUnavailable;
+  }
+  ViewerAccess access(config_.viewerAllow);
+  for (const std::string& entry : access.rejected()) {
+    log_.write(LogWhen::Always, kTagEvtView, 305,
+               Format("viewer_allow: %s is not an IPv4 address; ignored.\n", entry.c_str()));
+  }
+  {
+    std::lock_guard lock(tableMutex_);
+    table_ = std::make_unique<ViewerTable>(std::move(access), config_.trapsPort);
+  }
+  RegistrationListener listener(log_, clock_, *table_,
+                                listenerPort_ != 0 ? listenerPort_ : ListenerPort(config_));
+  if (!listener.start()) return kStatusUnavailable;
+  log_.write(LogWhen::Always, kTagEvtView, 310, "Started Remote Viewer Thread...\n");
+  queue_.setAccepting(true);
+  while (running()) {
+    std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
+    DiscardDatagrams(udp);
+    if (item && wanted(*item)) ForwardToViewers(udp, localPort, *item, table_->active(), log_);
+  }
+  queue_.setAccepting(false);
+  while (queue_.take(std::chrono::milliseconds(0))) {
+  }
+  listener.stopAndJoin();
+  {
+    std::lock_guard lock(tableMutex_);
+    table_.reset();
+  }
+  return kStatusSuccess;
+}
+
+}  // namespace cvd::receiver

@@ -1,0 +1,57 @@
+// Viewer: takes the items the database action thread stored from the viewer queue and sends
+// each one's message, as an SNMPv1 trap, to every registered viewer, from one UDP port
+// found from 23100 up. The registration listener runs beside it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "action_queue.h"
+#include "pacing_clock.h"
+#include "receiver_log.h"
+#include "snmp_session.h"
+#include "trap_records.h"
+#include "trapsink.h"
+#include "viewer_table.h"
+#include "worker_thread.h"
+
+namespace cvd::receiver {
+
+// QwvwForward: sends the item's message from localPort of the session to every slot. A send
+// that fails is logged and the next slot still gets the message.
+void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort,
+                      const ActionItem& item, const std::vector<ViewerSlot>& slots,
+                      const ReceiverLog& log);
+
+class ViewerThread : public WorkerThread {
+ public:
+  // `listenerPort` 0: the port the configuration gives (ListenerPort).
+  ViewerThread(const QwrxConfig& config, const ReceiverLog& log, PacingClock& clock,
+               std::uint16_t listenerPort = 0)
+      : WorkerThread("Viewer"), config_(config), log_(log), clock_(clock),
+        listenerPort_(listenerPort), queue_(log, SIZE_MAX) {}
+  ~ViewerThread() override { stopAndJoin(); }
+
+  // QwvwPutItem: false (the item stays with the caller) when the thread does not run.
+  bool putItem(std::unique_ptr<ActionItem>& item);
+  // The slots registered now (for tests and diagnostics).
+  std::vector<ViewerSlot> viewers() const;
+
+ protected:
+  int run() override;
+  void wake() override { queue_.wake(); }
+
+ private:
+  bool wanted(const ActionItem& item) const;
+
+  const QwrxConfig& config_;
+  const ReceiverLog& log_;
+  PacingClock& clock_;
+  const std::uint16_t listenerPort_;
+  ActionQueue queue_;
+  std::unique_ptr<ViewerTable> table_;
+  mutable std::mutex tableMutex_;
+};
+
+}  // namespace cvd::receiver
