@@ -17,25 +17,16 @@
 #include "receiver_log.h"
 #include "temp_dir.h"
 #include "trapsink.h"
+#include "wait_for.h"
 
 namespace cvd::receiver::testing {
 
-// Polls `done` every 20 ms for up to 60 seconds (sanitizer builds on a busy machine are slow).
+// Polls `done` for up to 60 seconds (sanitizer builds on a busy machine are slow).
 inline bool WaitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
+  return cvd::testing::WaitUntil(done, std::chrono::seconds(60));
 }
 
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string ReadText(const std::filesystem::path& file) { return cvd::testing::FileText(file); }
 
 class ReceiverDatabaseTest : public db::testing::DatabaseTest {
  protected:

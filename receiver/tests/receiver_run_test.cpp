@@ -9,14 +9,13 @@
 
 #include <future>
 
-#include "compile_exports.h"
+#include "base_store.h"
 #include "event_log.h"
 #include "loopback_port.h"
 #include "netns.h"
 #include "receiver.h"
 #include "receiver_fixture.h"
 #include "run_program.h"
-#include "store_exports.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -24,51 +23,19 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kBaseModules = {
-    "SNMPv2-SMI", "SNMPv2-TC", "SNMPv2-CONF", "SNMPv2-MIB",     "RFC1155-SMI",
-    "RFC-1212",   "RFC-1215",  "RFC1213-MIB", "IANAifType-MIB", "IF-MIB"};
-
-// The base modules compiled once into a store file that every case copies.
-class BaseStore {
- public:
-  static const std::filesystem::path& File() {
-    static BaseStore store;
-    return store.file_;
-  }
-
- private:
-  BaseStore() {
-    if (!std::filesystem::exists(std::filesystem::path(IETF_MIB_DIR) / "IF-MIB.mib")) return;
-    _MIB_LIST* store = nullptr;
-    for (const std::string& module : kBaseModules) {
-      std::string mib = (std::filesystem::path(IETF_MIB_DIR) / (module + ".mib")).string();
-      auto mosy = cvd::testing::RunProgram(
-          "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir_.path().string(),
-                      MOSY_PROGRAM, mib},
-          {{"CVD_IETF_MIB_DIR", IETF_MIB_DIR}, {"CVD_MIBDIRS", ""}});
-      if (mosy.exitCode != 0) return;
-      if (MpCompileFile((dir_ / "mymibs.def").c_str(), &store) != MP_SUCCESS) return;
-    }
-    if (MpSaveMibs((dir_ / "mymibs.bin").c_str(), store) == MP_SUCCESS) file_ = dir_ / "mymibs.bin";
-    MpReleaseMasterMib(store);
-  }
-  cvd::testing::TempDir dir_;
-  std::filesystem::path file_;
-};
-
 class ReceiverRunTest : public ReceiverDatabaseTest {
  protected:
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
-    if (BaseStore::File().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+    if (mib::testing::BaseStoreFile().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       port_ = 162;
     } else {
       port_ = cvd::testing::FreeLoopbackPort();
     }
     root_.emplace("CVD_ROOT", (dir_ / "root").string());
-    std::filesystem::copy_file(BaseStore::File(), install_ / "mymibs.bin");
+    std::filesystem::copy_file(mib::testing::BaseStoreFile(), install_ / "mymibs.bin");
   }
   void TearDown() override {
     Stop();

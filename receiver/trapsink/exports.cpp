@@ -6,6 +6,7 @@
 #include "config_file.h"
 #include "receiver.h"
 #include "trapsink.h"
+#include "trapsink_exports.h"
 #include "viewer_thread.h"
 
 #define TRAPSINK_API extern "C" __attribute__((visibility("default")))

@@ -1,0 +1,103 @@
+#include "bqv_install.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "last_error_text.h"
+#include "install_log.h"
+#include "own_path.h"
+#include "registry.h"
+#include "service_manager.h"
+#include "service_shell.h"
+
+namespace cvd::services {
+namespace {
+
+void Log(const std::string& message) { WriteInstallLog(message); }
+
+std::string InCurrentFolder(const std::string& target) {
+  if (target.find('/') != std::string::npos) return target;
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::current_path(ec);
+  if (ec) folder = ".";
+  return (folder / target).string();
+}
+
+bool WriteApplication(const std::string& name, const std::string& target) {
+  std::string path = ParametersKeyPath(name);
+  reg::Key key;
+  if (reg::Registry::Machine().createKey(reg::Hive::LocalMachine, path, reg::access::kAllAccess, key) != 0) {
+    Log("Could not create key " + path);
+    return false;
+  }
+  if (key.set(kApplicationValue, reg::Value::String(target)) != 0) {
+    Log("Could not set Application value in " + path + " key");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallService(const ShellCommand& command) {
+  const std::string& name = command.serviceName;
+  Log("Installing " + name + "...");
+  std::string target = InCurrentFolder(command.target);
+  auto self = ShellOwnPath();
+  if (!self) {
+    Log("Unable to install " + name + " - " + FormatLastError());
+    return;
+  }
+  Log("Target File " + target);
+  service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
+  if (!manager) {
+    Log("OpenSCManager failed - " + FormatLastError());
+    return;
+  }
+  service::ServiceConfig config;
+  config.serviceType = service::kWin32OwnProcess | (command.power ? 0 : service::kInteractiveProcess);
+  config.startType = command.autoStart ? service::kAutoStart : service::kDemandStart;
+  config.errorControl = service::kErrorControlNormal;
+  config.imagePath = command.power ? *self : target;
+  service::ScHandle created = service::CreateService(manager, command.serviceName, service::kServiceAllAccess, config);
+  if (!created) {
+    Log("CreateService failed - " + FormatLastError());
+    return;
+  }
+  Log(name + " created successfully.");
+  if (command.power && !WriteApplication(command.serviceName, target)) return;
+  if (command.autoStart && !service::StartService(created)) Log(name + " could not be started.");
+}
+
+void RemoveService(const std::string& serviceName) {
+  const std::string& name = serviceName;
+  Log("Removing " + name + "...");
+  service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
+  if (!manager) {
+    Log("OpenSCManager failed - " + FormatLastError());
+    return;
+  }
+  service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
+  if (!handle) {
+    Log("OpenService failed - " + FormatLastError());
+    return;
+  }
+  service::ServiceStatus status;
+  if (service::ControlService(handle, service::kControlStop, status)) {
+    Log("Stopping " + name + ".");
+    sleep(1);
+    while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
+      Log("Service stop pending...");
+      sleep(2);
+    }
+    Log(name + (status.currentState == service::kStopped ? " stopped." : " failed to stop."));
+  }
+  if (service::DeleteService(handle)) {
+    Log(name + " removed successfully.");
+    return;
+  }
+  Log(name + " could not be removed..." + FormatLastError());
+}
+
+}  // namespace cvd::services

@@ -1,0 +1,26 @@
+// bqvshell: runs a program as a service (see service_shell.h).
+//   bqvshell -install <name> [-auto] [-power] <target>
+//   bqvshell -remove <name>
+//   bqvshell -debug <name>
+// Without arguments it is the service, started by the service manager.
+#include <iostream>
+
+#include "bqv_install.h"
+#include "service_shell.h"
+#include "shell_command.h"
+
+using namespace cvd::services;
+
+int main(int argc, char** argv) {
+  ShellCommand command = ParseShellCommand(ShellKind::Extended, std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.verb) {
+    case ShellVerb::Usage: return kExitUsage;
+    case ShellVerb::Install: InstallService(command); return 0;
+    case ShellVerb::Remove: RemoveService(command.serviceName); return 0;
+    case ShellVerb::Debug: return ServiceShell(ShellKind::Extended, command.serviceName, std::cout).DebugService();
+    case ShellVerb::Unknown: return 0;
+    case ShellVerb::RunService: break;
+  }
+  ServiceShell shell(ShellKind::Extended, command.serviceName, std::cout);
+  return shell.RunDispatcher() ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+#include "warden_install.h"
+
+#include <unistd.h>
+
+#include "last_error_text.h"
+#include "own_path.h"
+#include "service_manager.h"
+
+namespace cvd::services {
+
+void InstallService(const std::string& serviceName, std::ostream& out) {
+  const std::string& name = serviceName;
+  auto self = ShellOwnPath();
+  if (!self) {
+    out << "Unable to install " + name + " - " + FormatLastError() + "\n";
+    return;
+  }
+  service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
+  if (!manager) {
+    out << "OpenSCManager failed - " + FormatLastError() + "\n";
+    return;
+  }
+  service::ServiceConfig config;
+  config.serviceType = service::kWin32OwnProcess | service::kInteractiveProcess;
+  config.startType = service::kAutoStart;
+  config.errorControl = service::kErrorControlNormal;
+  config.imagePath = *self;
+  if (!service::CreateService(manager, serviceName, service::kServiceAllAccess, config)) {
+    out << "CreateService failed - " + FormatLastError() + "\n";
+    return;
+  }
+  out << name + " installed.\n";
+}
+
+void RemoveService(const std::string& serviceName, std::ostream& out) {
+  const std::string& name = serviceName;
+  service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
+  if (!manager) {
+    out << "OpenSCManager failed - " + FormatLastError() + "\n";
+    return;
+  }
+  service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
+  if (!handle) {
+    out << "OpenService failed - " + FormatLastError() + "\n";
+    return;
+  }
+  service::ServiceStatus status;
+  if (service::ControlService(handle, service::kControlStop, status)) {
+    out << "Stopping " + name + "." << std::flush;
+    sleep(1);
+    while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
+      out << "." << std::flush;
+      sleep(1);
+    }
+    out << "\n" << name << (status.currentState == service::kStopped ? " stopped.\n" : " failed to stop.\n");
+  }
+  if (service::DeleteService(handle)) {
+    out << name + " removed.\n";
+    return;
+  }
+  out << "DeleteService failed - " + FormatLastError() + "\n";
+}
+
+}  // namespace cvd::services

@@ -1,0 +1,19 @@
+// sinkhost: runs the receiver of libtrapsink.so with the settings of the registry (see
+// sink_host.h). It takes no arguments and writes nothing to a terminal.
+#include "net_send.h"
+#include "sink_host.h"
+#include "trapsink_exports.h"
+
+// Sanitizer builds: the ODBC drivers the receiver loads keep allocations that the leak
+// checker finds at exit, when the drivers are unloaded and cannot be named any more. The exit
+// code is what the service shell reports, so a leak report (still written) must not change it.
+extern "C" const char* __lsan_default_options() { return "exitcode=0"; }
+
+int main() {
+  cvd::services::HostPeers peers;
+  peers.setKxwDbInfo = QwrxSetKxwDbInfo;
+  peers.setArchive = QwrxSetArchive;
+  peers.startRxer = QwrxStartRxer;
+  peers.netSend = cvd::netsend::SendNetMessage;
+  return cvd::services::RunSinkHost(peers);
+}

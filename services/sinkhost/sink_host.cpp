@@ -1,0 +1,67 @@
+#include "sink_host.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "registry.h"
+
+namespace cvd::services {
+namespace {
+
+using receiver::LogWhen;
+
+constexpr char kLogName[] = "trapsinklog.txt";
+// KxInstallPath holds at most 260 bytes.
+constexpr std::size_t kInstallPathBytes = 260;
+
+// A value that cannot be read is logged and stays 0.
+std::uint32_t DwordOrZero(const reg::Key& key, const char* name, const receiver::ReceiverLog& log, int line) {
+  reg::Value value;
+  if (key.query(name, value) == 0)
+    if (auto number = value.dword()) return *number;
+  log.write(LogWhen::Always, kTagSinkHost, line, kQueryFailedMessage);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<HostSettings> ReadHostSettings(receiver::ReceiverLog& log) {
+  log.setFile(std::filesystem::path(".") / kLogName);
+  reg::Key key;
+  reg::Value path;
+  if (reg::Registry::Machine().openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
+      key.query("KxInstallPath", path, kInstallPathBytes) != 0 || !path.text()) {
+    log.write(LogWhen::Always, kTagSinkHost, 61, kQueryFailedMessage);
+    return std::nullopt;
+  }
+  HostSettings settings;
+  settings.installPath = *path.text();
+  log.setFile(std::filesystem::path(settings.installPath) / kLogName);
+  settings.archive = DwordOrZero(key, "Archive", log, 76);
+  settings.purgeDays = DwordOrZero(key, "KxPurgeFreqDays", log, 86);
+  settings.ackHours = DwordOrZero(key, "KxAckFreqHours", log, 94);
+  return settings;
+}
+
+int RunSinkHost(const HostPeers& peers) {
+  receiver::ReceiverLog log;
+  auto settings = ReadHostSettings(log);
+  if (!settings) return kExitNoInstallPath;
+
+  peers.setKxwDbInfo(static_cast<int>(settings->purgeDays), static_cast<int>(settings->ackHours));
+  peers.setArchive(settings->archive != 0);
+  // The receiver may write "." into the buffer for an empty path.
+  char installDir[512] = {};
+  settings->installPath.copy(installDir, sizeof installDir - 1);
+  peers.startRxer(installDir);
+
+  // Only a receiver that stopped by itself gets here.
+  char computer[256] = {};
+  if (gethostname(computer, sizeof computer - 1) != 0) return kExitReceiverStopped;
+  if (peers.netSend(computer, kStoppedMessage) != 0)
+    log.write(LogWhen::Always, kTagSinkHost, 131, kNetSendFailedMessage);
+  return kExitReceiverStopped;
+}
+
+}  // namespace cvd::services

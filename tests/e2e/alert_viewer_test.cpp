@@ -1,0 +1,141 @@
+// The receiver service with the console's alert rules and a remote viewer: an e-mail action
+// (to aiosmtpd on port 25) and a custom program run once per matching trap; a rule added and
+// flagged while the receiver runs acts on the next trap; snmptrapd, registered as a viewer,
+// receives every stored trap.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include "alert_store.h"
+#include "background_program.h"
+#include "receiver_service_fixture.h"
+#include "reload_flag.h"
+#include "smtp_peers.h"
+
+namespace cvd::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr char kLinkDownEnterprise[] = "1.3.6.1.4.1.8072.3.2.10";
+
+class AlertViewerTest : public ReceiverServiceTest {
+ protected:
+  // A custom action program that appends its arguments, "|"-separated, as one line to a file.
+  std::filesystem::path CustomProgram(const std::string& name) {
+    auto script = dir_ / name;
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '" << (dir_ / (name + ".out")).string()
+                          << "'\necho >> '" << (dir_ / (name + ".out")).string() << "'\n";
+    chmod(script.c_str(), 0755);
+    return script;
+  }
+  std::vector<std::string> CustomRuns(const std::string& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(FileText(dir_ / (name + ".out")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // An alert of the trap console: its criteria, e-mail and custom actions.
+  void AddAlert(const std::string& description, const alerts::TrapCriteriaRow& criteria,
+                const std::optional<alerts::EmailAction>& mail, const std::filesystem::path& program) {
+    alerts::AlertActions actions;
+    if (mail) actions.emailId = alerts::SaveEmailAction(db(), *mail);
+    actions.customId = alerts::SaveCustomAction(db(), program.string());
+    alerts::CreateAlert(db(), description, alerts::FindOrInsertCriteria(db(), criteria), actions);
+  }
+  std::optional<std::uint32_t> ActionUpdateFlag() {
+    reg::Key key;
+    reg::Value value;
+    if (registry_->openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
+        key.query("KxActionUpdate", value) != 0)
+      return std::nullopt;
+    return value.dword();
+  }
+};
+
+TEST_P(AlertViewerTest, AlertActionsRunOncePerMatchingTrapAndAFlaggedNewRuleActsOnTheNextTrap) {
+  mail::testing::AiosmtpdPeer smtp("127.0.0.1", 25);
+  alerts::TrapCriteriaRow linkDown;
+  linkDown.enterpriseOid = kLinkDownEnterprise;
+  linkDown.genericTrap = 2;
+  AddAlert("Link down", linkDown,
+           alerts::EmailAction{"127.0.0.1", "noc@example.test", "kx@example.test", "Link lost"},
+           CustomProgram("on-link-down"));
+  StartReceiver();
+
+  for (const char* agent : {"10.1.1.1", "10.1.1.2"})
+    ASSERT_EQ(TrapV1({kLinkDownEnterprise, agent, "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"}).exitCode, 0);
+  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.3", "0", "0", ""}).exitCode, 0);  // coldStart: no match
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return !smtp.data(2).empty() && CustomRuns("on-link-down").size() == 2; })) << Log();
+  EXPECT_TRUE(smtp.data(3).empty());
+  EXPECT_THAT(CustomRuns("on-link-down"),
+              ::testing::UnorderedElementsAre("10.1.1.1|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|",
+                                              "10.1.1.2|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|"));
+  EXPECT_EQ(smtp.envelope(1), "kx@example.test\nnoc@example.test\n");
+  std::string first = smtp.data(1) + smtp.data(2);
+  EXPECT_THAT(first, HasSubstr("Subject: Alert from 10.1.1.1. Link lost"));
+  EXPECT_THAT(first, HasSubstr("Agent: 10.1.1.1\r\nEnterprise: " + std::string(kLinkDownEnterprise) +
+                               "\r\nCommunity: public\r\nGeneric: linkDown\r\nTrap Name/Id: 0\r\n"
+                               "Variables: ifOperStatus=2(down)\r\n"));
+
+  // A rule added while the receiver runs acts once the console raises the flag.
+  alerts::TrapCriteriaRow coldStart;
+  coldStart.genericTrap = 0;
+  AddAlert("Restarts", coldStart, std::nullopt, CustomProgram("on-restart"));
+  ASSERT_TRUE(alerts::RaiseActionUpdate(alerts::RegistryDwordWriter(*registry_)));
+  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.4", "0", "0", ""}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([this] { return CustomRuns("on-restart").size() == 1; })) << Log();
+  EXPECT_EQ(CustomRuns("on-restart")[0], "10.1.1.4|" + std::string(kLinkDownEnterprise) + "|public|coldStart|0|");
+  EXPECT_EQ(ActionUpdateFlag(), 0u);
+  EXPECT_EQ(CustomRuns("on-link-down").size(), 2u);
+}
+
+// snmptrapd as a remote viewer: it registers (the Connect request names its port) and logs
+// every trap the receiver forwards.
+TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
+  constexpr int kViewerPort = 16200;
+  std::ofstream(dir_ / "trapd.conf") << "disableAuthorization yes\n";
+  cvd::testing::BackgroundProgram trapd(
+      {"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", (dir_ / "trapd.conf").string(), "-On", "-m", "", "-M",
+       "/nonexistent", "-F", "TRAP agent=%a enterprise=%N generic=%w specific=%q\n%v\nEND\n",
+       "udp:127.0.0.1:" + std::to_string(kViewerPort)},
+      dir_ / "trapd.log");
+  StartReceiver();
+
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in listener{};
+  listener.sin_family = AF_INET;
+  listener.sin_port = htons(32001);  // the event side is on
+  listener.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string connect = "Connect\nviewer\n\n\n" + std::to_string(kViewerPort) + "\n";
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char reply[64] = {};
+  for (int attempt = 0; attempt < 10 && reply[0] == '\0'; ++attempt) {
+    sendto(fd, connect.data(), connect.size(), 0, reinterpret_cast<sockaddr*>(&listener), sizeof listener);
+    recv(fd, reply, sizeof reply - 1, 0);
+  }
+  close(fd);
+  ASSERT_STREQ(reply, "Request Received");
+
+  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"}).exitCode, 0);
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.2.2.2", "6", "17", ""}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 2; })) << Log();
+  std::string log;
+  ASSERT_TRUE(WaitFor([&] {
+    log = FileText(dir_ / "trapd.log");
+    return log.find("enterprise=.1.3.6.1.4.1.9999.1") != std::string::npos;
+  })) << log;
+  EXPECT_THAT(log, HasSubstr("TRAP agent=10.1.1.1 enterprise=." + std::string(kLinkDownEnterprise) +
+                             " generic=2 specific=0\n.0.0 = STRING: \"ifOperStatus=2(down)\"\nEND\n"));
+  // One binding "0.0" with the stored description, empty for a trap without bindings.
+  EXPECT_THAT(log, HasSubstr("TRAP agent=10.2.2.2 enterprise=.1.3.6.1.4.1.9999.1 generic=6 specific=.17\n"
+                             ".0.0 = \"\"\nEND\n"));
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(AlertViewerTest);
+
+}  // namespace
+}  // namespace cvd::e2e

@@ -1,0 +1,161 @@
+// The trap manager as it runs on a machine: a state folder of its own (registry, services,
+// event log, network messages), the event database on each engine, the receiver service
+// KxReceiver (procwarden running sinkhost) installed from the command line and started
+// through the service manager, and a private network namespace, so that traps go to the
+// real trap port 162.
+#pragma once
+
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "base_store.h"
+#include "db_test.h"
+#include "netns.h"
+#include "net_send.h"
+#include "registry.h"
+#include "run_program.h"
+#include "service_manager.h"
+#include "temp_dir.h"
+#include "wait_for.h"
+
+namespace cvd::e2e {
+
+inline constexpr char kServiceName[] = "KxReceiver";
+inline constexpr char kManagerKey[] = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
+inline constexpr int kTrapPort = 162;
+
+// Bounded waits: the receiver spaces its start over about 13 seconds, and sanitizer builds on
+// a busy machine are slow.
+inline bool WaitFor(const std::function<bool()>& done) {
+  return cvd::testing::WaitUntil(done, std::chrono::seconds(90));
+}
+using cvd::testing::FileText;
+
+class ReceiverServiceTest : public db::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    if (mib::testing::BaseStoreFile().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+    if (std::string why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+    std::filesystem::create_directories(install_);
+    std::filesystem::copy_file(mib::testing::BaseStoreFile(), install_ / "mymibs.bin");
+    WriteIni();
+    registry_ = reg::Registry::Open(root_.path());
+    SetManager("KxInstallPath", reg::Value::String(install_.string()));
+    SetManager("KxPurgeFreqDays", reg::Value::Dword(30));
+    SetManager("KxAckFreqHours", reg::Value::Dword(12));
+    SetManager("Archive", reg::Value::Dword(0));
+
+    // The product's installer: the shell installs the service, the installer names the host.
+    auto installed = cvd::testing::RunProgram(PROCWARDEN, {"-install", kServiceName});
+    ASSERT_EQ(installed.out, std::string(kServiceName) + " installed.\n");
+    reg::Key parameters;
+    ASSERT_EQ(registry_->createKey(reg::Hive::LocalMachine,
+                                   std::string(service::kServicesKey) + "\\" + kServiceName + "\\Parameters",
+                                   reg::access::kAllAccess, parameters),
+              0);
+    ASSERT_EQ(parameters.set("Application", reg::Value::String(SINKHOST)), 0);
+    manager_ = service::OpenSCManager(service::kManagerAllAccess);
+    ASSERT_TRUE(manager_);
+    service_ = service::OpenService(manager_, kServiceName, service::kServiceAllAccess);
+    ASSERT_TRUE(service_);
+  }
+
+  void TearDown() override {
+    for (pid_t pid : ProcessesOfThisMachine()) kill(pid, SIGKILL);
+    DatabaseTest::TearDown();
+  }
+
+  void WriteIni() {
+    std::ofstream(install_ / "trapsink.ini") << "[TrapSink]\ntraps_port = " << kTrapPort
+                                             << "\ndbname = " << source().name() << "\ndebug = 3\n[End]\n";
+  }
+  void SetManager(const std::string& name, const reg::Value& value) {
+    reg::Key key;
+    ASSERT_EQ(registry_->createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(key.set(name, value), 0);
+  }
+
+  // Starts KxReceiver and waits until its trap thread listens.
+  void StartReceiver() {
+    ASSERT_TRUE(service::StartService(service_)) << win32::GetLastError();
+    ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kRunning; }));
+    ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for traps.") != std::string::npos; })) << Log();
+  }
+  service::ServiceStatus Status() {
+    service::ServiceStatus status;
+    service::QueryServiceStatus(service_, status);
+    return status;
+  }
+
+  // net-snmp's snmptrap, SNMPv1, community public, to the trap port.
+  cvd::testing::ProgramResult TrapV1(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-M", "/nonexistent", "-m", "", "-v1", "-c", "public",
+                               "127.0.0.1:" + std::to_string(kTrapPort)});
+    return cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
+  }
+
+  // The event database goes away under the running receiver: its next insert fails, and so
+  // does the new connection it then tries. SQLite: the table is dropped and the file's place
+  // taken by a folder; PostgreSQL: the database is dropped, its sessions cut.
+  void MakeDatabaseUnreachable() {
+    if (engine() == db::Engine::PostgreSQL) {
+      std::string database = db().queryOne("SELECT current_database()")->text(0);
+      db::setup::DropPostgresDatabase(source().odbc(), *db::testing::TestPostgresServer(), database);
+      return;
+    }
+    db().execute("DROP TABLE EventTrap");
+    auto file = source().folder() / (source().name() + ".db");
+    std::filesystem::rename(file, file.string() + ".gone");
+    std::filesystem::create_directory(file);
+  }
+
+  std::string Log() const { return FileText(install_ / "trapsinklog.txt"); }
+  std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
+  std::int64_t Count(const std::string& table) { return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0); }
+
+  // Every process that runs on this test's machine state (the shell, the host, a net send),
+  // found by the state folder in its environment; the test itself is not one of them.
+  std::vector<pid_t> ProcessesOfThisMachine() const {
+    std::vector<pid_t> found;
+    const std::string mark = std::string(reg::Registry::kRootVariable) + "=" + root_.path().string();
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (dirent* entry = readdir(proc)) {
+      pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+      if (pid <= 0 || pid == getpid()) continue;
+      std::string environ = FileText(std::filesystem::path("/proc") / entry->d_name / "environ");
+      std::istringstream variables(environ);
+      for (std::string variable; std::getline(variables, variable, '\0');) {
+        if (variable == mark) {
+          found.push_back(pid);
+          break;
+        }
+      }
+    }
+    closedir(proc);
+    return found;
+  }
+
+  cvd::testing::TempDir dir_;
+  cvd::testing::TempDir root_;
+  cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
+  cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
+  std::filesystem::path install_ = dir_ / "Marlowen Manager";
+  std::optional<reg::Registry> registry_;
+  service::ScHandle manager_;
+  service::ScHandle service_;
+};
+
+}  // namespace cvd::e2e
