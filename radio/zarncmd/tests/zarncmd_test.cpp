@@ -180,8 +180,12 @@ TEST_P(ZarncmdTest, ProgramFailsWhenARadioPurgeFails) {
   WriteSettings("DataSource=jdbc:odbc:NoSuchRadioSource\n");
   const std::int64_t now = std::time(nullptr);
   FillTables({now - 40 * kDay, now - 10 * kDay});
+  // The ODBC driver, loaded and unloaded by the driver manager, leaves a little memory behind
+  // at exit that the sanitizer build's leak check would count as the program's.
+  auto env = source().environment();
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
 
-  auto all = cvd::testing::RunProgram(program.string(), {"PURGE", "ALL"}, source().environment());
+  auto all = cvd::testing::RunProgram(program.string(), {"PURGE", "ALL"}, env);
   EXPECT_EQ(all.exitCode, 1) << all.err;
   EXPECT_EQ(Counts(), "4 4 1");
   const std::string log = ReadText(logFile());
@@ -193,7 +197,7 @@ TEST_P(ZarncmdTest, ProgramFailsWhenARadioPurgeFails) {
   EXPECT_EQ(failures, 2u) << log;
   EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
 
-  auto events = cvd::testing::RunProgram(program.string(), {"PURGE", "KXW"}, source().environment());
+  auto events = cvd::testing::RunProgram(program.string(), {"PURGE", "KXW"}, env);
   EXPECT_EQ(events.exitCode, 0) << events.err;
 }
 
