@@ -30,6 +30,16 @@ DataSourceChoice ChooseDataSource(std::string_view setting) {
   return {std::string(setting), false};
 }
 
+RadioDataSource RadioDataSourceFrom(const PropertiesFile& properties) {
+  const DataSourceChoice choice = ChooseDataSource(properties.Get("DataSource", kDefaultDataSource));
+  RadioDataSource source{choice.dsn, std::nullopt, std::nullopt};
+  if (choice.withLogin) {
+    source.user = properties.Get(kDataSourceUserKey, "");
+    source.password = properties.Get(kDataSourcePasswordKey, "");
+  }
+  return source;
+}
+
 std::string ConnectString(std::string_view dsn, const std::optional<std::string>& user,
                           const std::optional<std::string>& password) {
   std::string text = "DSN=" + Braced(dsn);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "properties_file.h"
+
 namespace cvd::radio {
 
 inline constexpr const char* kDefaultDataSource = "ZIRez";
@@ -23,6 +25,15 @@ struct DataSourceChoice {
 // '=', with a login. Else V containing ':' after its first character: the text after the last
 // ':'. Else V itself.
 DataSourceChoice ChooseDataSource(std::string_view setting);
+
+// The radio database a program opens: the data source chosen from DataSource (default
+// "ZIRez") and, for a data source that takes a login, DataSourceUID and DataSourcePWD.
+struct RadioDataSource {
+  std::string dsn;
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+};
+RadioDataSource RadioDataSourceFrom(const PropertiesFile& properties);
 
 // "DSN=<dsn>", or "DSN=<dsn>;UID=<user>;PWD=<password>" when a user is given. A value holding
 // ';', '{', '}' or '=' is put in braces, so no setting can add keywords of its own.

@@ -1,7 +1,6 @@
 #include "net_monitor.h"
 
 #include <exception>
-#include <optional>
 
 #include "c_numbers.h"
 #include "connect_rule.h"
@@ -39,14 +38,10 @@ int Monitor(const char* programPath, MonitorClock& clock) {
   log.SetLevel(AtoiText(properties.Get("NetMonLogLevel", 2)));
 
   CZarnDatabase database(log);
-  const DataSourceChoice source = ChooseDataSource(properties.Get("DataSource", kDefaultDataSource));
-  std::optional<std::string> user, password;
-  if (source.withLogin) {
-    user = properties.Get(kDataSourceUserKey, "");
-    password = properties.Get(kDataSourcePasswordKey, "");
-  }
+  const RadioDataSource source = RadioDataSourceFrom(properties);
   std::string error;
-  if (int code = database.Connect(source.dsn, user, password, error); code != kDbSuccess)
+  if (int code = database.Connect(source.dsn, source.user, source.password, error);
+      code != kDbSuccess)
     return code;
 
   const int timeoutMs = AtoiText(properties.Get("NetMonSnmpTimeout", 3000));

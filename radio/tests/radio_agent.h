@@ -38,6 +38,13 @@ class RadioAgent {
   }
 
   void SetObjects(const std::string& objects) { std::ofstream(objectsPath()) << objects; }
+  // The objects as they stand now (a SET of a "clears" object removes some).
+  std::string Objects() const {
+    std::ifstream in(objectsPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // The SETs the radio received, one "OID TYPE VALUE" line each.
   std::vector<std::string> SetLog() const {
