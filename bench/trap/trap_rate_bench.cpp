@@ -161,6 +161,7 @@ struct Step {
   int sent = 0;
   std::int64_t kept = 0;
   std::int64_t drops = 0;
+  long peakKb = 0;  // the sink's peak resident memory so far
   double fraction() const { return sent ? double(kept) / sent : 0; }
 };
 
@@ -186,6 +187,7 @@ Step Run(const Sink& sink, const std::string& datagram, int count, int rate) {
   }
   step.kept = sink.stored() - before;
   step.drops = KernelDrops(sink.port) - dropsBefore;
+  step.peakKb = MemoryKb(sink.pid, "VmHWM:");
   return step;
 }
 
@@ -221,6 +223,7 @@ struct Scenario {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
   if (argc < 3) {
     std::fprintf(stderr, "usage: trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per step]\n");
     return 2;
@@ -302,17 +305,19 @@ int main(int argc, char** argv) {
          {std::pair<const char*, const std::string&>{"2 bindings", twoBindings},
           std::pair<const char*, const std::string&>{"10 bindings", tenBindings}}) {
       std::printf("\n[%s; %s; %zu-byte datagram]\n", scenario.title, label, datagram.size());
-      std::printf("%9s %9s %10s %8s %11s %10s %8s\n", "rate/s", "sent", "ours kept", "drops",
-                  "snmptrapd", "drops", "");
+      std::printf("%9s %9s %10s %8s %9s %11s %10s\n", "rate/s", "sent", "ours kept", "drops",
+                  "peak KiB", "snmptrapd", "drops");
       std::vector<Step> ourSteps, peerSteps;
       for (int rate : kRates) {
         int count = static_cast<int>(rate * stepSeconds);
         // The peers take turns at each rate, so that a busy moment weighs on both alike.
         peerSteps.push_back(Run(peerSink, datagram, count, rate));
         ourSteps.push_back(Run(ourSink, datagram, count, rate));
-        std::printf("%9d %9d %9.2f%% %8lld %10.2f%% %10lld\n", rate, ourSteps.back().sent,
-                    100 * ourSteps.back().fraction(), static_cast<long long>(ourSteps.back().drops),
-                    100 * peerSteps.back().fraction(), static_cast<long long>(peerSteps.back().drops));
+        const Step& o = ourSteps.back();
+        const Step& p = peerSteps.back();
+        std::printf("%9d %9d %9.2f%% %8lld %9ld %10.2f%% %10lld\n", rate, o.sent, 100 * o.fraction(),
+                    static_cast<long long>(o.drops), o.peakKb, 100 * p.fraction(),
+                    static_cast<long long>(p.drops));
       }
       int ourBest = LosslessRate(ourSteps), peerBest = LosslessRate(peerSteps);
       std::printf("highest rate with <0.1%% loss: ours %d/s, snmptrapd %d/s, ratio %.2f\n", ourBest,
