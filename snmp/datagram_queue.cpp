@@ -5,12 +5,14 @@
 
 namespace cvd::snmp {
 
-void DatagramQueue::Push(SnmpDatagram datagram) {
+bool DatagramQueue::Push(SnmpDatagram datagram) {
   {
     std::lock_guard lock(mutex_);
+    if (datagrams_.size() >= bound_) return false;
     datagrams_.push_back(std::move(datagram));
   }
   nonEmpty_.notify_all();
+  return true;
 }
 
 std::optional<SnmpDatagram> DatagramQueue::Pop() {

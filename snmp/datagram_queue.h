@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -21,9 +22,15 @@ struct SnmpDatagram {
   std::int32_t length = 0;
 };
 
+// Datagrams beyond this many waiting are dropped, as a full socket buffer would drop them:
+// a storm that the owner cannot keep up with costs bounded memory.
+inline constexpr std::size_t kDatagramQueueBound = 10000;
+
 class DatagramQueue {
  public:
-  void Push(SnmpDatagram datagram);
+  explicit DatagramQueue(std::size_t bound = kDatagramQueueBound) : bound_(bound) {}
+  // Appends the datagram; false (dropped) when `bound` datagrams are waiting.
+  bool Push(SnmpDatagram datagram);
   // The oldest datagram, or nothing when the queue is empty.
   std::optional<SnmpDatagram> Pop();
   // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after
@@ -34,6 +41,7 @@ class DatagramQueue {
   void Abort();
 
  private:
+  const std::size_t bound_;
   std::mutex mutex_;
   std::condition_variable nonEmpty_;
   std::deque<SnmpDatagram> datagrams_;

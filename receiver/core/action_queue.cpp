@@ -8,13 +8,16 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
                "QwacPutTrap()...Action thread not inited yet.\n");
     return false;
   }
+  bool full = false;
   {
     std::lock_guard lock(mutex_);
-    if (items_.size() >= bound_) {
-      log_.write(LogWhen::Always, kTagEvtAction, 126, "QwacPutTrap()....size overrun\n");
-      return false;
-    }
-    items_.push_back(std::move(item));
+    full = items_.size() >= bound_;
+    if (!full) items_.push_back(std::move(item));
+  }
+  if (full) {
+    // Written outside the lock: in a storm the consumer must not wait for the log file.
+    log_.write(LogWhen::Always, kTagEvtAction, 126, "QwacPutTrap()....size overrun\n");
+    return false;
   }
   ready_.notify_one();
   return true;
@@ -28,6 +31,14 @@ std::unique_ptr<ActionItem> ActionQueue::take(std::chrono::milliseconds wait) {
   std::unique_ptr<ActionItem> item = std::move(items_.front());
   items_.pop_front();
   return item;
+}
+
+void ActionQueue::takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most) {
+  std::lock_guard lock(mutex_);
+  for (; most > 0 && !items_.empty(); --most) {
+    items.push_back(std::move(items_.front()));
+    items_.pop_front();
+  }
 }
 
 void ActionQueue::setAccepting(bool accepting) { accepting_.store(accepting); }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "receiver_log.h"
 #include "trap_records.h"
@@ -27,6 +28,8 @@ class ActionQueue {
   bool put(std::unique_ptr<ActionItem>& item);
   // The oldest item, waiting up to `wait`; null when none came or the queue was woken.
   std::unique_ptr<ActionItem> take(std::chrono::milliseconds wait);
+  // Moves up to `most` of the items already waiting, oldest first, to the end of `items`.
+  void takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
 
   // The consumer accepts items from now on (true) or no longer (false).
   void setAccepting(bool accepting);

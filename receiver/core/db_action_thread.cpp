@@ -1,6 +1,7 @@
 #include "db_action_thread.h"
 
 #include <chrono>
+#include <span>
 #include <strings.h>
 
 #include "event_writer.h"
@@ -14,6 +15,13 @@ namespace {
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr auto kQueuePoll = std::chrono::milliseconds(30);
 constexpr std::size_t kFieldText = 255;
+// Generic traps taken from the queue together are stored in one transaction of at most this
+// many rows.
+constexpr std::size_t kBatchLimit = 256;
+
+bool IsGenericTrap(const ActionItem& item) {
+  return item.kind == kItemGenericTrap && std::holds_alternative<TrapRecord>(item.record);
+}
 
 // The cached address of a known computer becomes the item's agent address; a cached address
 // that is empty or not dotted leaves the received one.
@@ -98,7 +106,6 @@ int DbActionThread::processItem(ActionItem& item) {
       auto octets = first->octets();
       std::string description(reinterpret_cast<const char*>(octets.data()), octets.size());
       result = writer.insertGenericTrap(*trap, description, now);
-      if (result == kStatusSuccess && hooks_.afterInsert) hooks_.afterInsert(item);
     }
   } else if (auto* system = std::get_if<SysInfoRecord>(&item.record)) {
     system->logTicks = static_cast<std::int32_t>(now);
@@ -119,10 +126,51 @@ int DbActionThread::processItem(ActionItem& item) {
     }
     writer.insertModuleTableRecord(event->computer);
     result = writer.insertWinEvent(*event);
-    if (result == kStatusSuccess && hooks_.afterInsert) hooks_.afterInsert(item);
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 440, "Exit QwacInsertNProcessTrap().\n");
   return result;
+}
+
+void DbActionThread::runRules(const ActionItem& item) {
+  bool stored = std::holds_alternative<WinEventRecord>(item.record) || IsGenericTrap(item);
+  if (stored && hooks_.afterInsert) hooks_.afterInsert(item);
+}
+
+bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
+  if (hooks_.checkRules) hooks_.checkRules(*connection_);
+  if (items.size() == 1) return storeWithRetry(items[0]);
+  // Several generic traps at once: their rows go in with one commit, and only then do the
+  // rules and the viewers see them. Should any statement fail, nothing of the run stays and
+  // each item is stored on its own, with the reconnection and retry of a single item.
+  std::vector<int> results;
+  try {
+    db::Transaction transaction(*connection_);
+    for (auto& item : items) {
+      results.push_back(processItem(*item));
+      if (results.back() == kStatusDbStatementFailed) break;
+    }
+    if (results.back() != kStatusDbStatementFailed) transaction.commit();
+  } catch (const std::exception& error) {
+    log_.write(LogWhen::Warning, kTagEvtAction, 480, Format("%s\n", error.what()));
+    results.push_back(kStatusDbStatementFailed);
+  }
+  if (results.size() != items.size() || results.back() == kStatusDbStatementFailed) {
+    for (auto& item : items) {
+      if (!storeWithRetry(item)) return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (results[i] != kStatusSuccess) continue;
+    try {
+      runRules(*items[i]);
+    } catch (const std::exception& error) {
+      log_.write(LogWhen::Warning, kTagEvtAction, 484, Format("%s\n", error.what()));
+      continue;
+    }
+    if (hooks_.forward) hooks_.forward(items[i]);
+  }
+  return true;
 }
 
 bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
@@ -130,6 +178,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
     int result = kStatusSuccess;
     try {
       result = processItem(*item);
+      if (result == kStatusSuccess) runRules(*item);
     } catch (const std::exception& error) {
       log_.write(LogWhen::Warning, kTagEvtAction, 450, Format("%s\n", error.what()));
       result = kStatusDbStatementFailed;
@@ -168,13 +217,21 @@ int DbActionThread::run() {
   queue_.setAccepting(true);
   log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
   int result = kStatusSuccess;
-  while (running()) {
+  std::vector<std::unique_ptr<ActionItem>> batch;
+  while (running() && result == kStatusSuccess) {
+    batch.clear();
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
     if (!item) continue;
-    if (hooks_.checkRules) hooks_.checkRules(*connection_);
-    if (!storeWithRetry(item)) {
-      result = kStatusDbConnectFailed;
-      break;
+    batch.push_back(std::move(item));
+    queue_.takeWaiting(batch, kBatchLimit - 1);
+    for (std::size_t first = 0; first < batch.size();) {
+      std::size_t end = first + 1;
+      while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end])) ++end;
+      if (!storeRun(std::span(batch).subspan(first, end - first))) {
+        result = kStatusDbConnectFailed;
+        break;
+      }
+      first = end;
     }
   }
   queue_.setAccepting(false);

@@ -1,11 +1,13 @@
-// DbAction: takes the action items one by one, writes their rows, lets the alert rules see
-// each stored item and hands it on to the viewers. A failed statement costs one reconnection
-// and one retry; an item that fails again is logged and dropped, and the thread ends only when
-// the database cannot be reached again.
+// DbAction: takes the action items in queue order, writes their rows (generic traps that wait
+// together go in with one transaction), lets the alert rules see each stored item and hands it
+// on to the viewers. A failed statement costs one reconnection and one retry; an item that
+// fails again is logged and dropped, and the thread ends only when the database cannot be
+// reached again.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,11 @@ class DbActionThread : public WorkerThread {
   const SystemCacheEntry* findSystem(const std::string& name) const;
   // Stores one item: 2000, 2005 (a generic trap without a text binding) or 2008.
   int processItem(ActionItem& item);
+  // Lets the alert rules see a stored generic trap or event.
+  void runRules(const ActionItem& item);
+  // Stores one item, or several generic traps in one transaction, and hands each stored item
+  // to the rules and the viewers. False when the database cannot be reached again.
+  bool storeRun(std::span<std::unique_ptr<ActionItem>> items);
   // Processes the item, reconnecting and retrying once after a failed statement. False when
   // the database cannot be reached again.
   bool storeWithRetry(std::unique_ptr<ActionItem>& item);

@@ -63,6 +63,10 @@ class DbActionTest : public ReceiverDatabaseTest {
  protected:
   void StartThread() {
     DbActionHooks hooks;
+    hooks.afterInsert = [this](const ActionItem& item) {
+      std::lock_guard lock(forwardedMutex_);
+      ruled_.push_back(item.pdu.community);
+    };
     hooks.forward = [this](std::unique_ptr<ActionItem>& item) {
       std::lock_guard lock(forwardedMutex_);
       forwarded_.push_back(std::move(item));
@@ -95,6 +99,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   std::unique_ptr<DbActionThread> thread_;
   std::mutex forwardedMutex_;
   std::vector<std::unique_ptr<ActionItem>> forwarded_;
+  std::vector<std::string> ruled_;  // communities of the items the rules saw
 };
 
 TEST_P(DbActionTest, StoresAGenericTrapWithEveryColumn) {
@@ -190,6 +195,41 @@ TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
   EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
+}
+
+TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFails) {
+  // One row per community: the repeated "c3" is refused in the middle of the waiting traps.
+  db().execute("CREATE UNIQUE INDEX EventTrap_OneCommunity ON EventTrap (Community)");
+  queue_.setAccepting(true);  // everything waits before the thread takes the first item
+  const std::vector<std::string> communities = {"c0", "c1", "c2", "c3", "c4", "c3", "c5", "c6"};
+  for (std::size_t i = 0; i < communities.size(); ++i) {
+    snmp::SnmpPdu trap = Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {Octets("1.3.6.1.4.1.9.1", "x")});
+    trap.community = communities[i];
+    Put(trap);
+    if (i == 1) Put(EventTrap("10.3.3.3", "HOST5"));  // an event between the traps
+  }
+  StartThread();
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 8; })) << Log();
+
+  std::vector<std::string> stored;
+  for (const db::Row& row : db().query("SELECT Community FROM EventTrap ORDER BY SequenceNumber")) {
+    stored.push_back(row.text(0));
+  }
+  const std::vector<std::string> kept = {"c0", "c1", "c2", "c3", "c4", "c5", "c6"};
+  EXPECT_EQ(stored, kept);
+  EXPECT_EQ(Count("Events_Table"), 1);
+  std::lock_guard lock(forwardedMutex_);
+  std::vector<std::string> forwarded;
+  for (const auto& item : forwarded_) {
+    forwarded.push_back(item->pdu.community);
+    if (item->kind == kItemGenericTrap) EXPECT_EQ(item->pdu.varbinds.size(), 1u);
+  }
+  EXPECT_EQ(forwarded, ruled_);  // the rules saw exactly the stored items, in the same order
+  EXPECT_EQ(forwarded, (std::vector<std::string>{"c0", "c1", "public", "c2", "c3", "c4", "c5", "c6"}));
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
+  EXPECT_EQ(log.find("::DB Access failed."), log.rfind("::DB Access failed."));
+  EXPECT_EQ(thread_->exitCode(), kStillActive);
 }
 
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {

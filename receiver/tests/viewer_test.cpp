@@ -123,8 +123,11 @@ class ViewerThreadTest : public ::testing::Test {
   void TearDown() override {
     if (viewer_) viewer_->stopAndJoin();
   }
-  void Start() {
+  void Create() {
     viewer_.emplace(config_, log_, clock_, listener_ == kEventSideListenerPort ? 0 : listener_);
+  }
+  void Start() {
+    if (!viewer_) Create();
     ASSERT_TRUE(viewer_->start());
     ASSERT_TRUE(WaitFor([this] {
       return Log().find("Started Remote Viewer Thread...") != std::string::npos;
@@ -152,6 +155,7 @@ TEST_F(ViewerThreadTest, RegisteredViewersReceiveEveryStoredItem) {
   TrapViewer first(cvd::testing::FreeLoopbackPort());
   TrapViewer second(cvd::testing::FreeLoopbackPort());
   ASSERT_TRUE(first.ready() && second.ready()) << first.log() << second.log();
+  Create();
   EXPECT_FALSE(Put(GenericTrapItem("early")));  // not running yet: the caller frees it
   Start();
   EXPECT_THAT(Log(), HasSubstr("[EVTVIEW] Line 310::Started Remote Viewer Thread...\n"));

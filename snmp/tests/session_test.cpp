@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "datagram_queue.h"
 #include "fixture_agent.h"
 #include "snmp_exceptions.h"
 #include "snmp_session.h"
@@ -76,6 +77,26 @@ std::unique_ptr<SnmpSession> RequestSession(std::int32_t timeoutMs, std::int32_t
   session->OpenSessionPort(testing::FreeLoopbackPort(), timeoutMs, retries);
   session->StartReceiveThread();
   return session;
+}
+
+// A storm the owner cannot keep up with: datagrams beyond the bound are dropped, the waiting
+// ones keep their order, and room made by fetching takes new ones again.
+TEST(SnmpDatagramQueue, DropsBeyondItsBoundAndKeepsTheOrder) {
+  DatagramQueue queue(3);
+  auto datagram = [](std::uint16_t port) {
+    SnmpDatagram d;
+    d.sourcePort = port;
+    d.data = {1};
+    d.length = 1;
+    return d;
+  };
+  for (std::uint16_t port = 1; port <= 3; ++port) EXPECT_TRUE(queue.Push(datagram(port)));
+  EXPECT_FALSE(queue.Push(datagram(4)));
+  EXPECT_EQ(queue.Pop()->sourcePort, 1);
+  EXPECT_TRUE(queue.Push(datagram(5)));
+  std::vector<std::uint16_t> order;
+  while (auto d = queue.Wait(0)) order.push_back(d->sourcePort);
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{2, 3, 5}));
 }
 
 TEST(SnmpSessionPorts, SearchesUpwardFromTheFirstPortAndGivesUpAfter514) {
