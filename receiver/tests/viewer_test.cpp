@@ -207,7 +207,10 @@ TEST_F(ViewerThreadTest, RefusesTheEleventhViewerAndOurOwnTrapPort) {
   Start();
   // A viewer on this computer may never listen on the receiver's trap port.
   EXPECT_EQ(Connect(config_.trapsPort), Reply(kReplyDenied));
-  EXPECT_THAT(Log(), HasSubstr("::Rejected View Connection from 127.0.0.1\n"));
+  // The listener replies first and logs after.
+  EXPECT_TRUE(WaitFor([this] {
+    return Log().find("::Rejected View Connection from 127.0.0.1\n") != std::string::npos;
+  })) << Log();
   for (int i = 0; i < kViewerSlots; ++i) EXPECT_EQ(Connect(40000 + i), Reply(kReplyRegistered));
   EXPECT_EQ(Connect(40000 + kViewerSlots), Reply(kReplyDenied));
   EXPECT_THAT(viewer_->viewers(), SizeIs(kViewerSlots));
