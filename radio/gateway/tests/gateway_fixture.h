@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "radio_agent.h"
-#include "radio_db_test.h"
+#include "radio_network_db_test.h"
 #include "temp_dir.h"
 
 namespace cvd::radio::testing {
@@ -63,17 +63,11 @@ inline bool HoldsRecordsOf(const RadioAgent& gateway, int network) {
                                 ".1.1.") != std::string::npos;
 }
 
-class GatewayTest : public RadioDatabaseTest {
+class GatewayTest : public RadioNetworkDatabaseTest {
  protected:
-  void SetUp() override {
-    RadioDatabaseTest::SetUp();
-    if (IsSkipped()) return;
-    if (std::string why = EnterTestNetwork(); !why.empty()) GTEST_SKIP() << why;
-    tzset();
-  }
   void TearDown() override {
     gateway_.reset();
-    RadioDatabaseTest::TearDown();
+    RadioNetworkDatabaseTest::TearDown();
   }
 
   RadioAgent& StartGateway(const std::string& objects) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "radio_agent.h"
-#include "radio_db_test.h"
+#include "radio_network_db_test.h"
 #include "temp_dir.h"
 #include "test_clock.h"
 
@@ -16,17 +16,11 @@ namespace cvd::radio::testing {
 
 inline const std::string E = kEnterprise;
 
-class RadioNetworkTest : public RadioDatabaseTest {
+class RadioNetworkTest : public RadioNetworkDatabaseTest {
  protected:
-  void SetUp() override {
-    RadioDatabaseTest::SetUp();
-    if (IsSkipped()) return;
-    if (std::string why = EnterTestNetwork(); !why.empty()) GTEST_SKIP() << why;
-    tzset();
-  }
   void TearDown() override {
     radios_.clear();
-    RadioDatabaseTest::TearDown();
+    RadioNetworkDatabaseTest::TearDown();
   }
 
   // A radio answering `objects` ("OID TYPE VALUE" lines) at `address`.

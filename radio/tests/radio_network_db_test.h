@@ -1,0 +1,23 @@
+// A radio database test whose radios are snmpd processes in a private network namespace of
+// its own; the local time zone is read anew, since rows carry local time.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "radio_agent.h"
+#include "radio_db_test.h"
+
+namespace cvd::radio::testing {
+
+class RadioNetworkDatabaseTest : public RadioDatabaseTest {
+ protected:
+  void SetUp() override {
+    RadioDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    if (std::string why = EnterTestNetwork(); !why.empty()) GTEST_SKIP() << why;
+    tzset();
+  }
+};
+
+}  // namespace cvd::radio::testing
