@@ -4,6 +4,7 @@
 #include "restart_service.h"
 #include "stand_in_receiver.h"
 #include "temp_registry.h"
+#include "wait_for.h"
 
 namespace cvd::console {
 namespace {
@@ -27,7 +28,9 @@ TEST_F(RestartServiceTest, ARunningServiceStopsAndStartsAsANewProcess) {
   auto starts = receiver.starts();
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_NE(starts[1], first);
-  EXPECT_EQ(process::IdentityOf(first).pid, 0) << "the old receiver still runs";
+  // A service reports itself stopped just before its process ends; the old process must end.
+  EXPECT_TRUE(cvd::testing::WaitUntil([&] { return process::IdentityOf(first).pid == 0; }, 10s))
+      << "the old receiver still runs";
   EXPECT_EQ(receiver.state(), service::kRunning);
 }
 
