@@ -15,6 +15,7 @@
 #include "store_file.h"
 #include "store_fixture.h"
 #include "temp_dir.h"
+#include "wait_for.h"
 
 namespace cvd::mib::testing {
 namespace {
@@ -116,7 +117,8 @@ TEST_F(FlatSaveTest, YesRestartsTheReceiverThatRuns) {
   EXPECT_EQ(prompts_, std::vector<Prompted>{Question()});
   EXPECT_EQ(State("KxReceiver"), kRunning);
   EXPECT_NE(Process("KxReceiver"), before);
-  EXPECT_FALSE(process::IsAlive(before));
+  // The old process reports itself stopped just before it ends.
+  EXPECT_TRUE(cvd::testing::WaitUntil([&] { return !process::IsAlive(before); }, 10s));
   EXPECT_TRUE(fs::exists(work_ / "handler-ran"));  // stopped on request, not killed
   EXPECT_EQ(flat_->LoadMibs((root_ / "mymibs.bin").c_str()), 0);
 }
