@@ -15,6 +15,23 @@ bool DatagramQueue::Push(SnmpDatagram datagram) {
   return true;
 }
 
+std::size_t DatagramQueue::PushAll(std::vector<SnmpDatagram>& datagrams) {
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& datagram : datagrams) {
+      if (datagrams_.size() >= bound_) {
+        ++dropped;
+      } else {
+        datagrams_.push_back(std::move(datagram));
+      }
+    }
+  }
+  if (dropped < datagrams.size()) nonEmpty_.notify_all();
+  datagrams.clear();
+  return dropped;
+}
+
 std::optional<SnmpDatagram> DatagramQueue::Pop() {
   std::lock_guard lock(mutex_);
   if (datagrams_.empty()) return std::nullopt;

@@ -31,6 +31,9 @@ class DatagramQueue {
   explicit DatagramQueue(std::size_t bound = kDatagramQueueBound) : bound_(bound) {}
   // Appends the datagram; false (dropped) when `bound` datagrams are waiting.
   bool Push(SnmpDatagram datagram);
+  // Appends the datagrams in order under one lock, dropping those beyond the bound; empties
+  // `datagrams` and returns how many were dropped.
+  std::size_t PushAll(std::vector<SnmpDatagram>& datagrams);
   // The oldest datagram, or nothing when the queue is empty.
   std::optional<SnmpDatagram> Pop();
   // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after

@@ -2,7 +2,6 @@
 // eventfd, hands replies to their requests and queues everything else.
 #include <poll.h>
 
-#include <array>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -10,6 +9,14 @@
 #include "snmp_session.h"
 
 namespace cvd::snmp {
+
+namespace {
+// A ready socket gives up to this many datagrams per receive call, and what was taken goes to
+// the queue in one piece: under a storm the thread pays for one poll, one system call and one
+// queue lock per batch instead of per datagram, so the socket buffer empties as fast as a
+// sender can fill it.
+constexpr std::size_t kBatch = 64;
+}  // namespace
 
 void SnmpSession::ReceiveLoop() {
   // The sockets are fixed once the thread runs, so the poll set is built once.
@@ -20,6 +27,9 @@ void SnmpSession::ReceiveLoop() {
     owners.push_back(&socket);
   }
   watched.push_back({wakeFd_, POLLIN, 0});
+  UdpSocket::Batch batch(kBatch);
+  std::vector<SnmpDatagram> received;
+  received.reserve(kBatch);
 
   while (!stopping_) {
     if (poll(watched.data(), watched.size(), -1) < 0) {
@@ -30,38 +40,40 @@ void SnmpSession::ReceiveLoop() {
     for (std::size_t i = 0; i < owners.size(); ++i) {
       // A pending socket error is read (and so cleared) like a datagram, never left to spin.
       if ((watched[i].revents & (POLLIN | POLLERR)) == 0) continue;
-      try {
-        HandleDatagram(*owners[i]);
-      } catch (...) {
-        // One bad datagram never ends the thread.
+      std::size_t taken = owners[i]->ReceiveMany(batch);
+      for (std::size_t slot = 0; slot < taken; ++slot) {
+        try {
+          HandleDatagram(*owners[i], batch.received(slot), batch.bytes(slot), received);
+        } catch (...) {
+          // One bad datagram never ends the thread.
+        }
       }
+      queue_.PushAll(received);
     }
   }
 }
 
-void SnmpSession::HandleDatagram(const UdpSocket& socket) {
-  std::array<std::uint8_t, kMaxDatagramSize> buffer;
-  auto received = socket.ReceiveFrom(buffer);
-  if (!received) return;
-
+void SnmpSession::HandleDatagram(const UdpSocket& socket, const UdpSocket::Received& taken,
+                                 std::span<const std::uint8_t> bytes,
+                                 std::vector<SnmpDatagram>& received) {
+  if (taken.tooLong) return;
   if (requestPort_ != 0 && socket.port() == requestPort_) {
     auto reply = std::make_unique<SnmpPdu>();
     try {
-      reply->DecodeMessage(buffer.data(), received->length);
+      reply->DecodeMessage(bytes.data(), bytes.size());
     } catch (...) {
       reply->SetStatus(kPduStatusUndecodable);
     }
-    pending_.Deliver(std::move(reply), received->source);
+    pending_.Deliver(std::move(reply), taken.source);
     return;
   }
-  if (received->length == 0) return;
-  SnmpDatagram datagram;
-  datagram.sourceAddress = received->source;
-  datagram.sourcePort = received->sourcePort;
+  if (bytes.empty()) return;
+  SnmpDatagram& datagram = received.emplace_back();
+  datagram.sourceAddress = taken.source;
+  datagram.sourcePort = taken.sourcePort;
   datagram.localPort = socket.port();
-  datagram.data.assign(buffer.begin(), buffer.begin() + received->length);
-  datagram.length = static_cast<std::int32_t>(received->length);
-  queue_.Push(std::move(datagram));
+  datagram.data.assign(bytes.begin(), bytes.end());
+  datagram.length = static_cast<std::int32_t>(bytes.size());
 }
 
 }  // namespace cvd::snmp

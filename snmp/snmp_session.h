@@ -112,7 +112,10 @@ class SnmpSession {
  private:
   void RequireRequestSocket() const;
   void ReceiveLoop();
-  void HandleDatagram(const UdpSocket& socket);
+  // One datagram taken off the socket: a reply goes to its request, anything else to
+  // `received`.
+  void HandleDatagram(const UdpSocket& socket, const UdpSocket::Received& taken,
+                      std::span<const std::uint8_t> bytes, std::vector<SnmpDatagram>& received);
 
   std::thread thread_;
   DatagramQueue queue_;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,13 @@ namespace {
 
 // The last port tried is the first one plus this.
 constexpr int kPortSearchSpan = 513;
+
+// A session's receive buffer is a size in bytes of datagrams. Linux charges each queued
+// datagram with its whole kernel buffer (about 830 bytes for an 80-byte trap, 1,280 for a
+// 220-byte one) against SO_RCVBUF, so the size as given would hold only a fifth to a tenth
+// of the traps it is meant to keep through a burst. The kernel is asked for this many times
+// the size (and caps it at net.core.rmem_max).
+constexpr int kKernelBufferFactor = 8;
 
 sockaddr_in SocketAddress(const SnmpIpAddress& address, std::uint16_t port) {
   sockaddr_in result{};
@@ -46,7 +54,9 @@ std::optional<UdpSocket> UdpSocket::Bind(const SnmpIpAddress& bindAddress, std::
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   UdpSocket result(fd, 0);
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize);
+  int kernelSize = receiveBufferSize > INT_MAX / kKernelBufferFactor ? INT_MAX
+                                                                      : receiveBufferSize * kKernelBufferFactor;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kernelSize, sizeof kernelSize);
 
   int last = search ? port + kPortSearchSpan : port;
   bool bound = false;
@@ -71,20 +81,46 @@ bool UdpSocket::SendTo(const SnmpIpAddress& address, std::uint16_t port,
   return sent == static_cast<ssize_t>(bytes.size());
 }
 
-std::optional<UdpSocket::Received> UdpSocket::ReceiveFrom(
-    std::span<std::uint8_t, kMaxDatagramSize> buffer) const {
-  sockaddr_in from{};
-  socklen_t fromLength = sizeof from;
-  // MSG_TRUNC reports the datagram's real length, so an over-long one is seen and dropped
+struct UdpSocket::Batch::Headers {
+  std::vector<mmsghdr> messages;
+  std::vector<iovec> vectors;
+  std::vector<sockaddr_in> sources;
+};
+
+UdpSocket::Batch::Batch(std::size_t slots)
+    : buffers_(slots * kMaxDatagramSize), received_(slots), headers_(std::make_unique<Headers>()) {
+  headers_->messages.resize(slots);
+  headers_->vectors.resize(slots);
+  headers_->sources.resize(slots);
+}
+
+UdpSocket::Batch::~Batch() = default;
+
+std::size_t UdpSocket::ReceiveMany(Batch& batch) const {
+  auto& h = *batch.headers_;
+  for (std::size_t i = 0; i < batch.slots(); ++i) {
+    h.vectors[i] = {batch.buffers_.data() + i * kMaxDatagramSize, kMaxDatagramSize};
+    h.messages[i] = {};
+    h.messages[i].msg_hdr.msg_iov = &h.vectors[i];
+    h.messages[i].msg_hdr.msg_iovlen = 1;
+    h.messages[i].msg_hdr.msg_name = &h.sources[i];
+    h.messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  }
+  // MSG_TRUNC reports a datagram's real length, so an over-long one is seen and dropped
   // instead of being read as a cut-off message.
-  ssize_t length = recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT,
-                            reinterpret_cast<sockaddr*>(&from), &fromLength);
-  if (length < 0 || static_cast<std::size_t>(length) > buffer.size()) return std::nullopt;
-  Received received;
-  received.length = static_cast<std::size_t>(length);
-  std::memcpy(received.source.octets.data(), &from.sin_addr.s_addr, 4);
-  received.sourcePort = ntohs(from.sin_port);
-  return received;
+  int taken = recvmmsg(fd_, h.messages.data(), static_cast<unsigned>(batch.slots()),
+                       MSG_TRUNC | MSG_DONTWAIT, nullptr);
+  if (taken <= 0) return 0;
+  for (int i = 0; i < taken; ++i) {
+    Received& received = batch.received_[i];
+    received.length = h.messages[i].msg_len;
+    received.tooLong = received.length > kMaxDatagramSize ||
+                       (h.messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+    if (received.tooLong) received.length = 0;
+    std::memcpy(received.source.octets.data(), &h.sources[i].sin_addr.s_addr, 4);
+    received.sourcePort = ntohs(h.sources[i].sin_port);
+  }
+  return static_cast<std::size_t>(taken);
 }
 
 }  // namespace cvd::snmp

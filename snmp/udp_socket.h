@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "snmp_ip_address.h"
 
@@ -39,15 +41,40 @@ class UdpSocket {
     std::size_t length = 0;
     SnmpIpAddress source;
     std::uint16_t sourcePort = 0;
+    bool tooLong = false;  // taken off the socket but longer than the buffer: not to be used
   };
-  // One waiting datagram into buffer (kMaxDatagramSize bytes). Nothing when the receive
-  // failed or the datagram was longer than the buffer (it is dropped).
-  std::optional<Received> ReceiveFrom(std::span<std::uint8_t, kMaxDatagramSize> buffer) const;
+  class Batch;
+  // Takes the datagrams waiting on the socket into `batch`, as many as it has room for,
+  // without waiting; how many it took (0 when none waited or the receive failed).
+  std::size_t ReceiveMany(Batch& batch) const;
 
  private:
   UdpSocket(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
   int fd_ = -1;
   std::uint16_t port_ = 0;
+};
+
+// Room for several datagrams of kMaxDatagramSize bytes taken by one receive call.
+class UdpSocket::Batch {
+ public:
+  explicit Batch(std::size_t slots);
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  std::size_t slots() const { return received_.size(); }
+  // Slot i of the last ReceiveMany: where it came from, and its bytes.
+  const Received& received(std::size_t i) const { return received_[i]; }
+  std::span<const std::uint8_t> bytes(std::size_t i) const {
+    return {buffers_.data() + i * kMaxDatagramSize, received_[i].length};
+  }
+
+ private:
+  friend class UdpSocket;
+  struct Headers;  // the system's per-datagram headers
+  std::vector<std::uint8_t> buffers_;
+  std::vector<Received> received_;
+  std::unique_ptr<Headers> headers_;
 };
 
 }  // namespace cvd::snmp

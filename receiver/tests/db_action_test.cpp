@@ -222,7 +222,9 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
   std::vector<std::string> forwarded;
   for (const auto& item : forwarded_) {
     forwarded.push_back(item->pdu.community);
-    if (item->kind == kItemGenericTrap) EXPECT_EQ(item->pdu.varbinds.size(), 1u);
+    if (item->kind == kItemGenericTrap) {
+      EXPECT_EQ(item->pdu.varbinds.size(), 1u);
+    }
   }
   EXPECT_EQ(forwarded, ruled_);  // the rules saw exactly the stored items, in the same order
   EXPECT_EQ(forwarded, (std::vector<std::string>{"c0", "c1", "public", "c2", "c3", "c4", "c5", "c6"}));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -97,6 +98,15 @@ TEST(SnmpDatagramQueue, DropsBeyondItsBoundAndKeepsTheOrder) {
   std::vector<std::uint16_t> order;
   while (auto d = queue.Wait(0)) order.push_back(d->sourcePort);
   EXPECT_EQ(order, (std::vector<std::uint16_t>{2, 3, 5}));
+
+  // A batch from the receive thread: taken in order up to the bound, the rest dropped.
+  std::vector<SnmpDatagram> batch;
+  for (std::uint16_t port = 6; port <= 10; ++port) batch.push_back(datagram(port));
+  EXPECT_EQ(queue.PushAll(batch), 2u);
+  EXPECT_TRUE(batch.empty());
+  order.clear();
+  while (auto d = queue.Wait(0)) order.push_back(d->sourcePort);
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{6, 7, 8}));
 }
 
 TEST(SnmpSessionPorts, SearchesUpwardFromTheFirstPortAndGivesUpAfter514) {
@@ -313,6 +323,43 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
   EXPECT_EQ(received.errorIndex, 3);
   EXPECT_EQ(sourcePort, port);
   EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+}
+
+// The receive thread takes datagrams in batches; a run longer than a batch (but within the
+// socket buffer) arrives whole and in the order sent.
+TEST(SnmpSessionQueue, ARunOfDatagramsSentAtOnceArrivesWholeAndInOrder) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  session.StartReceiveThread();
+  FixtureSocket sender("127.0.0.1");
+  constexpr int kRun = 150;
+  for (int i = 0; i < kRun; ++i) sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xAB});
+  SnmpDatagram datagram;
+  for (int i = 0; i < kRun; ++i) {
+    ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 2) << "datagram " << i;
+    EXPECT_EQ(datagram.data[0], static_cast<std::uint8_t>(i));
+  }
+  EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+}
+
+// A burst that fits the session's receive buffer as bytes of traps waits in the kernel while
+// nobody reads, and arrives whole once the receive thread runs.
+TEST(SnmpSessionQueue, ABurstWithinTheReceiveBufferIsKeptWhileNobodyReads) {
+  constexpr int kTrapSize = 80, kBurst = 131072 / kTrapSize;
+  long rmemMax = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+  if (rmemMax < 8 * 131072) GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " caps the buffer";
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  FixtureSocket sender("127.0.0.1");
+  for (int i = 0; i < kBurst; ++i) sender.SendTo(port, std::vector<std::uint8_t>(kTrapSize, 1));
+  session.StartReceiveThread();
+  SnmpDatagram datagram;
+  int received = 0;
+  while (session.ReceiveDatagram(datagram, 1000) == kTrapSize) ++received;
+  EXPECT_EQ(received, kBurst);
 }
 
 TEST(SnmpSessionQueue, AbortEndsAWaitWithoutLimit) {
