@@ -28,6 +28,7 @@
 #include "action_store.h"
 #include "alert_store.h"
 #include "background_program.h"
+#include "base_store.h"
 #include "db_test.h"
 #include "netns.h"
 #include "run_program.h"
@@ -41,9 +42,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint16_t kOurPort = 162;
 constexpr std::uint16_t kPeerPort = 1162;
 constexpr std::uint16_t kCapturePort = 2162;
-// Both receivers ask for this receive buffer (our session's own size; snmptrapd through
-// serverRecvBuf), which the kernel doubles.
-constexpr int kReceiveBuffer = 131072;
+// Both receivers ask the kernel for this receive buffer (our session's 131072 bytes, which it
+// asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
+constexpr int kReceiveBuffer = 8 * 131072;
 const char kReceiverCores[] = "2,3";
 constexpr int kSenderCore = 5;
 const int kRates[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000};
@@ -77,7 +78,8 @@ std::string CaptureTrap(int bindings) {
                                    "127.0.0.1:" + std::to_string(kCapturePort),
                                    "1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", ""};
   for (int i = 1; i <= bindings; ++i) {
-    args.insert(args.end(), {"1.3.6.1.2.1.2.2.1." + std::to_string(i) + ".5", "i", std::to_string(i)});
+    // Columns of ifTable (ifIndex, ifDescr, ifType, ...), which the compiled store names.
+    args.insert(args.end(), {"1.3.6.1.2.1.2.2.1." + std::to_string(i), "i", std::to_string(i)});
   }
   auto sent = cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
   std::string datagram(2048, '\0');
@@ -217,7 +219,7 @@ int LosslessRate(const std::vector<Step>& steps) {
 
 struct Scenario {
   const char* title;
-  bool alertRule;
+  bool ruleAndStore;  // one alert rule, and the base modules' compiled store to name traps
 };
 
 }  // namespace
@@ -272,10 +274,17 @@ int main(int argc, char** argv) {
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
-                                {"one alert rule", true}};
+                                {"one alert rule, compiled MIB store", true}};
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
-    if (scenario.alertRule) {
+    const fs::path install = dir / (scenario.ruleAndStore ? "install-rule" : "install");
+    fs::create_directories(install);
+    if (scenario.ruleAndStore) {
+      if (cvd::mib::testing::BaseStoreFile().empty()) {
+        std::fprintf(stderr, "trap_rate_bench: the base modules did not compile; run scripts/install-deps\n");
+        return 1;
+      }
+      fs::copy_file(cvd::mib::testing::BaseStoreFile(), install / "mymibs.bin");
       // A rule on every trap of the enterprise whose keyword never matches: each trap is
       // checked against it and no action runs.
       std::int32_t criteria = cvd::alerts::FindOrInsertCriteria(
@@ -283,8 +292,6 @@ int main(int argc, char** argv) {
       cvd::alerts::CreateAlert(*events, "bench", criteria,
                                {.messageId = cvd::alerts::SaveMessageAction(*events, "bench")});
     }
-    const fs::path install = dir / (scenario.alertRule ? "install-rule" : "install");
-    fs::create_directories(install);
     std::ofstream(install / "trapsink.ini")
         << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << source.name()
         << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
@@ -333,6 +340,8 @@ int main(int argc, char** argv) {
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms; "
                 "snmptrapd peak %ld KiB\n",
                 startRss, MemoryKb(ours.pid(), "VmHWM:"), MemoryKb(peer.pid(), "VmHWM:"));
+    auto last = events->queryOne("SELECT EventDescription FROM EventTrap ORDER BY SequenceNumber DESC");
+    std::printf("the last trap's bindings were stored as \"%s\"\n", last ? last->text(0).c_str() : "");
     if (ourBurst.kept != kBurst) failed = true;
     if (ours.exited()) {
       std::fprintf(stderr, "trap_rate_bench: the receiver ended during the run\n");
