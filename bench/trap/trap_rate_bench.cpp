@@ -297,8 +297,11 @@ int main(int argc, char** argv) {
         << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
     cvd::testing::BackgroundProgram ours({"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
                                          install / "stdout.txt");
-    if (!WaitUntil([&] { return ReadText(install / "trapsinklog.txt").find("Listening for traps.") !=
-                                std::string::npos; },
+    if (!WaitUntil([&] {
+          std::string log = ReadText(install / "trapsinklog.txt");
+          return log.find("Listening for traps.") != std::string::npos &&
+                 log.find("Started DB Action Thread...") != std::string::npos;
+        },
                    std::chrono::seconds(60))) {
       std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",
                    ReadText(install / "trapsinklog.txt").c_str());

@@ -76,7 +76,7 @@ TEST_P(ReceiverAlertViewerTest, StoredTrapsFireRulesAndReachViewers) {
 
   std::strcpy(dirBuffer_, install_.c_str());
   result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
-  ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for traps.") != std::string::npos; })) << Log();
+  ASSERT_TRUE(WaitFor([this] { return TakesTraps(); })) << Log();
   ASSERT_EQ(AskViewerListener("Connect\n\n\n\n" + std::to_string(viewer.port()) + "\n", kEventSideListenerPort),
             Reply(kReplyRegistered));
   // This receiver's own trap port is refused: nothing forwarded can come back in.

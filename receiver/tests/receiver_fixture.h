@@ -39,6 +39,13 @@ class ReceiverDatabaseTest : public db::testing::DatabaseTest {
     log_.setLevel(3);
   }
   std::string Log() const { return ReadText(log_.file()); }
+  // True once the trap thread listens and the database action thread takes items: traps that
+  // come while the action thread still connects are refused, as they should be.
+  bool TakesTraps() const {
+    std::string log = Log();
+    return log.find("Listening for traps.") != std::string::npos &&
+           log.find("Started DB Action Thread...") != std::string::npos;
+  }
   // Names a data source that does not exist from now on, so every later connection of the
   // receiver fails, as when the database has gone.
   void LoseDatabase() { CopyField(config_.dbName, "cvd_no_such_source"); }

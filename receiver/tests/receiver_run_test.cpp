@@ -51,12 +51,10 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
     std::strcpy(dirBuffer_, install_.c_str());
     result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
   }
-  // Waits until the trap thread listens.
+  // Waits until the trap thread listens and the action thread takes what it hands on.
   void StartListening() {
     Start();
-    ASSERT_TRUE(WaitFor([this] {
-      return Log().find("Listening for traps.") != std::string::npos;
-    })) << Log();
+    ASSERT_TRUE(WaitFor([this] { return TakesTraps(); })) << Log();
   }
   int Stop() {
     if (!result_.valid()) return -1;

@@ -87,11 +87,16 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     ASSERT_EQ(key.set(name, value), 0);
   }
 
-  // Starts KxReceiver and waits until its trap thread listens.
+  // Starts KxReceiver and waits until its trap thread listens and its action thread takes
+  // items (traps that come while it still connects are refused).
   void StartReceiver() {
     ASSERT_TRUE(service::StartService(service_)) << win32::GetLastError();
     ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kRunning; }));
-    ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for traps.") != std::string::npos; })) << Log();
+    ASSERT_TRUE(WaitFor([this] {
+      std::string log = Log();
+      return log.find("Listening for traps.") != std::string::npos &&
+             log.find("Started DB Action Thread...") != std::string::npos;
+    })) << Log();
   }
   service::ServiceStatus Status() {
     service::ServiceStatus status;
