@@ -1,6 +1,6 @@
 // The library's exported operations; each hands its arguments to the operation in cvd::radio.
-#include "radio_api.h"
-#include "zarn_server_api.h"
+#include "radio/api/radio_api.h"
+#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "snmp_varbind.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::snmp {
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstring>
 
-#include "ber.h"
-#include "snmp_exceptions.h"
+#include "snmp/ber.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "ber.h"
-#include "decimal_text.h"
-#include "snmp_exceptions.h"
+#include "snmp/ber.h"
+#include "snmp/decimal_text.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -1,4 +1,4 @@
-#include "datagram_queue.h"
+#include "snmp/datagram_queue.h"
 
 #include <chrono>
 #include <utility>

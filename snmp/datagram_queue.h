@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "snmp_ip_address.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::snmp {
 

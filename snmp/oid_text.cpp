@@ -1,9 +1,9 @@
-#include "oid_text.h"
+#include "snmp/oid_text.h"
 
 #include <cstdint>
 
-#include "decimal_text.h"
-#include "snmp_exceptions.h"
+#include "snmp/decimal_text.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -1,9 +1,9 @@
-#include "pending_requests.h"
+#include "snmp/pending_requests.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "snmp_exceptions.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "snmp_ip_address.h"
-#include "snmp_pdu.h"
-#include "udp_socket.h"
+#include "snmp/snmp_ip_address.h"
+#include "snmp/snmp_pdu.h"
+#include "snmp/udp_socket.h"
 
 namespace cvd::snmp {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "snmp_session.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::snmp {
 

@@ -1,4 +1,4 @@
-#include "request_id.h"
+#include "snmp/request_id.h"
 
 namespace cvd::snmp {
 

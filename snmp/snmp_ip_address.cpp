@@ -1,9 +1,9 @@
-#include "snmp_ip_address.h"
+#include "snmp/snmp_ip_address.h"
 
 #include <cstdio>
 
-#include "decimal_text.h"
-#include "snmp_exceptions.h"
+#include "snmp/decimal_text.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

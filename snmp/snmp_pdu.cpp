@@ -1,12 +1,12 @@
-#include "snmp_pdu.h"
+#include "snmp/snmp_pdu.h"
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "ber.h"
-#include "request_id.h"
-#include "snmp_exceptions.h"
+#include "snmp/ber.h"
+#include "snmp/request_id.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

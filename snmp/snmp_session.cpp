@@ -1,4 +1,4 @@
-#include "snmp_session.h"
+#include "snmp/snmp_session.h"
 
 #include <netdb.h>
 #include <sys/eventfd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "snmp_exceptions.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "datagram_queue.h"
-#include "pending_requests.h"
-#include "snmp_ip_address.h"
-#include "snmp_pdu.h"
-#include "snmp_table.h"
-#include "udp_socket.h"
+#include "snmp/datagram_queue.h"
+#include "snmp/pending_requests.h"
+#include "snmp/snmp_ip_address.h"
+#include "snmp/snmp_pdu.h"
+#include "snmp/snmp_table.h"
+#include "snmp/udp_socket.h"
 
 namespace cvd::snmp {
 

@@ -1,4 +1,4 @@
-#include "snmp_table.h"
+#include "snmp/snmp_table.h"
 
 namespace cvd::snmp {
 

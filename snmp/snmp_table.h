@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "snmp_varbind.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::snmp {
 

@@ -1,9 +1,9 @@
-#include "snmp_varbind.h"
+#include "snmp/snmp_varbind.h"
 
 #include <algorithm>
 
-#include "oid_text.h"
-#include "snmp_exceptions.h"
+#include "snmp/oid_text.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inline_bytes.h"
-#include "snmp_ip_address.h"
+#include "snmp/inline_bytes.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::snmp {
 

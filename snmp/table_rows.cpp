@@ -1,9 +1,9 @@
-#include "table_rows.h"
+#include "snmp/table_rows.h"
 
 #include <string_view>
 
-#include "oid_text.h"
-#include "snmp_session.h"
+#include "snmp/oid_text.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::snmp {
 

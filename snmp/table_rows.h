@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "snmp_table.h"
-#include "snmp_varbind.h"
+#include "snmp/snmp_table.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::snmp {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "snmp_session.h"
-#include "table_rows.h"
+#include "snmp/snmp_session.h"
+#include "snmp/table_rows.h"
 
 namespace cvd::snmp {
 

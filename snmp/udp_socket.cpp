@@ -1,4 +1,4 @@
-#include "udp_socket.h"
+#include "snmp/udp_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

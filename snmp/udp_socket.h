@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "snmp_ip_address.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::snmp {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "run_program.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::testing {
 

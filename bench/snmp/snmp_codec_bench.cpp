@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "snmp_pdu.h"
+#include "snmp/snmp_pdu.h"
 
 using namespace cvd::snmp;
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "run_program.h"
-#include "snmp_session.h"
-#include "snmpd_agent.h"
-#include "temp_dir.h"
+#include "testsupport/run_program.h"
+#include "snmp/snmp_session.h"
+#include "snmp/tests/snmpd_agent.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

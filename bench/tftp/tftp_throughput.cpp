@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "background_program.h"
-#include "netns.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "testsupport/background_program.h"
+#include "testsupport/netns.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "action_store.h"
-#include "alert_store.h"
-#include "background_program.h"
-#include "base_store.h"
-#include "db_test.h"
-#include "netns.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "console/alerts/action_store.h"
+#include "console/alerts/alert_store.h"
+#include "testsupport/background_program.h"
+#include "mib/testsupport/base_store.h"
+#include "db/testing/db_test.h"
+#include "testsupport/netns.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

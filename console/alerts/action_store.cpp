@@ -1,8 +1,8 @@
-#include "action_store.h"
+#include "console/alerts/action_store.h"
 
 #include <charconv>
 
-#include "row_lookup.h"
+#include "console/alerts/row_lookup.h"
 
 namespace cvd::alerts {
 

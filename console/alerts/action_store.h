@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::alerts {
 

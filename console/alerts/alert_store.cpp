@@ -1,9 +1,9 @@
-#include "alert_store.h"
+#include "console/alerts/alert_store.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "row_lookup.h"
+#include "console/alerts/row_lookup.h"
 
 namespace cvd::alerts {
 

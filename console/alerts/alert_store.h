@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "action_store.h"
-#include "database.h"
+#include "console/alerts/action_store.h"
+#include "db/odbc/database.h"
 
 namespace cvd::alerts {
 

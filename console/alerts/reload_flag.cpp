@@ -1,6 +1,6 @@
-#include "reload_flag.h"
+#include "console/alerts/reload_flag.h"
 
-#include "registry_values.h"
+#include "console/settings/registry_values.h"
 
 namespace cvd::alerts {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string_view>
 
-#include "console_names.h"
-#include "registry.h"
+#include "console/settings/console_names.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::alerts {
 

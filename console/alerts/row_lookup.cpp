@@ -1,4 +1,4 @@
-#include "row_lookup.h"
+#include "console/alerts/row_lookup.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::console {
 

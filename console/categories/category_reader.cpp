@@ -1,4 +1,4 @@
-#include "category_reader.h"
+#include "console/categories/category_reader.h"
 
 namespace cvd::categories {
 

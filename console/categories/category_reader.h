@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "category_store.h"
-#include "database.h"
+#include "console/categories/category_store.h"
+#include "db/odbc/database.h"
 
 namespace cvd::categories {
 

@@ -1,6 +1,6 @@
-#include "category_store.h"
+#include "console/categories/category_store.h"
 
-#include "row_lookup.h"
+#include "console/alerts/row_lookup.h"
 
 namespace cvd::categories {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::categories {
 

@@ -1,4 +1,4 @@
-#include "registry_values.h"
+#include "console/settings/registry_values.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-#include "config_settings.h"
+#include "console/shell/config_settings.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 
-#include "console_names.h"
-#include "registry_values.h"
+#include "console/settings/console_names.h"
+#include "console/settings/registry_values.h"
 
 namespace cvd::console {
 

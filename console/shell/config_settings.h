@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "prompt.h"
-#include "registry.h"
+#include "ui/prompt.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::console {
 

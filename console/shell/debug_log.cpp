@@ -1,4 +1,4 @@
-#include "debug_log.h"
+#include "console/shell/debug_log.h"
 
 #include <fstream>
 #include <string>

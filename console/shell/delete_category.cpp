@@ -1,6 +1,6 @@
-#include "delete_category.h"
+#include "console/shell/delete_category.h"
 
-#include "category_store.h"
+#include "console/categories/category_store.h"
 
 namespace cvd::console {
 

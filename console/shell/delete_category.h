@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::console {
 

@@ -1,4 +1,4 @@
-#include "frm_config.h"
+#include "console/shell/frm_config.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "console_names.h"
-#include "cursor.h"
-#include "restart_service.h"
-#include "up_down.h"
+#include "console/settings/console_names.h"
+#include "ui/widgets/cursor.h"
+#include "console/shell/restart_service.h"
+#include "ui/widgets/up_down.h"
 
 namespace cvd::console {
 

@@ -5,9 +5,9 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "config_settings.h"
-#include "registry.h"
-#include "services.h"
+#include "console/shell/config_settings.h"
+#include "platform/registry/registry.h"
+#include "ui/widgets/services.h"
 
 class QComboBox;
 class QLineEdit;

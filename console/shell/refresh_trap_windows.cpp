@@ -1,9 +1,9 @@
-#include "refresh_trap_windows.h"
+#include "console/shell/refresh_trap_windows.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "mdi.h"
+#include "ui/widgets/mdi.h"
 
 namespace cvd::console {
 

@@ -1,6 +1,6 @@
-#include "restart_service.h"
+#include "console/shell/restart_service.h"
 
-#include "service_manager.h"
+#include "platform/service/service_manager.h"
 
 namespace cvd::console {
 

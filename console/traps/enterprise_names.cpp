@@ -1,8 +1,8 @@
 // The naming operations of the trap caches that the category, filter and alert lists use:
 // enterprise OID to name and back, the enterprise of a trap name, the name of a trap.
-#include "event_structure.h"
-#include "trap_caches.h"
-#include "trap_text.h"
+#include "console/traps/event_structure.h"
+#include "console/traps/trap_caches.h"
+#include "console/traps/trap_text.h"
 
 namespace cvd::traps {
 

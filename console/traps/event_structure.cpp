@@ -1,4 +1,4 @@
-#include "event_structure.h"
+#include "console/traps/event_structure.h"
 
 #include <string>
 

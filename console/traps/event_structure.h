@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::traps {
 

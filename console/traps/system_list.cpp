@@ -1,4 +1,4 @@
-#include "system_list.h"
+#include "console/traps/system_list.h"
 
 namespace cvd::traps {
 

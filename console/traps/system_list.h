@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::traps {
 

@@ -1,7 +1,7 @@
-#include "trap_caches.h"
+#include "console/traps/trap_caches.h"
 
-#include "event_structure.h"
-#include "trap_text.h"
+#include "console/traps/event_structure.h"
+#include "console/traps/trap_text.h"
 
 namespace cvd::traps {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "system_list.h"
-#include "trap_info.h"
-#include "trap_matching.h"
-#include "trap_name_cache.h"
+#include "db/odbc/database.h"
+#include "console/traps/system_list.h"
+#include "console/traps/trap_info.h"
+#include "console/traps/trap_matching.h"
+#include "console/traps/trap_name_cache.h"
 
 namespace cvd::traps {
 

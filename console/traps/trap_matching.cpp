@@ -1,6 +1,6 @@
-#include "trap_matching.h"
+#include "console/traps/trap_matching.h"
 
-#include "trap_text.h"
+#include "console/traps/trap_text.h"
 
 namespace cvd::traps {
 

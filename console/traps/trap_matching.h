@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "category_reader.h"
-#include "filter_store.h"
-#include "trap_info.h"
+#include "console/categories/category_reader.h"
+#include "console/categories/filter_store.h"
+#include "console/traps/trap_info.h"
 
 namespace cvd::traps {
 

@@ -1,4 +1,4 @@
-#include "trap_name_cache.h"
+#include "console/traps/trap_name_cache.h"
 
 namespace cvd::traps {
 

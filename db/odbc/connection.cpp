@@ -1,8 +1,8 @@
-#include "connection.h"
+#include "db/odbc/connection.h"
 
 #include <cctype>
 
-#include "statement.h"
+#include "db/odbc/statement.h"
 
 namespace cvd::db {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "db_error.h"
-#include "handle.h"
-#include "param.h"
-#include "row.h"
+#include "db/odbc/db_error.h"
+#include "db/odbc/handle.h"
+#include "db/odbc/param.h"
+#include "db/odbc/row.h"
 
 namespace cvd::db {
 

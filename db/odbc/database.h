@@ -8,9 +8,9 @@
 // and new AutoNumber keys come back from Connection::insertReturningKey.
 #pragma once
 
-#include "connection.h"
-#include "db_error.h"
-#include "param.h"
-#include "row.h"
-#include "statement.h"
-#include "text_value.h"
+#include "db/odbc/connection.h"
+#include "db/odbc/db_error.h"
+#include "db/odbc/param.h"
+#include "db/odbc/row.h"
+#include "db/odbc/statement.h"
+#include "db/odbc/text_value.h"

@@ -1,4 +1,4 @@
-#include "db_error.h"
+#include "db/odbc/db_error.h"
 
 namespace cvd::db {
 

@@ -1,4 +1,4 @@
-#include "handle.h"
+#include "db/odbc/handle.h"
 
 namespace cvd::db::detail {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "db_error.h"
+#include "db/odbc/db_error.h"
 
 namespace cvd::db::detail {
 

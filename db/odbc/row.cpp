@@ -1,9 +1,9 @@
-#include "row.h"
+#include "db/odbc/row.h"
 
 #include <charconv>
 #include <limits>
 
-#include "db_error.h"
+#include "db/odbc/db_error.h"
 
 namespace cvd::db {
 

@@ -1,8 +1,8 @@
-#include "statement.h"
+#include "db/odbc/statement.h"
 
 #include <variant>
 
-#include "text_value.h"
+#include "db/odbc/text_value.h"
 
 namespace cvd::db {
 

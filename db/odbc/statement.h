@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "connection.h"
-#include "handle.h"
-#include "param.h"
-#include "row.h"
+#include "db/odbc/connection.h"
+#include "db/odbc/handle.h"
+#include "db/odbc/param.h"
+#include "db/odbc/row.h"
 
 namespace cvd::db {
 

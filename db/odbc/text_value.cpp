@@ -1,4 +1,4 @@
-#include "text_value.h"
+#include "db/odbc/text_value.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Creating the tables a database lacks.
-#include "schema.h"
+#include "db/schema/schema.h"
 
 namespace cvd::db::schema {
 

@@ -1,5 +1,5 @@
 // The tables of cvddb and kxwdb.
-#include "schema.h"
+#include "db/schema/schema.h"
 
 namespace cvd::db::schema {
 

@@ -1,7 +1,7 @@
 // The schema as SQL for each engine.
 #include <stdexcept>
 
-#include "schema.h"
+#include "db/schema/schema.h"
 
 namespace cvd::db::schema {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "connection.h"
+#include "db/odbc/connection.h"
 
 namespace cvd::db::schema {
 

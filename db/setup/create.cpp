@@ -1,7 +1,7 @@
 // Creating the database behind a data source.
 #include <chrono>
 
-#include "setup.h"
+#include "db/setup/setup.h"
 
 namespace cvd::db::setup {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "setup.h"
+#include "db/setup/setup.h"
 
 namespace cvd::db::setup {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "connection.h"
-#include "schema.h"
+#include "db/odbc/connection.h"
+#include "db/schema/schema.h"
 
 namespace cvd::db::setup {
 

@@ -1,4 +1,4 @@
-#include "db_test.h"
+#include "db/testing/db_test.h"
 
 #include <unistd.h>
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "schema.h"
-#include "setup.h"
-#include "temp_dir.h"
+#include "db/odbc/database.h"
+#include "db/schema/schema.h"
+#include "db/setup/setup.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::db::testing {
 

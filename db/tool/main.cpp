@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
+#include "db/setup/setup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "event_feed.h"
+#include "libs/eventfeed/event_feed.h"
 
 namespace cvd::eventfeed {
 

@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
-#include "event_poller.h"
-#include "event_queue.h"
-#include "worker_thread.h"
+#include "db/odbc/database.h"
+#include "libs/eventfeed/event_poller.h"
+#include "libs/eventfeed/event_queue.h"
+#include "libs/eventfeed/worker_thread.h"
 
 namespace cvd::eventfeed {
 

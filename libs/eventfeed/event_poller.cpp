@@ -1,4 +1,4 @@
-#include "event_poller.h"
+#include "libs/eventfeed/event_poller.h"
 
 #include <cstring>
 #include <vector>

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "database.h"
-#include "event_queue.h"
+#include "db/odbc/database.h"
+#include "libs/eventfeed/event_queue.h"
 
 namespace cvd::eventfeed {
 

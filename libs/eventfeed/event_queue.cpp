@@ -1,4 +1,4 @@
-#include "event_queue.h"
+#include "libs/eventfeed/event_queue.h"
 
 namespace cvd::eventfeed {
 

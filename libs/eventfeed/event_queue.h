@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "event_record.h"
-#include "record_pool.h"
+#include "libs/eventfeed/event_record.h"
+#include "libs/eventfeed/record_pool.h"
 
 namespace cvd::eventfeed {
 

@@ -1,9 +1,9 @@
-#include "name_resolver.h"
+#include "libs/eventfeed/name_resolver.h"
 
 #include <memory>
 
-#include "names.h"
-#include "network_browser.h"
+#include "platform/netbrowse/names.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::eventfeed {
 

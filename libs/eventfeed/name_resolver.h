@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "worker_thread.h"
+#include "libs/eventfeed/worker_thread.h"
 
 namespace cvd::eventfeed {
 

@@ -1,4 +1,4 @@
-#include "record_pool.h"
+#include "libs/eventfeed/record_pool.h"
 
 #include <algorithm>
 #include <new>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "event_record.h"
+#include "libs/eventfeed/event_record.h"
 
 namespace cvd::eventfeed {
 

@@ -1,4 +1,4 @@
-#include "worker_thread.h"
+#include "libs/eventfeed/worker_thread.h"
 
 #include <system_error>
 

@@ -1,9 +1,9 @@
-#include "agent_file.h"
+#include "libs/exim/agent_file.h"
 
 #include <fstream>
 #include <system_error>
 
-#include "key_match.h"
+#include "libs/exim/key_match.h"
 
 namespace cvd::exim {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::exim {
 

@@ -1,13 +1,13 @@
-#include "category_exchange.h"
+#include "libs/exim/category_exchange.h"
 
 #include <chrono>
 #include <fstream>
 #include <system_error>
 
-#include "category_file.h"
-#include "category_rows.h"
-#include "exim_api.h"
-#include "exim_error.h"
+#include "libs/exim/category_file.h"
+#include "libs/exim/category_rows.h"
+#include "libs/exim/exim_api.h"
+#include "libs/exim/exim_error.h"
 
 namespace cvd::exim {
 

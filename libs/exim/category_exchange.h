@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "agent_file.h"
-#include "database.h"
+#include "libs/exim/agent_file.h"
+#include "db/odbc/database.h"
 
 namespace cvd::exim {
 

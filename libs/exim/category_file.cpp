@@ -1,12 +1,12 @@
-#include "category_file.h"
+#include "libs/exim/category_file.h"
 
 #include <charconv>
 #include <limits>
 #include <map>
 #include <optional>
 
-#include "key_match.h"
-#include "text_value.h"
+#include "libs/exim/key_match.h"
+#include "db/odbc/text_value.h"
 
 namespace cvd::exim {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "category_block.h"
+#include "libs/exim/category_block.h"
 
 namespace cvd::exim {
 

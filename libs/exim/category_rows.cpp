@@ -1,11 +1,11 @@
-#include "category_rows.h"
+#include "libs/exim/category_rows.h"
 
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "exim_api.h"
-#include "exim_error.h"
+#include "libs/exim/exim_api.h"
+#include "libs/exim/exim_error.h"
 
 namespace cvd::exim {
 

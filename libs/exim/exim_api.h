@@ -3,7 +3,7 @@
 // library connects to the data source cvddb on first use and keeps the connection.
 #pragma once
 
-#include "exim_request.h"
+#include "libs/exim/exim_request.h"
 
 #define CVD_EXIM_API extern "C" __attribute__((visibility("default")))
 

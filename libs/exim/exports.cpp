@@ -4,9 +4,9 @@
 #include <mutex>
 #include <algorithm>
 
-#include "category_exchange.h"
-#include "exim_api.h"
-#include "exim_error.h"
+#include "libs/exim/category_exchange.h"
+#include "libs/exim/exim_api.h"
+#include "libs/exim/exim_error.h"
 
 namespace {
 

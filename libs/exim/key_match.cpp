@@ -1,4 +1,4 @@
-#include "key_match.h"
+#include "libs/exim/key_match.h"
 
 #include <algorithm>
 #include <cctype>

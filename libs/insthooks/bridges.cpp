@@ -1,11 +1,11 @@
-#include "bridges.h"
+#include "libs/insthooks/bridges.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "exim_request.h"
+#include "libs/exim/exim_request.h"
 
 namespace cvd::insthooks {
 

@@ -1,8 +1,8 @@
-#include "data_source.h"
+#include "libs/insthooks/data_source.h"
 
 #include <filesystem>
 
-#include "setup.h"
+#include "db/setup/setup.h"
 
 namespace cvd::insthooks {
 

@@ -1,4 +1,4 @@
-#include "install_paths.h"
+#include "libs/insthooks/install_paths.h"
 
 #include <cstdlib>
 

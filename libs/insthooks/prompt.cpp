@@ -1,4 +1,4 @@
-#include "prompt.h"
+#include "libs/insthooks/prompt.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "service_helpers.h"
+#include "libs/insthooks/service_helpers.h"
 
 #include <string>
 #include <thread>
 
-#include "service_manager.h"
-#include "win32_errors.h"
+#include "platform/service/service_manager.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::insthooks {
 

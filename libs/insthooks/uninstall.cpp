@@ -1,10 +1,10 @@
-#include "uninstall.h"
+#include "libs/insthooks/uninstall.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "data_source.h"
-#include "install_paths.h"
+#include "libs/insthooks/data_source.h"
+#include "libs/insthooks/install_paths.h"
 
 namespace cvd::insthooks {
 

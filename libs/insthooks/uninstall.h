@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "prompt.h"
-#include "registry.h"
-#include "service_helpers.h"
+#include "libs/insthooks/prompt.h"
+#include "platform/registry/registry.h"
+#include "libs/insthooks/service_helpers.h"
 
 namespace cvd::insthooks {
 

@@ -1,4 +1,4 @@
-#include "viewer_login.h"
+#include "libs/insthooks/viewer_login.h"
 
 #include <crypt.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::insthooks {
 

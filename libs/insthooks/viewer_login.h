@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "prompt.h"
+#include "libs/insthooks/prompt.h"
 
 namespace cvd::insthooks {
 

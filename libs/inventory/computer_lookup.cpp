@@ -1,8 +1,8 @@
-#include "computer_lookup.h"
+#include "libs/inventory/computer_lookup.h"
 
-#include "machine_type.h"
-#include "names.h"
-#include "text_value.h"
+#include "libs/inventory/machine_type.h"
+#include "platform/netbrowse/names.h"
+#include "db/odbc/text_value.h"
 
 namespace cvd::inventory {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "network_browser.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::inventory {
 

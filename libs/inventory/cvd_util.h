@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "thread_handle.h"
+#include "platform/thread/thread_handle.h"
 
 #define CVDUTIL_API extern "C" __attribute__((visibility("default")))
 

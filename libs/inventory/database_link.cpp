@@ -1,4 +1,4 @@
-#include "database_link.h"
+#include "libs/inventory/database_link.h"
 
 namespace cvd::inventory {
 namespace {

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "database.h"
-#include "log_file.h"
+#include "db/odbc/database.h"
+#include "libs/inventory/log_file.h"
 
 namespace cvd::inventory {
 

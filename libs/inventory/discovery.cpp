@@ -1,13 +1,13 @@
-#include "discovery.h"
+#include "libs/inventory/discovery.h"
 
 #include <algorithm>
 #include <new>
 #include <thread>
 #include <vector>
 
-#include "computer_lookup.h"
-#include "machine_type.h"
-#include "names.h"
+#include "libs/inventory/computer_lookup.h"
+#include "libs/inventory/machine_type.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::inventory {
 namespace {

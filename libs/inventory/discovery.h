@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "inventory_store.h"
-#include "network_browser.h"
-#include "thread_handle.h"
+#include "libs/inventory/inventory_store.h"
+#include "platform/netbrowse/network_browser.h"
+#include "platform/thread/thread_handle.h"
 
 namespace cvd::inventory {
 

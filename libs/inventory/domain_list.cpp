@@ -1,10 +1,10 @@
-#include "domain_list.h"
+#include "libs/inventory/domain_list.h"
 
 #include <cstring>
 #include <memory>
 
-#include "names.h"
-#include "text_value.h"
+#include "platform/netbrowse/names.h"
+#include "db/odbc/text_value.h"
 
 namespace cvd::inventory {
 

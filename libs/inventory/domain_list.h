@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cvd_util.h"
-#include "log_file.h"
-#include "network_browser.h"
+#include "libs/inventory/cvd_util.h"
+#include "libs/inventory/log_file.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::inventory {
 

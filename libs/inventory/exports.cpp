@@ -3,17 +3,17 @@
 #include <cstring>
 #include <new>
 
-#include "computer_lookup.h"
-#include "cvd_util.h"
-#include "domain_list.h"
-#include "file_info.h"
-#include "launch.h"
-#include "library.h"
-#include "machine_type.h"
-#include "names.h"
-#include "share_list.h"
-#include "subnet.h"
-#include "text_value.h"
+#include "libs/inventory/computer_lookup.h"
+#include "libs/inventory/cvd_util.h"
+#include "libs/inventory/domain_list.h"
+#include "libs/inventory/file_info.h"
+#include "libs/inventory/launch.h"
+#include "libs/inventory/library.h"
+#include "libs/inventory/machine_type.h"
+#include "platform/netbrowse/names.h"
+#include "libs/inventory/share_list.h"
+#include "libs/inventory/subnet.h"
+#include "db/odbc/text_value.h"
 
 namespace {
 

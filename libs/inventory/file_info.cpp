@@ -1,4 +1,4 @@
-#include "file_info.h"
+#include "libs/inventory/file_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "inventory_store.h"
+#include "libs/inventory/inventory_store.h"
 
-#include "subnet.h"
+#include "libs/inventory/subnet.h"
 
 namespace cvd::inventory {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database_link.h"
-#include "log_file.h"
+#include "libs/inventory/database_link.h"
+#include "libs/inventory/log_file.h"
 
 namespace cvd::inventory {
 

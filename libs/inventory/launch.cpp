@@ -1,8 +1,8 @@
-#include "launch.h"
+#include "libs/inventory/launch.h"
 
 #include <cctype>
 
-#include "names.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::inventory {
 namespace {

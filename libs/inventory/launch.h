@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
-#include "settings.h"
+#include "platform/process/process.h"
+#include "libs/inventory/settings.h"
 
 namespace cvd::inventory {
 

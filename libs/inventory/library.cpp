@@ -1,4 +1,4 @@
-#include "library.h"
+#include "libs/inventory/library.h"
 
 #include <ctime>
 

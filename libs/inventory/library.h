@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "database_link.h"
-#include "discovery.h"
-#include "domain_list.h"
-#include "log_file.h"
-#include "network_browser.h"
-#include "settings.h"
+#include "libs/inventory/database_link.h"
+#include "libs/inventory/discovery.h"
+#include "libs/inventory/domain_list.h"
+#include "libs/inventory/log_file.h"
+#include "platform/netbrowse/network_browser.h"
+#include "libs/inventory/settings.h"
 
 namespace cvd::inventory {
 

@@ -1,4 +1,4 @@
-#include "log_file.h"
+#include "libs/inventory/log_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "log_entry.h"
+#include "libs/logentry/log_entry.h"
 
 namespace cvd::inventory {
 

@@ -1,8 +1,8 @@
-#include "machine_type.h"
+#include "libs/inventory/machine_type.h"
 
 #include <charconv>
 
-#include "cvd_util.h"
+#include "libs/inventory/cvd_util.h"
 
 namespace cvd::inventory {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "network_browser.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::inventory {
 

@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "libs/inventory/settings.h"
 
 #include <limits>
 
-#include "text_value.h"
+#include "db/odbc/text_value.h"
 
 namespace cvd::inventory {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "log_file.h"
-#include "registry.h"
+#include "libs/inventory/log_file.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::inventory {
 

@@ -1,9 +1,9 @@
-#include "share_list.h"
+#include "libs/inventory/share_list.h"
 
 #include <memory>
 #include <vector>
 
-#include "domain_list.h"
+#include "libs/inventory/domain_list.h"
 
 namespace cvd::inventory {
 namespace {

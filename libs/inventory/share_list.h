@@ -1,8 +1,8 @@
 // The share iterator of cvdGetSystemShareList.
 #pragma once
 
-#include "cvd_util.h"
-#include "network_browser.h"
+#include "libs/inventory/cvd_util.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::inventory {
 

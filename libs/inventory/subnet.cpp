@@ -1,4 +1,4 @@
-#include "subnet.h"
+#include "libs/inventory/subnet.h"
 
 #include <arpa/inet.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "names.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::inventory {
 namespace {

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
-#include "event_feed.h"
-#include "kxsins_api.h"
-#include "name_resolver.h"
+#include "libs/eventfeed/event_feed.h"
+#include "libs/kxsins/kxsins_api.h"
+#include "libs/eventfeed/name_resolver.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "bridges.h"
-#include "data_source.h"
-#include "kxsins_api.h"
-#include "service_helpers.h"
-#include "uninstall.h"
-#include "viewer_login.h"
+#include "libs/insthooks/bridges.h"
+#include "libs/insthooks/data_source.h"
+#include "libs/kxsins/kxsins_api.h"
+#include "libs/insthooks/service_helpers.h"
+#include "libs/insthooks/uninstall.h"
+#include "libs/insthooks/viewer_login.h"
 
 namespace hooks = cvd::insthooks;
 

@@ -2,10 +2,10 @@
 // viewer's install folder read by the first hook is kept for the second.
 #include <mutex>
 
-#include "data_source.h"
-#include "kxvins_api.h"
-#include "uninstall.h"
-#include "viewer_login.h"
+#include "libs/insthooks/data_source.h"
+#include "libs/kxvins/kxvins_api.h"
+#include "libs/insthooks/uninstall.h"
+#include "libs/insthooks/viewer_login.h"
 
 namespace hooks = cvd::insthooks;
 

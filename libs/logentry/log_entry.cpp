@@ -1,4 +1,4 @@
-#include "log_entry.h"
+#include "libs/logentry/log_entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "default_account.h"
+#include "libs/mail/default_account.h"
 
 #include <array>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::mail {
 

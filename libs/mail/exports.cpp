@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "default_account.h"
-#include "mail_api.h"
-#include "mail_session.h"
+#include "libs/mail/default_account.h"
+#include "libs/mail/mail_api.h"
+#include "libs/mail/mail_session.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "mail_session.h"
+#include "libs/mail/mail_session.h"
 
 #include <unistd.h>
 
-#include "mail_api.h"
-#include "mail_text.h"
+#include "libs/mail/mail_api.h"
+#include "libs/mail/mail_text.h"
 
 namespace cvd::mail {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "smtp_socket.h"
+#include "libs/mail/smtp_socket.h"
 
 namespace cvd::mail {
 

@@ -1,4 +1,4 @@
-#include "mail_text.h"
+#include "libs/mail/mail_text.h"
 
 namespace cvd::mail {
 

@@ -1,4 +1,4 @@
-#include "smtp_socket.h"
+#include "libs/mail/smtp_socket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

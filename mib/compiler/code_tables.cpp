@@ -1,10 +1,10 @@
-#include "code_tables.h"
+#include "mib/compiler/code_tables.h"
 
 #include <cctype>
 #include <span>
 #include <string>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 namespace {

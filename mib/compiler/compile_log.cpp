@@ -1,4 +1,4 @@
-#include "compile_log.h"
+#include "mib/compiler/compile_log.h"
 
 #include <cstdio>
 

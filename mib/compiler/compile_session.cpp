@@ -1,13 +1,13 @@
-#include "compile_session.h"
+#include "mib/compiler/compile_session.h"
 
 #include <algorithm>
 #include <fstream>
 #include <new>
 #include <system_error>
 
-#include "definitions_compiler.h"
-#include "mib_tree.h"
-#include "module_removal.h"
+#include "mib/compiler/definitions_compiler.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/module_removal.h"
 
 namespace cvd::mib {
 

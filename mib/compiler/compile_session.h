@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "compile_log.h"
-#include "definition_line.h"
-#include "mib_records.h"
-#include "mp_status.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/compiler/definition_line.h"
+#include "mib/store/mib_records.h"
+#include "mib/store/mp_status.h"
 
 namespace cvd::mib {
 

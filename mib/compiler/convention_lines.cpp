@@ -1,8 +1,8 @@
 // "%textconv" and "%es" lines, and syntax words that name a textual convention.
 #include <algorithm>
 
-#include "code_tables.h"
-#include "compile_session.h"
+#include "mib/compiler/code_tables.h"
+#include "mib/compiler/compile_session.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,4 +1,4 @@
-#include "definition_line.h"
+#include "mib/compiler/definition_line.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "code_tables.h"
-#include "compile_session.h"
-#include "mib_tree.h"
-#include "tree_queries.h"
+#include "mib/compiler/code_tables.h"
+#include "mib/compiler/compile_session.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib {
 namespace {

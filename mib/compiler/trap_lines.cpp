@@ -1,9 +1,9 @@
 // "%trap", "%trvar" and "%imports" lines.
 #include <algorithm>
 
-#include "code_tables.h"
-#include "compile_session.h"
-#include "tree_queries.h"
+#include "mib/compiler/code_tables.h"
+#include "mib/compiler/compile_session.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,4 +1,4 @@
-#include "compiled_name.h"
+#include "mib/flat/compiled_name.h"
 
 #include <cstdio>
 #include <cstring>

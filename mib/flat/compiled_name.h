@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mp_status.h"
+#include "mib/store/mp_status.h"
 
 namespace cvd::mib {
 

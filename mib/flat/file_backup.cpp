@@ -1,10 +1,10 @@
-#include "file_backup.h"
+#include "mib/flat/file_backup.h"
 
 #include <system_error>
 #include <vector>
 
-#include "atomic_file.h"
-#include "mib_error.h"
+#include "mib/store/atomic_file.h"
+#include "mib/store/mib_error.h"
 
 namespace cvd::mib {
 namespace {

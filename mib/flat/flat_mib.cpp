@@ -1,16 +1,16 @@
-#include "flat_mib.h"
+#include "mib/flat/flat_mib.h"
 
 #include <algorithm>
 
-#include "compile_log.h"
-#include "compiled_name.h"
-#include "definitions_compiler.h"
-#include "mib_error.h"
-#include "mib_tree.h"
-#include "module_dump.h"
-#include "module_removal.h"
-#include "store_dump.h"
-#include "store_file.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/flat/compiled_name.h"
+#include "mib/compiler/definitions_compiler.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/mib_tree.h"
+#include "mib/flat/module_dump.h"
+#include "mib/store/module_removal.h"
+#include "mib/store/store_dump.h"
+#include "mib/store/store_file.h"
 
 namespace cvd::mib {
 

@@ -1,10 +1,10 @@
-#include "module_dump.h"
+#include "mib/flat/module_dump.h"
 
 #include <cstdint>
 #include <string_view>
 
-#include "mib_tree.h"
-#include "tree_queries.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib {
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

@@ -1,10 +1,10 @@
-#include "mosy_call.h"
+#include "mib/flat/mosy_call.h"
 
 #include <system_error>
 
-#include "compile_log.h"
-#include "definitions_compiler.h"
-#include "process.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/compiler/definitions_compiler.h"
+#include "platform/process/process.h"
 
 namespace cvd::mib {
 

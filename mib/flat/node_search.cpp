@@ -1,9 +1,9 @@
-#include "node_search.h"
+#include "mib/flat/node_search.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "mib_tree.h"
+#include "mib/store/mib_tree.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,11 +1,11 @@
-#include "service_restart.h"
+#include "mib/flat/service_restart.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "compile_log.h"
-#include "service_manager.h"
+#include "mib/compiler/compile_log.h"
+#include "platform/service/service_manager.h"
 
 namespace cvd::mib {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "mib_prompt.h"
+#include "mib/flat/mib_prompt.h"
 
 namespace cvd::mib {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "definitions_compiler.h"
-#include "fuzz_input_file.h"
-#include "store_check.h"
+#include "mib/compiler/definitions_compiler.h"
+#include "testsupport/fuzz_input_file.h"
+#include "mib/fuzz/store_check.h"
 
 namespace {
 

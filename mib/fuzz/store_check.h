@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "mib_error.h"
-#include "mib_records.h"
-#include "store_codec.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/mib_records.h"
+#include "mib/store/store_codec.h"
 
 namespace cvd::mib::fuzzing {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "store_check.h"
+#include "mib/fuzz/store_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cvd::mib::fuzzing;

@@ -1,4 +1,4 @@
-#include "definitions.h"
+#include "mib/mosy/definitions.h"
 
 #include <initializer_list>
 

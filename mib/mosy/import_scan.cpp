@@ -1,4 +1,4 @@
-#include "import_scan.h"
+#include "mib/mosy/import_scan.h"
 
 #include <deque>
 #include <filesystem>

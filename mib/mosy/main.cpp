@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mosy_run.h"
+#include "mib/mosy/mosy_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mosy_run.h"
+#include "mib/mosy/mosy_run.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "compile_log.h"
-#include "definitions.h"
-#include "import_scan.h"
-#include "smi_reader.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/mosy/definitions.h"
+#include "mib/mosy/import_scan.h"
+#include "mib/mosy/smi_reader.h"
 
 namespace cvd::mosy {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compile_log.h"
-#include "definitions_compiler.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/compiler/definitions_compiler.h"
 
 namespace cvd::mosy {
 

@@ -1,4 +1,4 @@
-#include "smi_reader.h"
+#include "mib/mosy/smi_reader.h"
 
 #include <filesystem>
 #include <map>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "definitions.h"
+#include "mib/mosy/definitions.h"
 
 namespace cvd::mosy {
 

@@ -1,11 +1,11 @@
 // The definitions compiler export: the store it fills, and the compile log of the current
 // folder.
-#include "compile_exports.h"
+#include "mib/oidforge/compile_exports.h"
 
 #include <new>
 
-#include "compile_log.h"
-#include "definitions_compiler.h"
+#include "mib/compiler/compile_log.h"
+#include "mib/compiler/definitions_compiler.h"
 
 MP_STATUS MpCompileFile(const char* defFile, _MIB_LIST** store) {
   if (store == nullptr) return MP_GENERAL_ERROR;

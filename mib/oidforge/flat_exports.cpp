@@ -1,6 +1,6 @@
 // The flat interface: the process's one FlatMib, and the copying of texts into the caller's
 // buffers.
-#include "flat_exports.h"
+#include "mib/oidforge/flat_exports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "compiled_name.h"
-#include "file_backup.h"
-#include "flat_mib.h"
-#include "mosy_call.h"
-#include "store_file.h"
+#include "mib/flat/compiled_name.h"
+#include "mib/flat/file_backup.h"
+#include "mib/flat/flat_mib.h"
+#include "mib/flat/mosy_call.h"
+#include "mib/store/store_file.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
-#include "mib_prompt.h"
-#include "oidforge_api.h"
+#include "mib/flat/mib_prompt.h"
+#include "mib/oidforge/oidforge_api.h"
 
 inline constexpr std::size_t kMpEiModuleBufferSize = 68;
 inline constexpr std::size_t kMpEiNameBufferSize = 260;

@@ -1,16 +1,16 @@
 // The store exports: each turns the library's errors into its MP_STATUS.
-#include "store_exports.h"
+#include "mib/oidforge/store_exports.h"
 
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
 
-#include "mib_error.h"
-#include "module_removal.h"
-#include "store_dump.h"
-#include "store_file.h"
-#include "tree_queries.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/module_removal.h"
+#include "mib/store/store_dump.h"
+#include "mib/store/store_file.h"
+#include "mib/store/tree_queries.h"
 
 namespace {
 

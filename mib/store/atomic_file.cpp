@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "mib/store/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "mib_error.h"
+#include "mib/store/mib_error.h"
 
 namespace cvd::mib {
 namespace {

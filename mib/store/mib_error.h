@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mp_status.h"
+#include "mib/store/mp_status.h"
 
 namespace cvd::mib {
 

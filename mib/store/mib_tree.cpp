@@ -1,4 +1,4 @@
-#include "mib_tree.h"
+#include "mib/store/mib_tree.h"
 
 #include <vector>
 

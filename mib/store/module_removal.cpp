@@ -1,9 +1,9 @@
-#include "module_removal.h"
+#include "mib/store/module_removal.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "mib_tree.h"
+#include "mib/store/mib_tree.h"
 
 namespace cvd::mib {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

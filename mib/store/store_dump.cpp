@@ -1,11 +1,11 @@
-#include "store_dump.h"
+#include "mib/store/store_dump.h"
 
 #include <cstdint>
 #include <fstream>
 
-#include "mib_error.h"
-#include "mib_tree.h"
-#include "tree_queries.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <ostream>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

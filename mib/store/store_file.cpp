@@ -1,11 +1,11 @@
-#include "store_file.h"
+#include "mib/store/store_file.h"
 
 #include <system_error>
 #include <vector>
 
-#include "atomic_file.h"
-#include "mib_error.h"
-#include "store_codec.h"
+#include "mib/store/atomic_file.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/store_codec.h"
 
 namespace cvd::mib {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "mib_error.h"
-#include "mib_tree.h"
-#include "store_codec.h"
-#include "store_layout.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/store_codec.h"
+#include "mib/store/store_layout.h"
 
 namespace cvd::mib {
 namespace {

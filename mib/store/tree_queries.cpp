@@ -1,11 +1,11 @@
-#include "tree_queries.h"
+#include "mib/store/tree_queries.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "mib_tree.h"
+#include "mib/store/mib_tree.h"
 
 namespace cvd::mib {
 namespace {

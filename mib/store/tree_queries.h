@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "mib_records.h"
+#include "mib/store/mib_records.h"
 
 namespace cvd::mib {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "compile_exports.h"
-#include "run_program.h"
-#include "store_exports.h"
-#include "temp_dir.h"
+#include "mib/oidforge/compile_exports.h"
+#include "testsupport/run_program.h"
+#include "mib/oidforge/store_exports.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mib::testing {
 

@@ -1,9 +1,9 @@
-#include "smidump_oracle.h"
+#include "mib/testsupport/smidump_oracle.h"
 
 #include <filesystem>
 #include <sstream>
 
-#include "run_program.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::mib::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "admin.h"
+#include "platform/admin/admin.h"
 
 #include <grp.h>
 #include <pwd.h>

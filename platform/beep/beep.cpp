@@ -1,4 +1,4 @@
-#include "beep.h"
+#include "platform/beep/beep.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>

@@ -1,4 +1,4 @@
-#include "event_log.h"
+#include "platform/eventlog/event_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::eventlog {
 namespace {

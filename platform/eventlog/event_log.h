@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::eventlog {
 

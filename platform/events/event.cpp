@@ -1,4 +1,4 @@
-#include "event.h"
+#include "platform/events/event.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::events {
 namespace {

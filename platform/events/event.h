@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::events {
 

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <random>
 
-#include "icmp_echo.h"
+#include "platform/icmp/icmp_echo.h"
 
 namespace cvd::icmp {
 namespace {

@@ -1,6 +1,6 @@
 #include <unordered_map>
 
-#include "icmp_echo.h"
+#include "platform/icmp/icmp_echo.h"
 
 namespace cvd::icmp {
 namespace {

@@ -1,9 +1,9 @@
-#include "kxsc_command.h"
+#include "platform/kxsc/kxsc_command.h"
 
 #include <map>
 #include <optional>
 
-#include "service_manager.h"
+#include "platform/service/service_manager.h"
 
 namespace cvd::kxsc {
 namespace {

@@ -1,6 +1,6 @@
-#include "ini_text.h"
+#include "platform/netbrowse/ini_text.h"
 
-#include "names.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::netbrowse {
 

@@ -1,4 +1,4 @@
-#include "local_browser.h"
+#include "platform/netbrowse/local_browser.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -8,8 +8,8 @@
 
 #include <fstream>
 
-#include "names.h"
-#include "samba_config.h"
+#include "platform/netbrowse/names.h"
+#include "platform/netbrowse/samba_config.h"
 
 namespace cvd::netbrowse {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "network_browser.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::netbrowse {
 

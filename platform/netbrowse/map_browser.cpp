@@ -1,7 +1,7 @@
-#include "map_browser.h"
+#include "platform/netbrowse/map_browser.h"
 
-#include "local_browser.h"
-#include "names.h"
+#include "platform/netbrowse/local_browser.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::netbrowse {
 

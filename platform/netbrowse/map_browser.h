@@ -1,8 +1,8 @@
 // The browser over a network map (network_map.h): every answer comes from the map.
 #pragma once
 
-#include "network_browser.h"
-#include "network_map.h"
+#include "platform/netbrowse/network_browser.h"
+#include "platform/netbrowse/network_map.h"
 
 namespace cvd::netbrowse {
 

@@ -1,4 +1,4 @@
-#include "names.h"
+#include "platform/netbrowse/names.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "network_browser.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::netbrowse {
 

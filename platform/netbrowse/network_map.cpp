@@ -1,12 +1,12 @@
-#include "network_map.h"
+#include "platform/netbrowse/network_map.h"
 
 #include <charconv>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include "ini_text.h"
-#include "names.h"
+#include "platform/netbrowse/ini_text.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::netbrowse {
 namespace {

@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-#include "network_browser.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::netbrowse {
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "map_browser.h"
-#include "network_browser.h"
-#include "probe_browser.h"
+#include "platform/netbrowse/map_browser.h"
+#include "platform/netbrowse/network_browser.h"
+#include "platform/netbrowse/probe_browser.h"
 
 namespace cvd::netbrowse {
 

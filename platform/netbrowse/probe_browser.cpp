@@ -1,7 +1,7 @@
-#include "probe_browser.h"
+#include "platform/netbrowse/probe_browser.h"
 
-#include "icmp_echo.h"
-#include "names.h"
+#include "platform/icmp/icmp_echo.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::netbrowse {
 

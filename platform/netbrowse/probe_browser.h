@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "local_browser.h"
+#include "platform/netbrowse/local_browser.h"
 
 namespace cvd::netbrowse {
 

@@ -1,11 +1,11 @@
-#include "samba_config.h"
+#include "platform/netbrowse/samba_config.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
-#include "ini_text.h"
-#include "names.h"
+#include "platform/netbrowse/ini_text.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::netbrowse {
 namespace {

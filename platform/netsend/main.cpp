@@ -5,9 +5,9 @@
 
 #include <iostream>
 
-#include "log_entry.h"
-#include "net_send.h"
-#include "registry.h"
+#include "libs/logentry/log_entry.h"
+#include "platform/netsend/net_send.h"
+#include "platform/registry/registry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || !*argv[1]) {

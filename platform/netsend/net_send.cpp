@@ -1,8 +1,8 @@
-#include "net_send.h"
+#include "platform/netsend/net_send.h"
 
 #include <cstdlib>
 
-#include "process.h"
+#include "platform/process/process.h"
 
 namespace cvd::netsend {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::netsend {
 

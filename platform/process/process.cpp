@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/process/process.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

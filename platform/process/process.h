@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::process {
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "reg_command.h"
+#include "platform/reg/reg_command.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "reg_command.h"
+#include "platform/reg/reg_command.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "value_text.h"
+#include "platform/reg/value_text.h"
 
 namespace cvd::regtool {
 namespace {

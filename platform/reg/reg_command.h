@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::regtool {
 

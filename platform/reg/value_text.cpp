@@ -1,4 +1,4 @@
-#include "value_text.h"
+#include "platform/reg/value_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::regtool {
 

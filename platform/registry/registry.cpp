@@ -1,11 +1,11 @@
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "store.h"
+#include "platform/registry/store.h"
 
 namespace cvd::reg {
 namespace {

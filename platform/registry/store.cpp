@@ -1,4 +1,4 @@
-#include "store.h"
+#include "platform/registry/store.h"
 
 #include <unistd.h>
 

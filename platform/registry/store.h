@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::reg::detail {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::reg {
 namespace {

@@ -1,4 +1,4 @@
-#include "image_path.h"
+#include "platform/service/image_path.h"
 
 #include <sys/stat.h>
 

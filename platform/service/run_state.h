@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "service_types.h"
+#include "platform/process/process.h"
+#include "platform/service/service_types.h"
 
 namespace cvd::service {
 

@@ -1,4 +1,4 @@
-#include "service_dispatcher.h"
+#include "platform/service/service_dispatcher.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "process.h"
-#include "registry.h"
-#include "run_state.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
 
 namespace cvd::service {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "service_types.h"
-#include "win32_errors.h"
+#include "platform/service/service_types.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::service {
 

@@ -1,4 +1,4 @@
-#include "service_manager.h"
+#include "platform/service/service_manager.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <thread>
 
-#include "admin.h"
-#include "image_path.h"
-#include "process.h"
-#include "registry.h"
-#include "run_state.h"
+#include "platform/admin/admin.h"
+#include "platform/service/image_path.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
 
 namespace cvd::service {
 

@@ -1,4 +1,4 @@
-#include "thread_handle.h"
+#include "platform/thread/thread_handle.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "event.h"
+#include "platform/events/event.h"
 
 namespace cvd::thread {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::thread {
 

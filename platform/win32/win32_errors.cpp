@@ -1,4 +1,4 @@
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::win32 {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "icmp_echo.h"
-#include "radio_api.h"
-#include "value_text.h"
+#include "platform/icmp/icmp_echo.h"
+#include "radio/api/radio_api.h"
+#include "radio/api/value_text.h"
 
 namespace cvd::radio {
 

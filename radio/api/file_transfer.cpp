@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "radio_api.h"
-#include "radio_objects.h"
+#include "radio/api/radio_api.h"
+#include "radio/api/radio_objects.h"
 
 namespace cvd::radio {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "radio_api.h"
-#include "value_text.h"
+#include "radio/api/radio_api.h"
+#include "radio/api/value_text.h"
 
 namespace cvd::radio {
 

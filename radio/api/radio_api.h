@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zarn_server_api.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio {
 

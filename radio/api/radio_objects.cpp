@@ -1,7 +1,7 @@
-#include "radio_objects.h"
+#include "radio/api/radio_objects.h"
 
-#include "radio_api.h"
-#include "value_text.h"
+#include "radio/api/radio_api.h"
+#include "radio/api/value_text.h"
 
 namespace cvd::radio {
 

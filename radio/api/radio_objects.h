@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zarn_server_api.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio {
 

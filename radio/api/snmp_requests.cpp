@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "radio_api.h"
-#include "snmp_session.h"
-#include "value_text.h"
+#include "radio/api/radio_api.h"
+#include "snmp/snmp_session.h"
+#include "radio/api/value_text.h"
 
 namespace cvd::radio {
 

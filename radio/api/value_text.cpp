@@ -1,11 +1,11 @@
-#include "value_text.h"
+#include "radio/api/value_text.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "snmp_ip_address.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::radio {
 

@@ -1,4 +1,4 @@
-#include "c_numbers.h"
+#include "radio/common/c_numbers.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "local_time.h"
+#include "radio/common/local_time.h"
 
 namespace cvd::radio {
 

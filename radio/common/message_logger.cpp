@@ -1,11 +1,11 @@
-#include "message_logger.h"
+#include "radio/common/message_logger.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "local_time.h"
+#include "radio/common/local_time.h"
 
 namespace cvd::radio {
 

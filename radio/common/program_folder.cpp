@@ -1,4 +1,4 @@
-#include "program_folder.h"
+#include "radio/common/program_folder.h"
 
 namespace cvd::radio {
 

@@ -1,4 +1,4 @@
-#include "properties_file.h"
+#include "radio/common/properties_file.h"
 
 #include <cctype>
 #include <cstdio>

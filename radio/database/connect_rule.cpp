@@ -1,4 +1,4 @@
-#include "connect_rule.h"
+#include "radio/database/connect_rule.h"
 
 namespace cvd::radio {
 

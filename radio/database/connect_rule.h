@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "properties_file.h"
+#include "radio/common/properties_file.h"
 
 namespace cvd::radio {
 

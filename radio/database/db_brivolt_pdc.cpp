@@ -1,4 +1,4 @@
-#include "db_brivolt_pdc.h"
+#include "radio/database/db_brivolt_pdc.h"
 
 namespace cvd::radio {
 

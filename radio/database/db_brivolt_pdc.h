@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "radio_database.h"
+#include "radio/database/radio_database.h"
 
 namespace cvd::radio {
 

@@ -1,9 +1,9 @@
-#include "db_zarncmd.h"
+#include "radio/database/db_zarncmd.h"
 
 #include <chrono>
 
-#include "connect_rule.h"
-#include "odbc_checks.h"
+#include "radio/database/connect_rule.h"
+#include "radio/database/odbc_checks.h"
 
 namespace cvd::radio {
 

@@ -1,4 +1,4 @@
-#include "odbc_checks.h"
+#include "radio/database/odbc_checks.h"
 
 #include <sql.h>
 #include <sqlext.h>

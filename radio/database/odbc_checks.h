@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::radio {
 

@@ -1,9 +1,9 @@
-#include "radio_database.h"
+#include "radio/database/radio_database.h"
 
 #include <chrono>
 
-#include "connect_rule.h"
-#include "odbc_checks.h"
+#include "radio/database/connect_rule.h"
+#include "radio/database/odbc_checks.h"
 
 namespace cvd::radio {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "message_logger.h"
-#include "record_sets.h"
+#include "db/odbc/database.h"
+#include "radio/common/message_logger.h"
+#include "radio/database/record_sets.h"
 
 namespace cvd::radio {
 

@@ -1,7 +1,7 @@
-#include "record_sets.h"
+#include "radio/database/record_sets.h"
 
-#include "local_time.h"
-#include "odbc_checks.h"
+#include "radio/common/local_time.h"
+#include "radio/database/odbc_checks.h"
 
 namespace cvd::radio {
 

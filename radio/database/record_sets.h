@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "radio_records.h"
+#include "db/odbc/database.h"
+#include "radio/database/radio_records.h"
 
 namespace cvd::radio {
 

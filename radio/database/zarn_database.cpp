@@ -1,4 +1,4 @@
-#include "zarn_database.h"
+#include "radio/database/zarn_database.h"
 
 namespace cvd::radio {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "c_numbers.h"
-#include "fuzz_input_file.h"
-#include "properties_file.h"
+#include "radio/common/c_numbers.h"
+#include "testsupport/fuzz_input_file.h"
+#include "radio/common/properties_file.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "brivolt_pdc.h"
+#include "radio/gateway/brivolt_pdc.h"
 
 #include <exception>
 #include <string>
 
-#include "c_numbers.h"
-#include "connect_rule.h"
-#include "db_brivolt_pdc.h"
-#include "gateway_collector.h"
-#include "instance_lock.h"
-#include "message_logger.h"
-#include "program_folder.h"
-#include "properties_file.h"
+#include "radio/common/c_numbers.h"
+#include "radio/database/connect_rule.h"
+#include "radio/database/db_brivolt_pdc.h"
+#include "radio/gateway/gateway_collector.h"
+#include "radio/gateway/instance_lock.h"
+#include "radio/common/message_logger.h"
+#include "radio/common/program_folder.h"
+#include "radio/common/properties_file.h"
 
 namespace cvd::radio {
 

@@ -1,10 +1,10 @@
-#include "diagnostic_records.h"
+#include "radio/gateway/diagnostic_records.h"
 
 #include <algorithm>
 
-#include "c_numbers.h"
-#include "snmp_exceptions.h"
-#include "snmp_varbind.h"
+#include "radio/common/c_numbers.h"
+#include "snmp/snmp_exceptions.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::radio {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "db_brivolt_pdc.h"
-#include "message_logger.h"
-#include "radio_records.h"
-#include "snmp_table.h"
+#include "radio/database/db_brivolt_pdc.h"
+#include "radio/common/message_logger.h"
+#include "radio/database/radio_records.h"
+#include "snmp/snmp_table.h"
 
 namespace cvd::radio {
 

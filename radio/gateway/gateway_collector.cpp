@@ -1,10 +1,10 @@
-#include "gateway_collector.h"
+#include "radio/gateway/gateway_collector.h"
 
 #include <algorithm>
 #include <array>
 
-#include "diagnostic_records.h"
-#include "gateway_objects.h"
+#include "radio/gateway/diagnostic_records.h"
+#include "radio/gateway/gateway_objects.h"
 
 namespace cvd::radio {
 

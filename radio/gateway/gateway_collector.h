@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "db_brivolt_pdc.h"
-#include "message_logger.h"
-#include "snmp_table.h"
+#include "radio/database/db_brivolt_pdc.h"
+#include "radio/common/message_logger.h"
+#include "snmp/snmp_table.h"
 
 namespace cvd::radio {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "radio_objects.h"
+#include "radio/api/radio_objects.h"
 
 namespace cvd::radio {
 

@@ -1,4 +1,4 @@
-#include "instance_lock.h"
+#include "radio/gateway/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::radio {
 

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "brivolt_pdc.h"
+#include "radio/gateway/brivolt_pdc.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "java_text.h"
+#include "radio/java/java_text.h"
 
 #include <cstring>
 #include <new>
 
-#include "java_refs.h"
+#include "radio/java/java_refs.h"
 
 namespace cvd::radio::jni {
 

@@ -1,11 +1,11 @@
-#include "java_values.h"
+#include "radio/java/java_values.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "java_refs.h"
-#include "java_text.h"
+#include "radio/java/java_refs.h"
+#include "radio/java/java_text.h"
 
 namespace cvd::radio::jni {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "zarn_server_api.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio::jni {
 

@@ -4,7 +4,7 @@
 // depends on the locale the JVM was started in (US-ASCII in the C locale turns every other
 // letter into '?'), while the radios' file names must be the same bytes that the TFTP server
 // finds on disk.
-#include "java_refs.h"
+#include "radio/java/java_refs.h"
 
 namespace cvd::radio::jni {
 

@@ -1,9 +1,9 @@
 // Natives of the ICMP operations: isIPReachable and pollNodes (PingMulti).
 #include <com_Vantorel_ZarnNative_ZarnSnmpApi.h>
 
-#include "java_text.h"
-#include "java_values.h"
-#include "zarn_server_api.h"
+#include "radio/java/java_text.h"
+#include "radio/java/java_values.h"
+#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio::jni;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "java_text.h"
-#include "java_values.h"
-#include "zarn_server_api.h"
+#include "radio/java/java_text.h"
+#include "radio/java/java_values.h"
+#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio::jni;
 

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "java_text.h"
-#include "java_values.h"
-#include "radio_objects.h"
-#include "zarn_server_api.h"
+#include "radio/java/java_text.h"
+#include "radio/java/java_values.h"
+#include "radio/api/radio_objects.h"
+#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio::jni;
 

@@ -1,11 +1,11 @@
-#include "availability_poller.h"
+#include "radio/netmon/availability_poller.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "c_numbers.h"
+#include "radio/common/c_numbers.h"
 
 namespace cvd::radio {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "radio_poller.h"
-#include "radio_records.h"
-#include "zarn_server_api.h"
+#include "radio/netmon/radio_poller.h"
+#include "radio/database/radio_records.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio {
 

@@ -1,13 +1,13 @@
-#include "net_monitor.h"
+#include "radio/netmon/net_monitor.h"
 
 #include <exception>
 
-#include "c_numbers.h"
-#include "connect_rule.h"
-#include "poll_timing.h"
-#include "program_folder.h"
-#include "properties_file.h"
-#include "zarn_database.h"
+#include "radio/common/c_numbers.h"
+#include "radio/database/connect_rule.h"
+#include "radio/netmon/poll_timing.h"
+#include "radio/common/program_folder.h"
+#include "radio/common/properties_file.h"
+#include "radio/database/zarn_database.h"
 
 namespace cvd::radio {
 

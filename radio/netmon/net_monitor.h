@@ -1,10 +1,10 @@
 // ZarnNetMon: settings, log and database at start, then the poll cycles for ever.
 #pragma once
 
-#include "availability_poller.h"
-#include "message_logger.h"
-#include "monitor_clock.h"
-#include "perf_stats_collector.h"
+#include "radio/netmon/availability_poller.h"
+#include "radio/common/message_logger.h"
+#include "radio/netmon/monitor_clock.h"
+#include "radio/netmon/perf_stats_collector.h"
 
 namespace cvd::radio {
 

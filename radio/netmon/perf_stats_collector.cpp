@@ -1,10 +1,10 @@
-#include "perf_stats_collector.h"
+#include "radio/netmon/perf_stats_collector.h"
 
 #include <cstring>
 #include <vector>
 
-#include "c_numbers.h"
-#include "zarn_server_api.h"
+#include "radio/common/c_numbers.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio {
 

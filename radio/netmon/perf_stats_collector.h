@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "radio_poller.h"
+#include "radio/netmon/radio_poller.h"
 
 namespace cvd::radio {
 

@@ -1,8 +1,8 @@
-#include "poll_timing.h"
+#include "radio/netmon/poll_timing.h"
 
 #include <thread>
 
-#include "monitor_clock.h"
+#include "radio/netmon/monitor_clock.h"
 
 namespace cvd::radio {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "message_logger.h"
-#include "monitor_clock.h"
-#include "zarn_database.h"
+#include "radio/common/message_logger.h"
+#include "radio/netmon/monitor_clock.h"
+#include "radio/database/zarn_database.h"
 
 namespace cvd::radio {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "icmp_echo.h"
-#include "radio_agent.h"
-#include "veth_network.h"
-#include "zarn_server_api.h"
+#include "platform/icmp/icmp_echo.h"
+#include "radio/tests/radio_agent.h"
+#include "testsupport/veth_network.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace {
 

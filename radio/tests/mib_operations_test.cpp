@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "fixture_agent.h"
-#include "radio_agent.h"
-#include "zarn_server_api.h"
+#include "snmp/tests/fixture_agent.h"
+#include "radio/tests/radio_agent.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace {
 

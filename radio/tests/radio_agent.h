@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "netns.h"
-#include "snmpd_agent.h"
-#include "temp_dir.h"
+#include "testsupport/netns.h"
+#include "snmp/tests/snmpd_agent.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::radio::testing {
 

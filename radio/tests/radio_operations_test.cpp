@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "radio_agent.h"
-#include "veth_network.h"
-#include "zarn_server_api.h"
+#include "radio/tests/radio_agent.h"
+#include "testsupport/veth_network.h"
+#include "radio/api/zarn_server_api.h"
 
 namespace {
 

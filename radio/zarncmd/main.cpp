@@ -1,4 +1,4 @@
 // Zarncmd: purges old rows of the radio database and the event database.
-#include "zarncmd.h"
+#include "radio/zarncmd/zarncmd.h"
 
 int main(int argc, char** argv) { return cvd::radio::RunZarncmd(argc, argv); }

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string_view>
 
-#include "c_numbers.h"
-#include "connect_rule.h"
-#include "db_zarncmd.h"
-#include "local_time.h"
-#include "zarncmd.h"
+#include "radio/common/c_numbers.h"
+#include "radio/database/connect_rule.h"
+#include "radio/database/db_zarncmd.h"
+#include "radio/common/local_time.h"
+#include "radio/zarncmd/zarncmd.h"
 
 namespace cvd::radio {
 

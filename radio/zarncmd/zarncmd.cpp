@@ -1,4 +1,4 @@
-#include "zarncmd.h"
+#include "radio/zarncmd/zarncmd.h"
 
 #include <strings.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "c_numbers.h"
-#include "program_folder.h"
+#include "radio/common/c_numbers.h"
+#include "radio/common/program_folder.h"
 
 namespace cvd::radio {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-#include "message_logger.h"
-#include "properties_file.h"
+#include "radio/common/message_logger.h"
+#include "radio/common/properties_file.h"
 
 namespace cvd::radio {
 

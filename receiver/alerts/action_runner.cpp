@@ -1,11 +1,11 @@
-#include "action_runner.h"
+#include "receiver/alerts/action_runner.h"
 
 #include <algorithm>
 
-#include "beep.h"
-#include "mail_api.h"
-#include "net_send.h"
-#include "process.h"
+#include "platform/beep/beep.h"
+#include "libs/mail/mail_api.h"
+#include "platform/netsend/net_send.h"
+#include "platform/process/process.h"
 
 namespace cvd::receiver {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "action_texts.h"
-#include "alert_rules.h"
-#include "bounded_worker.h"
-#include "mail_session.h"
-#include "receiver_log.h"
+#include "receiver/alerts/action_texts.h"
+#include "receiver/alerts/alert_rules.h"
+#include "receiver/alerts/bounded_worker.h"
+#include "libs/mail/mail_session.h"
+#include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
 

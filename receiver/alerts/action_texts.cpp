@@ -1,10 +1,10 @@
-#include "action_texts.h"
+#include "receiver/alerts/action_texts.h"
 
 #include <ctime>
 
-#include "mail_text.h"
-#include "receiver_log.h"
-#include "varbind_text.h"
+#include "libs/mail/mail_text.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "trap_records.h"
+#include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
 

@@ -1,9 +1,9 @@
-#include "alert_engine.h"
+#include "receiver/alerts/alert_engine.h"
 
 #include <ctime>
 
-#include "rule_matching.h"
-#include "varbind_text.h"
+#include "receiver/alerts/rule_matching.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

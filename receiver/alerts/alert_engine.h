@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "action_runner.h"
-#include "alert_rules.h"
-#include "db_action_thread.h"
-#include "mib_records.h"
-#include "reload_flags.h"
-#include "receiver_log.h"
-#include "trap_records.h"
+#include "receiver/alerts/action_runner.h"
+#include "receiver/alerts/alert_rules.h"
+#include "receiver/core/db_action_thread.h"
+#include "mib/store/mib_records.h"
+#include "receiver/alerts/reload_flags.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
 

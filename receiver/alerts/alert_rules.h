@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "receiver_log.h"
+#include "db/odbc/database.h"
+#include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "bounded_worker.h"
+#include "receiver/alerts/bounded_worker.h"
 
 #include <system_error>
 

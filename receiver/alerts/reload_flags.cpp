@@ -1,4 +1,4 @@
-#include "reload_flags.h"
+#include "receiver/alerts/reload_flags.h"
 
 namespace cvd::receiver {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::receiver {
 

@@ -1,6 +1,6 @@
-#include "alert_rules.h"
-#include "rule_matching.h"
-#include "trapsink.h"
+#include "receiver/alerts/alert_rules.h"
+#include "receiver/alerts/rule_matching.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

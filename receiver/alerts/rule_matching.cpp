@@ -1,4 +1,4 @@
-#include "rule_matching.h"
+#include "receiver/alerts/rule_matching.h"
 
 #include <strings.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "alert_rules.h"
-#include "mib_records.h"
-#include "trap_records.h"
+#include "receiver/alerts/alert_rules.h"
+#include "mib/store/mib_records.h"
+#include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "action_queue.h"
+#include "receiver/core/action_queue.h"
 
 namespace cvd::receiver {
 

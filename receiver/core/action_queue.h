@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "receiver_log.h"
-#include "trap_records.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
 

@@ -1,8 +1,8 @@
-#include "agent_traps.h"
+#include "receiver/core/agent_traps.h"
 
 #include <string>
 
-#include "varbind_text.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

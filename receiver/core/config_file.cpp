@@ -1,4 +1,4 @@
-#include "config_file.h"
+#include "receiver/core/config_file.h"
 
 #include <array>
 #include <chrono>

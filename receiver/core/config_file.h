@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

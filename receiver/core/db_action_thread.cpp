@@ -1,12 +1,12 @@
-#include "db_action_thread.h"
+#include "receiver/core/db_action_thread.h"
 
 #include <chrono>
 #include <span>
 #include <strings.h>
 
-#include "event_writer.h"
-#include "tree_queries.h"
-#include "varbind_text.h"
+#include "receiver/core/event_writer.h"
+#include "mib/store/tree_queries.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "event_writer.h"
+#include "receiver/core/event_writer.h"
 
 namespace cvd::receiver {
 

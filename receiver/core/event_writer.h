@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "database.h"
-#include "receiver_log.h"
-#include "trap_records.h"
-#include "trapsink.h"
+#include "db/odbc/database.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_records.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "receiver.h"
+#include "receiver/core/receiver.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "pacing_clock.h"
+#include "receiver/core/pacing_clock.h"
 
 #include <ctime>
 

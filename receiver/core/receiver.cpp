@@ -1,14 +1,14 @@
-#include "receiver.h"
+#include "receiver/core/receiver.h"
 
 #include <array>
 
-#include "action_queue.h"
-#include "config_file.h"
-#include "event_log.h"
-#include "maintenance_schedule.h"
-#include "syslog_thread.h"
-#include "trap_definitions.h"
-#include "trap_thread.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/config_file.h"
+#include "platform/eventlog/event_log.h"
+#include "receiver/maintenance/maintenance_schedule.h"
+#include "receiver/syslog/syslog_thread.h"
+#include "receiver/maintenance/trap_definitions.h"
+#include "receiver/core/trap_thread.h"
 
 namespace cvd::receiver {
 

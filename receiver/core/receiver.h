@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "db_action_thread.h"
-#include "mib_records.h"
-#include "pacing_clock.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/core/db_action_thread.h"
+#include "mib/store/mib_records.h"
+#include "receiver/core/pacing_clock.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

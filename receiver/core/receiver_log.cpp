@@ -1,11 +1,11 @@
-#include "receiver_log.h"
+#include "receiver/core/receiver_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <system_error>
 #include <vector>
 
-#include "log_entry.h"
+#include "libs/logentry/log_entry.h"
 
 namespace cvd::receiver {
 

@@ -1,9 +1,9 @@
-#include "trap_processing.h"
+#include "receiver/core/trap_processing.h"
 
 #include <memory>
 
-#include "agent_traps.h"
-#include "varbind_text.h"
+#include "receiver/core/agent_traps.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

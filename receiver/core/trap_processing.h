@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "action_queue.h"
-#include "receiver_log.h"
-#include "snmp_pdu.h"
-#include "trap_records.h"
-#include "trapsink.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/receiver_log.h"
+#include "snmp/snmp_pdu.h"
+#include "receiver/core/trap_records.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "trap_records.h"
+#include "receiver/core/trap_records.h"
 
 #include <ctime>
 

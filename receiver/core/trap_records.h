@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "snmp_pdu.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::receiver {
 

@@ -1,8 +1,8 @@
-#include "trap_thread.h"
+#include "receiver/core/trap_thread.h"
 
 #include <string>
 
-#include "agent_traps.h"
+#include "receiver/core/agent_traps.h"
 
 namespace cvd::receiver {
 

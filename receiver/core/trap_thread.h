@@ -3,13 +3,13 @@
 // generic path when the trap side is on.
 #pragma once
 
-#include "action_queue.h"
-#include "pacing_clock.h"
-#include "receiver_log.h"
-#include "snmp_session.h"
-#include "trap_processing.h"
-#include "trapsink.h"
-#include "worker_thread.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/pacing_clock.h"
+#include "receiver/core/receiver_log.h"
+#include "snmp/snmp_session.h"
+#include "receiver/core/trap_processing.h"
+#include "receiver/core/trapsink.h"
+#include "receiver/core/worker_thread.h"
 
 namespace cvd::receiver {
 

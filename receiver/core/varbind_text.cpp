@@ -1,9 +1,9 @@
-#include "varbind_text.h"
+#include "receiver/core/varbind_text.h"
 
 #include <cstdlib>
 
-#include "receiver_log.h"
-#include "tree_queries.h"
+#include "receiver/core/receiver_log.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::receiver {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "mib_records.h"
-#include "snmp_varbind.h"
-#include "trap_records.h"
+#include "mib/store/mib_records.h"
+#include "snmp/snmp_varbind.h"
+#include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "worker_thread.h"
+#include "receiver/core/worker_thread.h"
 
 #include <system_error>
 

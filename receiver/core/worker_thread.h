@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "trapsink.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -10,12 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "action_queue.h"
-#include "pacing_clock.h"
-#include "receiver_log.h"
-#include "snmp_exceptions.h"
-#include "syslog_thread.h"
-#include "trapsink.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/pacing_clock.h"
+#include "receiver/core/receiver_log.h"
+#include "snmp/snmp_exceptions.h"
+#include "receiver/syslog/syslog_thread.h"
+#include "receiver/core/trapsink.h"
 
 namespace {
 

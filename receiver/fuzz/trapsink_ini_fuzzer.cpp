@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config_file.h"
-#include "fuzz_input_file.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/core/config_file.h"
+#include "testsupport/fuzz_input_file.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cvd::receiver;

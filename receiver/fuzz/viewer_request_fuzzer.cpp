@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "snmp_ip_address.h"
-#include "viewer_access.h"
-#include "viewer_request.h"
-#include "viewer_table.h"
+#include "snmp/snmp_ip_address.h"
+#include "receiver/viewers/viewer_access.h"
+#include "receiver/viewers/viewer_request.h"
+#include "receiver/viewers/viewer_table.h"
 
 namespace {
 

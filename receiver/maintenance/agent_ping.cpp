@@ -1,4 +1,4 @@
-#include "agent_ping.h"
+#include "receiver/maintenance/agent_ping.h"
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -7,9 +7,9 @@
 #include <array>
 #include <cstring>
 
-#include "event_log.h"
-#include "icmp_echo.h"
-#include "receiver.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/icmp/icmp_echo.h"
+#include "receiver/core/receiver.h"
 
 namespace cvd::receiver {
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "agents.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/maintenance/agents.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

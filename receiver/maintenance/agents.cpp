@@ -1,10 +1,10 @@
-#include "agents.h"
+#include "receiver/maintenance/agents.h"
 
 #include <strings.h>
 
 #include <algorithm>
 
-#include "trapsink.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "db_size_check.h"
+#include "receiver/maintenance/db_size_check.h"
 
 #include <odbcinst.h>
 #include <strings.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "net_send.h"
-#include "registry.h"
-#include "setup.h"
+#include "platform/netsend/net_send.h"
+#include "platform/registry/registry.h"
+#include "db/setup/setup.h"
 
 namespace cvd::receiver {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "event_maintenance.h"
+#include "receiver/maintenance/event_maintenance.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "receiver_connection.h"
+#include "receiver/maintenance/receiver_connection.h"
 
 namespace cvd::receiver {
 

@@ -1,7 +1,7 @@
-#include "maintenance_schedule.h"
+#include "receiver/maintenance/maintenance_schedule.h"
 
-#include "agent_ping.h"
-#include "db_size_check.h"
+#include "receiver/maintenance/agent_ping.h"
+#include "receiver/maintenance/db_size_check.h"
 
 namespace cvd::receiver {
 

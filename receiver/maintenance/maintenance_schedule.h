@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "agents.h"
-#include "event_maintenance.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "receiver/maintenance/agents.h"
+#include "receiver/maintenance/event_maintenance.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "receiver_connection.h"
+#include "receiver/maintenance/receiver_connection.h"
 
 #include <chrono>
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "database.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "db/odbc/database.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,8 +1,8 @@
-#include "trap_definitions.h"
+#include "receiver/maintenance/trap_definitions.h"
 
-#include "receiver.h"
-#include "receiver_connection.h"
-#include "varbind_text.h"
+#include "receiver/core/receiver.h"
+#include "receiver/maintenance/receiver_connection.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 

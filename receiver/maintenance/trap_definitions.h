@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "database.h"
-#include "mib_records.h"
-#include "receiver_log.h"
-#include "trapsink.h"
+#include "db/odbc/database.h"
+#include "mib/store/mib_records.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 

@@ -1,8 +1,8 @@
-#include "syslog_event.h"
+#include "receiver/syslog/syslog_event.h"
 
 #include <array>
 
-#include "agent_traps.h"
+#include "receiver/core/agent_traps.h"
 
 namespace cvd::receiver {
 

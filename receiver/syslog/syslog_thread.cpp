@@ -1,4 +1,4 @@
-#include "syslog_thread.h"
+#include "receiver/syslog/syslog_thread.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -16,8 +16,8 @@
 #include <memory>
 #include <new>
 
-#include "database.h"
-#include "syslog_event.h"
+#include "db/odbc/database.h"
+#include "receiver/syslog/syslog_event.h"
 
 namespace cvd::receiver {
 

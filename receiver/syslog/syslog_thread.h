@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "action_queue.h"
-#include "pacing_clock.h"
-#include "receiver_log.h"
-#include "trapsink.h"
-#include "worker_thread.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/pacing_clock.h"
+#include "receiver/core/receiver_log.h"
+#include "receiver/core/trapsink.h"
+#include "receiver/core/worker_thread.h"
 
 namespace cvd::receiver {
 

@@ -2,8 +2,8 @@
 // that the actions send.
 #include <gmock/gmock.h>
 
-#include "action_texts.h"
-#include "rule_matching.h"
+#include "receiver/alerts/action_texts.h"
+#include "receiver/alerts/rule_matching.h"
 
 namespace cvd::receiver {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "action_runner.h"
-#include "receiver_fixture.h"
-#include "smtp_peers.h"
+#include "receiver/alerts/action_runner.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "libs/mail/tests/smtp_peers.h"
 
 namespace cvd::receiver::testing {
 namespace {

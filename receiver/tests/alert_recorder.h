@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "action_runner.h"
-#include "mail_api.h"
+#include "receiver/alerts/action_runner.h"
+#include "libs/mail/mail_api.h"
 
 namespace cvd::receiver::testing {
 

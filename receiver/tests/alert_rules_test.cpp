@@ -3,11 +3,11 @@
 // ask for through the registry.
 #include <gmock/gmock.h>
 
-#include "alert_engine.h"
-#include "alert_recorder.h"
-#include "alert_store.h"
-#include "receiver_fixture.h"
-#include "reload_flag.h"
+#include "receiver/alerts/alert_engine.h"
+#include "receiver/tests/alert_recorder.h"
+#include "console/alerts/alert_store.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "console/alerts/reload_flag.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <sstream>
 
-#include "config_file.h"
-#include "temp_dir.h"
+#include "receiver/core/config_file.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::receiver {
 namespace {

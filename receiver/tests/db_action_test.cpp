@@ -2,11 +2,11 @@
 // events, and what it does when statements fail or the database goes away.
 #include <gmock/gmock.h>
 
-#include "action_queue.h"
-#include "agent_traps.h"
-#include "db_action_thread.h"
-#include "receiver_fixture.h"
-#include "trap_processing.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/agent_traps.h"
+#include "receiver/core/db_action_thread.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "receiver/core/trap_processing.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "receiver_log.h"
-#include "temp_dir.h"
-#include "trapsink.h"
+#include "receiver/core/receiver_log.h"
+#include "testsupport/temp_dir.h"
+#include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
 namespace {

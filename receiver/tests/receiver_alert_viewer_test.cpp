@@ -5,16 +5,16 @@
 
 #include <future>
 
-#include "alert_engine.h"
-#include "alert_recorder.h"
-#include "alert_store.h"
-#include "loopback_port.h"
-#include "netns.h"
-#include "receiver.h"
-#include "reload_flag.h"
-#include "run_program.h"
-#include "viewer_peer.h"
-#include "viewer_thread.h"
+#include "receiver/alerts/alert_engine.h"
+#include "receiver/tests/alert_recorder.h"
+#include "console/alerts/alert_store.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
+#include "receiver/core/receiver.h"
+#include "console/alerts/reload_flag.h"
+#include "testsupport/run_program.h"
+#include "receiver/tests/viewer_peer.h"
+#include "receiver/viewers/viewer_thread.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "db_test.h"
-#include "receiver_log.h"
-#include "temp_dir.h"
-#include "trapsink.h"
-#include "wait_for.h"
+#include "db/testing/db_test.h"
+#include "receiver/core/receiver_log.h"
+#include "testsupport/temp_dir.h"
+#include "receiver/core/trapsink.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::receiver::testing {
 

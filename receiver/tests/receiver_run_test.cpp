@@ -9,13 +9,13 @@
 
 #include <future>
 
-#include "base_store.h"
-#include "event_log.h"
-#include "loopback_port.h"
-#include "netns.h"
-#include "receiver.h"
-#include "receiver_fixture.h"
-#include "run_program.h"
+#include "mib/testsupport/base_store.h"
+#include "platform/eventlog/event_log.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
+#include "receiver/core/receiver.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "action_queue.h"
-#include "agent_traps.h"
-#include "temp_dir.h"
-#include "trap_processing.h"
-#include "varbind_text.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/agent_traps.h"
+#include "testsupport/temp_dir.h"
+#include "receiver/core/trap_processing.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 namespace {

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "background_program.h"
-#include "receiver_fixture.h"
-#include "registration_listener.h"
-#include "viewer_request.h"
-#include "temp_dir.h"
+#include "testsupport/background_program.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "receiver/viewers/registration_listener.h"
+#include "receiver/viewers/viewer_request.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::receiver::testing {
 

@@ -3,12 +3,12 @@
 // inside a private network namespace when one can be made.
 #include <gmock/gmock.h>
 
-#include "event_log.h"
-#include "loopback_port.h"
-#include "netns.h"
-#include "viewer_peer.h"
-#include "viewer_request.h"
-#include "viewer_thread.h"
+#include "platform/eventlog/event_log.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
+#include "receiver/tests/viewer_peer.h"
+#include "receiver/viewers/viewer_request.h"
+#include "receiver/viewers/viewer_thread.h"
 
 namespace cvd::receiver::testing {
 namespace {

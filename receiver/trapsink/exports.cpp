@@ -2,12 +2,12 @@
 // log and receiver.
 #include <cstring>
 
-#include "alert_engine.h"
-#include "config_file.h"
-#include "receiver.h"
-#include "trapsink.h"
-#include "trapsink_exports.h"
-#include "viewer_thread.h"
+#include "receiver/alerts/alert_engine.h"
+#include "receiver/core/config_file.h"
+#include "receiver/core/receiver.h"
+#include "receiver/core/trapsink.h"
+#include "receiver/trapsink/trapsink_exports.h"
+#include "receiver/viewers/viewer_thread.h"
 
 #define TRAPSINK_API extern "C" __attribute__((visibility("default")))
 

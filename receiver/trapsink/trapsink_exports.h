@@ -2,7 +2,7 @@
 // receiver host). Programs that bind it by name use the same names with dlsym.
 #pragma once
 
-#include "trapsink.h"
+#include "receiver/core/trapsink.h"
 
 extern "C" {
 

@@ -1,4 +1,4 @@
-#include "registration_listener.h"
+#include "receiver/viewers/registration_listener.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "event_log.h"
-#include "receiver.h"
-#include "viewer_request.h"
+#include "platform/eventlog/event_log.h"
+#include "receiver/core/receiver.h"
+#include "receiver/viewers/viewer_request.h"
 
 namespace cvd::receiver {
 

@@ -1,4 +1,4 @@
-#include "viewer_access.h"
+#include "receiver/viewers/viewer_access.h"
 
 #include <ifaddrs.h>
 #include <netinet/in.h>

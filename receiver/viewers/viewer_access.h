@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "snmp_ip_address.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::receiver {
 

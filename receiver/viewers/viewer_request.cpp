@@ -1,4 +1,4 @@
-#include "viewer_request.h"
+#include "receiver/viewers/viewer_request.h"
 
 #include <charconv>
 #include <string>

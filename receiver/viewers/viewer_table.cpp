@@ -1,4 +1,4 @@
-#include "viewer_table.h"
+#include "receiver/viewers/viewer_table.h"
 
 namespace cvd::receiver {
 

@@ -1,8 +1,8 @@
-#include "viewer_thread.h"
+#include "receiver/viewers/viewer_thread.h"
 
 #include <chrono>
 
-#include "registration_listener.h"
+#include "receiver/viewers/registration_listener.h"
 
 namespace cvd::receiver {
 

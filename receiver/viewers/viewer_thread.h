@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "action_queue.h"
-#include "pacing_clock.h"
-#include "receiver_log.h"
-#include "snmp_session.h"
-#include "trap_records.h"
-#include "trapsink.h"
-#include "viewer_table.h"
-#include "worker_thread.h"
+#include "receiver/core/action_queue.h"
+#include "receiver/core/pacing_clock.h"
+#include "receiver/core/receiver_log.h"
+#include "snmp/snmp_session.h"
+#include "receiver/core/trap_records.h"
+#include "receiver/core/trapsink.h"
+#include "receiver/viewers/viewer_table.h"
+#include "receiver/core/worker_thread.h"
 
 namespace cvd::receiver {
 

@@ -1,15 +1,15 @@
-#include "bqv_install.h"
+#include "services/bqvshell/bqv_install.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "last_error_text.h"
-#include "install_log.h"
-#include "own_path.h"
-#include "registry.h"
-#include "service_manager.h"
-#include "service_shell.h"
+#include "services/shell/last_error_text.h"
+#include "services/bqvshell/install_log.h"
+#include "services/shell/own_path.h"
+#include "platform/registry/registry.h"
+#include "platform/service/service_manager.h"
+#include "services/shell/service_shell.h"
 
 namespace cvd::services {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell_command.h"
+#include "services/shell/shell_command.h"
 
 namespace cvd::services {
 

@@ -1,4 +1,4 @@
-#include "install_log.h"
+#include "services/bqvshell/install_log.h"
 
 #include <fstream>
 

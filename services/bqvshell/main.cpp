@@ -5,9 +5,9 @@
 // Without arguments it is the service, started by the service manager.
 #include <iostream>
 
-#include "bqv_install.h"
-#include "service_shell.h"
-#include "shell_command.h"
+#include "services/bqvshell/bqv_install.h"
+#include "services/shell/service_shell.h"
+#include "services/shell/shell_command.h"
 
 using namespace cvd::services;
 

@@ -4,9 +4,9 @@
 // Without arguments it is the service, started by the service manager.
 #include <iostream>
 
-#include "service_shell.h"
-#include "shell_command.h"
-#include "warden_install.h"
+#include "services/shell/service_shell.h"
+#include "services/shell/shell_command.h"
+#include "services/procwarden/warden_install.h"
 
 using namespace cvd::services;
 

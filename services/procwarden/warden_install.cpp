@@ -1,10 +1,10 @@
-#include "warden_install.h"
+#include "services/procwarden/warden_install.h"
 
 #include <unistd.h>
 
-#include "last_error_text.h"
-#include "own_path.h"
-#include "service_manager.h"
+#include "services/shell/last_error_text.h"
+#include "services/shell/own_path.h"
+#include "platform/service/service_manager.h"
 
 namespace cvd::services {
 

@@ -1,9 +1,9 @@
-#include "last_error_text.h"
+#include "services/shell/last_error_text.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::services {
 

@@ -1,8 +1,8 @@
-#include "own_path.h"
+#include "services/shell/own_path.h"
 
 #include <filesystem>
 
-#include "win32_errors.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::services {
 

@@ -1,4 +1,4 @@
-#include "service_shell.h"
+#include "services/shell/service_shell.h"
 
 #include <signal.h>
 
@@ -6,10 +6,10 @@
 #include <ctime>
 #include <thread>
 
-#include "event_log.h"
-#include "last_error_text.h"
-#include "service_manager.h"
-#include "win32_errors.h"
+#include "platform/eventlog/event_log.h"
+#include "services/shell/last_error_text.h"
+#include "platform/service/service_manager.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::services {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "event.h"
-#include "process.h"
-#include "service_dispatcher.h"
-#include "shell_kind.h"
+#include "platform/events/event.h"
+#include "platform/process/process.h"
+#include "platform/service/service_dispatcher.h"
+#include "services/shell/shell_kind.h"
 
 namespace cvd::services {
 

@@ -1,4 +1,4 @@
-#include "shell_command.h"
+#include "services/shell/shell_command.h"
 
 #include <strings.h>
 

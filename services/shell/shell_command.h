@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_kind.h"
+#include "services/shell/shell_kind.h"
 
 namespace cvd::services {
 

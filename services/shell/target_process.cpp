@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "last_error_text.h"
-#include "registry.h"
-#include "service_shell.h"
-#include "win32_errors.h"
+#include "services/shell/last_error_text.h"
+#include "platform/registry/registry.h"
+#include "services/shell/service_shell.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::services {
 namespace {

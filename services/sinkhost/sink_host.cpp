@@ -1,10 +1,10 @@
-#include "sink_host.h"
+#include "services/sinkhost/sink_host.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::services {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "receiver_log.h"
+#include "receiver/core/receiver_log.h"
 
 namespace cvd::services {
 

@@ -13,13 +13,13 @@
 #include <sstream>
 #include <string>
 
-#include "process.h"
-#include "registry.h"
-#include "run_program.h"
-#include "run_state.h"
-#include "service_manager.h"
-#include "temp_dir.h"
-#include "wait_for.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "platform/service/run_state.h"
+#include "platform/service/service_manager.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::services::testing {
 

@@ -2,7 +2,7 @@
 // and the target, and which command lines end with the usage exit code.
 #include <gtest/gtest.h>
 
-#include "shell_command.h"
+#include "services/shell/shell_command.h"
 
 namespace cvd::services {
 namespace {

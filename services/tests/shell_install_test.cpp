@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "services_fixture.h"
+#include "services/tests/services_fixture.h"
 
 namespace cvd::services::testing {
 namespace {

@@ -3,10 +3,10 @@
 // close grace, and the debug mode's Ctrl+C.
 #include <gmock/gmock.h>
 
-#include "background_program.h"
-#include "event_log.h"
-#include "services_fixture.h"
-#include "shell_kind.h"
+#include "testsupport/background_program.h"
+#include "platform/eventlog/event_log.h"
+#include "services/tests/services_fixture.h"
+#include "services/shell/shell_kind.h"
 
 namespace cvd::services {
 // Shows the shell by name in test output.

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "event.h"
+#include "platform/events/event.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 64;

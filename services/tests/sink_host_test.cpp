@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "net_send.h"
-#include "services_fixture.h"
-#include "sink_host.h"
+#include "platform/netsend/net_send.h"
+#include "services/tests/services_fixture.h"
+#include "services/sinkhost/sink_host.h"
 
 namespace cvd::services::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "snmp_exceptions.h"
-#include "snmp_pdu.h"
+#include "snmp/snmp_exceptions.h"
+#include "snmp/snmp_pdu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "probe_command.h"
+#include "snmp/probe/probe_command.h"
 
 int main(int argc, char** argv) {
   using namespace cvd::snmp::probe;

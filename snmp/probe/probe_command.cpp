@@ -1,4 +1,4 @@
-#include "probe_command.h"
+#include "snmp/probe/probe_command.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "snmp_exceptions.h"
-#include "snmp_pdu.h"
-#include "snmp_session.h"
+#include "snmp/snmp_exceptions.h"
+#include "snmp/snmp_pdu.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::snmp::probe {
 

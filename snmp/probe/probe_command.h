@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "snmp_ip_address.h"
-#include "snmp_varbind.h"
+#include "snmp/snmp_ip_address.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::snmp::probe {
 

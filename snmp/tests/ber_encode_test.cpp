@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "ber.h"
-#include "test_support.h"
+#include "snmp/ber.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

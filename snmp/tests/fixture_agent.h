@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "loopback_port.h"
-#include "oid_text.h"
-#include "snmp_pdu.h"
+#include "testsupport/loopback_port.h"
+#include "snmp/oid_text.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::snmp::testing {
 

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "background_program.h"
-#include "run_program.h"
-#include "snmp_pdu.h"
-#include "snmpd_agent.h"
-#include "temp_dir.h"
-#include "test_support.h"
+#include "testsupport/background_program.h"
+#include "testsupport/run_program.h"
+#include "snmp/snmp_pdu.h"
+#include "snmp/tests/snmpd_agent.h"
+#include "testsupport/temp_dir.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

@@ -1,11 +1,11 @@
-#include "oid_text.h"
+#include "snmp/oid_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "snmp_ip_address.h"
-#include "test_support.h"
+#include "snmp/snmp_ip_address.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "datagram_queue.h"
-#include "fixture_agent.h"
-#include "snmp_exceptions.h"
-#include "snmp_session.h"
-#include "test_support.h"
+#include "snmp/datagram_queue.h"
+#include "snmp/tests/fixture_agent.h"
+#include "snmp/snmp_exceptions.h"
+#include "snmp/snmp_session.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

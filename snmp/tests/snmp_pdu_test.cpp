@@ -1,4 +1,4 @@
-#include "snmp_pdu.h"
+#include "snmp/snmp_pdu.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "request_id.h"
-#include "test_support.h"
+#include "snmp/request_id.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "background_program.h"
-#include "fixture_agent.h"
-#include "snmp_session.h"
+#include "testsupport/background_program.h"
+#include "snmp/tests/fixture_agent.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::snmp::testing {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "snmp_session.h"
-#include "snmpd_agent.h"
-#include "temp_dir.h"
-#include "test_support.h"
+#include "testsupport/run_program.h"
+#include "snmp/snmp_session.h"
+#include "snmp/tests/snmpd_agent.h"
+#include "testsupport/temp_dir.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

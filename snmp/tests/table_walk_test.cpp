@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture_agent.h"
-#include "snmp_session.h"
-#include "snmp_table.h"
-#include "test_support.h"
+#include "snmp/tests/fixture_agent.h"
+#include "snmp/snmp_session.h"
+#include "snmp/snmp_table.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "snmp_exceptions.h"
-#include "snmp_pdu.h"
+#include "snmp/snmp_exceptions.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::snmp::testing {
 

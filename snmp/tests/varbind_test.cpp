@@ -1,8 +1,8 @@
-#include "snmp_varbind.h"
+#include "snmp/snmp_varbind.h"
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
 namespace {

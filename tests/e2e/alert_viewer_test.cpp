@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "alert_store.h"
-#include "background_program.h"
-#include "receiver_service_fixture.h"
-#include "reload_flag.h"
-#include "smtp_peers.h"
+#include "console/alerts/alert_store.h"
+#include "testsupport/background_program.h"
+#include "tests/e2e/receiver_service_fixture.h"
+#include "console/alerts/reload_flag.h"
+#include "libs/mail/tests/smtp_peers.h"
 
 namespace cvd::e2e {
 namespace {

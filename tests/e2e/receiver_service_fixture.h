@@ -18,15 +18,15 @@
 #include <string>
 #include <thread>
 
-#include "base_store.h"
-#include "db_test.h"
-#include "netns.h"
-#include "net_send.h"
-#include "registry.h"
-#include "run_program.h"
-#include "service_manager.h"
-#include "temp_dir.h"
-#include "wait_for.h"
+#include "mib/testsupport/base_store.h"
+#include "db/testing/db_test.h"
+#include "testsupport/netns.h"
+#include "platform/netsend/net_send.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "platform/service/service_manager.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::e2e {
 

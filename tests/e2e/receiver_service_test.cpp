@@ -1,8 +1,8 @@
 // The main road of the trap manager: the receiver service started through the service
 // manager takes SNMPv1 traps on port 162 and stores them; a stop leaves nothing running; a
 // receiver that loses its database stops as a failed service and says so by "net send".
-#include "event_log.h"
-#include "receiver_service_fixture.h"
+#include "platform/eventlog/event_log.h"
+#include "tests/e2e/receiver_service_fixture.h"
 
 namespace cvd::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "folder_file.h"
+#include "tftp/engine/folder_file.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

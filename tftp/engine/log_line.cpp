@@ -1,4 +1,4 @@
-#include "log_line.h"
+#include "tftp/engine/log_line.h"
 
 #include <cstdio>
 

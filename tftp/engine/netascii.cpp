@@ -1,4 +1,4 @@
-#include "netascii.h"
+#include "tftp/engine/netascii.h"
 
 namespace cvd::tftp {
 

@@ -1,4 +1,4 @@
-#include "packet.h"
+#include "tftp/engine/packet.h"
 
 #include <algorithm>
 #include <cctype>

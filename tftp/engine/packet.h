@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session_slot.h"
+#include "tftp/engine/session_slot.h"
 
 namespace cvd::tftp {
 

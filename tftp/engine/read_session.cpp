@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "folder_file.h"
-#include "packet.h"
-#include "session.h"
+#include "tftp/engine/folder_file.h"
+#include "tftp/engine/packet.h"
+#include "tftp/engine/session.h"
 
 namespace cvd::tftp {
 

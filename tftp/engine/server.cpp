@@ -1,4 +1,4 @@
-#include "server.h"
+#include "tftp/engine/server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <future>
 #include <vector>
 
-#include "folder_file.h"
-#include "log_line.h"
+#include "tftp/engine/folder_file.h"
+#include "tftp/engine/log_line.h"
 
 namespace cvd::tftp {
 

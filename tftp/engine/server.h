@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "packet.h"
-#include "session.h"
-#include "session_slot.h"
+#include "tftp/engine/packet.h"
+#include "tftp/engine/session.h"
+#include "tftp/engine/session_slot.h"
 
 namespace cvd::tftp {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "netascii.h"
-#include "session_slot.h"
+#include "tftp/engine/netascii.h"
+#include "tftp/engine/session_slot.h"
 
 namespace cvd::tftp {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "session.h"
+#include "tftp/engine/session.h"
 
 namespace cvd::tftp {
 

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folder_file.h"
-#include "log_line.h"
-#include "packet.h"
-#include "session_slot.h"
+#include "tftp/engine/folder_file.h"
+#include "tftp/engine/log_line.h"
+#include "tftp/engine/packet.h"
+#include "tftp/engine/session_slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cvd::tftp;

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "log_line.h"
-#include "server.h"
+#include "tftp/engine/log_line.h"
+#include "tftp/engine/server.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "action_store.h"
+#include "console/alerts/action_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db_test.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "alert_store.h"
+#include "console/alerts/alert_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "db_test.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

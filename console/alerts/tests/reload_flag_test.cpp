@@ -1,8 +1,8 @@
-#include "reload_flag.h"
+#include "console/alerts/reload_flag.h"
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "category_reader.h"
-#include "category_store.h"
-#include "db_test.h"
+#include "console/categories/category_reader.h"
+#include "console/categories/category_store.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

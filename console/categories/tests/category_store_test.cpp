@@ -1,10 +1,10 @@
-#include "category_store.h"
+#include "console/categories/category_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "category_reader.h"
-#include "db_test.h"
+#include "console/categories/category_reader.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

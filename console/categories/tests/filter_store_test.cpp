@@ -1,10 +1,10 @@
-#include "filter_store.h"
+#include "console/categories/filter_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "alert_store.h"
-#include "db_test.h"
+#include "console/alerts/alert_store.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

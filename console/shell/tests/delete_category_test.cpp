@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db_test.h"
-#include "delete_category.h"
+#include "db/testing/db_test.h"
+#include "console/shell/delete_category.h"
 
 namespace cvd::console {
 namespace {

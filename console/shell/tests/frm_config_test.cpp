@@ -7,12 +7,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "console_names.h"
-#include "frm_config.h"
-#include "screenshot.h"
-#include "stand_in_receiver.h"
-#include "up_down.h"
-#include "window_harness.h"
+#include "console/settings/console_names.h"
+#include "console/shell/frm_config.h"
+#include "ui/testing/screenshot.h"
+#include "console/shell/tests/stand_in_receiver.h"
+#include "ui/widgets/up_down.h"
+#include "ui/testing/window_harness.h"
 
 namespace cvd::console {
 namespace {

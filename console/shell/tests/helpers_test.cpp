@@ -6,10 +6,10 @@
 
 #include <fstream>
 
-#include "console_text.h"
-#include "debug_log.h"
-#include "refresh_trap_windows.h"
-#include "temp_dir.h"
+#include "console/shell/console_text.h"
+#include "console/shell/debug_log.h"
+#include "console/shell/refresh_trap_windows.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::console {
 namespace {

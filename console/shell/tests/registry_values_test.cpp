@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console_names.h"
-#include "registry_values.h"
-#include "temp_registry.h"
+#include "console/settings/console_names.h"
+#include "console/settings/registry_values.h"
+#include "ui/doubles/temp_registry.h"
 
 namespace cvd::console {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "service_dispatcher.h"
+#include "platform/service/service_dispatcher.h"
 
 using namespace cvd::service;
 

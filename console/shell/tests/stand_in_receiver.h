@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console_names.h"
-#include "registry.h"
-#include "run_state.h"
-#include "service_manager.h"
+#include "console/settings/console_names.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
+#include "platform/service/service_manager.h"
 
 namespace cvd::console {
 

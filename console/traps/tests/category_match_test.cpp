@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "test_traps.h"
-#include "trap_matching.h"
+#include "console/traps/tests/test_traps.h"
+#include "console/traps/trap_matching.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "trap_info.h"
+#include "console/traps/trap_info.h"
 
 namespace cvd::traps {
 

@@ -1,7 +1,7 @@
 // The trap caches over a database: per-trap severity and filtering behind the name cache,
 // the naming operations of the category, filter and alert lists, the loaders and the
 // monitored-systems list.
-#include "trap_caches.h"
+#include "console/traps/trap_caches.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <optional>
 
-#include "trap_db_fixture.h"
+#include "console/traps/tests/trap_db_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "trap_db_fixture.h"
+#include "console/traps/tests/trap_db_fixture.h"
 
 namespace cvd::traps::testing {
 

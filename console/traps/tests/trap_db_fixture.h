@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "category_store.h"
-#include "db_test.h"
-#include "filter_store.h"
-#include "test_traps.h"
-#include "trap_info.h"
+#include "console/categories/category_store.h"
+#include "db/testing/db_test.h"
+#include "console/categories/filter_store.h"
+#include "console/traps/tests/test_traps.h"
+#include "console/traps/trap_info.h"
 
 namespace cvd::traps::testing {
 

@@ -1,4 +1,4 @@
-#include "trap_text.h"
+#include "console/traps/trap_text.h"
 
 #include <gtest/gtest.h>
 

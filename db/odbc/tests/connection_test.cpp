@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "database.h"
-#include "db_test.h"
+#include "db/odbc/database.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

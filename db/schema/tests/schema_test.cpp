@@ -1,4 +1,4 @@
-#include "schema.h"
+#include "db/schema/schema.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "database.h"
-#include "db_test.h"
+#include "db/odbc/database.h"
+#include "db/testing/db_test.h"
 
 namespace {
 

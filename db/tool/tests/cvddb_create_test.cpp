@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "database.h"
-#include "db_test.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "db/odbc/database.h"
+#include "db/testing/db_test.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "db_test.h"
-#include "event_feed.h"
-#include "feed_rows.h"
+#include "db/testing/db_test.h"
+#include "libs/eventfeed/event_feed.h"
+#include "libs/eventfeed/tests/feed_rows.h"
 
 namespace cvd::eventfeed {
 namespace {

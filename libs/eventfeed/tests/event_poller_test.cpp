@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "db_test.h"
-#include "event_poller.h"
-#include "feed_rows.h"
+#include "db/testing/db_test.h"
+#include "libs/eventfeed/event_poller.h"
+#include "libs/eventfeed/tests/feed_rows.h"
 
 namespace cvd::eventfeed {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::eventfeed::testing {
 

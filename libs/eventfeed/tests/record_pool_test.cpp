@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "event_queue.h"
+#include "libs/eventfeed/event_queue.h"
 
 namespace cvd::eventfeed {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "category_file.h"
+#include "libs/exim/category_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cvd::exim;

@@ -1,12 +1,12 @@
 // The change-tracking agent's Yqw.ini as the import edits it.
-#include "agent_file.h"
+#include "libs/exim/agent_file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::exim {
 namespace {

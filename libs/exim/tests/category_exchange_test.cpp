@@ -1,6 +1,6 @@
 // Export and import against the event database, on every engine: a category file written
 // from the tables, the tables rebuilt from the file, and the library as its callers load it.
-#include "category_exchange.h"
+#include "libs/exim/category_exchange.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "db_test.h"
-#include "exim_api.h"
-#include "temp_dir.h"
+#include "db/testing/db_test.h"
+#include "libs/exim/exim_api.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::exim {
 namespace {

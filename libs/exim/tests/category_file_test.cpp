@@ -1,11 +1,11 @@
 // Reading and writing category files, without a database.
-#include "category_file.h"
+#include "libs/exim/category_file.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "key_match.h"
+#include "libs/exim/key_match.h"
 
 namespace cvd::exim {
 namespace {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "data_source.h"
-#include "prompt.h"
-#include "registry.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "libs/insthooks/data_source.h"
+#include "libs/insthooks/prompt.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::insthooks::testing {
 

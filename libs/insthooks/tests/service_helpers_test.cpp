@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "registry.h"
-#include "run_state.h"
-#include "service_helpers.h"
-#include "service_manager.h"
-#include "temp_dir.h"
-#include "win32_errors.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
+#include "libs/insthooks/service_helpers.h"
+#include "platform/service/service_manager.h"
+#include "testsupport/temp_dir.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::insthooks {
 namespace {

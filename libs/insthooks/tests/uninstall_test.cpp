@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "hook_fixture.h"
-#include "install_paths.h"
-#include "uninstall.h"
+#include "libs/insthooks/tests/hook_fixture.h"
+#include "libs/insthooks/install_paths.h"
+#include "libs/insthooks/uninstall.h"
 
 namespace cvd::insthooks {
 namespace {

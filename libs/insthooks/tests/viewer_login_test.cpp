@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "db_test.h"
-#include "hook_fixture.h"
-#include "viewer_login.h"
+#include "db/testing/db_test.h"
+#include "libs/insthooks/tests/hook_fixture.h"
+#include "libs/insthooks/viewer_login.h"
 
 namespace cvd::insthooks {
 namespace {

@@ -1,14 +1,14 @@
 // Discovery on a network map into the inventory tables, on every database engine.
-#include "discovery.h"
+#include "libs/inventory/discovery.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "db_test.h"
-#include "inventory_rows.h"
-#include "temp_dir.h"
-#include "test_network.h"
+#include "db/testing/db_test.h"
+#include "libs/inventory/tests/inventory_rows.h"
+#include "testsupport/temp_dir.h"
+#include "libs/inventory/tests/test_network.h"
 
 namespace cvd::inventory {
 namespace {

@@ -6,12 +6,12 @@
 #include <set>
 #include <thread>
 
-#include "cvd_util.h"
-#include "db_test.h"
-#include "inventory_rows.h"
-#include "office_map.h"
-#include "registry.h"
-#include "temp_dir.h"
+#include "libs/inventory/cvd_util.h"
+#include "db/testing/db_test.h"
+#include "libs/inventory/tests/inventory_rows.h"
+#include "libs/inventory/tests/office_map.h"
+#include "platform/registry/registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "cvd_util.h"
-#include "office_map.h"
-#include "temp_dir.h"
+#include "libs/inventory/cvd_util.h"
+#include "libs/inventory/tests/office_map.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

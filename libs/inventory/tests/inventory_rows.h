@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "database.h"
+#include "db/odbc/database.h"
 
 namespace cvd::inventory::testing {
 

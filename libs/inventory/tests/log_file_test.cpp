@@ -1,5 +1,5 @@
 // cvdLog.txt: entries, and the move to cvdLog.bak at the first write of a process.
-#include "log_file.h"
+#include "libs/inventory/log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::inventory {
 namespace {

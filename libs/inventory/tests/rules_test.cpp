@@ -1,10 +1,10 @@
 // Subnet membership and operating-system decoding.
 #include <gtest/gtest.h>
 
-#include "cvd_util.h"
-#include "machine_type.h"
-#include "subnet.h"
-#include "test_network.h"
+#include "libs/inventory/cvd_util.h"
+#include "libs/inventory/machine_type.h"
+#include "libs/inventory/subnet.h"
+#include "libs/inventory/tests/test_network.h"
 
 namespace cvd::inventory {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "cvd_util.h"
+#include "libs/inventory/cvd_util.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || chdir(argv[1]) != 0) return 2;

@@ -1,10 +1,10 @@
 // Registry settings of the library and the programs it starts.
 #include <gtest/gtest.h>
 
-#include "launch.h"
-#include "settings.h"
-#include "temp_dir.h"
-#include "test_network.h"
+#include "libs/inventory/launch.h"
+#include "libs/inventory/settings.h"
+#include "testsupport/temp_dir.h"
+#include "libs/inventory/tests/test_network.h"
 
 namespace cvd::inventory {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <set>
 
-#include "db_test.h"
-#include "inventory_rows.h"
-#include "temp_dir.h"
-#include "veth_network.h"
+#include "db/testing/db_test.h"
+#include "libs/inventory/tests/inventory_rows.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/veth_network.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "log_file.h"
-#include "map_browser.h"
-#include "network_map.h"
-#include "office_map.h"
+#include "libs/inventory/log_file.h"
+#include "platform/netbrowse/map_browser.h"
+#include "platform/netbrowse/network_map.h"
+#include "libs/inventory/tests/office_map.h"
 
 namespace cvd::inventory::testing {
 

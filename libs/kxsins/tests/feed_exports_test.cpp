@@ -5,11 +5,11 @@
 #include <fstream>
 #include <thread>
 
-#include "db_test.h"
-#include "feed_rows.h"
-#include "kxsins_api.h"
-#include "library.h"
-#include "temp_dir.h"
+#include "db/testing/db_test.h"
+#include "libs/eventfeed/tests/feed_rows.h"
+#include "libs/kxsins/kxsins_api.h"
+#include "libs/kxsins/tests/library.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::kxsins {
 namespace {

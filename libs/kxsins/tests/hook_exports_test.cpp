@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "db_test.h"
-#include "kxsins_api.h"
-#include "library.h"
-#include "registry.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "db/testing/db_test.h"
+#include "libs/kxsins/kxsins_api.h"
+#include "libs/kxsins/tests/library.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::kxsins {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "log_entry.h"
-#include "temp_dir.h"
+#include "libs/logentry/log_entry.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "mail_api.h"
-#include "mail_session.h"
-#include "smtp_peers.h"
-#include "temp_dir.h"
-#include "veth_network.h"
+#include "libs/mail/mail_api.h"
+#include "libs/mail/mail_session.h"
+#include "libs/mail/tests/smtp_peers.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/veth_network.h"
 
 namespace cvd::mail {
 namespace {

@@ -1,13 +1,13 @@
 // The default mail account from the current user's registry branch.
-#include "default_account.h"
+#include "libs/mail/default_account.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "mail_api.h"
-#include "temp_dir.h"
+#include "libs/mail/mail_api.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mail {
 namespace {

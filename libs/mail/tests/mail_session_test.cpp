@@ -1,13 +1,13 @@
 // The SMTP conversation against a scripted peer: every reply code the client checks, whole
 // multi-line replies, and the exact bytes on the wire.
-#include "mail_session.h"
+#include "libs/mail/mail_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "mail_api.h"
-#include "mail_text.h"
-#include "smtp_peers.h"
+#include "libs/mail/mail_api.h"
+#include "libs/mail/mail_text.h"
+#include "libs/mail/tests/smtp_peers.h"
 
 namespace cvd::mail {
 namespace {

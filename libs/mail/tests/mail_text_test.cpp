@@ -1,11 +1,11 @@
 // The header block and the message text as they go over the wire.
-#include "mail_text.h"
+#include "libs/mail/mail_text.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mail {
 namespace {

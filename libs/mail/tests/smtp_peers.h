@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "process.h"
-#include "temp_dir.h"
+#include "platform/process/process.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mail::testing {
 

@@ -8,13 +8,13 @@
 #include <map>
 #include <set>
 
-#include "compile_exports.h"
-#include "fixture_mibs.h"
-#include "mib_tree.h"
-#include "mosy_fixture.h"
-#include "smidump_oracle.h"
-#include "store_exports.h"
-#include "tree_queries.h"
+#include "mib/oidforge/compile_exports.h"
+#include "mib/testsupport/fixture_mibs.h"
+#include "mib/store/mib_tree.h"
+#include "mib/testsupport/mosy_fixture.h"
+#include "mib/testsupport/smidump_oracle.h"
+#include "mib/oidforge/store_exports.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib::testing {
 namespace {

@@ -1,10 +1,10 @@
-#include "compile_fixture.h"
+#include "mib/compiler/tests/compile_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "tree_queries.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib::testing {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "definitions_compiler.h"
-#include "mib_records.h"
-#include "temp_dir.h"
+#include "mib/compiler/definitions_compiler.h"
+#include "mib/store/mib_records.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mib::testing {
 

@@ -1,11 +1,11 @@
-#include "definition_line.h"
+#include "mib/compiler/definition_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "code_tables.h"
+#include "mib/compiler/code_tables.h"
 
 namespace cvd::mib {
 namespace {

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "compile_fixture.h"
-#include "store_codec.h"
+#include "mib/compiler/tests/compile_fixture.h"
+#include "mib/store/store_codec.h"
 
 namespace cvd::mib::testing {
 namespace {

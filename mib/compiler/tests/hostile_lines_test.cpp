@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "compile_fixture.h"
-#include "mib_error.h"
-#include "store_codec.h"
+#include "mib/compiler/tests/compile_fixture.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/store_codec.h"
 
 namespace cvd::mib::testing {
 namespace {

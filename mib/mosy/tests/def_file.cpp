@@ -1,4 +1,4 @@
-#include "def_file.h"
+#include "mib/mosy/tests/def_file.h"
 
 #include <fstream>
 #include <sstream>

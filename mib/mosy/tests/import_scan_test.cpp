@@ -1,11 +1,11 @@
-#include "import_scan.h"
+#include "mib/mosy/import_scan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mosy {
 namespace {

@@ -9,12 +9,12 @@
 #include <map>
 #include <set>
 
-#include "def_file.h"
-#include "fixture_mibs.h"
-#include "mosy_fixture.h"
-#include "run_program.h"
-#include "smidump_oracle.h"
-#include "temp_dir.h"
+#include "mib/mosy/tests/def_file.h"
+#include "mib/testsupport/fixture_mibs.h"
+#include "mib/testsupport/mosy_fixture.h"
+#include "testsupport/run_program.h"
+#include "mib/testsupport/smidump_oracle.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mosy::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "flat_exports.h"
+#include "mib/oidforge/flat_exports.h"
 
 namespace cvd::mib::testing {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixture_mibs.h"
-#include "flat_fixture.h"
-#include "smidump_oracle.h"
+#include "mib/testsupport/fixture_mibs.h"
+#include "mib/oidforge/tests/flat_fixture.h"
+#include "mib/testsupport/smidump_oracle.h"
 
 namespace cvd::mib::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "flat_fixture.h"
+#include "mib/oidforge/tests/flat_fixture.h"
 
 #include <fstream>
 
-#include "smidump_oracle.h"
+#include "mib/testsupport/smidump_oracle.h"
 
 namespace cvd::mib::testing {
 

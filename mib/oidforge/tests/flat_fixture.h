@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "flat_binding.h"
-#include "mosy_fixture.h"
+#include "mib/oidforge/tests/flat_binding.h"
+#include "mib/testsupport/mosy_fixture.h"
 
 namespace cvd::mib::testing {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "flat_binding.h"
-#include "registry.h"
-#include "run_state.h"
-#include "service_manager.h"
-#include "store_file.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
-#include "wait_for.h"
+#include "mib/oidforge/tests/flat_binding.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
+#include "platform/service/service_manager.h"
+#include "mib/store/store_file.h"
+#include "mib/store/tests/store_fixture.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::mib::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The store operations as callers outside the library see them: through liboidforge.so.
-#include "store_exports.h"
+#include "mib/oidforge/store_exports.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "mib/store/tests/store_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "module_removal.h"
+#include "mib/store/module_removal.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "mib_tree.h"
-#include "store_codec.h"
-#include "store_fixture.h"
-#include "tree_queries.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/store_codec.h"
+#include "mib/store/tests/store_fixture.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib {
 namespace {

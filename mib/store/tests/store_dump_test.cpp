@@ -1,13 +1,13 @@
-#include "store_dump.h"
+#include "mib/store/store_dump.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "mib_tree.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tests/store_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,4 +1,4 @@
-#include "store_file.h"
+#include "mib/store/store_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "mib_error.h"
-#include "store_codec.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "mib/store/atomic_file.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/store_codec.h"
+#include "mib/store/tests/store_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,10 +1,10 @@
-#include "store_fixture.h"
+#include "mib/store/tests/store_fixture.h"
 
 #include <stdexcept>
 
-#include "mib_error.h"
-#include "mib_tree.h"
-#include "tree_queries.h"
+#include "mib/store/mib_error.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tree_queries.h"
 
 namespace cvd::mib::testing {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "mib_records.h"
-#include "mp_status.h"
+#include "mib/store/mib_records.h"
+#include "mib/store/mp_status.h"
 
 namespace cvd::mib::testing {
 

@@ -1,9 +1,9 @@
-#include "tree_queries.h"
+#include "mib/store/tree_queries.h"
 
 #include <gtest/gtest.h>
 
-#include "mib_tree.h"
-#include "store_fixture.h"
+#include "mib/store/mib_tree.h"
+#include "mib/store/tests/store_fixture.h"
 
 namespace cvd::mib {
 namespace {

@@ -1,4 +1,4 @@
-#include "admin.h"
+#include "platform/admin/admin.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::admin {
 namespace {

@@ -1,12 +1,12 @@
-#include "event_log.h"
+#include "platform/eventlog/event_log.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "temp_dir.h"
+#include "platform/registry/registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::eventlog {
 namespace {

@@ -1,4 +1,4 @@
-#include "event.h"
+#include "platform/events/event.h"
 
 #include <chrono>
 #include <filesystem>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
-#include "registry.h"
-#include "temp_dir.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::events {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "event.h"
+#include "platform/events/event.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 3;

@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "icmp_echo.h"
-#include "veth_network.h"
+#include "platform/icmp/icmp_echo.h"
+#include "testsupport/veth_network.h"
 
 namespace cvd::icmp {
 namespace {

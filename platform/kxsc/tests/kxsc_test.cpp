@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "local_browser.h"
-#include "names.h"
-#include "samba_config.h"
-#include "temp_dir.h"
+#include "platform/netbrowse/local_browser.h"
+#include "platform/netbrowse/names.h"
+#include "platform/netbrowse/samba_config.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::netbrowse {
 namespace {

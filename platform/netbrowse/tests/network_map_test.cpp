@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "local_browser.h"
-#include "map_browser.h"
-#include "names.h"
-#include "network_map.h"
-#include "temp_dir.h"
+#include "platform/netbrowse/local_browser.h"
+#include "platform/netbrowse/map_browser.h"
+#include "platform/netbrowse/names.h"
+#include "platform/netbrowse/network_map.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::netbrowse {
 namespace {

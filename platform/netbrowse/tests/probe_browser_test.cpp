@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "names.h"
-#include "network_browser.h"
-#include "veth_network.h"
+#include "platform/netbrowse/names.h"
+#include "platform/netbrowse/network_browser.h"
+#include "testsupport/veth_network.h"
 
 namespace cvd::netbrowse {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "probe_browser.h"
+#include "platform/netbrowse/probe_browser.h"
 
 int main(int argc, char** argv) {
   using namespace cvd::netbrowse;

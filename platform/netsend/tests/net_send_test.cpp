@@ -1,13 +1,13 @@
-#include "net_send.h"
+#include "platform/netsend/net_send.h"
 
 #include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "platform/registry/registry.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::netsend {
 namespace {

@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "temp_dir.h"
+#include "platform/registry/registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "image_path.h"
+#include "platform/service/image_path.h"
 
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::service {
 namespace {

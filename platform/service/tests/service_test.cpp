@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "run_state.h"
-#include "service_dispatcher.h"
-#include "service_manager.h"
-#include "temp_dir.h"
+#include "platform/registry/registry.h"
+#include "platform/service/run_state.h"
+#include "platform/service/service_dispatcher.h"
+#include "platform/service/service_manager.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::service {
 namespace {

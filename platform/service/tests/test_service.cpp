@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "service_dispatcher.h"
+#include "platform/service/service_dispatcher.h"
 
 using namespace cvd::service;
 

@@ -1,4 +1,4 @@
-#include "thread_handle.h"
+#include "platform/thread/thread_handle.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

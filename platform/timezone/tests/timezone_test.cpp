@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-#include "timezone.h"
+#include "testsupport/temp_dir.h"
+#include "platform/timezone/timezone.h"
 
 namespace {
 

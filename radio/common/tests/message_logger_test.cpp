@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "message_logger.h"
-#include "temp_dir.h"
+#include "radio/common/message_logger.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "c_numbers.h"
-#include "program_folder.h"
-#include "properties_file.h"
-#include "temp_dir.h"
+#include "radio/common/c_numbers.h"
+#include "radio/common/program_folder.h"
+#include "radio/common/properties_file.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

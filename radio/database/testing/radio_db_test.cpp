@@ -1,4 +1,4 @@
-#include "radio_db_test.h"
+#include "radio/database/testing/radio_db_test.h"
 
 #include <cstdio>
 #include <fstream>

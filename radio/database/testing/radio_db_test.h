@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "db_test.h"
-#include "message_logger.h"
-#include "radio_records.h"
+#include "db/odbc/database.h"
+#include "db/testing/db_test.h"
+#include "radio/common/message_logger.h"
+#include "radio/database/radio_records.h"
 
 namespace cvd::radio::testing {
 

@@ -1,7 +1,7 @@
 // Which data source a DataSource setting names, and the connect string built for it.
 #include <gtest/gtest.h>
 
-#include "connect_rule.h"
+#include "radio/database/connect_rule.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "db_brivolt_pdc.h"
-#include "db_zarncmd.h"
-#include "radio_db_test.h"
-#include "zarn_database.h"
+#include "radio/database/db_brivolt_pdc.h"
+#include "radio/database/db_zarncmd.h"
+#include "radio/database/testing/radio_db_test.h"
+#include "radio/database/zarn_database.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "radio_db_test.h"
-#include "zarn_database.h"
+#include "radio/database/testing/radio_db_test.h"
+#include "radio/database/zarn_database.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "gateway_collector.h"
-#include "gateway_fixture.h"
+#include "radio/gateway/gateway_collector.h"
+#include "radio/gateway/tests/gateway_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "radio_agent.h"
-#include "radio_network_db_test.h"
-#include "temp_dir.h"
+#include "radio/tests/radio_agent.h"
+#include "radio/tests/radio_network_db_test.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::radio::testing {
 

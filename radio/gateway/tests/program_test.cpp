@@ -8,11 +8,11 @@
 #include <sstream>
 #include <thread>
 
-#include "background_program.h"
-#include "gateway_fixture.h"
-#include "instance_lock.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "testsupport/background_program.h"
+#include "radio/gateway/tests/gateway_fixture.h"
+#include "radio/gateway/instance_lock.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 

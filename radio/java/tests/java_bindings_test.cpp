@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "radio_agent.h"
-#include "run_program.h"
+#include "radio/tests/radio_agent.h"
+#include "testsupport/run_program.h"
 
 namespace {
 

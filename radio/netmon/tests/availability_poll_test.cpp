@@ -2,8 +2,8 @@
 // cycle, remotes found, filled in or dropped, and the log lines that say so.
 #include <gtest/gtest.h>
 
-#include "availability_poller.h"
-#include "network_fixture.h"
+#include "radio/netmon/availability_poller.h"
+#include "radio/netmon/tests/network_fixture.h"
 
 namespace {
 

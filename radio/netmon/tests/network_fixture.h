@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "radio_agent.h"
-#include "radio_network_db_test.h"
-#include "temp_dir.h"
-#include "test_clock.h"
+#include "radio/tests/radio_agent.h"
+#include "radio/tests/radio_network_db_test.h"
+#include "testsupport/temp_dir.h"
+#include "radio/netmon/tests/test_clock.h"
 
 namespace cvd::radio::testing {
 

@@ -2,8 +2,8 @@
 // nothing was measured, and the RSSI kept in Equipment.
 #include <gtest/gtest.h>
 
-#include "network_fixture.h"
-#include "perf_stats_collector.h"
+#include "radio/netmon/tests/network_fixture.h"
+#include "radio/netmon/perf_stats_collector.h"
 
 namespace {
 

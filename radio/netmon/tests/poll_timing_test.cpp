@@ -1,7 +1,7 @@
 // When the monitor wakes: the interval rule, and the interval setting as used.
 #include <gtest/gtest.h>
 
-#include "poll_timing.h"
+#include "radio/netmon/poll_timing.h"
 
 namespace {
 

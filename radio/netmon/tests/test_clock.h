@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "monitor_clock.h"
+#include "radio/netmon/monitor_clock.h"
 
 namespace cvd::radio::testing {
 

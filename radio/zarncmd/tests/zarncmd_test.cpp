@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "radio_db_test.h"
-#include "run_program.h"
-#include "setup.h"
-#include "temp_dir.h"
-#include "zarncmd.h"
+#include "radio/database/testing/radio_db_test.h"
+#include "testsupport/run_program.h"
+#include "db/setup/setup.h"
+#include "testsupport/temp_dir.h"
+#include "radio/zarncmd/zarncmd.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <future>
 
-#include "agent_ping.h"
-#include "event_log.h"
-#include "temp_dir.h"
-#include "veth_network.h"
+#include "receiver/maintenance/agent_ping.h"
+#include "platform/eventlog/event_log.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/veth_network.h"
 
 namespace cvd::receiver::testing {
 namespace {

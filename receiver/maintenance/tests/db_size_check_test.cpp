@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
-#include "db_size_check.h"
-#include "db_test.h"
-#include "net_send.h"
-#include "receiver_fixture.h"
-#include "registry.h"
-#include "setup.h"
+#include "receiver/maintenance/db_size_check.h"
+#include "db/testing/db_test.h"
+#include "platform/netsend/net_send.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "platform/registry/registry.h"
+#include "db/setup/setup.h"
 
 namespace cvd::receiver::testing {
 namespace {

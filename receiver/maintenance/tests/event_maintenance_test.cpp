@@ -3,8 +3,8 @@
 // a slice that fails. Also the agent list the pass refreshes.
 #include <gmock/gmock.h>
 
-#include "event_maintenance.h"
-#include "receiver_fixture.h"
+#include "receiver/maintenance/event_maintenance.h"
+#include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -2,9 +2,9 @@
 // columns of each row, variable names that overflow both columns, and starts that repeat.
 #include <gmock/gmock.h>
 
-#include "receiver_fixture.h"
-#include "store_file.h"
-#include "trap_definitions.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "mib/store/store_file.h"
+#include "receiver/maintenance/trap_definitions.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -11,13 +11,13 @@
 #include <map>
 #include <mutex>
 
-#include "agent_traps.h"
-#include "db_action_thread.h"
-#include "loopback_port.h"
-#include "receiver_fixture.h"
-#include "run_program.h"
-#include "syslog_event.h"
-#include "syslog_thread.h"
+#include "receiver/core/agent_traps.h"
+#include "receiver/core/db_action_thread.h"
+#include "testsupport/loopback_port.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "testsupport/run_program.h"
+#include "receiver/syslog/syslog_event.h"
+#include "receiver/syslog/syslog_thread.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -9,11 +9,11 @@
 
 #include <future>
 
-#include "loopback_port.h"
-#include "netns.h"
-#include "receiver.h"
-#include "receiver_fixture.h"
-#include "run_program.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
+#include "receiver/core/receiver.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "folder_file.h"
-#include "log_line.h"
-#include "netascii.h"
-#include "packet.h"
+#include "tftp/engine/folder_file.h"
+#include "tftp/engine/log_line.h"
+#include "tftp/engine/netascii.h"
+#include "tftp/engine/packet.h"
 
 namespace cvd::tftp {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <random>
 
-#include "background_program.h"
-#include "run_program.h"
-#include "server_fixture.h"
+#include "testsupport/background_program.h"
+#include "testsupport/run_program.h"
+#include "tftp/engine/tests/server_fixture.h"
 
 namespace cvd::tftp::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "server_fixture.h"
+#include "tftp/engine/tests/server_fixture.h"
 
 namespace cvd::tftp::testing {
 namespace {

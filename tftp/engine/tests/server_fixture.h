@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "netns.h"
-#include "server.h"
-#include "temp_dir.h"
+#include "testsupport/netns.h"
+#include "tftp/engine/server.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::tftp::testing {
 

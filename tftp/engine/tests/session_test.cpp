@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "server_fixture.h"
+#include "tftp/engine/tests/server_fixture.h"
 
 namespace cvd::tftp::testing {
 namespace {

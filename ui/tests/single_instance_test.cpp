@@ -1,0 +1,94 @@
+// One instance per user: the second start finds the first and asks it to come forward.
+#include <QApplication>
+#include <QLockFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "ui/widgets/single_instance.h"
+#include "testsupport/temp_dir.h"
+
+namespace cvd::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Asks from another thread (as a second process would) while this thread runs the first
+// instance's event loop.
+bool AskFromOutside(const SingleInstance& later, std::chrono::milliseconds timeout = 5000ms) {
+  auto answer = std::async(std::launch::async, [&] { return later.activatePrevious(timeout); });
+  while (answer.wait_for(5ms) != std::future_status::ready) QApplication::processEvents();
+  return answer.get();
+}
+
+TEST(SingleInstanceTest, TheSecondInstanceActivatesTheFirst) {
+  cvd::testing::TempDir folder;
+  SingleInstance first("KxConsole", folder.path());
+  ASSERT_TRUE(first.claim());
+
+  SingleInstance second("KxConsole", folder.path());
+  EXPECT_FALSE(second.claim());
+  EXPECT_TRUE(SingleInstance("oidscope", folder.path()).claim()) << "another program is not another instance";
+
+  QWidget main;
+  main.setWindowTitle("Kestrion Manager Console ");
+  main.show();
+  int requests = 0;
+  first.onActivate([&] {
+    ++requests;
+    return ShowMaximizedInFront(main);
+  });
+  EXPECT_TRUE(AskFromOutside(second));
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(main.isMaximized());
+
+  // The first instance could not bring its window forward: the later one hears no.
+  main.hide();
+  EXPECT_FALSE(AskFromOutside(second));
+  first.onActivate(nullptr);
+  EXPECT_FALSE(AskFromOutside(second));
+}
+
+TEST(SingleInstanceTest, TheLockGoesWithTheInstance) {
+  cvd::testing::TempDir folder;
+  {
+    SingleInstance first("KxConsole", folder.path());
+    ASSERT_TRUE(first.claim());
+  }
+  SingleInstance next("KxConsole", folder.path());
+  EXPECT_TRUE(next.claim());
+}
+
+TEST(SingleInstanceTest, TheLockOfAnInstanceThatDiedIsTakenOver) {
+  cvd::testing::TempDir folder;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // An instance that ends without giving its lock back.
+    QLockFile lock(QString::fromStdString((folder / "KxConsole.lock").string()));
+    _exit(lock.tryLock(0) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(std::filesystem::exists(folder / "KxConsole.lock"));
+  SingleInstance next("KxConsole", folder.path());
+  EXPECT_TRUE(next.claim());
+}
+
+TEST(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsNoSuccess) {
+  cvd::testing::TempDir folder;
+  // The lock is held, but nobody listens.
+  QLockFile held(QString::fromStdString((folder / "KxConsole.lock").string()));
+  ASSERT_TRUE(held.tryLock(0));
+  SingleInstance later("KxConsole", folder.path());
+  EXPECT_FALSE(later.claim());
+  EXPECT_FALSE(later.activatePrevious(200ms));
+}
+
+}  // namespace
+}  // namespace cvd::ui

@@ -1,0 +1,80 @@
+#include "ui/widgets/message_box_prompt.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace cvd::ui {
+
+namespace {
+
+// The programs' texts break lines with a carriage return; Qt's labels break at "\n".
+QString DisplayText(const std::string& text) {
+  QString out = QString::fromStdString(text);
+  out.replace("\r\n", "\n");
+  out.replace('\r', '\n');
+  return out;
+}
+
+QMessageBox::Icon ToQt(Icon icon) {
+  switch (icon) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct ButtonSet {
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton;  // the first button, as message boxes choose
+  QMessageBox::StandardButton escapeButton;
+};
+
+ButtonSet ToQt(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+    case Buttons::OkCancel: return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
+    case Buttons::YesNo: return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+    case Buttons::YesNoCancel:
+      return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel};
+    case Buttons::RetryCancel: return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
+    case Buttons::AbortRetryIgnore:
+      return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort, QMessageBox::Ignore};
+  }
+  return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+}
+
+Answer FromQt(int button) {
+  switch (button) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+}  // namespace
+
+Answer MessageBoxPrompt::show(const Message& message) {
+  ButtonSet set = ToQt(message.buttons);
+  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title), DisplayText(message.text), set.buttons,
+                  parent_);
+  box.setDefaultButton(set.defaultButton);
+  box.setEscapeButton(set.escapeButton);
+  return FromQt(box.exec());
+}
+
+std::optional<std::string> MessageBoxPrompt::input(const InputRequest& request) {
+  bool ok = false;
+  QString text = QInputDialog::getText(parent_, QString::fromStdString(request.title), DisplayText(request.prompt),
+                                       QLineEdit::Normal, QString::fromStdString(request.preset), &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
+}
+
+}  // namespace cvd::ui

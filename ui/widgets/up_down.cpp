@@ -1,0 +1,36 @@
+#include "ui/widgets/up_down.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace cvd::ui {
+
+UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidget* parent)
+    : QWidget(parent), buddy_(buddy), minimum_(minimum), maximum_(maximum), increment_(increment), value_(minimum) {
+  up_ = new QToolButton(this);
+  up_->setArrowType(Qt::UpArrow);
+  down_ = new QToolButton(this);
+  down_->setArrowType(Qt::DownArrow);
+  for (QToolButton* button : {up_, down_}) {
+    button->setAutoRepeat(true);
+    button->setFixedSize(18, 11);
+    button->setFocusPolicy(Qt::NoFocus);
+  }
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(up_);
+  column->addWidget(down_);
+  connect(up_, &QToolButton::clicked, this, [this] { stepUp(); });
+  connect(down_, &QToolButton::clicked, this, [this] { stepDown(); });
+  setValue(minimum);
+}
+
+void UpDown::setValue(int value) {
+  value_ = std::clamp(value, minimum_, maximum_);
+  if (buddy_) buddy_->setText(QString::number(value_));
+}
+
+}  // namespace cvd::ui
