@@ -27,8 +27,7 @@ int getIfTable(char* address, _smObj** rows, int* rowCount, int ifIndex, char* c
   return GetIfTable(address, rows, rowCount, ifIndex, community, timeoutMs, retries);
 }
 
-int getMIB2Config(char* address, char values[][256], char* community, long timeoutMs,
-                  int retries) {
+int getMIB2Config(char* address, char values[][256], char* community, long timeoutMs, int retries) {
   return GetMib2Config(address, values, community, timeoutMs, retries);
 }
 
@@ -61,8 +60,7 @@ int activateFWImage(char* address, int family, int image, char* community) {
   return ActivateFWImage(address, family, image, community);
 }
 
-int downloadFile(int kind, char* address, int family, char* fileName, int index,
-                 char* community) {
+int downloadFile(int kind, char* address, int family, char* fileName, int index, char* community) {
   return DownloadFile(kind, address, family, fileName, index, community);
 }
 

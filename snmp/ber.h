@@ -63,7 +63,6 @@ void EncodeOctets(std::uint8_t tag, std::span<const std::uint8_t> bytes, std::ui
                   const std::uint8_t* start);
 void EncodeBitString(const SnmpVarbind& varbind, std::uint8_t*& position,
                      const std::uint8_t* start);
-void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position,
-                   const std::uint8_t* start);
+void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position, const std::uint8_t* start);
 
 }  // namespace cvd::snmp

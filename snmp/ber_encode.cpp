@@ -41,8 +41,8 @@ void WriteHeader(std::uint8_t* out, std::uint8_t tag, std::size_t length) {
 }
 
 // Writes the low `octets` bytes of v, most significant first, after a header.
-void EncodeBigEndian(std::uint8_t tag, std::uint64_t v, std::size_t octets,
-                     std::uint8_t*& position, const std::uint8_t* start) {
+void EncodeBigEndian(std::uint8_t tag, std::uint64_t v, std::size_t octets, std::uint8_t*& position,
+                     const std::uint8_t* start) {
   std::uint8_t* out = Reserve(2 + octets, position, start);
   out[0] = tag;
   out[1] = static_cast<std::uint8_t>(octets);
@@ -170,8 +170,7 @@ void EncodeBitString(const SnmpVarbind& varbind, std::uint8_t*& position,
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
 }
 
-void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position,
-                   const std::uint8_t* start) {
+void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position, const std::uint8_t* start) {
   std::uint8_t* end = position;
   std::uint8_t tag = varbind.syntax();
   switch (tag) {

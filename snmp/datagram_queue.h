@@ -16,8 +16,8 @@ namespace cvd::snmp {
 
 struct SnmpDatagram {
   SnmpIpAddress sourceAddress;
-  std::uint16_t sourcePort = 0;   // host order
-  std::uint16_t localPort = 0;    // the session socket it arrived on
+  std::uint16_t sourcePort = 0;  // host order
+  std::uint16_t localPort = 0;   // the session socket it arrived on
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
 };

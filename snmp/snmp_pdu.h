@@ -26,7 +26,7 @@ inline constexpr std::uint8_t kPduReport = 0xA8;
 
 // Receive flags of a message.
 inline constexpr std::uint8_t kPduStatusNormal = 0;
-inline constexpr std::uint8_t kPduStatusOtherSender = 64;   // reply from another address
+inline constexpr std::uint8_t kPduStatusOtherSender = 64;  // reply from another address
 inline constexpr std::uint8_t kPduStatusUndecodable = 128;
 
 // Largest datagram a message is decoded from, and the work buffer an encoding is built in.
@@ -45,8 +45,8 @@ struct SnmpPdu {
   std::int32_t errorStatus = 0;
   std::int32_t errorIndex = 0;
   std::vector<SnmpVarbind> varbinds;
-  std::string enterprise;       // SNMPv1 Trap-PDU, dotted OID
-  SnmpIpAddress agentAddress;   // SNMPv1 Trap-PDU
+  std::string enterprise;      // SNMPv1 Trap-PDU, dotted OID
+  SnmpIpAddress agentAddress;  // SNMPv1 Trap-PDU
   std::uint8_t status = kPduStatusNormal;
 
   // Appends a copy, first removing every varbind when clearFirst; returns the new count.

@@ -42,8 +42,8 @@ std::uint16_t SnmpSession::OpenSessionPort(std::uint16_t port, std::int32_t time
   if (threadStarted_) throw SnmpExceptions::kWrongState;
   requestSocket_ = nullptr;
   bool search = port == 0;
-  auto socket = UdpSocket::Bind(bindAddress_, search ? kFirstSessionPort : port, search,
-                                receiveBufferSize_);
+  auto socket =
+      UdpSocket::Bind(bindAddress_, search ? kFirstSessionPort : port, search, receiveBufferSize_);
   if (!socket) throw kSessionPortUnavailable;
   retries_ = retries;
   timeoutMs_ = timeoutMs;
@@ -102,8 +102,8 @@ bool SnmpSession::SendBytes(std::uint16_t localPort, const SnmpIpAddress& addres
   return socket->second.SendTo(address, port, bytes);
 }
 
-bool SnmpSession::send(std::uint16_t localPort, const SnmpIpAddress& address,
-                       std::uint16_t port, const SnmpPdu& message) {
+bool SnmpSession::send(std::uint16_t localPort, const SnmpIpAddress& address, std::uint16_t port,
+                       const SnmpPdu& message) {
   return SendBytes(localPort, address, port, message.EncodePdu());
 }
 
@@ -112,8 +112,7 @@ void SnmpSession::RequireRequestSocket() const {
   if (!threadStarted_) throw SnmpExceptions::kNotStarted;
 }
 
-std::unique_ptr<SnmpPdu> SnmpSession::SendRequest(SnmpPdu& message,
-                                                  const SnmpIpAddress& address,
+std::unique_ptr<SnmpPdu> SnmpSession::SendRequest(SnmpPdu& message, const SnmpIpAddress& address,
                                                   std::uint16_t port) {
   RequireRequestSocket();
   message.TakeNewRequestId();
@@ -171,9 +170,8 @@ std::int32_t SnmpSession::ReceiveDatagram(SnmpDatagram& datagram, std::int32_t t
   return datagram.length;
 }
 
-bool SnmpSession::Receive(SnmpPdu& message, std::uint16_t& localPort,
-                          SnmpIpAddress& sourceAddress, std::uint16_t& sourcePort,
-                          std::int32_t timeoutMs) {
+bool SnmpSession::Receive(SnmpPdu& message, std::uint16_t& localPort, SnmpIpAddress& sourceAddress,
+                          std::uint16_t& sourcePort, std::int32_t timeoutMs) {
   SnmpDatagram datagram;
   if (ReceiveDatagram(datagram, timeoutMs) == 0) return false;
   localPort = datagram.localPort;

@@ -50,8 +50,7 @@ class SnmpSession {
   // Opens the request socket on port (0: the first free port from 29900 up) and keeps the
   // per-transmission time-out (-1: none) and the number of transmissions per request.
   // Returns the bound port; throws the integer 11320 when nothing could be bound.
-  std::uint16_t OpenSessionPort(std::uint16_t port, std::int32_t timeoutMs,
-                                std::int32_t retries);
+  std::uint16_t OpenSessionPort(std::uint16_t port, std::int32_t timeoutMs, std::int32_t retries);
   // Adds a socket for unsolicited datagrams (port 0 with search: the first free port from
   // 23100 up). Returns the bound port, or 0 when none could be bound. Code 23 once the thread
   // runs; code 1 for port 0 without search or for the request port.
@@ -103,8 +102,7 @@ class SnmpSession {
   // The walk by parallel GetNextRequests of perMessage varbinds, rowsPerPass rows per pass.
   int WalkTableParallel(SnmpTable& table, std::int32_t version, std::string_view community,
                         const SnmpIpAddress& address, std::uint16_t port,
-                        const std::vector<std::string>& columns, int perMessage,
-                        int rowsPerPass);
+                        const std::vector<std::string>& columns, int perMessage, int rowsPerPass);
 
   std::uint16_t requestPort() const { return requestPort_; }
   bool threadStarted() const { return threadStarted_; }

@@ -10,8 +10,7 @@ SnmpTable::SnmpTable(bool fill) : fillFlag(fill) {
 void SnmpTable::SetCell(const SnmpVarbind& varbind, std::int32_t row, std::int32_t column) {
   if (row < 0 || column < 0) throw kTableColumnOutOfRange;
   if (column >= columns && row != 0) throw kTableColumnOutOfRange;
-  std::size_t position =
-      static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + column;
+  std::size_t position = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + column;
   if (position < cells.size()) {
     cells[position] = varbind;
   } else {
@@ -26,8 +25,7 @@ void SnmpTable::SetCell(const SnmpVarbind& varbind, std::int32_t row, std::int32
 const SnmpVarbind& SnmpTable::Cell(std::int32_t row, std::int32_t column) const {
   if (row < 0 || row >= rows) throw kTableRowOutOfRange;
   if (column < 0 || column >= columns) throw kTableCellMissing;
-  std::size_t position =
-      static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + column;
+  std::size_t position = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + column;
   if (position >= cells.size()) throw kTableCellMissing;
   return cells[position];
 }

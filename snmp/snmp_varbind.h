@@ -46,10 +46,10 @@ class SnmpVarbind {
   // 32-bit types in the low half, Counter64 in full, the bit count of a BIT STRING.
   std::uint64_t value() const { return value_; }
 
-  std::int32_t GetInteger() const;             // INTEGER
-  std::uint32_t GetUnsigned() const;           // Counter32, Gauge32, TimeTicks, UInteger32
-  std::uint64_t GetCounter64() const;          // Counter64
-  const SnmpIpAddress& GetIpAddress() const;   // IpAddress
+  std::int32_t GetInteger() const;            // INTEGER
+  std::uint32_t GetUnsigned() const;          // Counter32, Gauge32, TimeTicks, UInteger32
+  std::uint64_t GetCounter64() const;         // Counter64
+  const SnmpIpAddress& GetIpAddress() const;  // IpAddress
   // The octets up to the first zero byte; OCTET STRING, OID, Opaque, NsapAddress.
   std::string GetText() const;
   // The octets with their exact length; BIT STRING, OCTET STRING, Opaque, NsapAddress.

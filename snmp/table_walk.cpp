@@ -71,8 +71,8 @@ int SnmpSession::WalkTable(SnmpTable& table, std::int32_t version, std::string_v
       const std::int32_t errorStatus = reply->errorStatus;
       const auto count = static_cast<std::int32_t>(reply->VarbindCount());
       const std::int32_t replyRows = count / columnCount;
-      if (errorStatus == kErrorTooBig || (errorStatus == 0 && replyRows == 0 &&
-                                          version != kSnmpVersion1)) {
+      if (errorStatus == kErrorTooBig ||
+          (errorStatus == 0 && replyRows == 0 && version != kSnmpVersion1)) {
         return WalkTableParallel(table, version, community, address, port, columns,
                                  kParallelVarbindsPerMessage, kParallelRowsPerPass);
       }

@@ -54,8 +54,9 @@ std::optional<UdpSocket> UdpSocket::Bind(const SnmpIpAddress& bindAddress, std::
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   UdpSocket result(fd, 0);
-  int kernelSize = receiveBufferSize > INT_MAX / kKernelBufferFactor ? INT_MAX
-                                                                      : receiveBufferSize * kKernelBufferFactor;
+  int kernelSize = receiveBufferSize > INT_MAX / kKernelBufferFactor
+                       ? INT_MAX
+                       : receiveBufferSize * kKernelBufferFactor;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kernelSize, sizeof kernelSize);
 
   int last = search ? port + kPortSearchSpan : port;
@@ -114,8 +115,8 @@ std::size_t UdpSocket::ReceiveMany(Batch& batch) const {
   for (int i = 0; i < taken; ++i) {
     Received& received = batch.received_[i];
     received.length = h.messages[i].msg_len;
-    received.tooLong = received.length > kMaxDatagramSize ||
-                       (h.messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+    received.tooLong =
+        received.length > kMaxDatagramSize || (h.messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
     if (received.tooLong) received.length = 0;
     std::memcpy(received.source.octets.data(), &h.sources[i].sin_addr.s_addr, 4);
     received.sourcePort = ntohs(h.sources[i].sin_port);

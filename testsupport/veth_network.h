@@ -156,7 +156,8 @@ class VethNetwork {
       Ip({"netns", "add", name});
       made_.push_back(name);
       Ip({"-n", name, "link", "set", "lo", "up"});
-      Ip({"-n", station_, "link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", name});
+      Ip({"-n", station_, "link", "add", port, "type", "veth", "peer", "name", "eth0", "netns",
+          name});
       Ip({"-n", station_, "link", "set", port, "master", "br0"});
       Ip({"-n", station_, "link", "set", port, "up"});
       for (const auto& address : hosts_[i].addresses)

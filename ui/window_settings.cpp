@@ -14,7 +14,8 @@ std::string WindowSettings::keyPath() const {
 std::string WindowSettings::get(std::string_view key, std::string_view fallback) const {
   reg::Key settings;
   reg::Value value;
-  if (registry_.openKey(reg::Hive::CurrentUser, keyPath(), reg::access::kQueryValue, settings) != 0 ||
+  if (registry_.openKey(reg::Hive::CurrentUser, keyPath(), reg::access::kQueryValue, settings) !=
+          0 ||
       settings.query(key, value) != 0)
     return std::string(fallback);
   auto text = value.text();
@@ -31,7 +32,8 @@ std::int32_t WindowSettings::getNumber(std::string_view key, std::int32_t fallba
 
 bool WindowSettings::save(std::string_view key, std::string_view text) const {
   reg::Key settings;
-  if (registry_.createKey(reg::Hive::CurrentUser, keyPath(), reg::access::kSetValue, settings) != 0) return false;
+  if (registry_.createKey(reg::Hive::CurrentUser, keyPath(), reg::access::kSetValue, settings) != 0)
+    return false;
   return settings.set(key, reg::Value::String(text)) == 0;
 }
 

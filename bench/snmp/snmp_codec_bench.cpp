@@ -196,16 +196,15 @@ bool RunCase(const std::string& name, const SnmpPdu& message) {
   // net-snmp builds into a buffer it is handed; ours allocates the exact-size result.
   static u_char buffer[8192];
   std::size_t theirSize = 0;
-  auto [ourEncode, theirEncode] = Compare(
-      [&] { sink = message.EncodePdu().size(); },
-      [&] {
-        u_char* packet = buffer;
-        std::size_t length = sizeof buffer;
-        std::size_t offset = 0;
-        snmp_build(&packet, &length, &offset, &session, parsed);
-        theirSize = offset;
-        sink = offset;
-      });
+  auto [ourEncode, theirEncode] = Compare([&] { sink = message.EncodePdu().size(); },
+                                          [&] {
+                                            u_char* packet = buffer;
+                                            std::size_t length = sizeof buffer;
+                                            std::size_t offset = 0;
+                                            snmp_build(&packet, &length, &offset, &session, parsed);
+                                            theirSize = offset;
+                                            sink = offset;
+                                          });
   Report((name + " encode").c_str(), ourEncode, theirEncode);
   snmp_free_pdu(parsed);
   // net-snmp writes lengths of 128..255 as 81 xx where we write 82 00 xx: a few bytes apart.

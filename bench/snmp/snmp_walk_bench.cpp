@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "testsupport/run_program.h"
 #include "snmp/snmp_session.h"
 #include "snmp/tests/snmpd_agent.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -59,12 +59,13 @@ int main() {
     ourRows = table.rows;
 
     start = Clock::now();
-    auto walk = cvd::testing::RunProgram(
-        "/usr/bin/snmpbulkwalk",
-        {"-v2c", "-c", "public", "-On", "-m", "", "-M", "/nonexistent",
-         "-Cr" + std::to_string(kRepetitions), agent.target(), kColumn},
-        {{"MIBS", ""}, {"SNMPCONFPATH", dir.path().string()},
-         {"SNMP_PERSISTENT_DIR", dir.path().string()}});
+    auto walk =
+        cvd::testing::RunProgram("/usr/bin/snmpbulkwalk",
+                                 {"-v2c", "-c", "public", "-On", "-m", "", "-M", "/nonexistent",
+                                  "-Cr" + std::to_string(kRepetitions), agent.target(), kColumn},
+                                 {{"MIBS", ""},
+                                  {"SNMPCONFPATH", dir.path().string()},
+                                  {"SNMP_PERSISTENT_DIR", dir.path().string()}});
     theirs += Clock::now() - start;
     theirRows = static_cast<int>(std::count(walk.out.begin(), walk.out.end(), '\n'));
     if (walk.exitCode != 0) {
@@ -80,8 +81,8 @@ int main() {
   std::printf("  ratio WalkTable / snmpbulkwalk: %.2f (goal: at most 1)\n",
               Seconds(ours) / Seconds(theirs));
   if (ourRows != kRows || theirRows != kRows) {
-    std::printf("rows differ: WalkTable %d, snmpbulkwalk %d, configured %d\n", ourRows,
-                theirRows, kRows);
+    std::printf("rows differ: WalkTable %d, snmpbulkwalk %d, configured %d\n", ourRows, theirRows,
+                kRows);
     return 1;
   }
   return 0;

@@ -65,21 +65,27 @@ void Measure(const fs::path& served, const fs::path& uploadFolder, const fs::pat
       const fs::path local = scratch / ("got-" + size);
       fs::remove(local);
       auto start = std::chrono::steady_clock::now();
-      auto got = RunProgram(kCurl, {"-sS", "--tftp-blksize", size, kUrl + "payload.bin", "-o", local});
-      f.downloadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      auto got =
+          RunProgram(kCurl, {"-sS", "--tftp-blksize", size, kUrl + "payload.bin", "-o", local});
+      f.downloadSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (got.exitCode != 0 || ReadAll(local) != content) f.ok = false;
 
       const std::string upName = "up-" + size + "-" + std::to_string(round) + ".bin";
       start = std::chrono::steady_clock::now();
-      auto put = RunProgram(kCurl, {"-sS", "--tftp-blksize", size, "-T", served / "payload.bin", kUrl + upName});
-      f.uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      auto put = RunProgram(
+          kCurl, {"-sS", "--tftp-blksize", size, "-T", served / "payload.bin", kUrl + upName});
+      f.uploadSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (put.exitCode != 0 || ReadAll(uploadFolder / upName) != content) f.ok = false;
       fs::remove(uploadFolder / upName);
     }
   }
 }
 
-double MegabytesPerSecond(double seconds) { return kRounds * double(kFileSize) / (1024.0 * 1024.0) / seconds; }
+double MegabytesPerSecond(double seconds) {
+  return kRounds * double(kFileSize) / (1024.0 * 1024.0) / seconds;
+}
 
 }  // namespace
 
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
     }
     {
       // Foreground, IPv4, creating files, as root so the uploads may land in the folder.
-      cvd::testing::BackgroundProgram server({argv[2], "-L", "-4", "-c", "-u", "root", "-s", served});
+      cvd::testing::BackgroundProgram server(
+          {argv[2], "-L", "-4", "-c", "-u", "root", "-s", served});
       if (!AwaitServer(scratch)) {
         std::fprintf(stderr, "tftp_throughput: in.tftpd did not come up\n");
         return 1;
@@ -129,17 +136,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("TFTP throughput, %d rounds of %zu bytes each way, curl as the client\n", kRounds, kFileSize);
-  std::printf("%-8s %-9s %12s %14s %8s\n", "blksize", "direction", "ours MB/s", "tftpd-hpa MB/s", "ratio");
+  std::printf("TFTP throughput, %d rounds of %zu bytes each way, curl as the client\n", kRounds,
+              kFileSize);
+  std::printf("%-8s %-9s %12s %14s %8s\n", "blksize", "direction", "ours MB/s", "tftpd-hpa MB/s",
+              "ratio");
   bool allOk = true;
   for (int blockSize : kBlockSizes) {
     const Figures& o = ours[blockSize];
     const Figures& p = peer[blockSize];
     allOk = allOk && o.ok && p.ok;
-    std::printf("%-8d %-9s %12.2f %14.2f %8.2f\n", blockSize, "download", MegabytesPerSecond(o.downloadSeconds),
-                MegabytesPerSecond(p.downloadSeconds), p.downloadSeconds / o.downloadSeconds);
-    std::printf("%-8d %-9s %12.2f %14.2f %8.2f\n", blockSize, "upload", MegabytesPerSecond(o.uploadSeconds),
-                MegabytesPerSecond(p.uploadSeconds), p.uploadSeconds / o.uploadSeconds);
+    std::printf("%-8d %-9s %12.2f %14.2f %8.2f\n", blockSize, "download",
+                MegabytesPerSecond(o.downloadSeconds), MegabytesPerSecond(p.downloadSeconds),
+                p.downloadSeconds / o.downloadSeconds);
+    std::printf("%-8d %-9s %12.2f %14.2f %8.2f\n", blockSize, "upload",
+                MegabytesPerSecond(o.uploadSeconds), MegabytesPerSecond(p.uploadSeconds),
+                p.uploadSeconds / o.uploadSeconds);
   }
   if (!allOk) {
     std::fprintf(stderr, "tftp_throughput: a transfer failed or its content differs\n");

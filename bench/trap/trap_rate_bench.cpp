@@ -27,9 +27,9 @@
 
 #include "console/alerts/action_store.h"
 #include "console/alerts/alert_store.h"
-#include "testsupport/background_program.h"
-#include "mib/testsupport/base_store.h"
 #include "db/testing/db_test.h"
+#include "mib/testsupport/base_store.h"
+#include "testsupport/background_program.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -74,9 +74,19 @@ std::string CaptureTrap(int bindings) {
   local.sin_port = htons(kCapturePort);
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  std::vector<std::string> args = {"-v1", "-c", "public", "-M", "/nonexistent", "-m", "",
+  std::vector<std::string> args = {"-v1",
+                                   "-c",
+                                   "public",
+                                   "-M",
+                                   "/nonexistent",
+                                   "-m",
+                                   "",
                                    "127.0.0.1:" + std::to_string(kCapturePort),
-                                   "1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", ""};
+                                   "1.3.6.1.4.1.8072.3.2.10",
+                                   "10.1.1.1",
+                                   "2",
+                                   "0",
+                                   ""};
   for (int i = 1; i <= bindings; ++i) {
     // Columns of ifTable (ifIndex, ifDescr, ifType, ...), which the compiled store names.
     args.insert(args.end(), {"1.3.6.1.2.1.2.2.1." + std::to_string(i), "i", std::to_string(i)});
@@ -227,13 +237,15 @@ struct Scenario {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
   if (argc < 3) {
-    std::fprintf(stderr, "usage: trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per step]\n");
+    std::fprintf(stderr,
+                 "usage: trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per step]\n");
     return 2;
   }
   const std::string driver = argv[1], snmptrapd = argv[2];
   const double stepSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
   if (!fs::exists(snmptrapd)) {
-    std::printf("trap_rate_bench: skipped, %s is not installed (package snmptrapd)\n", snmptrapd.c_str());
+    std::printf("trap_rate_bench: skipped, %s is not installed (package snmptrapd)\n",
+                snmptrapd.c_str());
     return 0;
   }
   std::string why = cvd::testing::EnterPrivateNetworkNamespace();
@@ -256,9 +268,9 @@ int main(int argc, char** argv) {
   cvd::testing::ScopedEnv confPath("SNMPCONFPATH", peerDir.string());
   cvd::testing::ScopedEnv mibs("MIBS", "");
   cvd::testing::BackgroundProgram peer(
-      {"/usr/bin/taskset", "-c", kReceiverCores, snmptrapd, "-f", "-n", "-m", "", "-M", "/nonexistent",
-       "-C", "-c", (peerDir / "snmptrapd.conf").string(), "-F", "TRAP %a\n", "-Lf", peerOut.string(),
-       "127.0.0.1:" + std::to_string(kPeerPort)},
+      {"/usr/bin/taskset", "-c", kReceiverCores, snmptrapd, "-f", "-n", "-m", "", "-M",
+       "/nonexistent", "-C", "-c", (peerDir / "snmptrapd.conf").string(), "-F", "TRAP %a\n", "-Lf",
+       peerOut.string(), "127.0.0.1:" + std::to_string(kPeerPort)},
       peerDir / "stdout.txt");
   Sink peerSink{"snmptrapd", kPeerPort, [&] { return CountLines(peerOut, "TRAP "); }, peer.pid()};
 
@@ -268,9 +280,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("Trap path: our receiver (SQLite on tmpfs) against snmptrapd (file on tmpfs)\n");
-  std::printf("receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
-              "%.1f s per rate step\n",
-              kReceiverCores, kSenderCore, kReceiveBuffer, stepSeconds);
+  std::printf(
+      "receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
+      "%.1f s per rate step\n",
+      kReceiverCores, kSenderCore, kReceiveBuffer, stepSeconds);
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
@@ -281,7 +294,9 @@ int main(int argc, char** argv) {
     fs::create_directories(install);
     if (scenario.ruleAndStore) {
       if (cvd::mib::testing::BaseStoreFile().empty()) {
-        std::fprintf(stderr, "trap_rate_bench: the base modules did not compile; run scripts/install-deps\n");
+        std::fprintf(
+            stderr,
+            "trap_rate_bench: the base modules did not compile; run scripts/install-deps\n");
         return 1;
       }
       fs::copy_file(cvd::mib::testing::BaseStoreFile(), install / "mymibs.bin");
@@ -295,19 +310,22 @@ int main(int argc, char** argv) {
     std::ofstream(install / "trapsink.ini")
         << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << source.name()
         << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
-    cvd::testing::BackgroundProgram ours({"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
-                                         install / "stdout.txt");
-    if (!WaitUntil([&] {
-          std::string log = ReadText(install / "trapsinklog.txt");
-          return log.find("Listening for traps.") != std::string::npos &&
-                 log.find("Started DB Action Thread...") != std::string::npos;
-        },
-                   std::chrono::seconds(60))) {
+    cvd::testing::BackgroundProgram ours(
+        {"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
+        install / "stdout.txt");
+    if (!WaitUntil(
+            [&] {
+              std::string log = ReadText(install / "trapsinklog.txt");
+              return log.find("Listening for traps.") != std::string::npos &&
+                     log.find("Started DB Action Thread...") != std::string::npos;
+            },
+            std::chrono::seconds(60))) {
       std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",
                    ReadText(install / "trapsinklog.txt").c_str());
       return 1;
     }
-    Sink ourSink{"ours", kOurPort, [&] { return events->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); },
+    Sink ourSink{"ours", kOurPort,
+                 [&] { return events->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); },
                  ours.pid()};
     const long startRss = MemoryKb(ours.pid(), "VmRSS:");
 
@@ -325,9 +343,9 @@ int main(int argc, char** argv) {
         ourSteps.push_back(Run(ourSink, datagram, count, rate));
         const Step& o = ourSteps.back();
         const Step& p = peerSteps.back();
-        std::printf("%9d %9d %9.2f%% %8lld %9ld %10.2f%% %10lld\n", rate, o.sent, 100 * o.fraction(),
-                    static_cast<long long>(o.drops), o.peakKb, 100 * p.fraction(),
-                    static_cast<long long>(p.drops));
+        std::printf("%9d %9d %9.2f%% %8lld %9ld %10.2f%% %10lld\n", rate, o.sent,
+                    100 * o.fraction(), static_cast<long long>(o.drops), o.peakKb,
+                    100 * p.fraction(), static_cast<long long>(p.drops));
       }
       int ourBest = LosslessRate(ourSteps), peerBest = LosslessRate(peerSteps);
       std::printf("highest rate with <0.1%% loss: ours %d/s, snmptrapd %d/s, ratio %.2f\n", ourBest,
@@ -336,15 +354,19 @@ int main(int argc, char** argv) {
 
     Step peerBurst = Run(peerSink, twoBindings, kBurst, 0);
     Step ourBurst = Run(ourSink, twoBindings, kBurst, 0);
-    std::printf("burst of %d traps at once: ours stored %lld (kernel drops %lld), snmptrapd wrote %lld "
-                "(kernel drops %lld)\n",
-                kBurst, static_cast<long long>(ourBurst.kept), static_cast<long long>(ourBurst.drops),
-                static_cast<long long>(peerBurst.kept), static_cast<long long>(peerBurst.drops));
-    std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms; "
-                "snmptrapd peak %ld KiB\n",
-                startRss, MemoryKb(ours.pid(), "VmHWM:"), MemoryKb(peer.pid(), "VmHWM:"));
-    auto last = events->queryOne("SELECT EventDescription FROM EventTrap ORDER BY SequenceNumber DESC");
-    std::printf("the last trap's bindings were stored as \"%s\"\n", last ? last->text(0).c_str() : "");
+    std::printf(
+        "burst of %d traps at once: ours stored %lld (kernel drops %lld), snmptrapd wrote %lld "
+        "(kernel drops %lld)\n",
+        kBurst, static_cast<long long>(ourBurst.kept), static_cast<long long>(ourBurst.drops),
+        static_cast<long long>(peerBurst.kept), static_cast<long long>(peerBurst.drops));
+    std::printf(
+        "receiver memory: %ld KiB resident after start, peak %ld KiB over all storms; "
+        "snmptrapd peak %ld KiB\n",
+        startRss, MemoryKb(ours.pid(), "VmHWM:"), MemoryKb(peer.pid(), "VmHWM:"));
+    auto last =
+        events->queryOne("SELECT EventDescription FROM EventTrap ORDER BY SequenceNumber DESC");
+    std::printf("the last trap's bindings were stored as \"%s\"\n",
+                last ? last->text(0).c_str() : "");
     if (ourBurst.kept != kBurst) failed = true;
     if (ours.exited()) {
       std::fprintf(stderr, "trap_rate_bench: the receiver ended during the run\n");

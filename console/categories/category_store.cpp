@@ -135,9 +135,10 @@ std::vector<CategoryDeletion> CategoryDeletions(std::string_view categoryName) {
           {std::string("DELETE FROM ") + table + " WHERE " + t.nameColumn + " = ?", {group}});
     }
   }
-  deletions.push_back({"DELETE FROM Category_Relation_Master WHERE Category_Name = ? OR "
-                       "Related_Category_Name = ?",
-                       {name, name}});
+  deletions.push_back(
+      {"DELETE FROM Category_Relation_Master WHERE Category_Name = ? OR "
+       "Related_Category_Name = ?",
+       {name, name}});
   return deletions;
 }
 

@@ -15,17 +15,20 @@ std::optional<std::int32_t> HexToLong(std::string_view hex) {
   std::int64_t sum = 0;
   for (char c : hex) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     sum = sum * 16 + digit;
     if (sum > INT32_MAX) return std::nullopt;
   }
   return static_cast<std::int32_t>(sum);
 }
 
-bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_view subkey, std::string_view valueName,
-                  std::string& value) {
+bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+                  std::string_view valueName, std::string& value) {
   value.clear();
   reg::Key key;
   if (registry.openKey(root, subkey, kReadAccess, key) != win32::kErrorSuccess) return false;
@@ -50,10 +53,11 @@ bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_vie
   }
 }
 
-bool RegWriteDword(const reg::Registry& registry, reg::Hive root, std::string_view subkey, std::string_view valueName,
-                   std::uint32_t value) {
+bool RegWriteDword(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+                   std::string_view valueName, std::uint32_t value) {
   reg::Key key;
-  if (registry.openKey(root, subkey, reg::access::kSetValue, key) != win32::kErrorSuccess) return false;
+  if (registry.openKey(root, subkey, reg::access::kSetValue, key) != win32::kErrorSuccess)
+    return false;
   return key.set(valueName, reg::Value::Dword(value)) == win32::kErrorSuccess;
 }
 

@@ -18,12 +18,12 @@ inline constexpr std::size_t kRegistryReadLimit = 1024;
 // Any other type reads as the empty text, with success. False (and the empty text) when the
 // key or the value is missing, the value is longer than kRegistryReadLimit, or a DWORD is
 // above 2147483647.
-bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_view subkey, std::string_view valueName,
-                  std::string& value);
+bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+                  std::string_view valueName, std::string& value);
 
 // Writes a REG_DWORD into an existing key; the key is never created. True when written.
-bool RegWriteDword(const reg::Registry& registry, reg::Hive root, std::string_view subkey, std::string_view valueName,
-                   std::uint32_t value);
+bool RegWriteDword(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+                   std::string_view valueName, std::uint32_t value);
 
 // The number an upper-case hexadecimal text stands for; nothing when the text holds another
 // character or the number is above 2147483647. The empty text is 0.

@@ -12,15 +12,18 @@ namespace cvd::console {
 namespace {
 
 constexpr char kIntervalsChangedText[] =
-    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be restarted.";
+    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
+    "restarted.";
 constexpr char kLimitChangedText[] =
-    "You have changed the limit for maximum traps shown. You have to restart this program for this configuration "
+    "You have changed the limit for maximum traps shown. You have to restart this program for this "
+    "configuration "
     "to be applied.";
 constexpr char kContinueText[] = "Do you want to continue?";
-constexpr char kRestartFailedText[] = "Failed to restart 'KxReceiver' service. Please restart manually.";
+constexpr char kRestartFailedText[] =
+    "Failed to restart 'KxReceiver' service. Please restart manually.";
 
-std::int32_t ReadNumber(const reg::Registry& registry, const char* name, std::int32_t fallback, std::int32_t low,
-                        std::int32_t high) {
+std::int32_t ReadNumber(const reg::Registry& registry, const char* name, std::int32_t fallback,
+                        std::int32_t low, std::int32_t high) {
   std::string text;
   if (!RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, name, text)) return fallback;
   std::int64_t number = 0;
@@ -45,20 +48,23 @@ std::string ConfirmationText(bool intervalsChanged, bool limitChanged) {
 }  // namespace
 
 ConfigValues ReadConfigValues(const reg::Registry& registry) {
-  return {ReadNumber(registry, kAckHoursValue, kDefaultAckHours, kMinAckHours, kMaxAckHours),
-          ReadNumber(registry, kPurgeDaysValue, kDefaultPurgeDays, kMinPurgeDays, kMaxPurgeDays),
-          ReadNumber(registry, kMaxViewTrapsValue, kDefaultViewTraps, kMinViewTraps, kMaxViewTraps)};
+  return {
+      ReadNumber(registry, kAckHoursValue, kDefaultAckHours, kMinAckHours, kMaxAckHours),
+      ReadNumber(registry, kPurgeDaysValue, kDefaultPurgeDays, kMinPurgeDays, kMaxPurgeDays),
+      ReadNumber(registry, kMaxViewTrapsValue, kDefaultViewTraps, kMinViewTraps, kMaxViewTraps)};
 }
 
-bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t maxViewTraps,
-                         ui::Prompt& prompt) {
-  std::string question = ConfirmationText(IntervalsChanged(shown, opened), shown.maxViewTraps != maxViewTraps);
-  return question.empty() ||
-         prompt.show({kProgramTitle, question, ui::Icon::Question, ui::Buttons::YesNo}) == ui::Answer::Yes;
+bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened,
+                         std::int32_t maxViewTraps, ui::Prompt& prompt) {
+  std::string question =
+      ConfirmationText(IntervalsChanged(shown, opened), shown.maxViewTraps != maxViewTraps);
+  return question.empty() || prompt.show({kProgramTitle, question, ui::Icon::Question,
+                                          ui::Buttons::YesNo}) == ui::Answer::Yes;
 }
 
-void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
-                      const reg::Registry& registry, ui::Prompt& prompt, const std::function<int()>& restartReceiver) {
+void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened,
+                      std::int32_t& maxViewTraps, const reg::Registry& registry, ui::Prompt& prompt,
+                      const std::function<int()>& restartReceiver) {
   struct Write {
     const char* value;
     std::int32_t number;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/prompt.h"
 #include "platform/registry/registry.h"
+#include "ui/prompt.h"
 
 namespace cvd::console {
 
@@ -36,12 +36,13 @@ ConfigValues ReadConfigValues(const reg::Registry& registry);
 //
 // First the question, asked only when an interval or the limit changed: true when saving
 // may go on (nothing to ask, or Yes).
-bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t maxViewTraps,
-                         ui::Prompt& prompt);
+bool ConfirmConfigValues(const ConfigValues& shown, const ConfigValues& opened,
+                         std::int32_t maxViewTraps, ui::Prompt& prompt);
 // Then the save: writes the three values (each failure shown, the next still written), sets
 // the running console's limit, and restarts the receiver when an interval changed, so that
 // it takes the new intervals (the receiver reads them only when it starts).
-void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened, std::int32_t& maxViewTraps,
-                      const reg::Registry& registry, ui::Prompt& prompt, const std::function<int()>& restartReceiver);
+void SaveConfigValues(const ConfigValues& shown, const ConfigValues& opened,
+                      std::int32_t& maxViewTraps, const reg::Registry& registry, ui::Prompt& prompt,
+                      const std::function<int()>& restartReceiver);
 
 }  // namespace cvd::console

@@ -7,6 +7,8 @@
 namespace cvd::console {
 
 // The text before the first NUL character; the whole text when it holds none.
-inline std::string StripAtNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+inline std::string StripAtNul(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
 
 }  // namespace cvd::console

@@ -10,8 +10,8 @@
 #include <exception>
 
 #include "console/settings/console_names.h"
-#include "ui/widgets/cursor.h"
 #include "console/shell/restart_service.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/up_down.h"
 
 namespace cvd::console {
@@ -34,7 +34,8 @@ QLineEdit* NumberBox(const char* name, QWidget* parent) {
   return box;
 }
 
-ui::UpDown* Arrows(const char* name, QLineEdit* buddy, int low, int high, int step, QWidget* parent) {
+ui::UpDown* Arrows(const char* name, QLineEdit* buddy, int low, int high, int step,
+                   QWidget* parent) {
   auto* upDown = new ui::UpDown(buddy, low, high, step, parent);
   upDown->setObjectName(name);
   return upDown;
@@ -50,8 +51,12 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
 
 }  // namespace
 
-FrmConfig::FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps, QWidget* parent)
-    : QDialog(parent), services_(services), registry_(std::move(registry)), maxViewTraps_(maxViewTraps) {
+FrmConfig::FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps,
+                     QWidget* parent)
+    : QDialog(parent),
+      services_(services),
+      registry_(std::move(registry)),
+      maxViewTraps_(maxViewTraps) {
   setObjectName("frmConfig");
   setWindowTitle("Configuration");
 
@@ -59,23 +64,26 @@ FrmConfig::FrmConfig(ui::Services services, reg::Registry registry, std::int32_t
   console->setObjectName("fraConsole");
   hours_ = new QComboBox(console);
   hours_->setObjectName("cboHours");
-  for (int hour = kMinAckHours; hour <= kMaxAckHours; ++hour) hours_->addItem(QString::number(hour));
+  for (int hour = kMinAckHours; hour <= kMaxAckHours; ++hour)
+    hours_->addItem(QString::number(hour));
   viewLimit_ = NumberBox("txtViewLimit", console);
-  viewLimitUpDown_ = Arrows("UpDown1", viewLimit_, kMinViewTraps, kMaxViewTraps, kViewTrapsStep, console);
+  viewLimitUpDown_ =
+      Arrows("UpDown1", viewLimit_, kMinViewTraps, kMaxViewTraps, kViewTrapsStep, console);
   auto* consoleRows = new QVBoxLayout(console);
   consoleRows->addLayout(Row({Label("lblAck1", "Acknowledge traps older than ", console), hours_,
                               Label("lblAck2", "hours.", console)}));
-  consoleRows->addLayout(Row({Label("lblMax1", "View maximum", console), viewLimit_, viewLimitUpDown_,
-                              Label("lblMax2", "traps / window.", console)}));
+  consoleRows->addLayout(Row({Label("lblMax1", "View maximum", console), viewLimit_,
+                              viewLimitUpDown_, Label("lblMax2", "traps / window.", console)}));
 
   auto* purge = new QGroupBox(this);
   purge->setObjectName("fraPurge");
   purge_ = NumberBox("txtPurge", purge);
   purgeUpDown_ = Arrows("UpDown2", purge_, kMinPurgeDays, kMaxPurgeDays, 1, purge);
   auto* purgeRows = new QVBoxLayout(purge);
-  purgeRows->addLayout(Row({Label("lblTraps1", "Purge all traps older than", purge), purge_, purgeUpDown_,
-                            Label("lblTraps2", "days.", purge)}));
-  purgeRows->addWidget(Label("lblMsg", "Traps will not be purged if archive feature is enabled.", purge));
+  purgeRows->addLayout(Row({Label("lblTraps1", "Purge all traps older than", purge), purge_,
+                            purgeUpDown_, Label("lblTraps2", "days.", purge)}));
+  purgeRows->addWidget(
+      Label("lblMsg", "Traps will not be purged if archive feature is enabled.", purge));
 
   auto* okButton = new QPushButton("&OK", this);
   okButton->setObjectName("cmdOK");

@@ -24,7 +24,8 @@ class FrmConfig : public QDialog {
  public:
   // `maxViewTraps` is the running console's limit (gMaxViewTraps), which OK sets. The
   // values are read from `registry` when the dialog is made.
-  FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps, QWidget* parent = nullptr);
+  FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps,
+            QWidget* parent = nullptr);
 
   // The values the controls show now.
   ConfigValues shown() const;

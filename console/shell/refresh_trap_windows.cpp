@@ -11,7 +11,8 @@ void RefreshTrapWindows(const QMdiArea& mainArea) {
   auto children = ui::ChildWindows(mainArea);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     QWidget* form = (*it)->widget();
-    if (form && (form->objectName() == "frmTraps" || form->objectName() == "frmDevices")) (*it)->repaint();
+    if (form && (form->objectName() == "frmTraps" || form->objectName() == "frmDevices"))
+      (*it)->repaint();
   }
 }
 

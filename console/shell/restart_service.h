@@ -10,9 +10,9 @@ namespace cvd::console {
 
 enum RestartResult {
   kRestartDone = 0,
-  kRestartNoManager = 1,      // no access to the service control manager
-  kRestartNoService = 2,      // the service cannot be opened (also: it does not exist)
-  kRestartNotStarted = 3,     // the service did not start (also: it did not stop in time)
+  kRestartNoManager = 1,   // no access to the service control manager
+  kRestartNoService = 2,   // the service cannot be opened (also: it does not exist)
+  kRestartNotStarted = 3,  // the service did not start (also: it did not stop in time)
 };
 
 int RestartService(std::string_view serviceName,

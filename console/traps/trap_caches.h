@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "db/odbc/database.h"
 #include "console/traps/system_list.h"
 #include "console/traps/trap_info.h"
 #include "console/traps/trap_matching.h"
 #include "console/traps/trap_name_cache.h"
+#include "db/odbc/database.h"
 
 namespace cvd::traps {
 

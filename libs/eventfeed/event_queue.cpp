@@ -17,8 +17,10 @@ void EventQueue::append(const EventRecord& event) {
   EventRecord* record = pool_.take();
   *record = event;
   record->next = nullptr;
-  if (tail_ != nullptr) tail_->next = record;
-  else head_ = record;
+  if (tail_ != nullptr)
+    tail_->next = record;
+  else
+    head_ = record;
   tail_ = record;
   ++size_;
 }

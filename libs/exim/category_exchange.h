@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "libs/exim/agent_file.h"
 #include "db/odbc/database.h"
+#include "libs/exim/agent_file.h"
 
 namespace cvd::exim {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-#include "libs/exim/key_match.h"
 #include "db/odbc/text_value.h"
+#include "libs/exim/key_match.h"
 
 namespace cvd::exim {
 
@@ -26,11 +26,11 @@ const std::vector<const char*> kFileKeys = {"FileName", "DefFolder", "Severity",
                                             "RecommendedAction"};
 const std::vector<const char*> kRegistryKeys = {"Key", "Value", "Severity", "Description",
                                                 "RecommendedAction"};
-const std::vector<const char*> kEventKeys = {"LogType", "EventType", "CatId", "Source",
-                                             "EventComputerName", "EventId", "User",
-                                             "Severity", "Description", "Comments"};
-const std::vector<const char*> kTrapKeys = {"Source", "EntOid", "GenericId", "SpecificId",
-                                            "Severity", "VarBind"};
+const std::vector<const char*> kEventKeys = {"LogType",           "EventType", "CatId", "Source",
+                                             "EventComputerName", "EventId",   "User",  "Severity",
+                                             "Description",       "Comments"};
+const std::vector<const char*> kTrapKeys = {"Source",     "EntOid",   "GenericId",
+                                            "SpecificId", "Severity", "VarBind"};
 
 // Builds one block's text, each line preceded by its line break.
 class BlockWriter {
@@ -114,8 +114,10 @@ class SectionValues {
     if (*begin == '+') ++begin;
     long long number = 0;
     std::from_chars(begin, value.c_str() + value.size(), number);
-    if (number > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (number < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (number > std::numeric_limits<std::int32_t>::max())
+      return std::numeric_limits<std::int32_t>::max();
+    if (number < std::numeric_limits<std::int32_t>::min())
+      return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(number);
   }
 
@@ -123,7 +125,9 @@ class SectionValues {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-bool ReadLine(std::istream& in, std::string& line) { return static_cast<bool>(std::getline(in, line)); }
+bool ReadLine(std::istream& in, std::string& line) {
+  return static_cast<bool>(std::getline(in, line));
+}
 
 // The lines up to the section's "[End]"; nothing when the file ends first.
 std::optional<SectionValues> ReadSection(std::istream& in, const std::vector<const char*>& keys) {
@@ -141,26 +145,38 @@ std::optional<SectionValues> ReadSection(std::istream& in, const std::vector<con
 }
 
 CategoryItem FileFrom(const SectionValues& v) {
-  return FileItem{.fileName = v.text("FileName"), .folder = v.text("DefFolder"),
-                  .severity = v.number("Severity"), .description = v.text("Description"),
+  return FileItem{.fileName = v.text("FileName"),
+                  .folder = v.text("DefFolder"),
+                  .severity = v.number("Severity"),
+                  .description = v.text("Description"),
                   .recommendedAction = v.text("RecommendedAction")};
 }
 CategoryItem RegistryFrom(const SectionValues& v) {
-  return RegistryItem{.key = v.text("Key"), .value = v.text("Value"),
-                      .severity = v.number("Severity"), .description = v.text("Description"),
+  return RegistryItem{.key = v.text("Key"),
+                      .value = v.text("Value"),
+                      .severity = v.number("Severity"),
+                      .description = v.text("Description"),
                       .recommendedAction = v.text("RecommendedAction")};
 }
 CategoryItem EventFrom(const SectionValues& v) {
-  return EventItem{.logType = v.number("LogType"), .eventType = v.number("EventType"),
-                   .catId = v.number("CatId"), .source = v.text("Source"),
-                   .computer = v.text("EventComputerName"), .eventId = v.number("EventId"),
-                   .user = v.text("User"), .severity = v.number("Severity"),
-                   .description = v.text("Description"), .comments = v.text("Comments")};
+  return EventItem{.logType = v.number("LogType"),
+                   .eventType = v.number("EventType"),
+                   .catId = v.number("CatId"),
+                   .source = v.text("Source"),
+                   .computer = v.text("EventComputerName"),
+                   .eventId = v.number("EventId"),
+                   .user = v.text("User"),
+                   .severity = v.number("Severity"),
+                   .description = v.text("Description"),
+                   .comments = v.text("Comments")};
 }
 CategoryItem TrapFrom(const SectionValues& v) {
-  return TrapItem{.source = v.text("Source"), .entOid = v.text("EntOid"),
-                  .genericId = v.number("GenericId"), .specificId = v.number("SpecificId"),
-                  .severity = v.number("Severity"), .varBind = v.text("VarBind")};
+  return TrapItem{.source = v.text("Source"),
+                  .entOid = v.text("EntOid"),
+                  .genericId = v.number("GenericId"),
+                  .specificId = v.number("SpecificId"),
+                  .severity = v.number("Severity"),
+                  .varBind = v.text("VarBind")};
 }
 
 struct ItemSection {

@@ -19,9 +19,9 @@ constexpr int kAllCategoriesRelation = 3;
 
 std::vector<db::Row> Members(db::Connection& db, const char* table, const char* nameColumn,
                              const std::string& group) {
-  return db.query(std::string("SELECT * FROM ") + table + " WHERE " + nameColumn +
-                      " = ? ORDER BY Row_Seq",
-                  {group});
+  return db.query(
+      std::string("SELECT * FROM ") + table + " WHERE " + nameColumn + " = ? ORDER BY Row_Seq",
+      {group});
 }
 
 }  // namespace
@@ -34,8 +34,10 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
   for (const db::Row& link : Members(db, "File_Group", "File_Group_Name", name + "_File")) {
     auto d = db.queryOne("SELECT * FROM File_Group_Detail WHERE File_Item_ID = ?", {link.int64(1)});
     if (!d) continue;
-    block.items.push_back(FileItem{.fileName = d->text(1), .folder = d->text(2),
-                                   .severity = d->int32(8), .description = d->text(13),
+    block.items.push_back(FileItem{.fileName = d->text(1),
+                                   .folder = d->text(2),
+                                   .severity = d->int32(8),
+                                   .description = d->text(13),
                                    .recommendedAction = d->text(14)});
   }
   for (const db::Row& link :
@@ -43,8 +45,10 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
     auto d = db.queryOne("SELECT * FROM Registry_Group_Detail WHERE Registry_Item_ID = ?",
                          {link.int64(1)});
     if (!d) continue;
-    block.items.push_back(RegistryItem{.key = d->text(1), .value = d->text(2),
-                                       .severity = d->int32(5), .description = d->text(10),
+    block.items.push_back(RegistryItem{.key = d->text(1),
+                                       .value = d->text(2),
+                                       .severity = d->int32(5),
+                                       .description = d->text(10),
                                        .recommendedAction = d->text(11)});
   }
   for (const db::Row& link : Members(db, "Event_Group", "Event_Group_Name", name + "_Event")) {
@@ -53,11 +57,16 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
         "Description, EvtDetail_Description FROM Event_Group_Detail WHERE Event_Table_ID = ?",
         {link.int64(1)});
     if (!d) continue;
-    block.items.push_back(EventItem{.logType = d->int32(0), .eventType = d->int32(1),
-                                    .catId = d->int32(2), .source = d->text(3),
-                                    .computer = d->text(4), .eventId = d->int32(5),
-                                    .user = d->text(6), .severity = d->int32(7),
-                                    .description = d->text(8), .comments = d->text(9)});
+    block.items.push_back(EventItem{.logType = d->int32(0),
+                                    .eventType = d->int32(1),
+                                    .catId = d->int32(2),
+                                    .source = d->text(3),
+                                    .computer = d->text(4),
+                                    .eventId = d->int32(5),
+                                    .user = d->text(6),
+                                    .severity = d->int32(7),
+                                    .description = d->text(8),
+                                    .comments = d->text(9)});
   }
   for (const db::Row& link : Members(db, "Trap_Group", "Trap_Group_Name", name + "_Trap")) {
     auto d = db.queryOne(
@@ -65,9 +74,12 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
         "EventDescription FROM Trap_Group_Detail WHERE Trap_Table_ID = ?",
         {link.int64(1)});
     if (!d) continue;
-    block.items.push_back(TrapItem{.source = d->text(0), .entOid = d->text(1),
-                                   .genericId = d->int32(2), .specificId = d->int32(3),
-                                   .severity = d->int32(4), .varBind = d->text(5)});
+    block.items.push_back(TrapItem{.source = d->text(0),
+                                   .entOid = d->text(1),
+                                   .genericId = d->int32(2),
+                                   .specificId = d->int32(3),
+                                   .severity = d->int32(4),
+                                   .varBind = d->text(5)});
   }
   return block;
 }
@@ -79,13 +91,13 @@ struct CategoryImporter::ItemRows {
     db::Param value;
     bool text;
   };
-  int type;                // Category_Type: 1 file, 2 registry, 3 event, 4 trap
-  const char* suffix;      // of the group name
-  const char* master;      // group master table and its name column
+  int type;            // Category_Type: 1 file, 2 registry, 3 event, 4 trap
+  const char* suffix;  // of the group name
+  const char* master;  // group master table and its name column
   const char* masterName;
-  const char* detail;      // detail table and its AutoNumber key
+  const char* detail;  // detail table and its AutoNumber key
   const char* key;
-  const char* group;       // membership table, its name and member columns
+  const char* group;  // membership table, its name and member columns
   const char* groupName;
   const char* member;
   std::int32_t severity;
@@ -112,24 +124,36 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
 
   for (const CategoryItem& item : block.items) {
     if (auto* file = std::get_if<FileItem>(&item)) {
-      importItem(block.name,
-                 {.type = 1, .suffix = "_File", .master = "File_Group_Master",
-                  .masterName = "File_Group_Name", .detail = "File_Group_Detail",
-                  .key = "File_Item_ID", .group = "File_Group", .groupName = "File_Group_Name",
-                  .member = "File_ID", .severity = file->severity,
-                  .naturalKey = {{"File_Name", file->fileName, true}, {"Folder", file->folder, true}},
-                  .columns = {{"File_Name", file->fileName, true},
-                              {"Folder", file->folder, true},
-                              {"Severity", file->severity, false},
-                              {"FileDetail_Description", file->description, true},
-                              {"FileDetail_UserNotes", file->recommendedAction, true}},
-                  .agentPath = {{AgentItemKind::File, file->folder + "\\" + file->fileName}}});
+      importItem(
+          block.name,
+          {.type = 1,
+           .suffix = "_File",
+           .master = "File_Group_Master",
+           .masterName = "File_Group_Name",
+           .detail = "File_Group_Detail",
+           .key = "File_Item_ID",
+           .group = "File_Group",
+           .groupName = "File_Group_Name",
+           .member = "File_ID",
+           .severity = file->severity,
+           .naturalKey = {{"File_Name", file->fileName, true}, {"Folder", file->folder, true}},
+           .columns = {{"File_Name", file->fileName, true},
+                       {"Folder", file->folder, true},
+                       {"Severity", file->severity, false},
+                       {"FileDetail_Description", file->description, true},
+                       {"FileDetail_UserNotes", file->recommendedAction, true}},
+           .agentPath = {{AgentItemKind::File, file->folder + "\\" + file->fileName}}});
     } else if (auto* key = std::get_if<RegistryItem>(&item)) {
       importItem(block.name,
-                 {.type = 2, .suffix = "_Registry", .master = "Registry_Group_Master",
-                  .masterName = "Registry_Group_Name", .detail = "Registry_Group_Detail",
-                  .key = "Registry_Item_ID", .group = "Registry_Group",
-                  .groupName = "Registry_Group_Name", .member = "Registry_ID",
+                 {.type = 2,
+                  .suffix = "_Registry",
+                  .master = "Registry_Group_Master",
+                  .masterName = "Registry_Group_Name",
+                  .detail = "Registry_Group_Detail",
+                  .key = "Registry_Item_ID",
+                  .group = "Registry_Group",
+                  .groupName = "Registry_Group_Name",
+                  .member = "Registry_ID",
                   .severity = key->severity,
                   .naturalKey = {{"Registry_ValueName", key->value, true},
                                  {"Registry_KeyName", key->key, true}},
@@ -140,44 +164,54 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
                               {"RegDetail_UserNotes", key->recommendedAction, true}},
                   .agentPath = {{AgentItemKind::Registry, key->key + "\\" + key->value}}});
     } else if (auto* event = std::get_if<EventItem>(&item)) {
-      importItem(block.name,
-                 {.type = 3, .suffix = "_Event", .master = "Event_Group_Master",
-                  .masterName = "Event_Group_Name", .detail = "Event_Group_Detail",
-                  .key = "Event_Table_ID", .group = "Event_Group", .groupName = "Event_Group_Name",
-                  .member = "Event_ID", .severity = event->severity,
-                  .naturalKey = {{"Event_Type", event->eventType, false},
-                                 {"Log_Type", event->logType, false},
-                                 {"Source", event->source, true},
-                                 {"Category", event->catId, false},
-                                 {"Id", event->eventId, false},
-                                 {"Event_User", event->user, true},
-                                 {"Computer", event->computer, true},
-                                 {"Description", event->description, true},
-                                 {"Severity", event->severity, false}},
-                  .columns = {{"Event_Type", event->eventType, false},
-                              {"Log_Type", event->logType, false},
-                              {"Source", event->source, true},
-                              {"Computer", event->computer, true},
-                              {"Category", event->catId, false},
-                              {"Id", event->eventId, false},
-                              {"Event_User", event->user, true},
-                              {"Description", event->description, true},
-                              {"EvtDetail_Description", event->comments, true},
-                              {"Severity", event->severity, false}},
-                  .agentPath = std::nullopt});
+      importItem(block.name, {.type = 3,
+                              .suffix = "_Event",
+                              .master = "Event_Group_Master",
+                              .masterName = "Event_Group_Name",
+                              .detail = "Event_Group_Detail",
+                              .key = "Event_Table_ID",
+                              .group = "Event_Group",
+                              .groupName = "Event_Group_Name",
+                              .member = "Event_ID",
+                              .severity = event->severity,
+                              .naturalKey = {{"Event_Type", event->eventType, false},
+                                             {"Log_Type", event->logType, false},
+                                             {"Source", event->source, true},
+                                             {"Category", event->catId, false},
+                                             {"Id", event->eventId, false},
+                                             {"Event_User", event->user, true},
+                                             {"Computer", event->computer, true},
+                                             {"Description", event->description, true},
+                                             {"Severity", event->severity, false}},
+                              .columns = {{"Event_Type", event->eventType, false},
+                                          {"Log_Type", event->logType, false},
+                                          {"Source", event->source, true},
+                                          {"Computer", event->computer, true},
+                                          {"Category", event->catId, false},
+                                          {"Id", event->eventId, false},
+                                          {"Event_User", event->user, true},
+                                          {"Description", event->description, true},
+                                          {"EvtDetail_Description", event->comments, true},
+                                          {"Severity", event->severity, false}},
+                              .agentPath = std::nullopt});
     } else if (auto* trap = std::get_if<TrapItem>(&item)) {
-      std::vector<ItemRows::Value> trapColumns = {{"Source_Agent", trap->source, true},
-                                                  {"EnterpriseOid", trap->entOid, true},
-                                                  {"GenericTrap", trap->genericId, false},
-                                                  {"SpecificTrap", trap->specificId, false},
-                                                  {"Severity", trap->severity, false},
-                                                  {"EventDescription", trap->varBind, true}};
-      importItem(block.name,
-                 {.type = 4, .suffix = "_Trap", .master = "Trap_Group_Master",
-                  .masterName = "Trap_Group_Name", .detail = "Trap_Group_Detail",
-                  .key = "Trap_Table_ID", .group = "Trap_Group", .groupName = "Trap_Group_Name",
-                  .member = "Trap_ID", .severity = trap->severity, .naturalKey = trapColumns,
-                  .columns = trapColumns, .agentPath = std::nullopt});
+      std::vector<ItemRows::Value> trapColumns = {
+          {"Source_Agent", trap->source, true},    {"EnterpriseOid", trap->entOid, true},
+          {"GenericTrap", trap->genericId, false}, {"SpecificTrap", trap->specificId, false},
+          {"Severity", trap->severity, false},     {"EventDescription", trap->varBind, true}};
+      importItem(block.name, {.type = 4,
+                              .suffix = "_Trap",
+                              .master = "Trap_Group_Master",
+                              .masterName = "Trap_Group_Name",
+                              .detail = "Trap_Group_Detail",
+                              .key = "Trap_Table_ID",
+                              .group = "Trap_Group",
+                              .groupName = "Trap_Group_Name",
+                              .member = "Trap_ID",
+                              .severity = trap->severity,
+                              .naturalKey = trapColumns,
+                              .columns = trapColumns,
+                              .agentPath = std::nullopt});
     }
   }
   return existed;
@@ -221,9 +255,9 @@ void CategoryImporter::importItem(const std::string& category, const ItemRows& r
       markers += markers.empty() ? "?" : ", ?";
       values.push_back(c.value);
     }
-    db_.execute(std::string("INSERT INTO ") + rows.detail + " (" + names + ") VALUES (" +
-                    markers + ")",
-                values);
+    db_.execute(
+        std::string("INSERT INTO ") + rows.detail + " (" + names + ") VALUES (" + markers + ")",
+        values);
     found = db_.queryOne(lookup, keyValues);
     if (!found) ReadBackFailed();
   }

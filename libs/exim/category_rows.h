@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "db/odbc/database.h"
 #include "libs/exim/agent_file.h"
 #include "libs/exim/category_block.h"
-#include "db/odbc/database.h"
 
 namespace cvd::exim {
 

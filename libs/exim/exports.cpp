@@ -1,8 +1,8 @@
 // The exports of libcvdExIm.so: plain C names over one category exchange per process, which
 // keeps its connection to cvddb between calls and drops it when the library is unloaded.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <algorithm>
 
 #include "libs/exim/category_exchange.h"
 #include "libs/exim/exim_api.h"
@@ -22,7 +22,8 @@ cvd::exim::CategoryExchange& Exchange() {
 // Copies the outcome's message, cut to the caller's 512 bytes, and gives its code.
 int Report(const ExImOutcome& outcome, ExImRequest* request) {
   if (outcome.message.empty() || request->message == nullptr) return outcome.code;
-  std::size_t size = std::min<std::size_t>(outcome.message.size(), cvd::exim::kExImMessageBytes - 1);
+  std::size_t size =
+      std::min<std::size_t>(outcome.message.size(), cvd::exim::kExImMessageBytes - 1);
   std::memcpy(request->message, outcome.message.data(), size);
   request->message[size] = '\0';
   return outcome.code;

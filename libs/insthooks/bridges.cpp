@@ -16,7 +16,8 @@ class CallLibrary {
  public:
   explicit CallLibrary(const char* fileName) {
     Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&ParentDirectory), &self) != 0 && self.dli_fname != nullptr) {
+    if (dladdr(reinterpret_cast<void*>(&ParentDirectory), &self) != 0 &&
+        self.dli_fname != nullptr) {
       auto beside = std::filesystem::path(self.dli_fname).parent_path() / fileName;
       handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
     }

@@ -18,6 +18,8 @@ bool CreateEventDataSource(std::string_view databaseFile) {
   }
 }
 
-void RemoveDataSource() { db::setup::UnregisterDataSource(kEventDataSource, db::setup::Scope::System); }
+void RemoveDataSource() {
+  db::setup::UnregisterDataSource(kEventDataSource, db::setup::Scope::System);
+}
 
 }  // namespace cvd::insthooks

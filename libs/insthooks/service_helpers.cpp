@@ -28,8 +28,7 @@ int CheckReceiverService() {
 int CheckServiceStatus(std::string_view service) {
   auto manager = svc::OpenSCManager(svc::kManagerConnect);
   if (!manager) return 0;
-  auto handle =
-      svc::OpenService(manager, service, svc::kServiceQueryStatus | svc::kServiceStart);
+  auto handle = svc::OpenService(manager, service, svc::kServiceQueryStatus | svc::kServiceStart);
   if (!handle) return 0;
   svc::ServiceStatus status;
   if (!svc::QueryServiceStatus(handle, status)) return 1;

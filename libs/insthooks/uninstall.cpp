@@ -98,8 +98,9 @@ void RemoveSuite(const HookContext& context, bool removeSettings) {
   RemoveShortcuts(programs, {"Corvida Suite/Corvida Explorer/Corvida Explorer",
                              "Corvida/Corvida Explorer/Corvida Explorer"});
   RemoveFolders(programs, {"Corvida Suite/Corvida Explorer", "Corvida/Corvida Explorer"});
-  RemoveShortcuts(programs, {"Corvida Suite/Help", "Corvida/Help", "Corvida Suite/Corvida Console",
-                             "Corvida/Corvida Console", "Corvida Suite/Support", "Corvida/Support"});
+  RemoveShortcuts(programs,
+                  {"Corvida Suite/Help", "Corvida/Help", "Corvida Suite/Corvida Console",
+                   "Corvida/Corvida Console", "Corvida Suite/Support", "Corvida/Support"});
   RemoveFolders(programs, {"Corvida Suite", "Corvida"});
   RemoveFile(Shortcut(CommonDesktopFolder(registry), "Corvida Console"));
 }
@@ -152,9 +153,9 @@ void ViewerUninstInitialize(const HookContext& context, ViewerState& state) {
     if (state.installPath) RemoveFiles(state.installPath->parent_path(), kSharedHelpFiles);
     reg::Key suite;
     reg::Value count;
-    bool suiteInUse =
-        registry.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kQueryValue, suite) == 0 &&
-        suite.query("RefCount", count) == 0 && count.dword().value_or(0) != 0;
+    bool suiteInUse = registry.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kQueryValue,
+                                       suite) == 0 &&
+                      suite.query("RefCount", count) == 0 && count.dword().value_or(0) != 0;
     if (!suiteInUse) RemoveDataSource();
   }
   if (state.installPath) RemoveIfEmpty(*state.installPath);

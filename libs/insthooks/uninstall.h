@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "libs/insthooks/prompt.h"
-#include "platform/registry/registry.h"
 #include "libs/insthooks/service_helpers.h"
+#include "platform/registry/registry.h"
 
 namespace cvd::insthooks {
 

@@ -1,14 +1,17 @@
 #include "libs/inventory/computer_lookup.h"
 
+#include "db/odbc/text_value.h"
 #include "libs/inventory/machine_type.h"
 #include "platform/netbrowse/names.h"
-#include "db/odbc/text_value.h"
 
 namespace cvd::inventory {
 
-std::string ReportedText(std::string_view text) { return db::CutUtf8(std::string(text), kMaxReportedText); }
+std::string ReportedText(std::string_view text) {
+  return db::CutUtf8(std::string(text), kMaxReportedText);
+}
 
-bool LookupComputer(const netbrowse::NetworkBrowser& browser, std::string& nameOrAddress, std::string& address) {
+bool LookupComputer(const netbrowse::NetworkBrowser& browser, std::string& nameOrAddress,
+                    std::string& address) {
   using netbrowse::kSuccess;
   std::string name;
   std::string found;
@@ -19,7 +22,8 @@ bool LookupComputer(const netbrowse::NetworkBrowser& browser, std::string& nameO
     found = nameOrAddress;
   } else {
     std::vector<in_addr> addresses;
-    if (browser.addressesOf(nameOrAddress, addresses) != kSuccess || addresses.empty()) return false;
+    if (browser.addressesOf(nameOrAddress, addresses) != kSuccess || addresses.empty())
+      return false;
     name = nameOrAddress;
     found = netbrowse::DottedText(addresses.front());
   }
@@ -44,7 +48,8 @@ bool QueryComputer(const netbrowse::NetworkBrowser& browser, ComputerDetails& de
   details.minor = int(server.versionMinor);
   details.description = ReportedText(server.comment);
   int code = 0;
-  if (DecodeMachineType(browser, details.platform, details.major, details.minor, server.type, code, details.name))
+  if (DecodeMachineType(browser, details.platform, details.major, details.minor, server.type, code,
+                        details.name))
     details.type = code;
   return LookupComputer(browser, details.systemName, details.address);
 }

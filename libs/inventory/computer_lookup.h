@@ -13,7 +13,8 @@ inline constexpr std::size_t kMaxReportedText = 254;
 // cvdGetSystemIPAddress: a dotted address is kept in `address` and its host name goes to
 // `nameOrAddress`; any other text is resolved and its first address goes to `address`. The
 // name is then upper-cased. False, with both unchanged, when the look-up fails.
-bool LookupComputer(const netbrowse::NetworkBrowser& browser, std::string& nameOrAddress, std::string& address);
+bool LookupComputer(const netbrowse::NetworkBrowser& browser, std::string& nameOrAddress,
+                    std::string& address);
 
 // The fields of a SystemDetails record.
 struct ComputerDetails {

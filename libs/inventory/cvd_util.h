@@ -20,10 +20,11 @@ inline constexpr int kCvdTrue = -1;
 inline constexpr int kCvdFalse = 0;
 
 // Sizes of the text buffers that callers pass.
-inline constexpr int kCvdNodeNameSize = 128;     // DomainNode, SystemNode, domain names
-inline constexpr int kCvdTextBufferSize = 256;   // ShareEntry texts, SystemDetails.Name, .Description
-inline constexpr int kCvdSystemNameSize = 512;   // SystemDetails.SystemName
-inline constexpr int kCvdAddressSize = 64;       // SystemDetails.IPAddress
+inline constexpr int kCvdNodeNameSize = 128;  // DomainNode, SystemNode, domain names
+inline constexpr int kCvdTextBufferSize =
+    256;  // ShareEntry texts, SystemDetails.Name, .Description
+inline constexpr int kCvdSystemNameSize = 512;  // SystemDetails.SystemName
+inline constexpr int kCvdAddressSize = 64;      // SystemDetails.IPAddress
 
 // Operating-system codes of a computer (System_Table.System_Type).
 inline constexpr int kCvdOsUnknown = 0;

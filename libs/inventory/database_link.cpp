@@ -13,7 +13,8 @@ constexpr const char* kEnvironmentClosed = "Handle to DB environment closed.\n";
 
 }  // namespace
 
-DatabaseLink::DatabaseLink(LogSink& log, std::string source) : log_(log), source_(std::move(source)) {}
+DatabaseLink::DatabaseLink(LogSink& log, std::string source)
+    : log_(log), source_(std::move(source)) {}
 
 DatabaseLink::~DatabaseLink() {
   std::lock_guard lock(mutex_);

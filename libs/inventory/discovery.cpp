@@ -19,14 +19,16 @@ constexpr const char* kSnapshotStarting = "Starting 'Network Snapshot'\n";
 constexpr const char* kSnapshotDone = "'Network Snapshot' completed successfully\n";
 constexpr const char* kSnapshotFailed = "'Network Snapshot' returned error.\n";
 constexpr const char* kUpdateDomainsDone = "'Update Domains' thread completed.\n";
-constexpr const char* kAddDomainDone = "'Add Domain' thread completed for Domain: %s and System Type Code: %d\n";
+constexpr const char* kAddDomainDone =
+    "'Add Domain' thread completed for Domain: %s and System Type Code: %d\n";
 constexpr const char* kAddSubnetStarting = "Starting 'Add Subnet' thread completed.\n";
 constexpr const char* kAddSubnetDone = "'Add Subnet' thread completed.\n";
 
 }  // namespace
 
-Discovery::Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, DatabaseLink& db, LogSink& log,
-                     Clock clock, NetAccessReader netAccessMode, DiscoveryTiming timing)
+Discovery::Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, DatabaseLink& db,
+                     LogSink& log, Clock clock, NetAccessReader netAccessMode,
+                     DiscoveryTiming timing)
     : browser_(std::move(browser)),
       db_(db),
       log_(log),
@@ -34,7 +36,9 @@ Discovery::Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, D
       netAccessMode_(std::move(netAccessMode)),
       timing_(timing) {}
 
-void Discovery::logFailedRefresh() { log_.write(LogText(kFunctionFailed, "cvdNetOpGetSystemsList2", -1)); }
+void Discovery::logFailedRefresh() {
+  log_.write(LogText(kFunctionFailed, "cvdNetOpGetSystemsList2", -1));
+}
 
 bool Discovery::refreshComputer(std::string_view asked) try {
   std::string name = netbrowse::UpperCase(asked), address, domain;
@@ -45,8 +49,8 @@ bool Discovery::refreshComputer(std::string_view asked) try {
     if (browser_->serverInfo(name, server) != kSuccess) return;
     if (!server.name.empty()) name = netbrowse::UpperCase(ReportedText(server.name));
     int code = 0;
-    if (!DecodeMachineType(*browser_, int(server.platformId), int(server.versionMajor), int(server.versionMinor),
-                           server.type, code, name))
+    if (!DecodeMachineType(*browser_, int(server.platformId), int(server.versionMajor),
+                           int(server.versionMinor), server.type, code, name))
       return;
     written = store_.writeComputer({name, code, server.comment, address});
     netbrowse::WorkstationInfo station;
@@ -74,7 +78,8 @@ bool Discovery::networkSnapshot() {
   for (const auto& domain : domains) {
     store_.addDomainGroup(domain.name, domain.comment);
     for (const auto& computer : domain.computers)
-      store_.addListedComputer(netbrowse::UpperCase(netbrowse::ComputerPart(computer)), domain.name);
+      store_.addListedComputer(netbrowse::UpperCase(netbrowse::ComputerPart(computer)),
+                               domain.name);
   }
   log_.write(kSnapshotDone);
   return true;
@@ -102,8 +107,8 @@ long Discovery::addDomain(std::uint32_t serverTypeMask, const std::string& domai
       int code = 0;
       bool stored = false;
       if (LookupComputer(*browser_, name, address) &&
-          DecodeMachineType(*browser_, int(server.platformId), int(server.versionMajor), int(server.versionMinor),
-                            server.type, code, name)) {
+          DecodeMachineType(*browser_, int(server.platformId), int(server.versionMajor),
+                            int(server.versionMinor), server.type, code, name)) {
         bool added = store_.insertComputer({name, code, server.comment, address});
         bool joined = store_.insertMembership(name, domain);
         stored = added || joined;
@@ -149,7 +154,8 @@ long Discovery::addSubnetHost(const std::string& address) {
   if (!named) return 0;
   netbrowse::WorkstationInfo station;
   std::string computer = host;
-  if (browser_->workstationInfo("\\\\" + host, station) == kSuccess && !station.computerName.empty())
+  if (browser_->workstationInfo("\\\\" + host, station) == kSuccess &&
+      !station.computerName.empty())
     computer = station.computerName;
   if (!refreshComputer(computer)) logFailedRefresh();
   return 0;
@@ -163,7 +169,8 @@ std::unique_ptr<thread::ThreadHandle> Discovery::startUpdateDomains() {
   });
 }
 
-std::unique_ptr<thread::ThreadHandle> Discovery::startAddDomain(std::uint32_t serverTypeMask, std::string domain) {
+std::unique_ptr<thread::ThreadHandle> Discovery::startAddDomain(std::uint32_t serverTypeMask,
+                                                                std::string domain) {
   auto self = shared_from_this();
   return thread::StartThread([self, serverTypeMask, domain = std::move(domain)] {
     thread::LowerThreadPriority();
@@ -173,7 +180,8 @@ std::unique_ptr<thread::ThreadHandle> Discovery::startAddDomain(std::uint32_t se
 
 std::unique_ptr<thread::ThreadHandle> Discovery::startAddSubnet(std::string subnet) {
   auto self = shared_from_this();
-  return thread::StartThread([self, subnet = std::move(subnet)] { return self->addSubnet(subnet); });
+  return thread::StartThread(
+      [self, subnet = std::move(subnet)] { return self->addSubnet(subnet); });
 }
 
 }  // namespace cvd::inventory

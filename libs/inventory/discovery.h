@@ -29,8 +29,8 @@ class Discovery : public std::enable_shared_from_this<Discovery> {
  public:
   static constexpr int kSubnetHosts = 256;
 
-  Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, DatabaseLink& db, LogSink& log,
-            Clock clock, NetAccessReader netAccessMode, DiscoveryTiming timing = {});
+  Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, DatabaseLink& db,
+            LogSink& log, Clock clock, NetAccessReader netAccessMode, DiscoveryTiming timing = {});
 
   InventoryStore& store() { return store_; }
   std::string localComputerName() const { return browser_->localComputerName(); }
@@ -51,7 +51,8 @@ class Discovery : public std::enable_shared_from_this<Discovery> {
 
   // The threads; null when none could be made.
   std::unique_ptr<thread::ThreadHandle> startUpdateDomains();
-  std::unique_ptr<thread::ThreadHandle> startAddDomain(std::uint32_t serverTypeMask, std::string domain);
+  std::unique_ptr<thread::ThreadHandle> startAddDomain(std::uint32_t serverTypeMask,
+                                                       std::string domain);
   std::unique_ptr<thread::ThreadHandle> startAddSubnet(std::string subnet);
 
  private:

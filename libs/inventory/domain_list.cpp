@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/netbrowse/names.h"
 #include "db/odbc/text_value.h"
+#include "platform/netbrowse/names.h"
 
 namespace cvd::inventory {
 
@@ -61,7 +61,8 @@ bool DomainNames::rebuild(const netbrowse::NetworkBrowser& browser, LogSink& log
     log.write(LogText(kWalkFailed, "cvdBuildTrustedDomainsList", -1));
     return false;
   }
-  for (const auto& domain : domains) names_.push_back(db::CutUtf8(domain.name, kCvdNodeNameSize - 1));
+  for (const auto& domain : domains)
+    names_.push_back(db::CutUtf8(domain.name, kCvdNodeNameSize - 1));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "db/odbc/text_value.h"
 #include "libs/inventory/computer_lookup.h"
 #include "libs/inventory/cvd_util.h"
 #include "libs/inventory/domain_list.h"
@@ -10,10 +11,9 @@
 #include "libs/inventory/launch.h"
 #include "libs/inventory/library.h"
 #include "libs/inventory/machine_type.h"
-#include "platform/netbrowse/names.h"
 #include "libs/inventory/share_list.h"
 #include "libs/inventory/subnet.h"
-#include "db/odbc/text_value.h"
+#include "platform/netbrowse/names.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ int cvdGetNextSystem(SystemNode** cursor, SystemEntry* out) {
   return kCvdTrue;
 }
 
-int cvdGetSystemShareList(void** buffer, int* count, int* index, const char* server, ShareEntry* out) {
+int cvdGetSystemShareList(void** buffer, int* count, int* index, const char* server,
+                          ShareEntry* out) {
   return Guarded([&] {
     if (!buffer || !count || !index || !out) return false;
     if (!*buffer) {
@@ -90,7 +91,8 @@ int cvdGetSystemShareList(void** buffer, int* count, int* index, const char* ser
 }
 
 int cvdConnectSystem(ShareTarget* target) {
-  return Guarded([&] { return target && OpenShare(DetachedLauncher(), target->server, target->share); });
+  return Guarded(
+      [&] { return target && OpenShare(DetachedLauncher(), target->server, target->share); });
 }
 
 int cvdEnumTrustedDomains() {
@@ -135,13 +137,15 @@ int cvdGetMachineType(int platform, int major, int minor, int serverType, int* t
   return Truth(known);
 }
 
-int cvdGetMachineType2(int platform, int major, int minor, int serverType, int* typeOut, const char* computer) {
+int cvdGetMachineType2(int platform, int major, int minor, int serverType, int* typeOut,
+                       const char* computer) {
   return Guarded([&] {
     int code = 0;
     bool known = false;
     auto browser = computer && *computer && minor == 0 ? Library::Instance().browser() : nullptr;
     if (browser) {
-      known = DecodeMachineType(*browser, platform, major, minor, std::uint32_t(serverType), code, computer);
+      known = DecodeMachineType(*browser, platform, major, minor, std::uint32_t(serverType), code,
+                                computer);
     } else {
       known = DecodeMachineType(platform, major, minor, std::uint32_t(serverType), code);
     }
@@ -206,7 +210,8 @@ int cvdGetCurrentDomainName(char* out) {
 std::int64_t cvdGetFileSize(const char* path) { return FileSize(path); }
 
 int cvdGetLogicalDrives(char* buffer) {
-  return Guarded([&] { return WriteStringList(DiskMountPoints(), buffer, kCvdTextBufferSize) > 0; });
+  return Guarded(
+      [&] { return WriteStringList(DiskMountPoints(), buffer, kCvdTextBufferSize) > 0; });
 }
 
 int cvdIsDirectoryExists(const char* path) { return Truth(PathExists(path)); }
@@ -270,9 +275,10 @@ int cvdAddSubnet(CvdThread** threadOut, const char* subnet) {
 int cvdUpdateSystemDetailsInDB(SystemDetails* details) {
   return Guarded([&] {
     Library& library = Library::Instance();
-    if (!details || !details->SystemName || !*details->SystemName || !library.db().connect()) return false;
-    library.store().updateSystemDetails(
-        {details->SystemName, details->SystemType, TextOf(details->Description), TextOf(details->IPAddress)});
+    if (!details || !details->SystemName || !*details->SystemName || !library.db().connect())
+      return false;
+    library.store().updateSystemDetails({details->SystemName, details->SystemType,
+                                         TextOf(details->Description), TextOf(details->IPAddress)});
     return true;
   });
 }

@@ -17,7 +17,8 @@ std::string Unescaped(const std::string& field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
     bool octal = field[i] == '\\' && i + 3 < field.size();
-    for (std::size_t d = 1; octal && d <= 3; ++d) octal = field[i + d] >= '0' && field[i + d] <= '7';
+    for (std::size_t d = 1; octal && d <= 3; ++d)
+      octal = field[i + d] >= '0' && field[i + d] <= '7';
     if (octal) {
       out += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
       i += 3;

@@ -13,9 +13,11 @@ constexpr const char* kPopulating = "Starting to populate groups.\n";
 constexpr const char* kPopulated = "Completed populating groups.\n";
 
 constexpr const char* kInsertComputer =
-    "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, System_Description, IP_Address) "
+    "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, System_Description, "
+    "IP_Address) "
     "VALUES (?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertMembership = "INSERT INTO System_Group (System_Name, Group_Name) VALUES (?, ?)";
+constexpr const char* kInsertMembership =
+    "INSERT INTO System_Group (System_Name, Group_Name) VALUES (?, ?)";
 
 std::string LocalTimeText(std::time_t when) {
   std::tm local{};
@@ -49,15 +51,18 @@ bool InventoryStore::write(std::string_view sql, const std::vector<db::Param>& p
 
 std::vector<db::Param> InventoryStore::newRowValues(const ComputerRow& row) const {
   const std::time_t now = clock_();
-  return {row.name, std::int64_t(now), LocalTimeText(now), std::int32_t(row.type), row.description, row.address};
+  return {row.name,        std::int64_t(now), LocalTimeText(now), std::int32_t(row.type),
+          row.description, row.address};
 }
 
 void InventoryStore::addDomainGroup(std::string_view domain, std::string_view comment) {
   if (exists("SELECT Group_Name FROM System_Group_Master WHERE Group_Name = ?", {domain})) return;
   write("INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES (?, ?, 1)",
         {domain, comment.empty() ? std::string_view(kDomainDescription) : comment});
-  bool stored = write("INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, 0, '', ?)",
-                      {domain, domain});
+  bool stored = write(
+      "INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, 0, '', "
+      "?)",
+      {domain, domain});
   log_.write(LogText(stored ? kGroupStored : kGroupNotStored, std::string(domain).c_str()));
 }
 
@@ -67,7 +72,8 @@ void InventoryStore::addListedComputer(std::string_view computer, std::string_vi
     bool stored = insertComputer({name, 0, kNoDescription, ""});
     log_.write(LogText(stored ? kSystemStored : kSystemNotStored, name.c_str()));
   }
-  if (!exists("SELECT System_Name FROM System_Group WHERE System_Name = ? AND Group_Name = ?", {name, group})) {
+  if (!exists("SELECT System_Name FROM System_Group WHERE System_Name = ? AND Group_Name = ?",
+              {name, group})) {
     bool stored = insertMembership(name, group);
     log_.write(LogText(stored ? kMemberStored : kMemberNotStored, name.c_str(), group.c_str()));
   }
@@ -77,20 +83,26 @@ std::int64_t InventoryStore::updateComputer(const ComputerRow& row) {
   std::int64_t changed = -1;
   db_.run([&](db::Connection& c) {
     if (row.description.empty()) {
-      changed = c.execute("UPDATE System_Table SET System_Type = ?, IP_Address = ? WHERE System_Name = ?",
-                          {std::int32_t(row.type), row.address, row.name});
+      changed =
+          c.execute("UPDATE System_Table SET System_Type = ?, IP_Address = ? WHERE System_Name = ?",
+                    {std::int32_t(row.type), row.address, row.name});
     } else {
       changed = c.execute(
-          "UPDATE System_Table SET System_Type = ?, IP_Address = ?, System_Description = ? WHERE System_Name = ?",
+          "UPDATE System_Table SET System_Type = ?, IP_Address = ?, System_Description = ? WHERE "
+          "System_Name = ?",
           {std::int32_t(row.type), row.address, row.description, row.name});
     }
   });
   return changed;
 }
 
-bool InventoryStore::writeComputer(const ComputerRow& row) { return updateComputer(row) > 0 || insertComputer(row); }
+bool InventoryStore::writeComputer(const ComputerRow& row) {
+  return updateComputer(row) > 0 || insertComputer(row);
+}
 
-bool InventoryStore::insertComputer(const ComputerRow& row) { return write(kInsertComputer, newRowValues(row)); }
+bool InventoryStore::insertComputer(const ComputerRow& row) {
+  return write(kInsertComputer, newRowValues(row));
+}
 
 bool InventoryStore::insertMembership(std::string_view computer, std::string_view group) {
   return write(kInsertMembership, {computer, group});
@@ -119,15 +131,16 @@ std::vector<std::string> InventoryStore::computerNames() {
 void InventoryStore::populateManualGroups() {
   std::vector<std::string> groups;
   bool listed = db_.run([&](db::Connection& c) {
-    for (const auto& row : c.query("SELECT * FROM System_Group_Master WHERE Auto = 0 ORDER BY Row_Seq"))
+    for (const auto& row :
+         c.query("SELECT * FROM System_Group_Master WHERE Auto = 0 ORDER BY Row_Seq"))
       groups.push_back(row.text(0));
   });
   if (!listed) return;
   log_.write(kPopulating);
   for (const auto& group : groups) {
     db_.run([&](db::Connection& c) {
-      std::optional<db::Row> rule =
-          c.queryOne("SELECT * FROM System_Group_Detail WHERE Group_Name = ? ORDER BY Row_Seq", {group});
+      std::optional<db::Row> rule = c.queryOne(
+          "SELECT * FROM System_Group_Detail WHERE Group_Name = ? ORDER BY Row_Seq", {group});
       if (!rule) return;
       const int osType = rule->int32(1);
       const std::string subnet = rule->text(2);

@@ -35,7 +35,8 @@ std::string ShareUrl(std::string_view server, std::string_view share) {
 }
 
 bool OpenShare(const Launcher& launch, const char* server, const char* share) {
-  if (server == nullptr || share == nullptr || netbrowse::ComputerPart(server).empty()) return false;
+  if (server == nullptr || share == nullptr || netbrowse::ComputerPart(server).empty())
+    return false;
   process::StartOptions options;
   options.workingDirectory = "/";
   options.newSession = true;

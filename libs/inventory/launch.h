@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process/process.h"
 #include "libs/inventory/settings.h"
+#include "platform/process/process.h"
 
 namespace cvd::inventory {
 
 // Starts a program detached; a Win32 result (kErrorSuccess when it started).
-using Launcher = std::function<long(const std::vector<std::string>& argv, const process::StartOptions& options)>;
+using Launcher =
+    std::function<long(const std::vector<std::string>& argv, const process::StartOptions& options)>;
 
 // process::StartDetached.
 Launcher DetachedLauncher();

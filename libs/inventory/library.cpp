@@ -32,8 +32,9 @@ std::shared_ptr<Discovery> Library::discovery() {
   std::shared_ptr<const netbrowse::NetworkBrowser> network = browser();
   if (!network) return nullptr;
   SuiteSettings suite = settings();
-  return std::make_shared<Discovery>(std::move(network), db_, log_, Now,
-                                     [suite](unsigned char& mode) { return suite.netAccessMode(mode); });
+  return std::make_shared<Discovery>(
+      std::move(network), db_, log_, Now,
+      [suite](unsigned char& mode) { return suite.netAccessMode(mode); });
 }
 
 }  // namespace cvd::inventory

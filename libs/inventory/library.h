@@ -9,8 +9,8 @@
 #include "libs/inventory/discovery.h"
 #include "libs/inventory/domain_list.h"
 #include "libs/inventory/log_file.h"
-#include "platform/netbrowse/network_browser.h"
 #include "libs/inventory/settings.h"
+#include "platform/netbrowse/network_browser.h"
 
 namespace cvd::inventory {
 

@@ -39,10 +39,12 @@ void LogFile::rotate() const {
   // The lock makes the size check and the move one step for every process that rotates.
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   bool stillTheLog = fstat(fd, &open) == 0 && stat(file_.c_str(), &named) == 0 &&
                      open.st_ino == named.st_ino && open.st_dev == named.st_dev;
-  if (stillTheLog && std::size_t(open.st_size) >= kRotateSize) std::rename(file_.c_str(), backup_.c_str());
+  if (stillTheLog && std::size_t(open.st_size) >= kRotateSize)
+    std::rename(file_.c_str(), backup_.c_str());
   ::close(fd);
 }
 

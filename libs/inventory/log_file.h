@@ -27,7 +27,8 @@ class LogFile : public LogSink {
   static constexpr std::size_t kRotateSize = 102400;
 
   // Relative paths name files in the process's current folder at the time of each write.
-  explicit LogFile(std::filesystem::path file = kFileName, std::filesystem::path backup = kBackupName);
+  explicit LogFile(std::filesystem::path file = kFileName,
+                   std::filesystem::path backup = kBackupName);
 
   // The first write of this object moves a log of kRotateSize bytes or more to the backup
   // (replacing it), so the log starts empty; threads that write first at once wait for that

@@ -44,7 +44,8 @@ bool DecodeMachineType(const netbrowse::NetworkBrowser& browser, int platform, i
                        std::uint32_t serverType, int& code, std::string_view computer) {
   if (minor == 0 && !computer.empty()) {
     std::string version;
-    if (browser.versionText(computer, version) == netbrowse::kSuccess) minor = MinorVersionOf(version);
+    if (browser.versionText(computer, version) == netbrowse::kSuccess)
+      minor = MinorVersionOf(version);
   }
   return DecodeMachineType(platform, major, minor, serverType, code);
 }

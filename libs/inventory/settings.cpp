@@ -15,7 +15,8 @@ constexpr const char* kModeNotChanged = "Failed to change net access mode to: %d
 
 bool SuiteSettings::netAccessMode(unsigned char& mode) const {
   reg::Key key;
-  if (registry_.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kQueryValue, key) != win32::kErrorSuccess)
+  if (registry_.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kQueryValue, key) !=
+      win32::kErrorSuccess)
     return false;
   reg::Value value;
   std::optional<std::uint32_t> number;
@@ -31,9 +32,9 @@ bool SuiteSettings::netAccessMode(unsigned char& mode) const {
 bool SuiteSettings::setNetAccessMode(int mode) const {
   const std::uint32_t stored = (mode & 0xFF) != 0 ? 1 : 0;
   reg::Key key;
-  bool written =
-      registry_.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kSetValue, key) == win32::kErrorSuccess &&
-      key.set(kNetAccessModeValue, reg::Value::Dword(stored)) == win32::kErrorSuccess;
+  bool written = registry_.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kSetValue,
+                                   key) == win32::kErrorSuccess &&
+                 key.set(kNetAccessModeValue, reg::Value::Dword(stored)) == win32::kErrorSuccess;
   log_.write(LogText(written ? kModeChanged : kModeNotChanged, int(stored)));
   return written;
 }
@@ -41,7 +42,8 @@ bool SuiteSettings::setNetAccessMode(int mode) const {
 bool SuiteSettings::readText(const char* keyPath, const char* valueName, std::size_t maxBytes,
                              std::string& out) const {
   reg::Key key;
-  if (registry_.openKey(reg::Hive::LocalMachine, keyPath, reg::access::kQueryValue, key) != win32::kErrorSuccess)
+  if (registry_.openKey(reg::Hive::LocalMachine, keyPath, reg::access::kQueryValue, key) !=
+      win32::kErrorSuccess)
     return false;
   reg::Value value;
   if (key.query(valueName, value, maxBytes) != win32::kErrorSuccess) return false;
@@ -57,7 +59,9 @@ bool SuiteSettings::currentDomainName(std::string& name) const {
   return true;
 }
 
-bool SuiteSettings::browserProgram(std::string& path) const { return readText(kBrowserKey, "", 511, path); }
+bool SuiteSettings::browserProgram(std::string& path) const {
+  return readText(kBrowserKey, "", 511, path);
+}
 
 std::string SuiteSettings::webSite() const {
   std::string site;

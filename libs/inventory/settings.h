@@ -12,9 +12,11 @@ inline constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
 inline constexpr const char* kNetAccessModeValue = "NetAccessMode";
 inline constexpr const char* kWebSiteValue = "WebSite";
 inline constexpr const char* kDefaultWebSite = "http://www.halcyra.com/";
-inline constexpr const char* kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+inline constexpr const char* kWinlogonKey =
+    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 inline constexpr const char* kDefaultDomainValue = "DefaultDomainName";
-inline constexpr const char* kBrowserKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
+inline constexpr const char* kBrowserKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
 
 class SuiteSettings {
  public:

@@ -14,8 +14,8 @@ struct ShareEnumeration {
 
 }  // namespace
 
-bool EnumerateShares(const netbrowse::NetworkBrowser& browser, const char* server, void** buffer, int* count,
-                     int* index) {
+bool EnumerateShares(const netbrowse::NetworkBrowser& browser, const char* server, void** buffer,
+                     int* count, int* index) {
   auto enumeration = std::make_unique<ShareEnumeration>();
   if (browser.shares(server ? server : "", enumeration->shares) != netbrowse::kSuccess ||
       enumeration->shares.empty())

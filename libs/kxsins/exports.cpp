@@ -6,8 +6,8 @@
 #include <string>
 
 #include "libs/eventfeed/event_feed.h"
-#include "libs/kxsins/kxsins_api.h"
 #include "libs/eventfeed/name_resolver.h"
+#include "libs/kxsins/kxsins_api.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ std::int32_t GetEventFromList(EventInfo* info) {
 
 std::int32_t KxResolveSystemName(char* buffer) {
   try {
-    std::string text = buffer != nullptr ? std::string(buffer, strnlen(buffer, kEventTextBytes - 1)) : "";
+    std::string text =
+        buffer != nullptr ? std::string(buffer, strnlen(buffer, kEventTextBytes - 1)) : "";
     int result = gResolver.poll(text);
     if (result == cvd::eventfeed::kLookupCollected && buffer != nullptr && !text.empty()) {
       text.resize(std::min(text.size(), kEventTextBytes - 1));

@@ -5,10 +5,10 @@
 
 #include "libs/insthooks/bridges.h"
 #include "libs/insthooks/data_source.h"
-#include "libs/kxsins/kxsins_api.h"
 #include "libs/insthooks/service_helpers.h"
 #include "libs/insthooks/uninstall.h"
 #include "libs/insthooks/viewer_login.h"
+#include "libs/kxsins/kxsins_api.h"
 
 namespace hooks = cvd::insthooks;
 
@@ -42,7 +42,9 @@ std::int32_t UninstUnInitialize(std::int32_t, std::int32_t, std::int32_t) {
   });
 }
 
-std::int32_t CheckSCManager() { return Guarded(0, [] { return hooks::CheckSCManager(); }); }
+std::int32_t CheckSCManager() {
+  return Guarded(0, [] { return hooks::CheckSCManager(); });
+}
 
 std::int32_t CheckReceiverService() {
   return Guarded(0, [] { return hooks::CheckReceiverService(); });
@@ -92,5 +94,6 @@ std::int32_t GetParentDirectory(const char* path, char* out) {
 
 std::int32_t GetDefaultMailSettings(char* emailAddressOut, char* smtpServerOut) {
   if (emailAddressOut == nullptr || smtpServerOut == nullptr) return 0;
-  return Guarded(0, [&] { return hooks::DefaultMailSettings(emailAddressOut, smtpServerOut) ? 1 : 0; });
+  return Guarded(
+      0, [&] { return hooks::DefaultMailSettings(emailAddressOut, smtpServerOut) ? 1 : 0; });
 }

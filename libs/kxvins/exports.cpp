@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "libs/insthooks/data_source.h"
-#include "libs/kxvins/kxvins_api.h"
 #include "libs/insthooks/uninstall.h"
 #include "libs/insthooks/viewer_login.h"
+#include "libs/kxvins/kxvins_api.h"
 
 namespace hooks = cvd::insthooks;
 

@@ -12,8 +12,8 @@ std::string FormatLogEntry(std::string_view message, std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%02d %02d:%02d:%02d]\n", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%02d %02d:%02d:%02d]\n", local.tm_mon + 1,
+                local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
   std::string entry(stamp);
   entry.append(message);
   return entry;

@@ -26,9 +26,8 @@ std::optional<MailAccount> ReadAccount(const reg::Registry& registry, std::strin
   std::optional<std::string> account = ReadText(managerKey, "Default Mail Account");
   if (!account) return std::nullopt;
   reg::Key accountKey;
-  if (registry.openKey(reg::Hive::CurrentUser,
-                       std::string(manager) + "\\Accounts\\" + *account, reg::access::kRead,
-                       accountKey) != win32::kErrorSuccess)
+  if (registry.openKey(reg::Hive::CurrentUser, std::string(manager) + "\\Accounts\\" + *account,
+                       reg::access::kRead, accountKey) != win32::kErrorSuccess)
     return std::nullopt;
   std::optional<std::string> server = ReadText(accountKey, "SMTP Server");
   std::optional<std::string> address = ReadText(accountKey, "SMTP Email Address");

@@ -20,8 +20,11 @@ void CopyOut(const std::string& value, char* out) {
 int fnSendQwMail(const char* from, const char* to, const char* body, const char* server,
                  const char* subject) {
   try {
-    cvd::mail::MailMessage message{.from = Text(from), .to = Text(to), .body = Text(body),
-                                   .server = Text(server), .subject = Text(subject)};
+    cvd::mail::MailMessage message{.from = Text(from),
+                                   .to = Text(to),
+                                   .body = Text(body),
+                                   .server = Text(server),
+                                   .subject = Text(subject)};
     return cvd::mail::SendMail(message, {});
   } catch (...) {
     // Nothing may unwind into a C caller; a session that could not be made is result 22.
@@ -39,8 +42,7 @@ int fnTestMail(const char*, const char*, const char*, const char* server, const 
 }
 
 int fnGetDefaultMailSettings(char* emailAddressOut, char* smtpServerOut) {
-  if (emailAddressOut == nullptr || smtpServerOut == nullptr)
-    return cvd::mail::kMailExchangeFailed;
+  if (emailAddressOut == nullptr || smtpServerOut == nullptr) return cvd::mail::kMailExchangeFailed;
   try {
     auto account = cvd::mail::ReadDefaultMailAccount(cvd::reg::Registry::Machine());
     if (!account) return cvd::mail::kMailExchangeFailed;

@@ -23,8 +23,8 @@ inline constexpr int kMailSettingBytes = 255;
 CVD_MAIL_API int fnSendQwMail(const char* from, const char* to, const char* body,
                               const char* server, const char* subject);
 // Connects to `server`, greets it and says QUIT; the other arguments are not used.
-CVD_MAIL_API int fnTestMail(const char* from, const char* to, const char* body,
-                            const char* server, const char* subject);
+CVD_MAIL_API int fnTestMail(const char* from, const char* to, const char* body, const char* server,
+                            const char* subject);
 // Fills the two caller buffers (at least 255 bytes each) with the sender address and the SMTP
 // server of the current user's default mail account.
 CVD_MAIL_API int fnGetDefaultMailSettings(char* emailAddressOut, char* smtpServerOut);

@@ -15,21 +15,32 @@ struct WordCode {
 };
 
 constexpr WordCode kExactSyntaxWords[] = {
-    {"INTEGER", kSyntaxInteger},     {"BIT", kSyntaxBitString},
-    {"BITS", kSyntaxBits},           {"NULL", kSyntaxNull},
-    {"IPADDRESS", kSyntaxIpAddress}, {"COUNTER", kSyntaxCounter},
-    {"GAUGE", kSyntaxGauge},         {"TIMETICKS", kSyntaxTimeTicks},
-    {"UINTEGER32", kSyntaxUInteger32}, {"OPAQUE", kSyntaxOpaque},
-    {"NSAPADDRESS", kSyntaxNsapAddress}, {"COUNTER64", kSyntaxCounter64},
-    {"NETWORKADDRESS", kSyntaxNetworkAddress}, {"", kSyntaxObjectId},
-    {"OBJECT-ID", kSyntaxObjectId},  {"OBJECTID", kSyntaxObjectId},
+    {"INTEGER", kSyntaxInteger},
+    {"BIT", kSyntaxBitString},
+    {"BITS", kSyntaxBits},
+    {"NULL", kSyntaxNull},
+    {"IPADDRESS", kSyntaxIpAddress},
+    {"COUNTER", kSyntaxCounter},
+    {"GAUGE", kSyntaxGauge},
+    {"TIMETICKS", kSyntaxTimeTicks},
+    {"UINTEGER32", kSyntaxUInteger32},
+    {"OPAQUE", kSyntaxOpaque},
+    {"NSAPADDRESS", kSyntaxNsapAddress},
+    {"COUNTER64", kSyntaxCounter64},
+    {"NETWORKADDRESS", kSyntaxNetworkAddress},
+    {"", kSyntaxObjectId},
+    {"OBJECT-ID", kSyntaxObjectId},
+    {"OBJECTID", kSyntaxObjectId},
     {"AGGREGATE", kSyntaxAggregate},
 };
 
 constexpr WordCode kAccessWords[] = {
-    {"not-accessible", kAccessNotAccessible}, {"accessible-for-notify", kAccessForNotify},
-    {"read-only", kAccessReadOnly},           {"read-write", kAccessReadWrite},
-    {"read-create", kAccessReadCreate},       {"write-only", kAccessWriteOnly},
+    {"not-accessible", kAccessNotAccessible},
+    {"accessible-for-notify", kAccessForNotify},
+    {"read-only", kAccessReadOnly},
+    {"read-write", kAccessReadWrite},
+    {"read-create", kAccessReadCreate},
+    {"write-only", kAccessWriteOnly},
     {"", kAccessNone},
 };
 

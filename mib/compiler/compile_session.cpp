@@ -76,14 +76,22 @@ MP_STATUS CompileSession::HandleLine(DefinitionLine& line, std::uint32_t moduleI
     case Keyword::kModule:
     case Keyword::kTable:
     case Keyword::kRow:
-    case Keyword::kLeaf: return HandleObject(line, moduleId, firstPass);
-    case Keyword::kEv: return AddEnumValue(line, moduleId);
-    case Keyword::kTextConv: return AddTextualConvention(line, moduleId);
-    case Keyword::kEs: return AddTcEnumValue(line);
-    case Keyword::kTrap: return AddTrap(line, moduleId);
-    case Keyword::kTrVar: return AddTrapVariable(line, moduleId);
-    case Keyword::kImports: return AddImport(line);
-    default: return MP_SUCCESS;
+    case Keyword::kLeaf:
+      return HandleObject(line, moduleId, firstPass);
+    case Keyword::kEv:
+      return AddEnumValue(line, moduleId);
+    case Keyword::kTextConv:
+      return AddTextualConvention(line, moduleId);
+    case Keyword::kEs:
+      return AddTcEnumValue(line);
+    case Keyword::kTrap:
+      return AddTrap(line, moduleId);
+    case Keyword::kTrVar:
+      return AddTrapVariable(line, moduleId);
+    case Keyword::kImports:
+      return AddImport(line);
+    default:
+      return MP_SUCCESS;
   }
 }
 
@@ -147,11 +155,21 @@ void CompileSession::Settle(MP_STATUS& status) {
     case MP_SUCCESS:
       log_.Write(alreadyPresent_ ? kLogRecompiled : kLogInserted, {moduleName_});
       break;
-    case MP_NO_MEMORY: log_.Write(kLogNoMemory); break;
-    case MP_IMPORTS_NOT_COMPILED: log_.Write(kLogNotImported, {missingSymbol_}); break;
-    case MP_INCOMPLETE_MIB: log_.Write(kLogIncomplete); break;
-    case MP_MODULE_OID_DIFFERS: log_.Write(kLogOidDiffers); break;
-    default: log_.Write(kLogGeneralError); break;
+    case MP_NO_MEMORY:
+      log_.Write(kLogNoMemory);
+      break;
+    case MP_IMPORTS_NOT_COMPILED:
+      log_.Write(kLogNotImported, {missingSymbol_});
+      break;
+    case MP_INCOMPLETE_MIB:
+      log_.Write(kLogIncomplete);
+      break;
+    case MP_MODULE_OID_DIFFERS:
+      log_.Write(kLogOidDiffers);
+      break;
+    default:
+      log_.Write(kLogGeneralError);
+      break;
   }
 }
 

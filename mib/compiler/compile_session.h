@@ -95,7 +95,7 @@ class CompileSession {
   std::string moduleOid_;
   std::vector<Import> imports_;  // newest last
   std::vector<Deferred> deferred_;
-  std::string missingSymbol_;       // the object that an enumerated value named in vain
+  std::string missingSymbol_;           // the object that an enumerated value named in vain
   std::vector<_MIB_TRAP> trapsBefore_;  // the trap list as the compile found it
 };
 

@@ -13,13 +13,20 @@ struct KeywordEntry {
 };
 
 constexpr KeywordEntry kKeywords[] = {
-    {"%mib", Keyword::kMib, 1, false},         {"%node", Keyword::kNode, 2, false},
-    {"%table", Keyword::kTable, 5, true},      {"%row", Keyword::kRow, 5, true},
-    {"%leaf", Keyword::kLeaf, 5, true},        {"%n0", Keyword::kN0, 0, false},
-    {"%er", Keyword::kEr, 0, false},           {"%ei", Keyword::kEi, 0, false},
-    {"%ev", Keyword::kEv, 3, false},           {"%module", Keyword::kModule, 2, false},
-    {"%textconv", Keyword::kTextConv, 2, false}, {"%es", Keyword::kEs, 3, false},
-    {"%trap", Keyword::kTrap, 3, true},        {"%trvar", Keyword::kTrVar, 3, false},
+    {"%mib", Keyword::kMib, 1, false},
+    {"%node", Keyword::kNode, 2, false},
+    {"%table", Keyword::kTable, 5, true},
+    {"%row", Keyword::kRow, 5, true},
+    {"%leaf", Keyword::kLeaf, 5, true},
+    {"%n0", Keyword::kN0, 0, false},
+    {"%er", Keyword::kEr, 0, false},
+    {"%ei", Keyword::kEi, 0, false},
+    {"%ev", Keyword::kEv, 3, false},
+    {"%module", Keyword::kModule, 2, false},
+    {"%textconv", Keyword::kTextConv, 2, false},
+    {"%es", Keyword::kEs, 3, false},
+    {"%trap", Keyword::kTrap, 3, true},
+    {"%trvar", Keyword::kTrVar, 3, false},
     {"%imports", Keyword::kImports, 2, false},
 };
 

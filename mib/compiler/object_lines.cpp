@@ -10,16 +10,21 @@
 namespace cvd::mib {
 namespace {
 
-bool StartsWithDigit(const std::string& word) { return !word.empty() && word[0] >= '0' && word[0] <= '9'; }
+bool StartsWithDigit(const std::string& word) {
+  return !word.empty() && word[0] >= '0' && word[0] <= '9';
+}
 
 std::uint8_t KindOf(Keyword keyword, const MibNode* parent) {
   switch (keyword) {
-    case Keyword::kTable: return kKindTable;
-    case Keyword::kRow: return kKindRow;
+    case Keyword::kTable:
+      return kKindTable;
+    case Keyword::kRow:
+      return kKindRow;
     case Keyword::kLeaf:
       return parent != nullptr && AttributeKind(parent->attributes) == kKindRow ? kKindColumn
-                                                                                 : kKindScalar;
-    default: return kKindNode;
+                                                                                : kKindScalar;
+    default:
+      return kKindNode;
   }
 }
 
@@ -137,7 +142,8 @@ MP_STATUS CompileSession::AddEnumValue(const DefinitionLine& line, std::uint32_t
   if (node == nullptr) return MP_IMPORTS_NOT_COMPILED;
   std::uint32_t value = DecimalValue(line.words[2]);
   auto& enums = node->enums;
-  if (std::any_of(enums.begin(), enums.end(), [&](const _MIB_ENUM_VALUE& e) { return e.value == value; })) {
+  if (std::any_of(enums.begin(), enums.end(),
+                  [&](const _MIB_ENUM_VALUE& e) { return e.value == value; })) {
     return MP_SUCCESS;
   }
   enums.push_back({value, line.words[1]});

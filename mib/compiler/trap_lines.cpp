@@ -46,8 +46,13 @@ MP_STATUS CompileSession::AddTrap(const DefinitionLine& line, std::uint32_t modu
     trap->enterpriseName = enterpriseName;
     if (!line.description.empty()) trap->description = line.description;
   } else {
-    trap = traps.insert(traps.begin(), {line.words[0], enterpriseName, oid,
-                                        DecimalValue(line.words[2]), line.description, {}, {}});
+    trap = traps.insert(traps.begin(), {line.words[0],
+                                        enterpriseName,
+                                        oid,
+                                        DecimalValue(line.words[2]),
+                                        line.description,
+                                        {},
+                                        {}});
   }
   if (std::find(trap->modules.begin(), trap->modules.end(), moduleId) == trap->modules.end()) {
     trap->modules.insert(trap->modules.begin(), moduleId);
@@ -62,7 +67,8 @@ MP_STATUS CompileSession::AddTrapVariable(const DefinitionLine& line, std::uint3
   auto trap = FindTrap(store_.traps, line.words[0], oid);
   if (trap == store_.traps.end()) return MP_INCOMPLETE_MIB;
   const std::string& variable = line.words[2];
-  if (std::find(trap->variables.begin(), trap->variables.end(), variable) == trap->variables.end()) {
+  if (std::find(trap->variables.begin(), trap->variables.end(), variable) ==
+      trap->variables.end()) {
     trap->variables.push_back(variable);
   }
   return MP_SUCCESS;

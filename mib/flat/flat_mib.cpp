@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "mib/compiler/compile_log.h"
-#include "mib/flat/compiled_name.h"
 #include "mib/compiler/definitions_compiler.h"
+#include "mib/flat/compiled_name.h"
+#include "mib/flat/module_dump.h"
 #include "mib/store/mib_error.h"
 #include "mib/store/mib_tree.h"
-#include "mib/flat/module_dump.h"
 #include "mib/store/module_removal.h"
 #include "mib/store/store_dump.h"
 #include "mib/store/store_file.h"

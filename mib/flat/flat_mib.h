@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "mib/store/mib_records.h"
-#include "mib/store/mp_status.h"
 #include "mib/flat/node_search.h"
 #include "mib/flat/service_restart.h"
+#include "mib/store/mib_records.h"
+#include "mib/store/mp_status.h"
 
 namespace cvd::mib {
 

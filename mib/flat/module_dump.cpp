@@ -19,49 +19,77 @@ const char* TypeName(std::uint8_t syntax) {
     case kSyntaxInteger:
     case kSyntaxNetworkAddress:
       return "integer";
-    case kSyntaxBitString: return "bitstring";
-    case kSyntaxBits: return "bits";
-    case kSyntaxString: return "octetstring";
-    case kSyntaxNull: return "null";
-    case kSyntaxIpAddress: return "ipaddress";
-    case kSyntaxCounter: return "counter";
-    case kSyntaxGauge: return "gauge";
-    case kSyntaxTimeTicks: return "timeticks";
-    case kSyntaxUInteger32: return "uinteger32";
-    case kSyntaxOpaque: return "opaque";
-    case kSyntaxNsapAddress: return "nsapaddress";
-    case kSyntaxCounter64: return "counter64";
-    default: return nullptr;
+    case kSyntaxBitString:
+      return "bitstring";
+    case kSyntaxBits:
+      return "bits";
+    case kSyntaxString:
+      return "octetstring";
+    case kSyntaxNull:
+      return "null";
+    case kSyntaxIpAddress:
+      return "ipaddress";
+    case kSyntaxCounter:
+      return "counter";
+    case kSyntaxGauge:
+      return "gauge";
+    case kSyntaxTimeTicks:
+      return "timeticks";
+    case kSyntaxUInteger32:
+      return "uinteger32";
+    case kSyntaxOpaque:
+      return "opaque";
+    case kSyntaxNsapAddress:
+      return "nsapaddress";
+    case kSyntaxCounter64:
+      return "counter64";
+    default:
+      return nullptr;
   }
 }
 
 const char* KindName(std::uint8_t kind) {
   switch (kind) {
-    case kKindTable: return " table";
-    case kKindRow: return " row";
-    default: return " objectid";
+    case kKindTable:
+      return " table";
+    case kKindRow:
+      return " row";
+    default:
+      return " objectid";
   }
 }
 
 const char* AccessName(std::uint8_t access) {
   switch (access) {
-    case kAccessNotAccessible: return "not-accessible";
-    case kAccessForNotify: return "accessible-notify";
-    case kAccessReadOnly: return "read-only";
-    case kAccessReadWrite: return "read-write";
-    case kAccessReadCreate: return "read-create";
-    case kAccessWriteOnly: return "write-only";
-    default: return "-none-";
+    case kAccessNotAccessible:
+      return "not-accessible";
+    case kAccessForNotify:
+      return "accessible-notify";
+    case kAccessReadOnly:
+      return "read-only";
+    case kAccessReadWrite:
+      return "read-write";
+    case kAccessReadCreate:
+      return "read-create";
+    case kAccessWriteOnly:
+      return "write-only";
+    default:
+      return "-none-";
   }
 }
 
 const char* StatusName(std::uint8_t status) {
   switch (status) {
-    case kStatusMandatory: return "mandatory";
-    case kStatusCurrent: return "current";
-    case kStatusDeprecated: return "deprecated";
-    case kStatusObsolete: return "obsolete";
-    default: return "-none-";
+    case kStatusMandatory:
+      return "mandatory";
+    case kStatusCurrent:
+      return "current";
+    case kStatusDeprecated:
+      return "deprecated";
+    case kStatusObsolete:
+      return "obsolete";
+    default:
+      return "-none-";
   }
 }
 
@@ -76,8 +104,9 @@ std::string ModuleNodeLine(const MibNode& node, const _MIB_NODE_DEF& definition)
   std::string line;
   Pad(line, definition.name, 20);
   line += "  ";
-  Pad(line, node.parent != nullptr ? node.parent->name + "." + SubIdText(node.subId)
-                                   : SubIdText(node.subId),
+  Pad(line,
+      node.parent != nullptr ? node.parent->name + "." + SubIdText(node.subId)
+                             : SubIdText(node.subId),
       20);
   if (const char* type = TypeName(AttributeSyntax(definition.attributes))) {
     line += ' ';

@@ -37,8 +37,8 @@ bool ControlServiceAndWait(const std::string& name, bool start) {
   auto lastProgress = steady_clock::now();
   std::uint32_t checkPoint = status.checkPoint;
   while (status.currentState == pending) {
-    milliseconds step = std::clamp(milliseconds(status.waitHint / 10), milliseconds(1000),
-                                   milliseconds(10000));
+    milliseconds step =
+        std::clamp(milliseconds(status.waitHint / 10), milliseconds(1000), milliseconds(10000));
     std::this_thread::sleep_for(step);
     if (!QueryServiceStatus(service, status)) break;
     if (status.checkPoint > checkPoint) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "mib/compiler/definitions_compiler.h"
-#include "testsupport/fuzz_input_file.h"
 #include "mib/fuzz/store_check.h"
+#include "testsupport/fuzz_input_file.h"
 
 namespace {
 

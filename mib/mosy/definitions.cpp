@@ -7,11 +7,16 @@ namespace {
 
 const char* KeywordOf(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::Node: return "%node";
-    case ObjectKind::Module: return "%module";
-    case ObjectKind::Table: return "%table";
-    case ObjectKind::Row: return "%row";
-    case ObjectKind::Leaf: return "%leaf";
+    case ObjectKind::Node:
+      return "%node";
+    case ObjectKind::Module:
+      return "%module";
+    case ObjectKind::Table:
+      return "%table";
+    case ObjectKind::Row:
+      return "%row";
+    case ObjectKind::Leaf:
+      return "%leaf";
   }
   return "%node";
 }
@@ -118,7 +123,8 @@ std::string OneLineDescription(const std::string& text, std::size_t limit) {
   return flat;
 }
 
-void WriteDefinitions(const DefModule& module, std::ostream& out, std::vector<std::string>& skipped) {
+void WriteDefinitions(const DefModule& module, std::ostream& out,
+                      std::vector<std::string>& skipped) {
   WriteLine(out, "%mib " + module.name);
   for (const DefImport& import : module.imports) {
     if (!WordsFit({&import.symbol, &import.module})) {

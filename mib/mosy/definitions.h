@@ -72,6 +72,7 @@ std::string OneLineDescription(const std::string& text, std::size_t limit = kMax
 
 // Writes the whole definitions file. A line that cannot be written within the bounds above
 // (a word over 256 characters) is left out and reported through `skipped`.
-void WriteDefinitions(const DefModule& module, std::ostream& out, std::vector<std::string>& skipped);
+void WriteDefinitions(const DefModule& module, std::ostream& out,
+                      std::vector<std::string>& skipped);
 
 }  // namespace cvd::mosy

@@ -76,7 +76,8 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
   char tempName[] = "mymibs.def.XXXXXX";
   int fd = mkstemp(tempName);
   if (fd < 0) {
-    AppendLog(std::string("Error: cannot create a file in the current folder: ") + std::strerror(errno) + "\n");
+    AppendLog(std::string("Error: cannot create a file in the current folder: ") +
+              std::strerror(errno) + "\n");
     return 1;
   }
   close(fd);

@@ -72,35 +72,50 @@ std::string ModuleNameOf(SmiNode* node) {
 
 // The words of the compiler's syntax table for the SMI's application types.
 const char* ApplicationWord(const std::string& typeName) {
-  static const std::map<std::string, const char*> words = {
-      {"IpAddress", "IpAddress"},   {"Counter32", "Counter"},     {"Counter", "Counter"},
-      {"Gauge32", "Gauge"},         {"Gauge", "Gauge"},           {"Unsigned32", "UInteger32"},
-      {"UInteger32", "UInteger32"}, {"TimeTicks", "TimeTicks"},   {"Opaque", "Opaque"},
-      {"Counter64", "Counter64"},   {"NsapAddress", "NsapAddress"},
-      {"NetworkAddress", "NetworkAddress"}};
+  static const std::map<std::string, const char*> words = {{"IpAddress", "IpAddress"},
+                                                           {"Counter32", "Counter"},
+                                                           {"Counter", "Counter"},
+                                                           {"Gauge32", "Gauge"},
+                                                           {"Gauge", "Gauge"},
+                                                           {"Unsigned32", "UInteger32"},
+                                                           {"UInteger32", "UInteger32"},
+                                                           {"TimeTicks", "TimeTicks"},
+                                                           {"Opaque", "Opaque"},
+                                                           {"Counter64", "Counter64"},
+                                                           {"NsapAddress", "NsapAddress"},
+                                                           {"NetworkAddress", "NetworkAddress"}};
   auto it = words.find(typeName);
   return it == words.end() ? nullptr : it->second;
 }
 
 bool IsSmiDefinitionModule(const std::string& module) {
-  return module.empty() || (module.size() >= 4 && module.compare(module.size() - 4, 4, "-SMI") == 0);
+  return module.empty() ||
+         (module.size() >= 4 && module.compare(module.size() - 4, 4, "-SMI") == 0);
 }
 
 const char* BasetypeWord(SmiBasetype basetype) {
   switch (basetype) {
     case SMI_BASETYPE_INTEGER32:
     case SMI_BASETYPE_INTEGER64:
-    case SMI_BASETYPE_ENUM: return "INTEGER";
-    case SMI_BASETYPE_OCTETSTRING: return "OctetString";
-    case SMI_BASETYPE_OBJECTIDENTIFIER: return "ObjectID";
-    case SMI_BASETYPE_UNSIGNED32: return "UInteger32";
-    case SMI_BASETYPE_UNSIGNED64: return "Counter64";
-    case SMI_BASETYPE_BITS: return "BITS";
+    case SMI_BASETYPE_ENUM:
+      return "INTEGER";
+    case SMI_BASETYPE_OCTETSTRING:
+      return "OctetString";
+    case SMI_BASETYPE_OBJECTIDENTIFIER:
+      return "ObjectID";
+    case SMI_BASETYPE_UNSIGNED32:
+      return "UInteger32";
+    case SMI_BASETYPE_UNSIGNED64:
+      return "Counter64";
+    case SMI_BASETYPE_BITS:
+      return "BITS";
     case SMI_BASETYPE_FLOAT32:
     case SMI_BASETYPE_FLOAT64:
     case SMI_BASETYPE_FLOAT128:
-    case SMI_BASETYPE_POINTER: return "Opaque";
-    case SMI_BASETYPE_UNKNOWN: break;
+    case SMI_BASETYPE_POINTER:
+      return "Opaque";
+    case SMI_BASETYPE_UNKNOWN:
+      break;
   }
   return nullptr;
 }
@@ -142,25 +157,35 @@ std::vector<NamedNumber> NamedNumbersOf(SmiType* type) {
 
 std::string AccessWord(SmiNode* node) {
   switch (node->access) {
-    case SMI_ACCESS_NOT_ACCESSIBLE: return "not-accessible";
-    case SMI_ACCESS_NOTIFY: return "accessible-for-notify";
-    case SMI_ACCESS_READ_ONLY: return "read-only";
+    case SMI_ACCESS_NOT_ACCESSIBLE:
+      return "not-accessible";
+    case SMI_ACCESS_NOTIFY:
+      return "accessible-for-notify";
+    case SMI_ACCESS_READ_ONLY:
+      return "read-only";
     case SMI_ACCESS_READ_WRITE: {
       SmiNode* row = node->nodekind == SMI_NODEKIND_COLUMN ? smiGetParentNode(node) : nullptr;
       return row && row->create ? "read-create" : "read-write";
     }
-    case SMI_ACCESS_NOT_IMPLEMENTED: return "not-implemented";
-    default: return "not-accessible";
+    case SMI_ACCESS_NOT_IMPLEMENTED:
+      return "not-implemented";
+    default:
+      return "not-accessible";
   }
 }
 
 std::string StatusWord(SmiStatus status) {
   switch (status) {
-    case SMI_STATUS_CURRENT: return "current";
-    case SMI_STATUS_DEPRECATED: return "deprecated";
-    case SMI_STATUS_OPTIONAL: return "optional";
-    case SMI_STATUS_OBSOLETE: return "obsolete";
-    default: return "mandatory";
+    case SMI_STATUS_CURRENT:
+      return "current";
+    case SMI_STATUS_DEPRECATED:
+      return "deprecated";
+    case SMI_STATUS_OPTIONAL:
+      return "optional";
+    case SMI_STATUS_OBSOLETE:
+      return "obsolete";
+    default:
+      return "mandatory";
   }
 }
 
@@ -169,11 +194,19 @@ DefObject ObjectFromNode(SmiNode* node, bool moduleIdentity) {
   object.name = NameOf(node);
   object.oid = OidOf(node);
   switch (node->nodekind) {
-    case SMI_NODEKIND_TABLE: object.kind = ObjectKind::Table; break;
-    case SMI_NODEKIND_ROW: object.kind = ObjectKind::Row; break;
+    case SMI_NODEKIND_TABLE:
+      object.kind = ObjectKind::Table;
+      break;
+    case SMI_NODEKIND_ROW:
+      object.kind = ObjectKind::Row;
+      break;
     case SMI_NODEKIND_SCALAR:
-    case SMI_NODEKIND_COLUMN: object.kind = ObjectKind::Leaf; break;
-    default: object.kind = moduleIdentity ? ObjectKind::Module : ObjectKind::Node; return object;
+    case SMI_NODEKIND_COLUMN:
+      object.kind = ObjectKind::Leaf;
+      break;
+    default:
+      object.kind = moduleIdentity ? ObjectKind::Module : ObjectKind::Node;
+      return object;
   }
   SmiType* type = smiGetNodeType(node);
   object.syntax = object.kind == ObjectKind::Leaf ? SyntaxWord(type) : "Aggregate";

@@ -1,9 +1,9 @@
 // The definitions compiler export of liboidforge.so. It never throws.
 #pragma once
 
+#include "mib/oidforge/oidforge_api.h"
 #include "mib/store/mib_records.h"
 #include "mib/store/mp_status.h"
-#include "mib/oidforge/oidforge_api.h"
 
 // Merges the MIB module of the definitions file `defFile` (as mosy writes it) into *store,
 // making a new store when *store holds none. Progress, warnings and the verdict are appended

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mib/oidforge/oidforge_api.h"
 #include "mib/store/mib_records.h"
 #include "mib/store/mp_status.h"
-#include "mib/oidforge/oidforge_api.h"
 
 // Size of the buffer that MpConstructOid writes into.
 inline constexpr std::size_t kMpOidBufferSize = 260;

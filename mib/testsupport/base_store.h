@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mib/oidforge/compile_exports.h"
-#include "testsupport/run_program.h"
 #include "mib/oidforge/store_exports.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::mib::testing {
@@ -29,12 +29,15 @@ inline const std::filesystem::path& BaseStoreFile() {
       for (const std::string& module : kBaseModules) {
         std::string mib = (std::filesystem::path(IETF_MIB_DIR) / (module + ".mib")).string();
         auto mosy = cvd::testing::RunProgram(
-            "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir.path().string(), MOSY_PROGRAM, mib},
+            "/bin/sh",
+            {"-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir.path().string(), MOSY_PROGRAM, mib},
             {{"CVD_IETF_MIB_DIR", IETF_MIB_DIR}, {"CVD_MIBDIRS", ""}});
-        compiled = mosy.exitCode == 0 && MpCompileFile((dir / "mymibs.def").c_str(), &store) == MP_SUCCESS;
+        compiled =
+            mosy.exitCode == 0 && MpCompileFile((dir / "mymibs.def").c_str(), &store) == MP_SUCCESS;
         if (!compiled) break;
       }
-      if (compiled && MpSaveMibs((dir / "mymibs.bin").c_str(), store) == MP_SUCCESS) file = dir / "mymibs.bin";
+      if (compiled && MpSaveMibs((dir / "mymibs.bin").c_str(), store) == MP_SUCCESS)
+        file = dir / "mymibs.bin";
       if (store != nullptr) MpReleaseMasterMib(store);
     }
     cvd::testing::TempDir dir;

@@ -30,7 +30,8 @@ bool SmidumpAvailable() {
 
 bool RunSmidump(const std::string& smidump, const std::string& mibFile, const std::string& path,
                 OracleModule& module) {
-  auto result = cvd::testing::RunProgram(smidump, {"-k", "-f", "xml", mibFile}, {{"SMIPATH", path}});
+  auto result =
+      cvd::testing::RunProgram(smidump, {"-k", "-f", "xml", mibFile}, {{"SMIPATH", path}});
   if (result.out.find("<smi") == std::string::npos) return false;
   std::istringstream in(result.out);
   std::string leaf, notification;
@@ -38,10 +39,12 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
     if (line.find("<scalar ") != std::string::npos || line.find("<column ") != std::string::npos) {
       leaf = Attribute(line, "name");
       module.leaves[leaf] = {Attribute(line, "oid"), "", Attribute(line, "status"), {}};
-    } else if (line.find("</scalar>") != std::string::npos || line.find("</column>") != std::string::npos) {
+    } else if (line.find("</scalar>") != std::string::npos ||
+               line.find("</column>") != std::string::npos) {
       leaf.clear();
     } else if (!leaf.empty() && line.find("<namednumber ") != std::string::npos) {
-      module.leaves[leaf].namedNumbers.emplace_back(Attribute(line, "name"), Attribute(line, "number"));
+      module.leaves[leaf].namedNumbers.emplace_back(Attribute(line, "name"),
+                                                    Attribute(line, "number"));
     } else if (!leaf.empty() && line.find("<access>") != std::string::npos) {
       module.leaves[leaf].access = Between(line, "<access>", '<');
     } else if (line.find("<notification ") != std::string::npos) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cvd::mib::testing {
@@ -15,7 +15,7 @@ struct OracleLeaf {
   std::string access;  // smidump's words: readonly, readwrite, noaccess, notifyonly, ...
   std::string status;
   std::vector<std::pair<std::string, std::string>> namedNumbers;  // label, number; written in
-                                                                   // the object's own syntax
+                                                                  // the object's own syntax
 };
 
 struct OracleNotification {

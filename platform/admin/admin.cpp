@@ -15,10 +15,12 @@ std::string AdminGroupName() {
   return configured && *configured ? configured : kDefaultAdminGroup;
 }
 
-bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup, const std::string& group) {
+bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup,
+                     const std::string& group) {
   if (uid == 0) return true;
   std::vector<char> buffer(16384);
-  struct group entry {}, *found = nullptr;
+  struct group entry {
+  }, *found = nullptr;
   int rc;
   while ((rc = getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
          buffer.size() < (1u << 20))
@@ -42,7 +44,8 @@ bool IsUserAdministrator() {
   uid_t uid = geteuid();
   if (uid == 0) return true;
   std::vector<char> buffer(16384);
-  struct passwd entry {}, *found = nullptr;
+  struct passwd entry {
+  }, *found = nullptr;
   if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
   return IsAdministrator(uid, found->pw_name, getegid(), AdminGroupName());
 }

@@ -4,8 +4,8 @@
 // Membership counts the user's primary group and its supplementary groups, by group name.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace cvd::admin {
 
@@ -20,6 +20,7 @@ bool IsUserAdministrator();
 
 // The check for any user: uid 0 always counts; otherwise the user (name and primary group)
 // must be a member of `group`. False when the group does not exist.
-bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup, const std::string& group);
+bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup,
+                     const std::string& group);
 
 }  // namespace cvd::admin

@@ -15,11 +15,16 @@ namespace {
 
 const char* TypeWord(std::uint16_t type) {
   switch (type) {
-    case kError: return "Error";
-    case kWarning: return "Warning";
-    case kAuditSuccess: return "Audit Success";
-    case kAuditFailure: return "Audit Failure";
-    default: return "Information";
+    case kError:
+      return "Error";
+    case kWarning:
+      return "Warning";
+    case kAuditSuccess:
+      return "Audit Success";
+    case kAuditFailure:
+      return "Audit Failure";
+    default:
+      return "Information";
   }
 }
 
@@ -32,9 +37,12 @@ std::uint16_t TypeFromWord(const std::string& word) {
 int SyslogPriority(std::uint16_t type) {
   switch (type) {
     case kError:
-    case kAuditFailure: return LOG_ERR;
-    case kWarning: return LOG_WARNING;
-    default: return LOG_INFO;
+    case kAuditFailure:
+      return LOG_ERR;
+    case kWarning:
+      return LOG_WARNING;
+    default:
+      return LOG_INFO;
   }
 }
 
@@ -42,11 +50,20 @@ std::string Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -82,7 +99,9 @@ std::string HostName() {
 
 }  // namespace
 
-std::filesystem::path EventLogFile(const std::filesystem::path& root) { return root / "eventlog" / "Application.log"; }
+std::filesystem::path EventLogFile(const std::filesystem::path& root) {
+  return root / "eventlog" / "Application.log";
+}
 
 EventSource RegisterEventSource(std::string_view sourceName) {
   EventSource source;
@@ -98,8 +117,9 @@ EventSource RegisterEventSource(std::string_view sourceName) {
 
 void DeregisterEventSource(EventSource& source) { source = EventSource(); }
 
-bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
-                 const std::vector<std::string>& strings, std::string_view user) {
+bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t category,
+                 std::uint32_t eventId, const std::vector<std::string>& strings,
+                 std::string_view user) {
   if (!source) {
     win32::SetLastError(win32::kErrorInvalidHandle);
     return false;
@@ -110,9 +130,9 @@ bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t ca
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
   std::string account = user.empty() ? reg::Registry::CurrentUserName() : std::string(user);
-  std::string line = std::string(when) + '\t' + TypeWord(type) + '\t' + Escape(source.name()) + '\t' +
-                     std::to_string(category) + '\t' + std::to_string(eventId) + '\t' + Escape(account) + '\t' +
-                     Escape(HostName());
+  std::string line = std::string(when) + '\t' + TypeWord(type) + '\t' + Escape(source.name()) +
+                     '\t' + std::to_string(category) + '\t' + std::to_string(eventId) + '\t' +
+                     Escape(account) + '\t' + Escape(HostName());
   std::string joined;
   for (const auto& s : strings) {
     line += '\t' + Escape(s);
@@ -120,8 +140,9 @@ bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t ca
   }
   line += '\n';
 
-  syslog(LOG_USER | SyslogPriority(type), "%s: event %u (%s, category %u): %s", source.name().c_str(),
-         unsigned(eventId), TypeWord(type), unsigned(category), joined.c_str());
+  syslog(LOG_USER | SyslogPriority(type), "%s: event %u (%s, category %u): %s",
+         source.name().c_str(), unsigned(eventId), TypeWord(type), unsigned(category),
+         joined.c_str());
 
   std::error_code ec;
   std::filesystem::create_directories(source.logFile().parent_path(), ec);

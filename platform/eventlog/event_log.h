@@ -61,8 +61,9 @@ void DeregisterEventSource(EventSource& source);
 
 // Writes one entry; user empty means the effective user of this process. False (with the
 // last error) when the log cannot be written.
-bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
-                 const std::vector<std::string>& strings, std::string_view user = {});
+bool ReportEvent(const EventSource& source, std::uint16_t type, std::uint16_t category,
+                 std::uint32_t eventId, const std::vector<std::string>& strings,
+                 std::string_view user = {});
 
 // Every entry of the log, oldest first; lines that cannot be read are skipped.
 std::vector<EventRecord> ReadEventLog(const std::filesystem::path& file);

@@ -67,7 +67,8 @@ class StateLock {
 };
 
 bool SameFile(int fd, const std::filesystem::path& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_ino == named.st_ino &&
          open.st_dev == named.st_dev;
 }
@@ -138,7 +139,8 @@ std::unique_ptr<Event::Impl> OpenNamed(std::string_view name, bool create, bool 
       if (fd < 0) break;
       const char state[2] = {initiallySet ? '1' : '0', manualReset ? 'm' : 'a'};
       flock(fd, LOCK_SH);
-      bool linked = pwrite(fd, state, 2, kStateOffset) == 2 && link(temp.c_str(), impl->path.c_str()) == 0;
+      bool linked =
+          pwrite(fd, state, 2, kStateOffset) == 2 && link(temp.c_str(), impl->path.c_str()) == 0;
       unlink(temp.c_str());
       if (linked) {
         impl->fd = fd;
@@ -219,8 +221,10 @@ long Event::wait(std::chrono::milliseconds timeout) {
   if (impl_->fd < 0) {
     std::unique_lock lock(impl_->mutex);
     auto ready = [&] { return impl_->take(); };
-    if (forever) impl_->changed.wait(lock, ready);
-    else if (!impl_->changed.wait_until(lock, deadline, ready)) return win32::kWaitTimeout;
+    if (forever)
+      impl_->changed.wait(lock, ready);
+    else if (!impl_->changed.wait_until(lock, deadline, ready))
+      return win32::kWaitTimeout;
     return win32::kWaitObject0;
   }
   // A change of the file wakes the wait at once; the state is read again at least every

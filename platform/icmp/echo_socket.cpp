@@ -1,11 +1,11 @@
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <linux/icmp.h>
 #include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <array>
 #include <atomic>
@@ -56,7 +56,9 @@ std::uint16_t InternetChecksum(std::span<const std::uint8_t> bytes) {
   return std::uint16_t(~sum);
 }
 
-std::uint16_t NextIdentifier() { return std::uint16_t(ProcessSeed() + identifierCounter.fetch_add(1)); }
+std::uint16_t NextIdentifier() {
+  return std::uint16_t(ProcessSeed() + identifierCounter.fetch_add(1));
+}
 
 std::uint16_t NextSequence() { return std::uint16_t(1 + sequenceCounter.fetch_add(1)); }
 
@@ -142,8 +144,8 @@ int EchoSocket::send(in_addr target, EchoTag tag, std::span<const std::uint8_t> 
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr = target;
-  ssize_t sent = ::sendto(fd_, packet.data(), packet.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
-                          sizeof to);
+  ssize_t sent = ::sendto(fd_, packet.data(), packet.size(), MSG_NOSIGNAL,
+                          reinterpret_cast<sockaddr*>(&to), sizeof to);
   if (sent < 0) return errno;
   return sent == ssize_t(packet.size()) ? 0 : EMSGSIZE;
 }

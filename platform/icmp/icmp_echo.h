@@ -135,7 +135,7 @@ struct MultiPingResult {
 };
 
 MultiPingResult PingMany(EchoSocket& socket, std::span<const in_addr> targets,
-                         std::chrono::milliseconds timeout,
-                         std::span<const std::uint8_t> data = {}, const ErrorSink& onError = {});
+                         std::chrono::milliseconds timeout, std::span<const std::uint8_t> data = {},
+                         const ErrorSink& onError = {});
 
 }  // namespace cvd::icmp

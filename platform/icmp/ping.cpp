@@ -51,8 +51,9 @@ PingResult Ping(EchoSocket& socket, in_addr target, const PingOptions& options) 
   return result;
 }
 
-MultiPingResult PingMany(EchoSocket& socket, std::span<const in_addr> targets, std::chrono::milliseconds timeout,
-                         std::span<const std::uint8_t> data, const ErrorSink& onError) {
+MultiPingResult PingMany(EchoSocket& socket, std::span<const in_addr> targets,
+                         std::chrono::milliseconds timeout, std::span<const std::uint8_t> data,
+                         const ErrorSink& onError) {
   MultiPingResult result;
   result.roundTrips.resize(targets.size());
   if (data.empty()) data = DefaultEchoData();

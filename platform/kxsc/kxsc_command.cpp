@@ -11,7 +11,8 @@ namespace {
 using namespace service;
 
 constexpr const char* kUsage =
-    "Usage: kxsc create <name> binPath= <command line> [start= demand|auto|disabled] [DisplayName= <text>]\n"
+    "Usage: kxsc create <name> binPath= <command line> [start= demand|auto|disabled] [DisplayName= "
+    "<text>]\n"
     "       kxsc config <name> [binPath= <command line>] [start= ...] [DisplayName= <text>]\n"
     "       kxsc start <name> [arguments...]\n"
     "       kxsc stop <name> [wait= <seconds>]\n"
@@ -20,14 +21,22 @@ constexpr const char* kUsage =
 
 const char* StateName(std::uint32_t state) {
   switch (state) {
-    case kStopped: return "STOPPED";
-    case kStartPending: return "START_PENDING";
-    case kStopPending: return "STOP_PENDING";
-    case kRunning: return "RUNNING";
-    case kContinuePending: return "CONTINUE_PENDING";
-    case kPausePending: return "PAUSE_PENDING";
-    case kPaused: return "PAUSED";
-    default: return "UNKNOWN";
+    case kStopped:
+      return "STOPPED";
+    case kStartPending:
+      return "START_PENDING";
+    case kStopPending:
+      return "STOP_PENDING";
+    case kRunning:
+      return "RUNNING";
+    case kContinuePending:
+      return "CONTINUE_PENDING";
+    case kPausePending:
+      return "PAUSE_PENDING";
+    case kPaused:
+      return "PAUSED";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -40,10 +49,12 @@ std::string Hex(std::uint32_t n) {
 void PrintStatus(std::ostream& out, const std::string& name, const ServiceStatus& s) {
   out << "\nSERVICE_NAME: " << name << "\n"
       << "        TYPE               : " << Hex(s.serviceType).substr(2) << "  WIN32_OWN_PROCESS\n"
-      << "        STATE              : " << s.currentState << "  " << StateName(s.currentState) << "\n"
-      << "        WIN32_EXIT_CODE    : " << s.win32ExitCode << "  (" << Hex(s.win32ExitCode) << ")\n"
-      << "        SERVICE_EXIT_CODE  : " << s.serviceSpecificExitCode << "  (" << Hex(s.serviceSpecificExitCode)
+      << "        STATE              : " << s.currentState << "  " << StateName(s.currentState)
+      << "\n"
+      << "        WIN32_EXIT_CODE    : " << s.win32ExitCode << "  (" << Hex(s.win32ExitCode)
       << ")\n"
+      << "        SERVICE_EXIT_CODE  : " << s.serviceSpecificExitCode << "  ("
+      << Hex(s.serviceSpecificExitCode) << ")\n"
       << "        CHECKPOINT         : " << Hex(s.checkPoint) << "\n"
       << "        WAIT_HINT          : " << Hex(s.waitHint) << "\n";
 }
@@ -55,7 +66,8 @@ int Failed(std::ostream& err, const char* call) {
 }
 
 // Options in sc's form: "name= value" (two words) or "name=value"; names ignore case.
-std::optional<std::map<std::string, std::string>> ParseOptions(const std::vector<std::string>& args, std::size_t from) {
+std::optional<std::map<std::string, std::string>> ParseOptions(const std::vector<std::string>& args,
+                                                               std::size_t from) {
   std::map<std::string, std::string> options;
   for (std::size_t i = from; i < args.size(); ++i) {
     auto eq = args[i].find('=');
@@ -91,7 +103,8 @@ int RunKxsc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string& verb = args[0];
   const std::string& name = args[1];
   bool changes = verb == "create" || verb == "config" || verb == "delete";
-  ScHandle manager = OpenSCManager(changes && verb == "create" ? kManagerCreateService | kManagerConnect : kManagerConnect);
+  ScHandle manager = OpenSCManager(
+      changes && verb == "create" ? kManagerCreateService | kManagerConnect : kManagerConnect);
   if (!manager) return Failed(err, "OpenSCManager");
 
   if (verb == "create" || verb == "config") {
@@ -107,7 +120,8 @@ int RunKxsc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       config.imagePath = options->at("binpath");
       if (start) config.startType = *start;
       if (options->count("displayname")) config.displayName = options->at("displayname");
-      if (!CreateService(manager, name, kServiceAllAccess, config)) return Failed(err, "CreateService");
+      if (!CreateService(manager, name, kServiceAllAccess, config))
+        return Failed(err, "CreateService");
       out << "[SC] CreateService SUCCESS\n";
       return 0;
     }
@@ -154,7 +168,8 @@ int RunKxsc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   if (verb == "stop") {
     auto options = ParseOptions(args, 2);
-    if (!options || (options->size() == 1 && !options->count("wait")) || options->size() > 1) return Usage(err);
+    if (!options || (options->size() == 1 && !options->count("wait")) || options->size() > 1)
+      return Usage(err);
     std::chrono::seconds wait(30);
     if (options->count("wait")) {
       try {

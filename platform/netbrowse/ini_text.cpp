@@ -28,7 +28,8 @@ std::vector<IniLine> ReadIniLines(std::string_view text, bool continuations) {
     if (trimmed.front() == '[') {
       entry.isSection = trimmed.back() == ']';
       entry.malformed = !entry.isSection;
-      if (entry.isSection) entry.section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+      if (entry.isSection)
+        entry.section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
     } else if (std::size_t equals = trimmed.find('='); equals != std::string::npos) {
       entry.key = Trim(std::string_view(trimmed).substr(0, equals));
       entry.value = Trim(std::string_view(trimmed).substr(equals + 1));

@@ -8,12 +8,12 @@
 namespace cvd::netbrowse {
 
 struct IniLine {
-  int number = 0;           // 1-based line number in the text
-  bool isSection = false;   // a "[...]" header: `section` holds what is between the brackets
+  int number = 0;          // 1-based line number in the text
+  bool isSection = false;  // a "[...]" header: `section` holds what is between the brackets
   std::string section;
-  std::string key;          // a "name = value" line, both trimmed
+  std::string key;  // a "name = value" line, both trimmed
   std::string value;
-  bool malformed = false;   // neither a header, a pair, a comment nor blank
+  bool malformed = false;  // neither a header, a pair, a comment nor blank
 };
 
 // Blank lines and lines starting with '#' or ';' are left out. With `continuations` a line

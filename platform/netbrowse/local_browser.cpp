@@ -28,7 +28,8 @@ std::string FullHostName() {
 bool IsLoopback(in_addr address) { return (ntohl(address.s_addr) >> 24) == 127; }
 
 std::string Unquoted(std::string value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   return value;
 }
@@ -103,7 +104,8 @@ long LocalBrowser::domains(std::vector<DomainInfo>& out) const {
   return kSuccess;
 }
 
-long LocalBrowser::servers(std::string_view domain, std::uint32_t typeMask, std::vector<ServerInfo>& out) const {
+long LocalBrowser::servers(std::string_view domain, std::uint32_t typeMask,
+                           std::vector<ServerInfo>& out) const {
   out.clear();
   if (!EqualsIgnoringCase(domain, thisDomain())) return kErrorNoBrowserServers;
   ServerInfo server = thisServer();

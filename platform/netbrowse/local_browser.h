@@ -27,7 +27,8 @@ class LocalBrowser : public NetworkBrowser {
 
   std::string localComputerName() const override;
   long domains(std::vector<DomainInfo>& out) const override;
-  long servers(std::string_view domain, std::uint32_t typeMask, std::vector<ServerInfo>& out) const override;
+  long servers(std::string_view domain, std::uint32_t typeMask,
+               std::vector<ServerInfo>& out) const override;
   long serverInfo(std::string_view computer, ServerInfo& out) const override;
   long workstationInfo(std::string_view computer, WorkstationInfo& out) const override;
   long shares(std::string_view computer, std::vector<ShareInfo>& out) const override;

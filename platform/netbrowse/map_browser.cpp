@@ -30,13 +30,15 @@ long MapBrowser::domains(std::vector<DomainInfo>& out) const {
   return kSuccess;
 }
 
-long MapBrowser::servers(std::string_view domain, std::uint32_t typeMask, std::vector<ServerInfo>& out) const {
+long MapBrowser::servers(std::string_view domain, std::uint32_t typeMask,
+                         std::vector<ServerInfo>& out) const {
   out.clear();
   bool known = false;
   for (const auto& d : map_.domains) known = known || EqualsIgnoringCase(d.name, domain);
   if (!known) return kErrorNoBrowserServers;
   for (const auto& c : map_.computers)
-    if (EqualsIgnoringCase(c.domain, domain) && (c.server.type & typeMask) != 0) out.push_back(c.server);
+    if (EqualsIgnoringCase(c.domain, domain) && (c.server.type & typeMask) != 0)
+      out.push_back(c.server);
   return kSuccess;
 }
 

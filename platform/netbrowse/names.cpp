@@ -14,7 +14,8 @@ namespace cvd::netbrowse {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
   });
 }
 
@@ -68,10 +69,12 @@ long ResolveName(std::string_view name, std::vector<in_addr>& out) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(std::string(name).c_str(), nullptr, &hints, &found) != 0) return kErrorHostNotFound;
+  if (getaddrinfo(std::string(name).c_str(), nullptr, &hints, &found) != 0)
+    return kErrorHostNotFound;
   for (addrinfo* a = found; a; a = a->ai_next) {
     in_addr address = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr;
-    bool seen = std::any_of(out.begin(), out.end(), [&](in_addr o) { return o.s_addr == address.s_addr; });
+    bool seen =
+        std::any_of(out.begin(), out.end(), [&](in_addr o) { return o.s_addr == address.s_addr; });
     if (!seen) out.push_back(address);
   }
   freeaddrinfo(found);
@@ -83,8 +86,8 @@ long ResolveAddress(in_addr address, std::string& out) {
   socketAddress.sin_family = AF_INET;
   socketAddress.sin_addr = address;
   char host[NI_MAXHOST] = "";
-  if (getnameinfo(reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress, host, sizeof host, nullptr, 0,
-                  NI_NAMEREQD) != 0)
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress, host,
+                  sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
     return kErrorHostNotFound;
   out = host;
   return kSuccess;

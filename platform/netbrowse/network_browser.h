@@ -24,12 +24,13 @@
 namespace cvd::netbrowse {
 
 inline constexpr long kSuccess = 0;
-inline constexpr long kErrorFileNotFound = 2;        // the asked value is not kept
-inline constexpr long kErrorAccessDenied = 5;        // no socket for the probe
-inline constexpr long kErrorNotSupported = 50;       // the computer does not answer this kind of question
-inline constexpr long kErrorBadNetPath = 53;         // no such computer, or it does not answer
-inline constexpr long kErrorNoNetwork = 1222;        // the network map cannot be read
-inline constexpr long kErrorHostNotFound = 11001;    // a name or address that does not resolve
+inline constexpr long kErrorFileNotFound = 2;  // the asked value is not kept
+inline constexpr long kErrorAccessDenied = 5;  // no socket for the probe
+inline constexpr long kErrorNotSupported =
+    50;                                        // the computer does not answer this kind of question
+inline constexpr long kErrorBadNetPath = 53;   // no such computer, or it does not answer
+inline constexpr long kErrorNoNetwork = 1222;  // the network map cannot be read
+inline constexpr long kErrorHostNotFound = 11001;     // a name or address that does not resolve
 inline constexpr long kErrorNoBrowserServers = 6118;  // no such domain
 
 inline constexpr const char* kMapVariable = "CVD_NETWORK_MAP";
@@ -111,7 +112,8 @@ class NetworkBrowser {
   // Every domain with the computers found in it, in the order the network lists them.
   virtual long domains(std::vector<DomainInfo>& out) const = 0;
   // The computers of a domain that have any of the type bits of `typeMask`.
-  virtual long servers(std::string_view domain, std::uint32_t typeMask, std::vector<ServerInfo>& out) const = 0;
+  virtual long servers(std::string_view domain, std::uint32_t typeMask,
+                       std::vector<ServerInfo>& out) const = 0;
   virtual long serverInfo(std::string_view computer, ServerInfo& out) const = 0;
   virtual long workstationInfo(std::string_view computer, WorkstationInfo& out) const = 0;
   virtual long shares(std::string_view computer, std::vector<ShareInfo>& out) const = 0;

@@ -17,18 +17,26 @@ struct NamedBit {
 };
 
 constexpr NamedBit kServerTypeNames[] = {
-    {"workstation", server_type::kWorkstation},   {"server", server_type::kServer},
-    {"sqlserver", server_type::kSqlServer},       {"domain_ctrl", server_type::kDomainController},
-    {"domain_bakctrl", server_type::kBackupController}, {"time_source", server_type::kTimeSource},
-    {"domain_member", server_type::kDomainMember}, {"print_server", server_type::kPrintQueueServer},
-    {"server_unix", server_type::kServerUnix},     {"nt", server_type::kNt},
-    {"server_nt", server_type::kServerNt},         {"master_browser", server_type::kMasterBrowser},
-    {"windows", server_type::kWindows},            {"cluster_nt", server_type::kClusterNt},
+    {"workstation", server_type::kWorkstation},
+    {"server", server_type::kServer},
+    {"sqlserver", server_type::kSqlServer},
+    {"domain_ctrl", server_type::kDomainController},
+    {"domain_bakctrl", server_type::kBackupController},
+    {"time_source", server_type::kTimeSource},
+    {"domain_member", server_type::kDomainMember},
+    {"print_server", server_type::kPrintQueueServer},
+    {"server_unix", server_type::kServerUnix},
+    {"nt", server_type::kNt},
+    {"server_nt", server_type::kServerNt},
+    {"master_browser", server_type::kMasterBrowser},
+    {"windows", server_type::kWindows},
+    {"cluster_nt", server_type::kClusterNt},
 };
 
 constexpr NamedBit kShareTypeNames[] = {
-    {"disk", share_type::kDisk}, {"print", share_type::kPrintQueue}, {"device", share_type::kDevice},
-    {"ipc", share_type::kIpc},   {"special", share_type::kSpecial},
+    {"disk", share_type::kDisk},       {"print", share_type::kPrintQueue},
+    {"device", share_type::kDevice},   {"ipc", share_type::kIpc},
+    {"special", share_type::kSpecial},
 };
 
 template <typename Number>
@@ -77,7 +85,7 @@ class MapReader {
     map_ = NetworkMap{};
     for (const IniLine& line : ReadIniLines(text, false)) {
       line_ = line.number;
-      bool ok = line.malformed ? fail("neither a [section] nor a name = value line")
+      bool ok = line.malformed   ? fail("neither a [section] nor a name = value line")
                 : line.isSection ? openSection(line.section)
                                  : setValue(line.key, line.value);
       if (!ok) {
@@ -121,14 +129,16 @@ class MapReader {
   bool openSection(const std::string& header) {
     std::size_t blank = header.find_first_of(" \t");
     std::string kind = header.substr(0, blank);
-    std::string name = blank == std::string::npos ? "" : Trim(std::string_view(header).substr(blank));
+    std::string name =
+        blank == std::string::npos ? "" : Trim(std::string_view(header).substr(blank));
     if (EqualsIgnoringCase(kind, "names")) {
       section_ = Section::Names;
       return name.empty() || fail("[names] takes no name");
     }
     if (name.empty()) return fail("section [" + header + "] needs a name");
     if (EqualsIgnoringCase(kind, "domain")) {
-      if (!declaredDomains_.insert(UpperCase(name)).second) return fail("domain " + name + " is described twice");
+      if (!declaredDomains_.insert(UpperCase(name)).second)
+        return fail("domain " + name + " is described twice");
       domain(name);
       section_ = Section::Domain;
       current_ = name;
@@ -213,21 +223,30 @@ class MapReader {
   bool setShareValue(ShareInfo& share, const std::string& key, const std::string& value) {
     auto is = [&](const char* name) { return EqualsIgnoringCase(key, name); };
     bool ok = true;
-    if (is("type")) ok = ReadBits(value, kShareTypeNames, share.type);
-    else if (is("remark")) share.remark = value;
-    else if (is("path")) share.path = value;
-    else if (is("password")) share.password = value;
-    else if (is("permissions")) ok = ReadNumber(value, share.permissions);
-    else if (is("max-uses")) ok = ReadNumber(value, share.maxUses);
-    else if (is("current-uses")) ok = ReadNumber(value, share.currentUses);
-    else return fail("unknown key " + key);
+    if (is("type"))
+      ok = ReadBits(value, kShareTypeNames, share.type);
+    else if (is("remark"))
+      share.remark = value;
+    else if (is("path"))
+      share.path = value;
+    else if (is("password"))
+      share.password = value;
+    else if (is("permissions"))
+      ok = ReadNumber(value, share.permissions);
+    else if (is("max-uses"))
+      ok = ReadNumber(value, share.maxUses);
+    else if (is("current-uses"))
+      ok = ReadNumber(value, share.currentUses);
+    else
+      return fail("unknown key " + key);
     return ok || fail("bad value for " + key + ": " + value);
   }
 
   bool attachShares() {
     for (auto& s : shares_) {
       MapComputer* owner = computer(s.computer);
-      if (!owner) return fail("line " + std::to_string(s.line) + ": share of unknown computer " + s.computer);
+      if (!owner)
+        return fail("line " + std::to_string(s.line) + ": share of unknown computer " + s.computer);
       owner->shares.push_back(std::move(s.share));
     }
     return true;

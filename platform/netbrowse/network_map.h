@@ -60,7 +60,7 @@ struct NetworkMap {
   std::vector<DomainInfo> domains;  // `computers` filled from the computers' domains
   std::vector<MapComputer> computers;
   std::vector<std::pair<std::string, in_addr>> names;  // the [names] section, in file order
-  std::string thisComputer;  // empty when no computer is marked
+  std::string thisComputer;                            // empty when no computer is marked
 };
 
 // True with the map; false with "line N: what is wrong" in `error`.

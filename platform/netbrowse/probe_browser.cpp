@@ -18,7 +18,8 @@ long ProbeBrowser::probe(std::string_view computer, std::string& name) const {
   icmp::PingOptions options;
   options.timeout = settings_.timeout;
   options.attempts = settings_.attempts;
-  if (icmp::Ping(socket, addresses.front(), options).status != icmp::PingStatus::Answered) return kErrorBadNetPath;
+  if (icmp::Ping(socket, addresses.front(), options).status != icmp::PingStatus::Answered)
+    return kErrorBadNetPath;
 
   if (!ParseDotted(computer)) {
     name = UpperCase(computer);
@@ -47,7 +48,8 @@ long ProbeBrowser::unanswerable(std::string_view computer) const {
 }
 
 long ProbeBrowser::workstationInfo(std::string_view computer, WorkstationInfo& out) const {
-  return isThisComputer(computer) ? LocalBrowser::workstationInfo(computer, out) : unanswerable(computer);
+  return isThisComputer(computer) ? LocalBrowser::workstationInfo(computer, out)
+                                  : unanswerable(computer);
 }
 
 long ProbeBrowser::shares(std::string_view computer, std::vector<ShareInfo>& out) const {
@@ -55,7 +57,8 @@ long ProbeBrowser::shares(std::string_view computer, std::vector<ShareInfo>& out
 }
 
 long ProbeBrowser::versionText(std::string_view computer, std::string& out) const {
-  return isThisComputer(computer) ? LocalBrowser::versionText(computer, out) : unanswerable(computer);
+  return isThisComputer(computer) ? LocalBrowser::versionText(computer, out)
+                                  : unanswerable(computer);
 }
 
 }  // namespace cvd::netbrowse

@@ -34,7 +34,8 @@ SambaConfig ParseSambaConfig(std::string_view text) {
     if (line.isSection) {
       global = EqualsIgnoringCase(line.section, "global");
       share = nullptr;
-      if (global || EqualsIgnoringCase(line.section, "homes") || EqualsIgnoringCase(line.section, "printers"))
+      if (global || EqualsIgnoringCase(line.section, "homes") ||
+          EqualsIgnoringCase(line.section, "printers"))
         continue;
       config.shares.push_back(ShareInfo{});
       share = &config.shares.back();
@@ -46,10 +47,12 @@ SambaConfig ParseSambaConfig(std::string_view text) {
     if (!share) continue;
     if (name == "PATH" || name == "DIRECTORY") share->path = line.value;
     if (name == "COMMENT") share->remark = line.value;
-    if ((name == "PRINTABLE" || name == "PRINTOK") && IsYes(line.value)) share->type = share_type::kPrintQueue;
+    if ((name == "PRINTABLE" || name == "PRINTOK") && IsYes(line.value))
+      share->type = share_type::kPrintQueue;
     if (name == "MAXCONNECTIONS") {
       int limit = 0;
-      auto [end, error] = std::from_chars(line.value.data(), line.value.data() + line.value.size(), limit);
+      auto [end, error] =
+          std::from_chars(line.value.data(), line.value.data() + line.value.size(), limit);
       if (error == std::errc() && limit > 0) share->maxUses = limit;
     }
   }

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   std::string destination = argv[1], text = argv[2];
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "localhost");
-  std::string entry = "Message from " + std::string(host) + " to " + destination + "\n" + text + "\n";
+  std::string entry =
+      "Message from " + std::string(host) + " to " + destination + "\n" + text + "\n";
   syslog(LOG_USER | LOG_NOTICE, "net send to %s: %s", destination.c_str(), text.c_str());
   auto file = cvd::netsend::MessageFile(cvd::reg::Registry::DefaultRoot());
   std::error_code ec;

@@ -7,7 +7,8 @@
 namespace cvd::netsend {
 
 std::filesystem::path NetSendProgram() {
-  if (const char* configured = std::getenv(kProgramVariable); configured && *configured) return configured;
+  if (const char* configured = std::getenv(kProgramVariable); configured && *configured)
+    return configured;
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -17,7 +18,9 @@ std::filesystem::path NetSendProgram() {
   return std::filesystem::path(CVD_INSTALL_BINDIR) / "netsend";
 }
 
-std::filesystem::path MessageFile(const std::filesystem::path& root) { return root / "netsend" / "messages.txt"; }
+std::filesystem::path MessageFile(const std::filesystem::path& root) {
+  return root / "netsend" / "messages.txt";
+}
 
 long SendNetMessage(const std::string& destination, const std::string& text) {
   process::StartOptions options;

@@ -31,8 +31,11 @@ struct ChildPlan {
   bool suspended = false;
 
   ChildPlan(const std::vector<std::string>& args, const StartOptions& options)
-      : argText(args), directory(options.workingDirectory.string()),
-        newSession(options.newSession), inheritOutput(options.inheritOutput), suspended(options.suspended) {
+      : argText(args),
+        directory(options.workingDirectory.string()),
+        newSession(options.newSession),
+        inheritOutput(options.inheritOutput),
+        suspended(options.suspended) {
     for (char** e = environ; e && *e; ++e) {
       std::string entry(*e);
       std::string name = entry.substr(0, entry.find('='));
@@ -51,14 +54,21 @@ struct ChildPlan {
 
 long Win32FromErrno(int error) {
   switch (error) {
-    case 0: return win32::kErrorSuccess;
-    case ENOENT: return win32::kErrorFileNotFound;
-    case ENOTDIR: return win32::kErrorPathNotFound;
+    case 0:
+      return win32::kErrorSuccess;
+    case ENOENT:
+      return win32::kErrorFileNotFound;
+    case ENOTDIR:
+      return win32::kErrorPathNotFound;
     case EACCES:
-    case EPERM: return win32::kErrorAccessDenied;
-    case ENOEXEC: return win32::kErrorBadExeFormat;
-    case ENOMEM: return win32::kErrorOutOfMemory;
-    default: return win32::kErrorInvalidParameter;
+    case EPERM:
+      return win32::kErrorAccessDenied;
+    case ENOEXEC:
+      return win32::kErrorBadExeFormat;
+    case ENOMEM:
+      return win32::kErrorOutOfMemory;
+    default:
+      return win32::kErrorInvalidParameter;
   }
 }
 
@@ -91,8 +101,10 @@ void WriteAll(int fd, const void* data, size_t size) {
   if (!plan.directory.empty() && chdir(plan.directory.c_str()) != 0) error = errno;
   // A suspended start fails at once for an image that cannot run, then stops until resumed.
   if (error == 0 && plan.suspended) {
-    if (access(plan.argv[0], X_OK) != 0) error = errno;
-    else raise(SIGSTOP);
+    if (access(plan.argv[0], X_OK) != 0)
+      error = errno;
+    else
+      raise(SIGSTOP);
   }
   if (error == 0) {
     execve(plan.argv[0], plan.argv.data(), plan.envp.data());
@@ -168,10 +180,14 @@ bool Process::poll(bool block) {
   pid_t r = WaitPid(pid_, &status, block ? 0 : WNOHANG);
   if (r == 0) return false;
   ended_ = true;
-  if (forcedExitCode_ >= 0) exitCode_ = forcedExitCode_;
-  else if (r < 0) exitCode_ = win32::kErrorInvalidHandle;
-  else if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
+  if (forcedExitCode_ >= 0)
+    exitCode_ = forcedExitCode_;
+  else if (r < 0)
+    exitCode_ = win32::kErrorInvalidHandle;
+  else if (WIFEXITED(status))
+    exitCode_ = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    exitCode_ = 128 + WTERMSIG(status);
   return true;
 }
 
@@ -181,7 +197,8 @@ long Process::exitCode() {
 }
 
 long Process::wait(std::chrono::milliseconds timeout) {
-  if (timeout == std::chrono::milliseconds::max()) return poll(true) ? win32::kWaitObject0 : win32::kWaitTimeout;
+  if (timeout == std::chrono::milliseconds::max())
+    return poll(true) ? win32::kWaitObject0 : win32::kWaitTimeout;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   auto pause = std::chrono::milliseconds(1);
   while (!poll(false)) {
@@ -248,7 +265,8 @@ long Start(const std::vector<std::string>& argv, const StartOptions& options, Pr
   return win32::kErrorSuccess;
 }
 
-long StartDetached(const std::vector<std::string>& argv, const StartOptions& options, pid_t* pidOut) {
+long StartDetached(const std::vector<std::string>& argv, const StartOptions& options,
+                   pid_t* pidOut) {
   if (long rc = CheckArguments(argv)) return rc;
   ChildPlan plan(argv, options);
   int errorPipe[2], pidPipe[2];
@@ -284,8 +302,10 @@ long StartDetached(const std::vector<std::string>& argv, const StartOptions& opt
     do n = read(pidPipe[0], &pid, sizeof pid);
     while (n < 0 && errno == EINTR);
     WaitPid(middle, nullptr, 0);
-    if (n != sizeof pid || pid < 0) rc = win32::kErrorOutOfMemory;
-    else if (int error = ReadChildError(errorPipe[0])) rc = Win32FromErrno(error);
+    if (n != sizeof pid || pid < 0)
+      rc = win32::kErrorOutOfMemory;
+    else if (int error = ReadChildError(errorPipe[0]))
+      rc = Win32FromErrno(error);
   }
   close(errorPipe[0]);
   close(pidPipe[0]);

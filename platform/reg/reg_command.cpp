@@ -97,15 +97,18 @@ bool ParseSwitches(const std::vector<std::string>& argv, std::size_t first, Argu
 
 int Fail(std::ostream& err, long code, const Registry& registry) {
   err << "ERROR: " << ErrorMessage(code) << "\n";
-  if (code == kErrorBadDb || registry.status() != kErrorSuccess) err << registry.statusText() << "\n";
+  if (code == kErrorBadDb || registry.status() != kErrorSuccess)
+    err << registry.statusText() << "\n";
   return 1;
 }
 
-std::string Join(const std::string& path, const std::string& name) { return path.empty() ? name : path + "\\" + name; }
+std::string Join(const std::string& path, const std::string& name) {
+  return path.empty() ? name : path + "\\" + name;
+}
 
 void PrintValue(std::ostream& out, const reg::NamedValue& entry) {
-  out << "    " << (entry.name.empty() ? "(Default)" : entry.name) << "    " << TypeName(entry.value.type) << "    "
-      << QueryText(entry.value) << "\n";
+  out << "    " << (entry.name.empty() ? "(Default)" : entry.name) << "    "
+      << TypeName(entry.value.type) << "    " << QueryText(entry.value) << "\n";
 }
 
 // Visits the key at path and, depth first, every key below it.
@@ -123,7 +126,8 @@ long Walk(const Registry& registry, Hive hive, const std::string& path,
 
 int Query(const Registry& registry, const Arguments& args, std::ostream& out, std::ostream& err) {
   Key key;
-  if (long result = registry.openKey(args.hive, args.path, reg::access::kRead, key)) return Fail(err, result, registry);
+  if (long result = registry.openKey(args.hive, args.path, reg::access::kRead, key))
+    return Fail(err, result, registry);
   if (args.valueName) {
     Value value;
     if (long result = key.query(*args.valueName, value)) return Fail(err, result, registry);
@@ -210,7 +214,8 @@ int Delete(const Registry& registry, const Arguments& args, std::ostream& out, s
   } else {
     Key key;
     std::vector<std::string> names;
-    if (!args.subkeys && registry.openKey(args.hive, args.path, reg::access::kRead, key) == kErrorSuccess &&
+    if (!args.subkeys &&
+        registry.openKey(args.hive, args.path, reg::access::kRead, key) == kErrorSuccess &&
         key.subkeys(names) == kErrorSuccess && !names.empty()) {
       err << "ERROR: The key has subkeys; use /s to delete it with all its subkeys.\n";
       return 1;
@@ -251,7 +256,8 @@ int Export(const Registry& registry, const Arguments& args, std::ostream& out, s
 
 }  // namespace
 
-int RunReg(const std::vector<std::string>& argv, const Registry& registry, std::ostream& out, std::ostream& err) {
+int RunReg(const std::vector<std::string>& argv, const Registry& registry, std::ostream& out,
+           std::ostream& err) {
   if (argv.size() == 1 && (IsSwitch(argv[0], "?") || IsSwitch(argv[0], "h"))) {
     out << kUsage;
     return 0;

@@ -15,14 +15,18 @@ constexpr struct {
   ValueType type;
   const char* name;
 } kTypeNames[] = {
-    {ValueType::String, "REG_SZ"},         {ValueType::ExpandString, "REG_EXPAND_SZ"},
-    {ValueType::Binary, "REG_BINARY"},     {ValueType::Dword, "REG_DWORD"},
-    {ValueType::MultiString, "REG_MULTI_SZ"}, {ValueType::None, "REG_NONE"},
+    {ValueType::String, "REG_SZ"},
+    {ValueType::ExpandString, "REG_EXPAND_SZ"},
+    {ValueType::Binary, "REG_BINARY"},
+    {ValueType::Dword, "REG_DWORD"},
+    {ValueType::MultiString, "REG_MULTI_SZ"},
+    {ValueType::None, "REG_NONE"},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper((unsigned char)x) == std::toupper((unsigned char)y);
+  });
 }
 
 std::string Hex(const std::vector<std::uint8_t>& bytes, const char* byteFormat) {
@@ -39,7 +43,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes, const char* byteFormat) 
 // no control character.
 bool PlainText(const Value& value) {
   if (value.type != ValueType::String || value.data.empty() || value.data.back() != 0) return false;
-  return std::none_of(value.data.begin(), value.data.end() - 1, [](std::uint8_t c) { return c < 0x20; });
+  return std::none_of(value.data.begin(), value.data.end() - 1,
+                      [](std::uint8_t c) { return c < 0x20; });
 }
 
 std::string Quoted(std::string_view text) {
@@ -85,8 +90,10 @@ std::string QueryText(const Value& value) {
 std::optional<Value> ParseData(ValueType type, std::string_view data, std::string_view separator,
                                std::string& error) {
   switch (type) {
-    case ValueType::String: return Value::String(data);
-    case ValueType::ExpandString: return Value::ExpandString(data);
+    case ValueType::String:
+      return Value::String(data);
+    case ValueType::ExpandString:
+      return Value::ExpandString(data);
     case ValueType::Dword: {
       if (data.empty()) return Value::Dword(0);
       int base = 10;
@@ -97,7 +104,9 @@ std::optional<Value> ParseData(ValueType type, std::string_view data, std::strin
       std::uint32_t number = 0;
       auto [end, ec] = std::from_chars(data.data(), data.data() + data.size(), number, base);
       if (ec != std::errc() || end != data.data() + data.size()) {
-        error = "Invalid REG_DWORD data: a number from 0 to 4294967295 (or 0x0 to 0xffffffff) is expected.";
+        error =
+            "Invalid REG_DWORD data: a number from 0 to 4294967295 (or 0x0 to 0xffffffff) is "
+            "expected.";
         return std::nullopt;
       }
       return Value::Dword(number);
@@ -138,7 +147,9 @@ std::optional<Value> ParseData(ValueType type, std::string_view data, std::strin
       }
       return Value::Binary(std::move(bytes));
     }
-    default: error = "This value type cannot be written."; return std::nullopt;
+    default:
+      error = "This value type cannot be written.";
+      return std::nullopt;
   }
 }
 

@@ -20,8 +20,8 @@ std::string QueryText(const reg::Value& value);
 
 // Reads the /d text of `reg add` into a value of the given type. REG_MULTI_SZ items are
 // separated by `separator` ("\0" unless /s names another). On bad data, error says why.
-std::optional<reg::Value> ParseData(reg::ValueType type, std::string_view data, std::string_view separator,
-                                    std::string& error);
+std::optional<reg::Value> ParseData(reg::ValueType type, std::string_view data,
+                                    std::string_view separator, std::string& error);
 
 // One value line of an export file: "name"=data, or @=data for the default value.
 std::string ExportLine(std::string_view name, const reg::Value& value);

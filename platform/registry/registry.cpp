@@ -71,7 +71,11 @@ long Key::set(std::string_view valueName, const Value& value) const {
     Statement upsert = store_->prepare(
         "INSERT INTO vals (key, name, type, data) VALUES (?1, ?2, ?3, ?4) "
         "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-    int rc = upsert.bind(1, id_).bind(2, valueName).bind(3, std::int64_t(value.type)).bind(4, value.data).step();
+    int rc = upsert.bind(1, id_)
+                 .bind(2, valueName)
+                 .bind(3, std::int64_t(value.type))
+                 .bind(4, value.data)
+                 .step();
     return rc == SQLITE_DONE ? kErrorSuccess : store_->fail(rc, "Cannot write the registry");
   });
 }
@@ -105,7 +109,8 @@ long Key::values(std::vector<NamedValue>& values) const {
   if (long result = check(access::kQueryValue)) return result;
   std::lock_guard lock(store_->mutex());
   if (long result = store_->keyExists(id_)) return result;
-  Statement list = store_->prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
+  Statement list =
+      store_->prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
   list.bind(1, id_);
   int rc;
   while ((rc = list.step()) == SQLITE_ROW)
@@ -134,7 +139,8 @@ std::string Registry::CurrentUserName() {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name[0])
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name[0])
     return found->pw_name;
   return std::to_string(uid);
 }
@@ -160,7 +166,8 @@ long Registry::openKey(Hive hive, std::string_view path, std::uint32_t rights, K
   return kErrorSuccess;
 }
 
-long Registry::createKey(Hive hive, std::string_view path, std::uint32_t rights, Key& out, bool* created) const {
+long Registry::createKey(Hive hive, std::string_view path, std::uint32_t rights, Key& out,
+                         bool* created) const {
   if (created) *created = false;
   long result = openKey(hive, path, rights, out);
   if (result != kErrorFileNotFound) return result;
@@ -188,12 +195,14 @@ long Registry::deleteKey(Hive hive, std::string_view path, bool recursive) const
     if (long result = store_->hasSubkeys(id, has)) return result;
     if (has && !recursive) return kErrorAccessDenied;
     Statement values = store_->prepare(
-        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON "
+        "keys.parent = tree.id) "
         "DELETE FROM vals WHERE key IN (SELECT id FROM tree)");
     int rc = values.bind(1, id).step();
     if (rc != SQLITE_DONE) return store_->fail(rc, "Cannot write the registry");
     Statement keys = store_->prepare(
-        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON "
+        "keys.parent = tree.id) "
         "DELETE FROM keys WHERE id IN (SELECT id FROM tree)");
     rc = keys.bind(1, id).step();
     return rc == SQLITE_DONE ? kErrorSuccess : store_->fail(rc, "Cannot write the registry");

@@ -128,7 +128,8 @@ class Registry {
 
   // Opens the store in the folder `root`, creating folder and store when missing. HKCU is
   // the branch of `user`.
-  static Registry Open(const std::filesystem::path& root, const std::string& user = CurrentUserName());
+  static Registry Open(const std::filesystem::path& root,
+                       const std::string& user = CurrentUserName());
   // The store of this machine, in the folder named by CVD_ROOT (or kDefaultRoot), opened on
   // first use and kept for the life of the process.
   static Registry& Machine();

@@ -37,16 +37,22 @@ long Win32FromSqlite(int rc) {
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE: return kErrorSuccess;
+    case SQLITE_DONE:
+      return kErrorSuccess;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return kErrorBusy;
+    case SQLITE_LOCKED:
+      return kErrorBusy;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return kErrorAccessDenied;
+    case SQLITE_AUTH:
+      return kErrorAccessDenied;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return kErrorBadDb;
-    case SQLITE_NOMEM: return kErrorOutOfMemory;
-    default: return kErrorRegistryIoFailed;
+    case SQLITE_NOTADB:
+      return kErrorBadDb;
+    case SQLITE_NOMEM:
+      return kErrorOutOfMemory;
+    default:
+      return kErrorRegistryIoFailed;
   }
 }
 
@@ -99,7 +105,8 @@ std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std:
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) {
-    store->status_ = ec == std::errc::permission_denied ? kErrorAccessDenied : kErrorRegistryIoFailed;
+    store->status_ =
+        ec == std::errc::permission_denied ? kErrorAccessDenied : kErrorRegistryIoFailed;
     store->statusText_ = "Cannot create the registry folder " + root.string() + ": " + ec.message();
     return store;
   }
@@ -113,8 +120,9 @@ Store::~Store() {
 }
 
 long Store::openFile(const std::filesystem::path& file) {
-  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
     // Readable but not writable: reads work, every write answers access denied.
     sqlite3_close(db_);
@@ -216,7 +224,8 @@ Statement Store::prepare(const char* sql) {
 long Store::fail(int sqliteResult, std::string_view what) {
   long result = Win32FromSqlite(sqliteResult);
   if (result == kErrorSuccess) return result;
-  statusText_ = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(sqliteResult));
+  statusText_ =
+      std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(sqliteResult));
   if (result == kErrorBadDb) {
     status_ = kErrorBadDb;
     statusText_ = "The registry store " + file_.string() + " is damaged (" + statusText_ +
@@ -253,7 +262,8 @@ long Store::write(const std::function<long()>& body) {
   return kErrorSuccess;
 }
 
-long Store::child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id, bool* created) {
+long Store::child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id,
+                  bool* created) {
   Statement find = prepare("SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
   int rc = find.bind(1, parent).bind(2, name).step();
   if (rc == SQLITE_ROW) {
@@ -270,7 +280,8 @@ long Store::child(std::int64_t parent, std::string_view name, bool create, std::
   return kErrorSuccess;
 }
 
-long Store::resolve(Hive hive, std::string_view path, bool create, std::int64_t& id, bool* created) {
+long Store::resolve(Hive hive, std::string_view path, bool create, std::int64_t& id,
+                    bool* created) {
   std::lock_guard lock(mutex_);
   if (status_ != kErrorSuccess) return status_;
   std::vector<std::string_view> names;

@@ -82,7 +82,8 @@ class Store {
   long ensureUserBranch();
   int exec(const char* sql);
   // Finds (or with create, makes) the key `name` below `parent`.
-  long child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id, bool* created);
+  long child(std::int64_t parent, std::string_view name, bool create, std::int64_t& id,
+             bool* created);
 
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;

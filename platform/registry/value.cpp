@@ -32,7 +32,9 @@ std::optional<Hive> ParseHive(std::string_view name) {
 
 Value Value::String(std::string_view text) { return TextValue(ValueType::String, text); }
 
-Value Value::ExpandString(std::string_view text) { return TextValue(ValueType::ExpandString, text); }
+Value Value::ExpandString(std::string_view text) {
+  return TextValue(ValueType::ExpandString, text);
+}
 
 Value Value::Dword(std::uint32_t number) {
   return Value{ValueType::Dword,
@@ -50,7 +52,9 @@ Value Value::MultiString(const std::vector<std::string>& items) {
   return v;
 }
 
-Value Value::Binary(std::vector<std::uint8_t> bytes) { return Value{ValueType::Binary, std::move(bytes)}; }
+Value Value::Binary(std::vector<std::uint8_t> bytes) {
+  return Value{ValueType::Binary, std::move(bytes)};
+}
 
 std::optional<std::string> Value::text() const {
   if (type != ValueType::String && type != ValueType::ExpandString) return std::nullopt;

@@ -61,8 +61,9 @@ std::optional<ReportedStatus> RunFolder::readStatus() const {
   std::istringstream in(ReadWhole(dir_ / "status"));
   ReportedStatus r;
   ServiceStatus& s = r.status;
-  if (!(in >> r.process.pid >> r.process.startTime >> s.serviceType >> s.currentState >> s.controlsAccepted >>
-        s.win32ExitCode >> s.serviceSpecificExitCode >> s.checkPoint >> s.waitHint >> r.controlsHandled))
+  if (!(in >> r.process.pid >> r.process.startTime >> s.serviceType >> s.currentState >>
+        s.controlsAccepted >> s.win32ExitCode >> s.serviceSpecificExitCode >> s.checkPoint >>
+        s.waitHint >> r.controlsHandled))
     return std::nullopt;
   return r;
 }
@@ -70,9 +71,10 @@ std::optional<ReportedStatus> RunFolder::readStatus() const {
 bool RunFolder::writeStatus(const ReportedStatus& r) const {
   const ServiceStatus& s = r.status;
   std::ostringstream out;
-  out << r.process.pid << ' ' << r.process.startTime << ' ' << s.serviceType << ' ' << s.currentState << ' '
-      << s.controlsAccepted << ' ' << s.win32ExitCode << ' ' << s.serviceSpecificExitCode << ' ' << s.checkPoint
-      << ' ' << s.waitHint << ' ' << r.controlsHandled << '\n';
+  out << r.process.pid << ' ' << r.process.startTime << ' ' << s.serviceType << ' '
+      << s.currentState << ' ' << s.controlsAccepted << ' ' << s.win32ExitCode << ' '
+      << s.serviceSpecificExitCode << ' ' << s.checkPoint << ' ' << s.waitHint << ' '
+      << r.controlsHandled << '\n';
   return replace("status", out.str());
 }
 

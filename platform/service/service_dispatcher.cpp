@@ -62,7 +62,8 @@ bool StartServiceCtrlDispatcher(const ServiceMainFunction& serviceMain) {
   // Read and write, so the FIFO never reads as closed between two managers' controls.
   FileDescriptor control(open(folder.controlPipe().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   FileDescriptor wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (control.get() < 0 || wake.get() < 0) return SetLastError(win32::kErrorFailedServiceControllerConnect), false;
+  if (control.get() < 0 || wake.get() < 0)
+    return SetLastError(win32::kErrorFailedServiceControllerConnect), false;
   std::vector<std::string> args = folder.readArguments();
   if (args.empty()) args.push_back(name);
   {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/admin/admin.h"
-#include "platform/service/image_path.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/service/image_path.h"
 #include "platform/service/run_state.h"
 
 namespace cvd::service {
@@ -25,7 +25,8 @@ struct ScHandle::State {
   std::filesystem::path root;
   reg::Registry registry;
 
-  State(reg::Registry r, std::filesystem::path folder) : root(std::move(folder)), registry(std::move(r)) {}
+  State(reg::Registry r, std::filesystem::path folder)
+      : root(std::move(folder)), registry(std::move(r)) {}
   std::string keyPath() const { return std::string(kServicesKey) + "\\" + name; }
   RunFolder runFolder() const { return RunFolder(root, name); }
 };
@@ -50,7 +51,8 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kReadControl = 0x00020000;
 
 std::uint32_t MapManagerRights(std::uint32_t access) {
-  if (access & kGenericRead) access |= kManagerConnect | kManagerEnumerateService | kManagerQueryLockStatus;
+  if (access & kGenericRead)
+    access |= kManagerConnect | kManagerEnumerateService | kManagerQueryLockStatus;
   if (access & kGenericWrite) access |= kManagerCreateService | kManagerModifyBootConfig;
   if (access & kGenericExecute) access |= kManagerConnect | kManagerLock;
   if (access & kGenericAll) access |= kManagerAllAccess;
@@ -59,17 +61,21 @@ std::uint32_t MapManagerRights(std::uint32_t access) {
 
 std::uint32_t MapServiceRights(std::uint32_t access) {
   if (access & kGenericRead)
-    access |= kServiceQueryConfig | kServiceQueryStatus | kServiceInterrogate | kServiceEnumerateDependents;
+    access |= kServiceQueryConfig | kServiceQueryStatus | kServiceInterrogate |
+              kServiceEnumerateDependents;
   if (access & kGenericWrite) access |= kServiceChangeConfig;
-  if (access & kGenericExecute) access |= kServiceStart | kServiceStop | kServicePauseContinue | kServiceUserDefinedControl;
+  if (access & kGenericExecute)
+    access |= kServiceStart | kServiceStop | kServicePauseContinue | kServiceUserDefinedControl;
   if (access & kGenericAll) access |= kServiceAllAccess;
   return access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
 }
 
 // Rights anyone may have; everything else needs an administrator.
-constexpr std::uint32_t kManagerUserRights = kManagerConnect | kManagerEnumerateService | kManagerQueryLockStatus | kReadControl;
-constexpr std::uint32_t kServiceUserRights = kServiceQueryConfig | kServiceQueryStatus | kServiceEnumerateDependents |
-                                             kServiceInterrogate | kServiceUserDefinedControl | kReadControl;
+constexpr std::uint32_t kManagerUserRights =
+    kManagerConnect | kManagerEnumerateService | kManagerQueryLockStatus | kReadControl;
+constexpr std::uint32_t kServiceUserRights = kServiceQueryConfig | kServiceQueryStatus |
+                                             kServiceEnumerateDependents | kServiceInterrogate |
+                                             kServiceUserDefinedControl | kReadControl;
 
 bool Fail(long code) {
   SetLastError(code);
@@ -117,7 +123,8 @@ bool MarkedForDelete(const reg::Key& key) { return ReadDword(key, "DeleteFlag").
 std::chrono::milliseconds PipeTimeout(const ScHandle::State& state) {
   reg::Key key;
   std::uint32_t ms = kDefaultPipeTimeoutMs;
-  if (state.registry.openKey(reg::Hive::LocalMachine, kControlKey, reg::access::kRead, key) == win32::kErrorSuccess)
+  if (state.registry.openKey(reg::Hive::LocalMachine, kControlKey, reg::access::kRead, key) ==
+      win32::kErrorSuccess)
     ms = ReadDword(key, kPipeTimeoutValue).value_or(kDefaultPipeTimeoutMs);
   return std::chrono::milliseconds(ms);
 }
@@ -136,8 +143,8 @@ bool FinishPendingDelete(const ScHandle::State& state) {
 }
 
 bool ValidServiceName(std::string_view name) {
-  return !name.empty() && name.size() <= 256 && name.find_first_of("/\\") == std::string_view::npos &&
-         name != "." && name != "..";
+  return !name.empty() && name.size() <= 256 &&
+         name.find_first_of("/\\") == std::string_view::npos && name != "." && name != "..";
 }
 
 // Serialises starts of one service between processes.
@@ -179,7 +186,8 @@ ScHandle OpenSCManager(std::uint32_t desiredAccess) {
 
 namespace {
 
-ScHandle ServiceHandleFor(const ScHandle::State& manager, std::string_view name, std::uint32_t access) {
+ScHandle ServiceHandleFor(const ScHandle::State& manager, std::string_view name,
+                          std::uint32_t access) {
   auto state = std::make_unique<ScHandle::State>(manager.registry, manager.root);
   state->isManager = false;
   state->name = std::string(name);
@@ -204,16 +212,19 @@ ScHandle CreateService(const ScHandle& manager, std::string_view name, std::uint
   long rc = mgr->registry.update([&]() -> long {
     reg::Key key;
     if (OpenDefinition(state, reg::access::kRead, key) == win32::kErrorSuccess)
-      return MarkedForDelete(key) ? win32::kErrorServiceMarkedForDelete : win32::kErrorServiceExists;
+      return MarkedForDelete(key) ? win32::kErrorServiceMarkedForDelete
+                                  : win32::kErrorServiceExists;
     bool created = false;
-    if (long r = mgr->registry.createKey(reg::Hive::LocalMachine, state.keyPath(), reg::access::kAllAccess, key, &created))
+    if (long r = mgr->registry.createKey(reg::Hive::LocalMachine, state.keyPath(),
+                                         reg::access::kAllAccess, key, &created))
       return r;
     const std::pair<const char*, reg::Value> values[] = {
         {"Type", reg::Value::Dword(config.serviceType)},
         {"Start", reg::Value::Dword(config.startType)},
         {"ErrorControl", reg::Value::Dword(config.errorControl)},
         {"ImagePath", reg::Value::ExpandString(config.imagePath)},
-        {"DisplayName", reg::Value::String(config.displayName.empty() ? std::string(name) : config.displayName)},
+        {"DisplayName",
+         reg::Value::String(config.displayName.empty() ? std::string(name) : config.displayName)},
         {"ObjectName", reg::Value::String("LocalSystem")},
     };
     for (const auto& [valueName, value] : values)
@@ -231,12 +242,15 @@ ScHandle OpenService(const ScHandle& manager, std::string_view name, std::uint32
   if (!mgr) return {};
   if (!ValidServiceName(name)) return Fail(win32::kErrorInvalidName), ScHandle();
   std::uint32_t access = MapServiceRights(desiredAccess);
-  if ((access & ~kServiceUserRights) && !admin::IsUserAdministrator()) return Fail(win32::kErrorAccessDenied), ScHandle();
+  if ((access & ~kServiceUserRights) && !admin::IsUserAdministrator())
+    return Fail(win32::kErrorAccessDenied), ScHandle();
   ScHandle handle = ServiceHandleFor(*mgr, name, access);
   reg::Key key;
-  if (long rc = OpenDefinition(*handle.state(), reg::access::kRead, key)) return Fail(rc), ScHandle();
+  if (long rc = OpenDefinition(*handle.state(), reg::access::kRead, key))
+    return Fail(rc), ScHandle();
   key.close();
-  if (FinishPendingDelete(*handle.state())) return Fail(win32::kErrorServiceDoesNotExist), ScHandle();
+  if (FinishPendingDelete(*handle.state()))
+    return Fail(win32::kErrorServiceDoesNotExist), ScHandle();
   SetLastError(win32::kErrorSuccess);
   return handle;
 }
@@ -287,8 +301,9 @@ bool ChangeServiceConfig(const ScHandle& service, const ServiceConfigChange& cha
     reg::Key key;
     if (long r = OpenDefinition(*state, reg::access::kAllAccess, key)) return r;
     if (MarkedForDelete(key)) return win32::kErrorServiceMarkedForDelete;
-    const std::pair<const char*, std::uint32_t> numbers[] = {
-        {"Type", change.serviceType}, {"Start", change.startType}, {"ErrorControl", change.errorControl}};
+    const std::pair<const char*, std::uint32_t> numbers[] = {{"Type", change.serviceType},
+                                                             {"Start", change.startType},
+                                                             {"ErrorControl", change.errorControl}};
     for (const auto& [name, number] : numbers)
       if (number != kNoChange)
         if (long r = key.set(name, reg::Value::Dword(number))) return r;
@@ -309,7 +324,8 @@ bool StartService(const ScHandle& service, const std::vector<std::string>& args)
   reg::Key key;
   if (long rc = OpenDefinition(*state, reg::access::kRead, key)) return Fail(rc);
   if (MarkedForDelete(key)) return Fail(win32::kErrorServiceMarkedForDelete);
-  if (ReadDword(key, "Start").value_or(kDemandStart) == kDisabled) return Fail(win32::kErrorServiceDisabled);
+  if (ReadDword(key, "Start").value_or(kDemandStart) == kDisabled)
+    return Fail(win32::kErrorServiceDisabled);
   std::vector<std::string> argv = ImageArguments(ReadText(key, "ImagePath"));
   key.close();
   if (argv.empty()) return Fail(win32::kErrorFileNotFound);
@@ -318,7 +334,8 @@ bool StartService(const ScHandle& service, const std::vector<std::string>& args)
   StartLock lock(state->root / "services" / ("." + state->name + ".lock"));
   bool alive = false;
   // A process that reported stopped and is on its way out does not block a new start.
-  if (CurrentStatus(folder, &alive).currentState != kStopped) return Fail(win32::kErrorServiceAlreadyRunning);
+  if (CurrentStatus(folder, &alive).currentState != kStopped)
+    return Fail(win32::kErrorServiceAlreadyRunning);
   if (!folder.prepare()) return Fail(win32::kErrorAccessDenied);
   folder.clearStatus();
   std::vector<std::string> mainArgs{state->name};
@@ -336,8 +353,10 @@ bool StartService(const ScHandle& service, const std::vector<std::string>& args)
   if (who.pid == 0) {
     // Ended already: it may still have connected and reported before it went.
     auto reported = folder.readStatus();
-    if (reported && reported->process.pid == pid) who = reported->process;
-    else who = {pid, 0};
+    if (reported && reported->process.pid == pid)
+      who = reported->process;
+    else
+      who = {pid, 0};
   }
   folder.writeLaunch(who);
 
@@ -365,20 +384,27 @@ namespace {
 
 std::uint32_t RightForControl(std::uint32_t control) {
   switch (control) {
-    case kControlStop: return kServiceStop;
+    case kControlStop:
+      return kServiceStop;
     case kControlPause:
-    case kControlContinue: return kServicePauseContinue;
-    case kControlInterrogate: return kServiceInterrogate;
-    default: return control >= 128 && control <= 255 ? kServiceUserDefinedControl : 0;
+    case kControlContinue:
+      return kServicePauseContinue;
+    case kControlInterrogate:
+      return kServiceInterrogate;
+    default:
+      return control >= 128 && control <= 255 ? kServiceUserDefinedControl : 0;
   }
 }
 
 bool Accepts(const ServiceStatus& status, std::uint32_t control) {
   switch (control) {
-    case kControlStop: return (status.controlsAccepted & kAcceptStop) && status.currentState != kStopPending;
+    case kControlStop:
+      return (status.controlsAccepted & kAcceptStop) && status.currentState != kStopPending;
     case kControlPause:
-    case kControlContinue: return status.controlsAccepted & kAcceptPauseContinue;
-    default: return true;
+    case kControlContinue:
+      return status.controlsAccepted & kAcceptPauseContinue;
+    default:
+      return true;
   }
 }
 
@@ -410,7 +436,8 @@ bool ControlService(const ScHandle& service, std::uint32_t control, ServiceStatu
   auto deadline = Clock::now() + PipeTimeout(*state);
   for (;;) {
     auto now = folder.readStatus();
-    if (now && now->process == before->process && now->controlsHandled > before->controlsHandled) break;
+    if (now && now->process == before->process && now->controlsHandled > before->controlsHandled)
+      break;
     if (!process::IsAlive(before->process)) break;
     if (Clock::now() >= deadline) {
       status = CurrentStatus(folder);
@@ -424,8 +451,8 @@ bool ControlService(const ScHandle& service, std::uint32_t control, ServiceStatu
   return true;
 }
 
-bool WaitForServiceState(const ScHandle& service, std::uint32_t wanted, std::chrono::milliseconds timeout,
-                         ServiceStatus& status) {
+bool WaitForServiceState(const ScHandle& service, std::uint32_t wanted,
+                         std::chrono::milliseconds timeout, ServiceStatus& status) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     if (!QueryServiceStatus(service, status)) return false;

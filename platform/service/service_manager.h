@@ -70,9 +70,10 @@ struct ServiceConfigChange {
 };
 
 ScHandle OpenSCManager(std::uint32_t desiredAccess);
-ScHandle CreateService(const ScHandle& manager, std::string_view serviceName, std::uint32_t desiredAccess,
-                       const ServiceConfig& config);
-ScHandle OpenService(const ScHandle& manager, std::string_view serviceName, std::uint32_t desiredAccess);
+ScHandle CreateService(const ScHandle& manager, std::string_view serviceName,
+                       std::uint32_t desiredAccess, const ServiceConfig& config);
+ScHandle OpenService(const ScHandle& manager, std::string_view serviceName,
+                     std::uint32_t desiredAccess);
 bool DeleteService(const ScHandle& service);
 // args are handed to the service's main routine after its name.
 bool StartService(const ScHandle& service, const std::vector<std::string>& args = {});
@@ -84,7 +85,7 @@ inline void CloseServiceHandle(ScHandle& handle) { handle.close(); }
 
 // Polls the service's status until it reads `state` or the time-out passes; false (last
 // error kErrorServiceRequestTimeout) on time-out. status holds the last status read.
-bool WaitForServiceState(const ScHandle& service, std::uint32_t state, std::chrono::milliseconds timeout,
-                         ServiceStatus& status);
+bool WaitForServiceState(const ScHandle& service, std::uint32_t state,
+                         std::chrono::milliseconds timeout, ServiceStatus& status);
 
 }  // namespace cvd::service

@@ -32,7 +32,9 @@ class RunningThread : public ThreadHandle {
   }
 
   long exitCode() const override { return outcome_->exitCode.load(); }
-  long wait(std::chrono::milliseconds timeout) const override { return outcome_->ended.wait(timeout); }
+  long wait(std::chrono::milliseconds timeout) const override {
+    return outcome_->ended.wait(timeout);
+  }
 
  private:
   std::shared_ptr<Outcome> outcome_;

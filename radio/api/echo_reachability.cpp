@@ -37,10 +37,9 @@ void PrintSocketError(const SocketError& error) {
 // significant byte first), then 0x20 .. 0x3F.
 std::array<std::uint8_t, 37> EchoData() {
   std::array<std::uint8_t, 37> data{};
-  auto ticks = static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  auto ticks = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
   for (int i = 0; i < 4; ++i) data[1 + i] = static_cast<std::uint8_t>(ticks >> (8 * i));
   for (int i = 0; i < 32; ++i) data[5 + i] = static_cast<std::uint8_t>(0x20 + i);
   return data;
@@ -80,8 +79,8 @@ int IsIPReachable(const char* host, char* hostNameOut, int timeoutMs, int retrie
       peer.sin_family = AF_INET;
       peer.sin_addr = target;
       char name[NI_MAXHOST];
-      bool named = getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, name,
-                               sizeof name, nullptr, 0, NI_NAMEREQD) == 0;
+      bool named = getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, name, sizeof name,
+                               nullptr, 0, NI_NAMEREQD) == 0;
       CopyText(hostNameOut, 64, named ? name : "-NA-");
     }
   } else {
@@ -127,9 +126,9 @@ int PingMulti(char** hosts, int count, long timeoutMs, int* rtt) {
     hostOfTarget.push_back(i);
   }
   std::array<std::uint8_t, 37> data = EchoData();
-  icmp::MultiPingResult result = icmp::PingMany(
-      socket, targets, std::chrono::milliseconds(ClampTimeoutMs(timeoutMs)), data,
-      PrintSocketError);
+  icmp::MultiPingResult result =
+      icmp::PingMany(socket, targets, std::chrono::milliseconds(ClampTimeoutMs(timeoutMs)), data,
+                     PrintSocketError);
   for (std::size_t t = 0; t < targets.size(); ++t) {
     if (!result.roundTrips[t]) continue;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*result.roundTrips[t]).count();

@@ -78,8 +78,8 @@ int DownloadFile(int kind, const char* address, int family, const char* fileName
 int UploadFile(int kind, const char* address, int family, const char* fileName,
                const char* community) {
   if (kind != 1 && kind != 2) return kZarnUnknownFamily;
-  return StartTransfer(kind == 1 ? Transfer::UploadFile : Transfer::UploadConfig, address,
-                       family, fileName, 0, community);
+  return StartTransfer(kind == 1 ? Transfer::UploadFile : Transfer::UploadConfig, address, family,
+                       fileName, 0, community);
 }
 
 }  // namespace cvd::radio

@@ -39,8 +39,8 @@ int SetMibObjects(const char* address, _smObj* objects, int count, const char* c
 
 int GetMibTable(const char* address, char** columnOids, _smObj** rows, int* rowCount,
                 int* columnCount, const char* community, long timeoutMs, int retries) {
-  if (columnOids == nullptr || rows == nullptr || rowCount == nullptr ||
-      columnCount == nullptr || *rowCount <= 0 || *columnCount <= 0 || community == nullptr)
+  if (columnOids == nullptr || rows == nullptr || rowCount == nullptr || columnCount == nullptr ||
+      *rowCount <= 0 || *columnCount <= 0 || community == nullptr)
     return kZarnBadArgument;
   std::lock_guard lock(gTableLock);
   return GetTable(address, columnOids, rows, rowCount, columnCount, community,
@@ -77,12 +77,11 @@ int GetIfTable(const char* address, _smObj** rows, int* rowCount, int ifIndex,
   }
   columns[kIfColumnCount] = nullptr;
   int columnCount = kIfColumnCount;
-  return GetMibTable(address, columns, rows, rowCount, &columnCount, community, timeoutMs,
-                     retries);
+  return GetMibTable(address, columns, rows, rowCount, &columnCount, community, timeoutMs, retries);
 }
 
-int GetMib2Config(const char* address, char (*values)[256], const char* community,
-                  long timeoutMs, int retries) {
+int GetMib2Config(const char* address, char (*values)[256], const char* community, long timeoutMs,
+                  int retries) {
   if (values == nullptr) return kZarnBadArgument;
   // sysDescr, sysContact, sysLocation, sysObjectID.
   const char* oids[] = {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.6.0",

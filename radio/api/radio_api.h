@@ -28,20 +28,19 @@ int GetMibTable(const char* address, char** columnOids, _smObj** rows, int* rowC
                 int* columnCount, const char* community, long timeoutMs, int retries);
 int GetIfTable(const char* address, _smObj** rows, int* rowCount, int ifIndex,
                const char* community, long timeoutMs, int retries);
-int GetMib2Config(const char* address, char (*values)[256], const char* community,
-                  long timeoutMs, int retries);
+int GetMib2Config(const char* address, char (*values)[256], const char* community, long timeoutMs,
+                  int retries);
 
 // The single requests themselves (no lock, no clamps).
 int GetObjects(const char* address, _smObj* objects, int count, const char* community,
                int timeoutMs, int retries);
 int SetObjects(const char* address, _smObj* objects, int count, const char* community,
                int timeoutMs, int retries);
-int GetTable(const char* address, char** columnOids, _smObj** rows, int* rowCount,
-             int* columnCount, const char* community, int timeoutMs, int retries);
+int GetTable(const char* address, char** columnOids, _smObj** rows, int* rowCount, int* columnCount,
+             const char* community, int timeoutMs, int retries);
 
 // Radio objects.
-int GetRadioConfig(const char* address, int* family, char (*values)[256],
-                   const char* community);
+int GetRadioConfig(const char* address, int* family, char (*values)[256], const char* community);
 int GetFWParams(const char* address, int family, char (*values)[256], const char* community);
 int ActivateFWImage(const char* address, int family, int image, const char* community);
 int DownloadFile(int kind, const char* address, int family, const char* fileName, int index,

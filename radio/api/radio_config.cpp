@@ -19,8 +19,8 @@ struct FamilyProbe {
 const std::vector<FamilyProbe>& Probes() {
   static const std::vector<FamilyProbe> probes = {
       {kFamily1,
-       {E(".1.1.1.1.1.3.0"), E(".1.1.1.1.1.4.1.0"), E(".1.1.1.1.1.4.5.0"),
-        E(".1.1.1.1.1.5.1.0"), E(".1.1.1.1.1.16.0"), E(".1.1.1.2.1.1.0")}},
+       {E(".1.1.1.1.1.3.0"), E(".1.1.1.1.1.4.1.0"), E(".1.1.1.1.1.4.5.0"), E(".1.1.1.1.1.5.1.0"),
+        E(".1.1.1.1.1.16.0"), E(".1.1.1.2.1.1.0")}},
       {kFamily2,
        {E(".5.2.9.0"), E(".5.2.1.0"), E(".5.2.2.0"), E(".5.2.4.0"), E(".2.1.1.2.1.1.0"),
         E(".2.1.1.2.1.2.0"), E(".2.1.1.2.2.1.0")}},
@@ -62,14 +62,12 @@ std::size_t RadioConfigValueCount(int family) {
   return 0;
 }
 
-int GetRadioConfig(const char* address, int* family, char (*values)[256],
-                   const char* community) {
+int GetRadioConfig(const char* address, int* family, char (*values)[256], const char* community) {
   if (values == nullptr || family == nullptr || address == nullptr) return kZarnBadArgument;
   *family = kFamilyNone;
   if (strnlen(address, 64) > 63) return kZarnBadAddress;
   std::string text(address);
-  if (text.find(':') != std::string::npos)
-    return ReadRelayedUnit(text, family, values, community);
+  if (text.find(':') != std::string::npos) return ReadRelayedUnit(text, family, values, community);
   int result = kZarnNoReply;
   for (const FamilyProbe& probe : Probes()) {
     result = ReadRadioObjects(address, probe.oids, values, community);

@@ -5,13 +5,13 @@
 
 namespace cvd::radio {
 
-int ReadRadioObjects(const char* address, const std::vector<std::string>& oids,
-                     char (*values)[256], const char* community) {
+int ReadRadioObjects(const char* address, const std::vector<std::string>& oids, char (*values)[256],
+                     const char* community) {
   std::vector<_smObj> objects(oids.size());
   for (std::size_t i = 0; i < oids.size(); ++i)
     CopyText(objects[i].oid, sizeof objects[i].oid, oids[i]);
-  int result = GetMibObjects(address, objects.data(), static_cast<int>(objects.size()),
-                             community, kRadioTimeoutMs, kRadioAttempts);
+  int result = GetMibObjects(address, objects.data(), static_cast<int>(objects.size()), community,
+                             kRadioTimeoutMs, kRadioAttempts);
   if (result != kZarnSuccess) return result;
   for (std::size_t i = 0; i < oids.size(); ++i) CopyText(values[i], 256, objects[i].value);
   return kZarnSuccess;

@@ -25,8 +25,8 @@ inline constexpr long kRadioTimeoutMs = 3000;
 inline constexpr int kRadioAttempts = 3;
 
 // One GET of the objects; on success their value texts go to values in order.
-int ReadRadioObjects(const char* address, const std::vector<std::string>& oids,
-                     char (*values)[256], const char* community);
+int ReadRadioObjects(const char* address, const std::vector<std::string>& oids, char (*values)[256],
+                     const char* community);
 
 // One SET of the objects (oid, type, value text).
 struct RadioWrite {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "radio/api/radio_api.h"
-#include "snmp/snmp_session.h"
 #include "radio/api/value_text.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::radio {
 
@@ -43,8 +43,8 @@ int JudgeReply(const SnmpPdu* reply) {
 
 // Sends the request from a session on localPort and judges the reply; the reply is handed
 // out for a GET to read.
-int Exchange(std::uint16_t localPort, SnmpPdu& request, const SnmpIpAddress& agent,
-             int timeoutMs, int retries, std::unique_ptr<SnmpPdu>& reply) {
+int Exchange(std::uint16_t localPort, SnmpPdu& request, const SnmpIpAddress& agent, int timeoutMs,
+             int retries, std::unique_ptr<SnmpPdu>& reply) {
   SnmpSession session;
   session.OpenSessionPort(localPort, timeoutMs, retries);
   session.StartReceiveThread();
@@ -99,8 +99,8 @@ int SetObjects(const char* address, _smObj* objects, int count, const char* comm
   }
 }
 
-int GetTable(const char* address, char** columnOids, _smObj** rows, int* rowCount,
-             int* columnCount, const char* community, int timeoutMs, int retries) {
+int GetTable(const char* address, char** columnOids, _smObj** rows, int* rowCount, int* columnCount,
+             const char* community, int timeoutMs, int retries) {
   SnmpIpAddress agent;
   if (!ParseAddress(address, agent)) {
     std::fputs("getTable: bad IP addr\n", stderr);

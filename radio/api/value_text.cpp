@@ -24,8 +24,8 @@ std::string_view FieldText(const char* field, std::size_t size) {
 namespace {
 
 bool IsUnsigned32(std::uint8_t syntax) {
-  return syntax == kSyntaxCounter32 || syntax == kSyntaxGauge32 ||
-         syntax == kSyntaxTimeTicks || syntax == kSyntaxUInteger32;
+  return syntax == kSyntaxCounter32 || syntax == kSyntaxGauge32 || syntax == kSyntaxTimeTicks ||
+         syntax == kSyntaxUInteger32;
 }
 
 }  // namespace

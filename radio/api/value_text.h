@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "snmp/snmp_varbind.h"
 #include "radio/api/zarn_server_api.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::radio {
 

@@ -26,14 +26,14 @@ typedef struct _smObj {
 /* Result codes of every operation (-1 and -5 are not used as results). */
 enum ZarnResult {
   kZarnSuccess = 1,
-  kZarnSnmpFailure = -2,     /* SNMP library, socket or table walk failure */
-  kZarnBadArgument = -3,     /* null pointer, count or capacity <= 0 */
-  kZarnUnknownFamily = -4,   /* radio family or transfer kind without objects */
+  kZarnSnmpFailure = -2,   /* SNMP library, socket or table walk failure */
+  kZarnBadArgument = -3,   /* null pointer, count or capacity <= 0 */
+  kZarnUnknownFamily = -4, /* radio family or transfer kind without objects */
   kZarnNoReply = -6,
-  kZarnMarkedReply = -7,     /* reply from another address, or undecodable */
-  kZarnAgentError = -8,      /* non-zero error-status */
+  kZarnMarkedReply = -7, /* reply from another address, or undecodable */
+  kZarnAgentError = -8,  /* non-zero error-status */
   kZarnVarbindCount = -9,
-  kZarnBadAddress = -10,     /* not dotted IPv4 text */
+  kZarnBadAddress = -10, /* not dotted IPv4 text */
   kZarnUnsupportedType = -11,
   kZarnTooManyColumns = -12,
   kZarnTooManyRows = -13,
@@ -43,14 +43,14 @@ enum ZarnResult {
 /* Per-host value of PingMulti for a host text that is not a usable dotted address. */
 #define ZARN_PING_UNUSABLE_HOST (-1)
 
-ZARN_API int getMibObjects(const char* address, _smObj* objects, int count,
-                           const char* community, long timeoutMs, int retries);
-ZARN_API int setMibObjects(const char* address, _smObj* objects, int count,
-                           const char* community, long timeoutMs, int retries);
+ZARN_API int getMibObjects(const char* address, _smObj* objects, int count, const char* community,
+                           long timeoutMs, int retries);
+ZARN_API int setMibObjects(const char* address, _smObj* objects, int count, const char* community,
+                           long timeoutMs, int retries);
 ZARN_API int getMibTable(const char* address, char** columnOids, _smObj** rows, int* rowCount,
                          int* columnCount, const char* community, long timeoutMs, int retries);
-ZARN_API int getIfTable(char* address, _smObj** rows, int* rowCount, int ifIndex,
-                        char* community, long timeoutMs, int retries);
+ZARN_API int getIfTable(char* address, _smObj** rows, int* rowCount, int ifIndex, char* community,
+                        long timeoutMs, int retries);
 ZARN_API int getMIB2Config(char* address, char values[][256], char* community, long timeoutMs,
                            int retries);
 

@@ -68,8 +68,8 @@ void MessageLogger::Log(int level, const char* format, ...) {
   if (level > level_) return;
   va_list args;
   va_start(args, format);
-  std::string text = Stamp(clock_()) + (level == kLogError ? kErrorPrefix : "") +
-                     Format(format, args);
+  std::string text =
+      Stamp(clock_()) + (level == kLogError ? kErrorPrefix : "") + Format(format, args);
   va_end(args);
   if (!EndsWithLineFeed(format)) text += '\n';
 

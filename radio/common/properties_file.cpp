@@ -26,10 +26,8 @@ std::string_view TrimRight(std::string_view text) {
 }  // namespace
 
 void PropertiesFile::Load(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"),
-                                                        &std::fclose);
-  if (!file)
-    throw PropertiesError("Could not open '" + path + "' for reading properties.");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+  if (!file) throw PropertiesError("Could not open '" + path + "' for reading properties.");
   char buffer[kLineBuffer];
   while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
     std::string_view line = TrimRight(TrimLeft(buffer));

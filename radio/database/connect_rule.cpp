@@ -26,12 +26,14 @@ std::string Braced(std::string_view value) {
 DataSourceChoice ChooseDataSource(std::string_view setting) {
   if (FoundAfterFirst(setting, "sqlserver") && FoundAfterFirst(setting, "="))
     return {std::string(setting.substr(setting.rfind('=') + 1)), true};
-  if (FoundAfterFirst(setting, ":")) return {std::string(setting.substr(setting.rfind(':') + 1)), false};
+  if (FoundAfterFirst(setting, ":"))
+    return {std::string(setting.substr(setting.rfind(':') + 1)), false};
   return {std::string(setting), false};
 }
 
 RadioDataSource RadioDataSourceFrom(const PropertiesFile& properties) {
-  const DataSourceChoice choice = ChooseDataSource(properties.Get("DataSource", kDefaultDataSource));
+  const DataSourceChoice choice =
+      ChooseDataSource(properties.Get("DataSource", kDefaultDataSource));
   RadioDataSource source{choice.dsn, std::nullopt, std::nullopt};
   if (choice.withLogin) {
     source.user = properties.Get(kDataSourceUserKey, "");

@@ -30,8 +30,8 @@ class CDbBrivoltPDC : public RadioDatabase {
   int updateAlarmAndRSSI(const std::vector<UnitEntry>& units, std::string& error);
 
   using RadioDatabase::OpenForAppend;
-  using RadioDatabase::ReportError;
   using RadioDatabase::perfStatsSet;
+  using RadioDatabase::ReportError;
 };
 
 }  // namespace cvd::radio

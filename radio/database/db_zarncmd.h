@@ -13,9 +13,9 @@ namespace cvd::radio {
 
 enum ZarncmdDbResult {
   kCmdDbSuccess = 0,
-  kCmdDbFailed = 1,          // ODBC error in ExecSQL
+  kCmdDbFailed = 1,  // ODBC error in ExecSQL
   kCmdDbMissingArgument = 2,
-  kCmdDbConnectFailed = 3,   // ODBC error while connecting
+  kCmdDbConnectFailed = 3,  // ODBC error while connecting
   kCmdDbNoTransactions = 4,
   kCmdDbReadOnly = 5,
 };

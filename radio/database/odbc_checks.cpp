@@ -8,8 +8,8 @@ namespace cvd::radio {
 bool IsReadOnly(db::Connection& connection) {
   char answer[8] = {};
   SQLSMALLINT length = 0;
-  const SQLRETURN rc = SQLGetInfo(connection.handle(), SQL_DATA_SOURCE_READ_ONLY, answer,
-                                  sizeof answer, &length);
+  const SQLRETURN rc =
+      SQLGetInfo(connection.handle(), SQL_DATA_SOURCE_READ_ONLY, answer, sizeof answer, &length);
   return SQL_SUCCEEDED(rc) && answer[0] == 'Y';
 }
 

@@ -20,8 +20,7 @@ constexpr const char* kCannotAppend = "Unable to append records to [%s] table";
 
 }  // namespace
 
-RadioDatabase::RadioDatabase(MessageLogger& log, Flavour flavour)
-    : log_(log), flavour_(flavour) {}
+RadioDatabase::RadioDatabase(MessageLogger& log, Flavour flavour) : log_(log), flavour_(flavour) {}
 
 RadioDatabase::~RadioDatabase() = default;
 
@@ -83,8 +82,7 @@ void RadioDatabase::Disconnect() {
   connection_.reset();
 }
 
-int RadioDatabase::ReportError(const char* method, const db::DbError& failure,
-                               std::string& error) {
+int RadioDatabase::ReportError(const char* method, const db::DbError& failure, std::string& error) {
   log_.Log(kLogError, "CDBException in %s::%s(): ODBC RETCODE = %d\n%s%s", flavour_.className,
            method, kOdbcErrorReturn, StateText(failure).c_str(), failure.driverMessage().c_str());
   error = failure.driverMessage();

@@ -23,7 +23,7 @@ enum RadioDbResult {
   kDbConnectFailed = 4,    // ODBC error while connecting
   kDbNoRecords = 6,        // no matching Equipment rows
   kDbMissingArgument = 10,
-  kDbReadOnly = 11,        // read-only data source, or a table that cannot take rows
+  kDbReadOnly = 11,  // read-only data source, or a table that cannot take rows
   kDbNoTransactions = 12,
 };
 
@@ -56,9 +56,9 @@ class RadioDatabase {
 
  protected:
   struct Flavour {
-    const char* className;      // in the error reports: "CZarnDatabase"
-    int connectedLevel;         // level of "Connected to database."
-    bool logsRefusals;          // logs a read-only or transaction-less data source
+    const char* className;  // in the error reports: "CZarnDatabase"
+    int connectedLevel;     // level of "Connected to database."
+    bool logsRefusals;      // logs a read-only or transaction-less data source
   };
   RadioDatabase(MessageLogger& log, Flavour flavour);
 

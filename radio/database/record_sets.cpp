@@ -53,9 +53,7 @@ db::Param Optional(const std::optional<T>& value) {
 
 }  // namespace
 
-std::string LocalDateTimeText(std::time_t when) {
-  return LocalTimeText(when, "%Y-%m-%d %H:%M:%S");
-}
+std::string LocalDateTimeText(std::time_t when) { return LocalTimeText(when, "%Y-%m-%d %H:%M:%S"); }
 
 void CRSEquipment::SetFilter(std::string filter, std::vector<db::Param> params) {
   filter_ = std::move(filter);

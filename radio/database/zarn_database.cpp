@@ -21,8 +21,7 @@ int CZarnDatabase::getAvailPollEquipment(CRSEquipment*& records, std::string& er
   return getEquipmentRecords(records, error, filter);
 }
 
-int CZarnDatabase::getPerfPollEquipment(int category, CRSEquipment*& records,
-                                        std::string& error) {
+int CZarnDatabase::getPerfPollEquipment(int category, CRSEquipment*& records, std::string& error) {
   const std::string filter = "Category IN (" + std::to_string(category) +
                              ") AND (PerformancePoll=" + kPerformancePollLiteral + ")";
   return getEquipmentRecords(records, error, filter);
@@ -63,8 +62,8 @@ int CZarnDatabase::AddPerfStatsData(const std::vector<PerfSample>& samples, std:
 
 int CZarnDatabase::updatePartnerID(std::int32_t equipmentId, const std::string& partner,
                                    std::string& error) {
-  return ExecSQL("UPDATE Equipment SET PartnerID = ? WHERE EquipmentID = ?",
-                 {partner, equipmentId}, error);
+  return ExecSQL("UPDATE Equipment SET PartnerID = ? WHERE EquipmentID = ?", {partner, equipmentId},
+                 error);
 }
 
 }  // namespace cvd::radio

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "radio/common/c_numbers.h"
-#include "testsupport/fuzz_input_file.h"
 #include "radio/common/properties_file.h"
+#include "testsupport/fuzz_input_file.h"
 
 namespace {
 

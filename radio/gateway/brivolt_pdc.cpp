@@ -4,13 +4,13 @@
 #include <string>
 
 #include "radio/common/c_numbers.h"
+#include "radio/common/message_logger.h"
+#include "radio/common/program_folder.h"
+#include "radio/common/properties_file.h"
 #include "radio/database/connect_rule.h"
 #include "radio/database/db_brivolt_pdc.h"
 #include "radio/gateway/gateway_collector.h"
 #include "radio/gateway/instance_lock.h"
-#include "radio/common/message_logger.h"
-#include "radio/common/program_folder.h"
-#include "radio/common/properties_file.h"
 
 namespace cvd::radio {
 

@@ -46,8 +46,7 @@ DiagnosticRecords ReadDiagnosticTable(const snmp::SnmpTable& table, const std::s
     }
     PerfSample sample;
     sample.ipAddress = gateway + ":" + std::to_string(network) + ":" + std::to_string(unit);
-    sample.collectionTime =
-        now - static_cast<std::time_t>(highestRecord - record) * delaySeconds;
+    sample.collectionTime = now - static_cast<std::time_t>(highestRecord - record) * delaySeconds;
     sample.recType = "N";
     sample.interval = static_cast<std::int16_t>(delaySeconds);
     const int rssi = CellValue(table, row, 2);

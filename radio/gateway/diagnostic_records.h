@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "radio/database/db_brivolt_pdc.h"
 #include "radio/common/message_logger.h"
+#include "radio/database/db_brivolt_pdc.h"
 #include "radio/database/radio_records.h"
 #include "snmp/snmp_table.h"
 

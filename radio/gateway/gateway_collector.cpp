@@ -30,8 +30,8 @@ int GatewayCollector::CollectGateway(const std::string& gateway, int timeoutMs, 
   log_.Log(kLogDetail, "Getting network polling delays and status ...");
   std::array<NetworkSettings, kLastGatewayNetwork + 1> networks{};
   snmp::SnmpTable config;
-  if (int code = getMibTableObj(config, ConfigColumns(), gateway, readCommunity, timeoutMs,
-                                attempts);
+  if (int code =
+          getMibTableObj(config, ConfigColumns(), gateway, readCommunity, timeoutMs, attempts);
       code != kPdcSuccess)
     return code;
   for (int row = 0; row < std::min(config.rows, kLastGatewayNetwork); ++row) {

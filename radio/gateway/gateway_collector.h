@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "radio/database/db_brivolt_pdc.h"
 #include "radio/common/message_logger.h"
+#include "radio/database/db_brivolt_pdc.h"
 #include "snmp/snmp_table.h"
 
 namespace cvd::radio {
@@ -48,8 +48,8 @@ class GatewayCollector {
                      int attempts);
   // Sets the network's clear object to 1: 0, 10 for a network outside 1 to 5, 14 when the
   // gateway did not take the SET.
-  int clearPerfDataTable(const std::string& gateway, int network,
-                         const std::string& writeCommunity, int timeoutMs, int attempts);
+  int clearPerfDataTable(const std::string& gateway, int network, const std::string& writeCommunity,
+                         int timeoutMs, int attempts);
   // Stores a network's diagnostic table (diagnostic_records.h) and updates its units: 0, 3
   // after an ODBC error (rows stored before it stay, units are not updated), 11 when
   // PerfStats cannot take rows, or the reconnect code.

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "radio/api/zarn_server_api.h"
 #include "radio/gateway/gateway_collector.h"
 #include "radio/gateway/gateway_objects.h"
 #include "snmp/snmp_exceptions.h"
 #include "snmp/snmp_session.h"
-#include "radio/api/zarn_server_api.h"
 
 namespace cvd::radio {
 

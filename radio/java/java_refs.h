@@ -8,9 +8,9 @@
 namespace cvd::radio::jni {
 
 struct JavaRefs {
-  jclass stringClass = nullptr;  // global reference to java/lang/String
-  jclass valueClass = nullptr;   // global reference to ZarnSnmpApi$snmpData
-  jobject charset = nullptr;     // global reference to the charset of every string: UTF-8
+  jclass stringClass = nullptr;         // global reference to java/lang/String
+  jclass valueClass = nullptr;          // global reference to ZarnSnmpApi$snmpData
+  jobject charset = nullptr;            // global reference to the charset of every string: UTF-8
   jmethodID stringFromBytes = nullptr;  // String(byte[], Charset)
   jmethodID getBytes = nullptr;         // byte[] String.getBytes(Charset)
   jfieldID sOid = nullptr;

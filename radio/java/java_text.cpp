@@ -54,8 +54,8 @@ jstring NewJavaString(JNIEnv* env, const char* text, std::size_t size) {
   if (!bytes) return nullptr;
   env->SetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<const jbyte*>(text));
   if (env->ExceptionCheck()) return nullptr;
-  jobject string = env->NewObject(Refs().stringClass, Refs().stringFromBytes, bytes.get(),
-                                  Refs().charset);
+  jobject string =
+      env->NewObject(Refs().stringClass, Refs().stringFromBytes, bytes.get(), Refs().charset);
   if (env->ExceptionCheck()) return nullptr;
   return static_cast<jstring>(string);
 }

@@ -15,8 +15,7 @@ namespace {
 // holds a NUL of its own (a cut OID would name another object, a cut value would write
 // another value).
 bool CopyField(char* field, std::size_t fieldSize, const NativeText& text) {
-  if (!text || text.size() >= fieldSize || std::strlen(text.data()) != text.size())
-    return false;
+  if (!text || text.size() >= fieldSize || std::strlen(text.data()) != text.size()) return false;
   std::memcpy(field, text.data(), text.size() + 1);
   return true;
 }
@@ -86,8 +85,7 @@ void WriteValues(JNIEnv* env, jobjectArray objects, const std::vector<_smObj>& r
   }
 }
 
-bool WriteText(JNIEnv* env, jobjectArray strings, jsize index, const char* text,
-               std::size_t size) {
+bool WriteText(JNIEnv* env, jobjectArray strings, jsize index, const char* text, std::size_t size) {
   LocalRef<jstring> string(env, NewJavaString(env, text, size));
   if (!string) return false;
   env->SetObjectArrayElement(strings, index, string.get());
@@ -105,8 +103,7 @@ RecordTable::RecordTable(int rows, int columns)
   for (int r = 0; r < rows; ++r) rowPointers_.push_back(cells_.data() + std::size_t(r) * columns_);
 }
 
-void RecordTable::WriteCells(JNIEnv* env, jobjectArray rows, int rowCount,
-                             int columnCount) const {
+void RecordTable::WriteCells(JNIEnv* env, jobjectArray rows, int rowCount, int columnCount) const {
   const JavaRefs& refs = Refs();
   rowCount = std::min(rowCount, int(env->GetArrayLength(rows)));
   for (int r = 0; r < rowCount; ++r) {

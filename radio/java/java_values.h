@@ -34,8 +34,7 @@ void WriteValues(JNIEnv* env, jobjectArray objects, const std::vector<_smObj>& r
 
 // A text of a field of `size` bytes into element `index` of a String[]. False when the
 // string could not be made (an exception is then pending).
-bool WriteText(JNIEnv* env, jobjectArray strings, jsize index, const char* text,
-               std::size_t size);
+bool WriteText(JNIEnv* env, jobjectArray strings, jsize index, const char* text, std::size_t size);
 
 // Value texts into a String[]: elements [0, min(length, count)).
 void WriteTexts(JNIEnv* env, jobjectArray values, const char (*texts)[256], std::size_t count);

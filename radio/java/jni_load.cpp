@@ -65,8 +65,8 @@ bool Load(JNIEnv* env) {
   gRefs.sOid = env->GetFieldID(gRefs.valueClass, "sOid", "Ljava/lang/String;");
   gRefs.sVal = env->GetFieldID(gRefs.valueClass, "sVal", "Ljava/lang/String;");
   gRefs.nType = env->GetFieldID(gRefs.valueClass, "nType", "I");
-  return gRefs.stringFromBytes != nullptr && gRefs.getBytes != nullptr &&
-         gRefs.sOid != nullptr && gRefs.sVal != nullptr && gRefs.nType != nullptr;
+  return gRefs.stringFromBytes != nullptr && gRefs.getBytes != nullptr && gRefs.sOid != nullptr &&
+         gRefs.sVal != nullptr && gRefs.nType != nullptr;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Natives of the ICMP operations: isIPReachable and pollNodes (PingMulti).
 #include <com_Vantorel_ZarnNative_ZarnSnmpApi.h>
 
+#include "radio/api/zarn_server_api.h"
 #include "radio/java/java_text.h"
 #include "radio/java/java_values.h"
-#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio::jni;
 
@@ -59,10 +59,11 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_isIPReachable(
 }
 
 // hosts and rtt must hold count elements. rtt is written in place.
-JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_pollNodes(
-    JNIEnv* env, jclass, jobjectArray hosts, jint count, jlong timeout, jintArray rtt) {
-  if (count <= 0 || !Holds(env, hosts, count) || !Holds(env, rtt, count))
-    return kZarnBadArgument;
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_pollNodes(JNIEnv* env, jclass,
+                                                                          jobjectArray hosts,
+                                                                          jint count, jlong timeout,
+                                                                          jintArray rtt) {
+  if (count <= 0 || !Holds(env, hosts, count) || !Holds(env, rtt, count)) return kZarnBadArgument;
   NativeTextList hostTexts;
   if (!hostTexts.Read(env, hosts, count)) return kZarnBadArgument;
   PinnedInts times(env, rtt);

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "radio/api/zarn_server_api.h"
 #include "radio/java/java_text.h"
 #include "radio/java/java_values.h"
-#include "radio/api/zarn_server_api.h"
 
 using namespace cvd::radio::jni;
 
@@ -58,14 +58,14 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setMibObjects(
 }
 
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMIB2Config(
-    JNIEnv* env, jclass, jstring address, jobjectArray values, jstring community,
-    jlong timeout, jint retries) {
+    JNIEnv* env, jclass, jstring address, jobjectArray values, jstring community, jlong timeout,
+    jint retries) {
   NativeText addressText(env, address);
   NativeText communityText(env, community);
   if (!addressText || !communityText || values == nullptr) return kZarnBadArgument;
   char texts[kMib2Values][256] = {};
-  int result = getMIB2Config(addressText.data(), texts, communityText.data(),
-                             TimeoutMs(timeout), retries);
+  int result =
+      getMIB2Config(addressText.data(), texts, communityText.data(), TimeoutMs(timeout), retries);
   if (result == kZarnSuccess) WriteTexts(env, values, texts, kMib2Values);
   return result;
 }
@@ -82,8 +82,8 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getIfTable(
   int capacity = ifIndex < 0 ? kIfTableRows : 1;
   RecordTable table(capacity, kIfTableColumns);
   int found = capacity;
-  int result = getIfTable(addressText.data(), table.rows(), &found, ifIndex,
-                          communityText.data(), TimeoutMs(timeout), retries);
+  int result = getIfTable(addressText.data(), table.rows(), &found, ifIndex, communityText.data(),
+                          TimeoutMs(timeout), retries);
   SetFirst(env, rowCount, found);
   if (result == kZarnSuccess) table.WriteCells(env, rows, found, kIfTableColumns);
   return result;
@@ -93,12 +93,10 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getIfTable(
 // columns that many OIDs.
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getMibTable(
     JNIEnv* env, jclass, jstring address, jobjectArray columns, jobjectArray rows,
-    jintArray rowCount, jintArray columnCount, jstring community, jlong timeout,
-    jint retries) {
+    jintArray rowCount, jintArray columnCount, jstring community, jlong timeout, jint retries) {
   NativeText addressText(env, address);
   NativeText communityText(env, community);
-  if (!addressText || !communityText || !HasFirst(env, rowCount) ||
-      !HasFirst(env, columnCount))
+  if (!addressText || !communityText || !HasFirst(env, rowCount) || !HasFirst(env, columnCount))
     return kZarnBadArgument;
   int rowCapacity = First(env, rowCount);
   int columnCapacity = First(env, columnCount);

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "radio/java/java_text.h"
-#include "radio/java/java_values.h"
 #include "radio/api/radio_objects.h"
 #include "radio/api/zarn_server_api.h"
+#include "radio/java/java_text.h"
+#include "radio/java/java_values.h"
 
 using namespace cvd::radio::jni;
 
@@ -24,9 +24,11 @@ constexpr int kMaxRadioValues = 11;
 extern "C" {
 
 // family[0] is written whenever the radio was asked: the family found, or -1.
-JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getRadioConfig(
-    JNIEnv* env, jclass, jstring address, jintArray family, jobjectArray values,
-    jstring community) {
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getRadioConfig(JNIEnv* env, jclass,
+                                                                               jstring address,
+                                                                               jintArray family,
+                                                                               jobjectArray values,
+                                                                               jstring community) {
   NativeText addressText(env, address);
   NativeText communityText(env, community);
   if (!addressText || !communityText || !HasFirst(env, family) || values == nullptr)
@@ -41,8 +43,7 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getRadioConfig(
 }
 
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_getFWParams(
-    JNIEnv* env, jclass, jstring address, jint family, jobjectArray values,
-    jstring community) {
+    JNIEnv* env, jclass, jstring address, jint family, jobjectArray values, jstring community) {
   NativeText addressText(env, address);
   NativeText communityText(env, community);
   if (!addressText || !communityText || values == nullptr) return kZarnBadArgument;
@@ -62,14 +63,15 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_activateFWImage(
 }
 
 // Kept for front ends that still call it: the radios choose their default image themselves.
-JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setDefaultFWImage(
-    JNIEnv*, jclass, jstring, jint, jstring) {
+JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setDefaultFWImage(JNIEnv*, jclass,
+                                                                                  jstring, jint,
+                                                                                  jstring) {
   return 0;
 }
 
 JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_downloadFile(
-    JNIEnv* env, jclass, jint kind, jstring address, jint family, jstring fileName,
-    jint index, jstring community) {
+    JNIEnv* env, jclass, jint kind, jstring address, jint family, jstring fileName, jint index,
+    jstring community) {
   NativeText addressText(env, address);
   NativeText fileNameText(env, fileName);
   NativeText communityText(env, community);
@@ -85,8 +87,7 @@ JNIEXPORT jint JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_uploadFile(
   NativeText fileNameText(env, fileName);
   NativeText communityText(env, community);
   if (!addressText || !fileNameText || !communityText) return kZarnBadArgument;
-  return uploadFile(kind, addressText.data(), family, fileNameText.data(),
-                    communityText.data());
+  return uploadFile(kind, addressText.data(), family, fileNameText.data(), communityText.data());
 }
 
 JNIEXPORT void JNICALL Java_com_Vantorel_ZarnNative_ZarnSnmpApi_setTftpServerAddress(

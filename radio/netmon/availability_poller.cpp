@@ -123,8 +123,7 @@ void AvailabilityPoller::RemoveOrphanRemotes() {
     if (element.role == kRoleAccessPoint) accessPoints.push_back(element.objName);
   std::erase_if(elements_, [&](const AvailRecord& element) {
     if (!IsRemote(element) || element.partner.empty()) return false;
-    if (std::find(accessPoints.begin(), accessPoints.end(), element.partner) !=
-        accessPoints.end())
+    if (std::find(accessPoints.begin(), accessPoints.end(), element.partner) != accessPoints.end())
       return false;
     log_.Log(kLogDetail, "Removing remote <%s> from poll list.", element.objName.c_str());
     return true;
@@ -132,10 +131,9 @@ void AvailabilityPoller::RemoveOrphanRemotes() {
 }
 
 int AvailabilityPoller::CountRemotesNaming(const std::string& ap) const {
-  return static_cast<int>(std::count_if(elements_.begin(), elements_.end(),
-                                        [&](const AvailRecord& e) {
-                                          return IsRemote(e) && e.partner == ap;
-                                        }));
+  return static_cast<int>(
+      std::count_if(elements_.begin(), elements_.end(),
+                    [&](const AvailRecord& e) { return IsRemote(e) && e.partner == ap; }));
 }
 
 AvailRecord* AvailabilityPoller::FindElement(const std::string& name) {
@@ -163,8 +161,8 @@ int AvailabilityPoller::PollAccessPoint(AvailRecord& ap, std::string& error) {
 
   _smObj count{};
   std::strncpy(count.oid, kRemoteCountOid, sizeof count.oid - 1);
-  int result = getMibObjects(ap.objName.c_str(), &count, 1, community.c_str(), timeoutMs_,
-                             retries_);
+  int result =
+      getMibObjects(ap.objName.c_str(), &count, 1, community.c_str(), timeoutMs_, retries_);
   if (result != kZarnSuccess) return fail("Poll FAILED for %s. Error Code = %d", result);
 
   const int remotes = AtoiText(count.value);

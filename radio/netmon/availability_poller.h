@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "radio/netmon/radio_poller.h"
-#include "radio/database/radio_records.h"
 #include "radio/api/zarn_server_api.h"
+#include "radio/database/radio_records.h"
+#include "radio/netmon/radio_poller.h"
 
 namespace cvd::radio {
 

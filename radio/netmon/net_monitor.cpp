@@ -3,16 +3,16 @@
 #include <exception>
 
 #include "radio/common/c_numbers.h"
-#include "radio/database/connect_rule.h"
-#include "radio/netmon/poll_timing.h"
 #include "radio/common/program_folder.h"
 #include "radio/common/properties_file.h"
+#include "radio/database/connect_rule.h"
 #include "radio/database/zarn_database.h"
+#include "radio/netmon/poll_timing.h"
 
 namespace cvd::radio {
 
-void RunMonitorLoop(MonitorClock& clock, AvailabilityPoller& poller,
-                    PerfStatsCollector& collector, MessageLogger& log, int intervalMinutes) {
+void RunMonitorLoop(MonitorClock& clock, AvailabilityPoller& poller, PerfStatsCollector& collector,
+                    MessageLogger& log, int intervalMinutes) {
   for (;;) {
     const unsigned seconds =
         SecondsToNextPoll(static_cast<std::uint64_t>(clock.Now()), intervalMinutes);

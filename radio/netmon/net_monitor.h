@@ -1,8 +1,8 @@
 // ZarnNetMon: settings, log and database at start, then the poll cycles for ever.
 #pragma once
 
-#include "radio/netmon/availability_poller.h"
 #include "radio/common/message_logger.h"
+#include "radio/netmon/availability_poller.h"
 #include "radio/netmon/monitor_clock.h"
 #include "radio/netmon/perf_stats_collector.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "radio/common/c_numbers.h"
 #include "radio/api/zarn_server_api.h"
+#include "radio/common/c_numbers.h"
 
 namespace cvd::radio {
 
@@ -97,8 +97,7 @@ int PerfStatsCollector::CollectFamily(int category) {
   log_.Log(kLogDetail, "Saving perf stats data for %s Radios.", word);
   const int code = database_.AddPerfStatsData(samples, error);
   if (code != kDbSuccess)
-    log_.Log(kLogError, "Error in adding perf stats data for %s Radios. %s", word,
-             error.c_str());
+    log_.Log(kLogError, "Error in adding perf stats data for %s Radios. %s", word, error.c_str());
   else
     log_.Log(kLogProgress, "Success - collecting perf stats data for %s Radios.", word);
   return code;

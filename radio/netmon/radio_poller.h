@@ -5,8 +5,8 @@
 #include <string>
 
 #include "radio/common/message_logger.h"
-#include "radio/netmon/monitor_clock.h"
 #include "radio/database/zarn_database.h"
+#include "radio/netmon/monitor_clock.h"
 
 namespace cvd::radio {
 

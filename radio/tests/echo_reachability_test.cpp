@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/icmp/icmp_echo.h"
+#include "radio/api/zarn_server_api.h"
 #include "radio/tests/radio_agent.h"
 #include "testsupport/veth_network.h"
-#include "radio/api/zarn_server_api.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ int ReachableAsNobody(const char* host) {
 class Loopback : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string why = cvd::radio::testing::EnterTestNetwork(); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = cvd::radio::testing::EnterTestNetwork(); !why.empty())
+      GTEST_SKIP() << why;
   }
 };
 
@@ -90,8 +91,8 @@ class BesideAnotherPinger : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = VethNetwork::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    network_ = std::make_unique<VethNetwork>(std::vector<VethHost>{
-        {{"192.0.2.10"}, true}, {{"192.0.2.11"}, false}});
+    network_ = std::make_unique<VethNetwork>(
+        std::vector<VethHost>{{{"192.0.2.10"}, true}, {{"192.0.2.11"}, false}});
   }
   std::unique_ptr<VethNetwork> network_;
 };

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "snmp/tests/fixture_agent.h"
-#include "radio/tests/radio_agent.h"
 #include "radio/api/zarn_server_api.h"
+#include "radio/tests/radio_agent.h"
+#include "snmp/tests/fixture_agent.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ std::string WritableObjects() {
   return text;
 }
 
-const std::string kObjects = E + ".5.2.1.0 string Radio A\n" + E + ".5.2.2.0 integer -5\n" +
-                             E + ".5.2.3.0 objectid .1.3.6.1.4.1.52173.2\n" + E +
+const std::string kObjects = E + ".5.2.1.0 string Radio A\n" + E + ".5.2.2.0 integer -5\n" + E +
+                             ".5.2.3.0 objectid .1.3.6.1.4.1.52173.2\n" + E +
                              ".5.2.4.0 ipaddress 10.0.0.5\n" + E + ".5.2.5.0 counter 4000000000\n" +
                              E + ".5.2.6.0 gauge 7\n" + E + ".5.2.7.0 timeticks 12345\n" +
                              WritableObjects() + TableObjects();
@@ -72,8 +72,9 @@ TEST_F(RadioSnmp, GetWritesEveryTypeAsText) {
   for (int i = 1; i <= 7; ++i) objects.push_back(Obj(E + ".5.2." + std::to_string(i) + ".0"));
   ASSERT_EQ(getMibObjects("127.0.0.1", objects.data(), 7, "public", 1000, 2), 1);
   std::vector<std::pair<int, std::string>> expected = {
-      {4, "Radio A"}, {2, "-5"}, {6, "1.3.6.1.4.1.52173.2"}, {64, "10.0.0.5"},
-      {65, "4000000000"}, {66, "7"}, {67, "12345"}};
+      {4, "Radio A"},   {2, "-5"},          {6, "1.3.6.1.4.1.52173.2"},
+      {64, "10.0.0.5"}, {65, "4000000000"}, {66, "7"},
+      {67, "12345"}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(objects[i].type, expected[i].first) << i;
     EXPECT_STREQ(objects[i].value, expected[i].second.c_str()) << i;
@@ -82,7 +83,8 @@ TEST_F(RadioSnmp, GetWritesEveryTypeAsText) {
 }
 
 TEST_F(RadioSnmp, SetWritesEachObjectConvertedByItsType) {
-  std::vector<_smObj> objects = {Obj(E + ".5.3.1.0", 2, "  -42"), Obj(E + ".5.3.2.0", 64, "192.0.2.1"),
+  std::vector<_smObj> objects = {Obj(E + ".5.3.1.0", 2, "  -42"),
+                                 Obj(E + ".5.3.2.0", 64, "192.0.2.1"),
                                  Obj(E + ".5.3.3.0", 4, "fw.bin"), Obj(E + ".5.3.4.0", 66, "9"),
                                  Obj(E + ".5.3.6.0", 2, "abc")};
   ASSERT_EQ(setMibObjects("127.0.0.1", objects.data(), 5, "private", 1000, 2), 1);
@@ -105,21 +107,92 @@ struct ResultCase {
 TEST_F(RadioSnmp, ResultCodes) {
   static _smObj one;
   std::vector<ResultCase> cases = {
-      {"count 0", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 0, "public", 2000, 2); }, -3},
-      {"null objects", [] { return setMibObjects("127.0.0.1", nullptr, 1, "private", 2000, 2); }, -3},
-      {"address out of range", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("10.0.0.256", &one, 1, "public", 2000, 2); }, -10},
-      {"null address", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects(nullptr, &one, 1, "public", 2000, 2); }, -10},
-      {"null community", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 1, nullptr, 2000, 2); }, -3},
-      {"host name", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("localhost", &one, 1, "public", 2000, 2); }, -10},
-      {"noSuchName", [] { one = Obj(E + ".5.9.9.0"); return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2); }, -8},
-      {"no agent", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.9", &one, 1, "public", 100, 2); }, -6},
-      {"wrong community", [] { one = Obj("1.3.6.1.2.1.1.1.0"); return getMibObjects("127.0.0.1", &one, 1, "nobody", 100, 1); }, -6},
-      {"bad oid text", [] { one = Obj("1.3.x.1"); return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2); }, -2},
-      {"set BIT STRING", [] { one = Obj(E + ".5.3.1.0", 3, "1"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -11},
-      {"set NULL", [] { one = Obj(E + ".5.3.1.0", 5, ""); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -11},
-      {"set bad IpAddress", [] { one = Obj(E + ".5.3.2.0", 64, "1.2.3"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -2},
-      {"set bad OID value", [] { one = Obj(E + ".5.3.7.0", 6, "9.9"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -2},
-      {"set read-only", [] { one = Obj("1.3.6.1.2.1.1.1.0", 4, "x"); return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2); }, -8},
+      {"count 0",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("127.0.0.1", &one, 0, "public", 2000, 2);
+       },
+       -3},
+      {"null objects", [] { return setMibObjects("127.0.0.1", nullptr, 1, "private", 2000, 2); },
+       -3},
+      {"address out of range",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("10.0.0.256", &one, 1, "public", 2000, 2);
+       },
+       -10},
+      {"null address",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects(nullptr, &one, 1, "public", 2000, 2);
+       },
+       -10},
+      {"null community",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("127.0.0.1", &one, 1, nullptr, 2000, 2);
+       },
+       -3},
+      {"host name",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("localhost", &one, 1, "public", 2000, 2);
+       },
+       -10},
+      {"noSuchName",
+       [] {
+         one = Obj(E + ".5.9.9.0");
+         return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2);
+       },
+       -8},
+      {"no agent",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("127.0.0.9", &one, 1, "public", 100, 2);
+       },
+       -6},
+      {"wrong community",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0");
+         return getMibObjects("127.0.0.1", &one, 1, "nobody", 100, 1);
+       },
+       -6},
+      {"bad oid text",
+       [] {
+         one = Obj("1.3.x.1");
+         return getMibObjects("127.0.0.1", &one, 1, "public", 2000, 2);
+       },
+       -2},
+      {"set BIT STRING",
+       [] {
+         one = Obj(E + ".5.3.1.0", 3, "1");
+         return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2);
+       },
+       -11},
+      {"set NULL",
+       [] {
+         one = Obj(E + ".5.3.1.0", 5, "");
+         return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2);
+       },
+       -11},
+      {"set bad IpAddress",
+       [] {
+         one = Obj(E + ".5.3.2.0", 64, "1.2.3");
+         return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2);
+       },
+       -2},
+      {"set bad OID value",
+       [] {
+         one = Obj(E + ".5.3.7.0", 6, "9.9");
+         return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2);
+       },
+       -2},
+      {"set read-only",
+       [] {
+         one = Obj("1.3.6.1.2.1.1.1.0", 4, "x");
+         return setMibObjects("127.0.0.1", &one, 1, "private", 2000, 2);
+       },
+       -8},
   };
   for (const ResultCase& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
   EXPECT_TRUE(agent_->SetLog().empty()) << "nothing refused may reach the radio";
@@ -167,22 +240,32 @@ TEST_F(RadioSnmp, TableWithAHoleAndCapacities) {
   for (auto& r : storage) rows.push_back(r.data());
 
   int rowCount = 5, columnCount = 2;
-  EXPECT_EQ(getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2), -13);
+  EXPECT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      -13);
   EXPECT_EQ(rowCount, 10);
   EXPECT_STREQ(storage[0][0].oid, "untouched");
 
   rowCount = 12, columnCount = 1;
-  EXPECT_EQ(getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2), -12);
+  EXPECT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      -12);
   EXPECT_EQ(rowCount, 10);
   EXPECT_EQ(columnCount, 2);
 
   rowCount = 0, columnCount = 2;
-  EXPECT_EQ(getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2), -3);
+  EXPECT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      -3);
   rowCount = 12;
-  EXPECT_EQ(getMibTable("10.0.0.256", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2), -10);
+  EXPECT_EQ(
+      getMibTable("10.0.0.256", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      -10);
 
   rowCount = 12, columnCount = 2;
-  ASSERT_EQ(getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2), 1);
+  ASSERT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      1);
   ASSERT_EQ(rowCount, 10);
   EXPECT_EQ(storage[1][1].type, 4);
   EXPECT_STREQ(storage[1][1].value, "link2");
@@ -197,7 +280,9 @@ TEST_F(RadioSnmp, TableWithAHoleAndCapacities) {
   // A walk that gets no answer changes no count.
   agent_->Pause();
   rowCount = 12, columnCount = 2;
-  EXPECT_EQ(getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 100, 1), -2);
+  EXPECT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 100, 1),
+      -2);
   EXPECT_EQ(rowCount, 12);
   agent_->Resume();
 }
@@ -274,14 +359,16 @@ TEST_F(RadioRelay, MarkedShortAndUntypedReplies) {
       161);
 
   std::vector<_smObj> objects;
-  for (int i = 0; i < 5; ++i) objects.push_back(Obj("1.3.6.1.2.1.1." + std::to_string(i + 1) + ".0", 0, "old"));
+  for (int i = 0; i < 5; ++i)
+    objects.push_back(Obj("1.3.6.1.2.1.1." + std::to_string(i + 1) + ".0", 0, "old"));
   EXPECT_EQ(getMibObjects("127.0.0.1", objects.data(), 5, "public", 200, 1), -7);
   _smObj set = Obj("1.3.6.1.2.1.1.5.0", 2, "1");
   EXPECT_EQ(setMibObjects("127.0.0.1", &set, 1, "private", 200, 1), -7);
 
   mode = MissingVarbind;
   EXPECT_EQ(getMibObjects("127.0.0.1", objects.data(), 5, "public", 200, 1), -9);
-  EXPECT_EQ(setMibObjects("127.0.0.1", &set, 1, "private", 200, 1), 1) << "a SET reply's bindings are not examined";
+  EXPECT_EQ(setMibObjects("127.0.0.1", &set, 1, "private", 200, 1), 1)
+      << "a SET reply's bindings are not examined";
 
   mode = Counter64Third;
   EXPECT_EQ(getMibObjects("127.0.0.1", objects.data(), 5, "public", 200, 1), -11);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/netns.h"
 #include "snmp/tests/snmpd_agent.h"
+#include "testsupport/netns.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::radio::testing {
@@ -30,10 +30,11 @@ class RadioAgent {
     std::string config =
         "sysDescr Test radio\nsysContact ops@example.org\nsysLocation Mast 4\n"
         "sysObjectID .1.3.6.1.4.1.52173.1\n"
-        "pass_persist ." + std::string(kEnterprise) + " /usr/bin/python3 " RADIO_AGENT_SCRIPT
-        " " + objectsPath().string() + " " + logPath().string() + "\n";
-    snmpd_ = std::make_unique<snmp::testing::Snmpd>(dir_.path(), config,
-                                                    snmp::testing::SnmpdEndpoint{address, 161, clients});
+        "pass_persist ." +
+        std::string(kEnterprise) + " /usr/bin/python3 " RADIO_AGENT_SCRIPT " " +
+        objectsPath().string() + " " + logPath().string() + "\n";
+    snmpd_ = std::make_unique<snmp::testing::Snmpd>(
+        dir_.path(), config, snmp::testing::SnmpdEndpoint{address, 161, clients});
     WaitForRadioObjects(address);
   }
 

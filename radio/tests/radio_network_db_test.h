@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "radio/tests/radio_agent.h"
 #include "radio/database/testing/radio_db_test.h"
+#include "radio/tests/radio_agent.h"
 
 namespace cvd::radio::testing {
 

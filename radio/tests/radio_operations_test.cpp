@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "radio/api/zarn_server_api.h"
 #include "radio/tests/radio_agent.h"
 #include "testsupport/veth_network.h"
-#include "radio/api/zarn_server_api.h"
 
 namespace {
 
@@ -28,15 +28,16 @@ std::string Family7Radio() {
                      ".5.4.1.9.0 string 2.0.9\n" + E + ".5.4.1.10.0 integer 1\n" + E +
                      ".5.4.1.8.0 integer 1\n" + E + ".5.3.2.0 ipaddress 0.0.0.0\n" + E +
                      ".5.3.3.0 string none\n" + E + ".5.3.5.0 integer 0\n" + E +
-                     ".7.2.2.3.1.1.3.17 string unit\n" + E + ".7.2.2.3.1.2.3.17 integer 5\n" +
-                     E + ".7.2.2.3.1.6.3.17 string up\n";
+                     ".7.2.2.3.1.1.3.17 string unit\n" + E + ".7.2.2.3.1.2.3.17 integer 5\n" + E +
+                     ".7.2.2.3.1.6.3.17 string up\n";
   // Transfer objects are indexed by station address and file name; snmpd wants them present.
   for (const char* base : {".5.4.1.1.1.3", ".5.4.2.2.1.3"})
     for (const char* station : {".127.0.0.1", ".192.0.2.1"}) {
       text += E + base + station + ".2.97.98 integer 0\n";
       text += E + base + station + ".3.102.200.122 integer 0\n";
     }
-  for (int n = 1; n <= 12; ++n) text += E + ".1.1.1.1.1.1." + std::to_string(n) + ".0 integer " + std::to_string(n) + "\n";
+  for (int n = 1; n <= 12; ++n)
+    text += E + ".1.1.1.1.1.1." + std::to_string(n) + ".0 integer " + std::to_string(n) + "\n";
   return text;
 }
 
@@ -101,14 +102,19 @@ TEST_F(RadioOperations, TransfersWriteTheirObjectsAtTheStationAddress) {
     std::vector<std::string> log;
   };
   std::vector<Case> cases = {
-      {"download image", downloadFile(0, address_, 2, ab, 0, community_),
+      {"download image",
+       downloadFile(0, address_, 2, ab, 0, community_),
        {E + ".5.4.1.1.1.3.127.0.0.1.2.97.98 integer 1"}},
-      {"download file", downloadFile(1, address_, 7, high, 4, community_),
+      {"download file",
+       downloadFile(1, address_, 7, high, 4, community_),
        {E + ".5.4.2.2.1.3.127.0.0.1.3.102.200.122 integer 1"}},
-      {"upload file", uploadFile(1, address_, 2, ab, community_),
+      {"upload file",
+       uploadFile(1, address_, 2, ab, community_),
        {E + ".5.4.2.2.1.3.127.0.0.1.2.97.98 integer 2"}},
-      {"upload configuration", uploadFile(2, address_, 7, ab, community_),
-       {E + ".5.3.2.0 ipaddress 127.0.0.1", E + ".5.3.3.0 string \"ab\"", E + ".5.3.5.0 integer 1"}},
+      {"upload configuration",
+       uploadFile(2, address_, 7, ab, community_),
+       {E + ".5.3.2.0 ipaddress 127.0.0.1", E + ".5.3.3.0 string \"ab\"",
+        E + ".5.3.5.0 integer 1"}},
       {"unknown family", downloadFile(0, address_, 10, ab, 0, community_), {}},
       {"unknown kind", uploadFile(0, address_, 2, ab, community_), {}},
   };
@@ -148,7 +154,8 @@ TEST(RadioOnNetwork, DownloadTellsTheRadioTheAddressItReachedTheStationAt) {
     result = downloadFile(0, address, 2, name, 0, community);
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(radio->SetLog(), std::vector<std::string>{E + ".5.4.1.1.1.3.192.0.2.1.2.97.98 integer 1"});
+  EXPECT_EQ(radio->SetLog(),
+            std::vector<std::string>{E + ".5.4.1.1.1.3.192.0.2.1.2.97.98 integer 1"});
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "radio/common/c_numbers.h"
+#include "radio/common/local_time.h"
 #include "radio/database/connect_rule.h"
 #include "radio/database/db_zarncmd.h"
-#include "radio/common/local_time.h"
 #include "radio/zarncmd/zarncmd.h"
 
 namespace cvd::radio {
@@ -33,9 +33,8 @@ constexpr int kDefaultDays = 30;
 // A day count is a whole number of 0 or more: a negative count would delete rows of the
 // future, and text that is not a number would (read as 0) delete everything before today.
 std::optional<int> DaysToKeep(const std::string& text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return AtoiText(text);
 }

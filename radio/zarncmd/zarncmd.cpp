@@ -33,11 +33,16 @@ std::optional<Command> ParseCommand(const char* first, const char* second) {
 
 std::vector<const char*> TablesOf(Command command) {
   switch (command) {
-    case Command::kPurgeAvail: return {"NetAvail"};
-    case Command::kPurgePerf: return {"PerfStats"};
-    case Command::kPurgeKxw: return {"EventTrap"};
-    case Command::kPurgeAll: return {"NetAvail", "PerfStats", "EventTrap"};
-    case Command::kAlert: break;
+    case Command::kPurgeAvail:
+      return {"NetAvail"};
+    case Command::kPurgePerf:
+      return {"PerfStats"};
+    case Command::kPurgeKxw:
+      return {"EventTrap"};
+    case Command::kPurgeAll:
+      return {"NetAvail", "PerfStats", "EventTrap"};
+    case Command::kAlert:
+      break;
   }
   return {};
 }
@@ -56,8 +61,7 @@ int Run(const char* programPath, Command command, std::time_t now) {
   // Every table is purged even after one failed; the command fails when any purge did.
   int result = kZarncmdSuccess;
   for (const char* table : TablesOf(command))
-    if (int code = PurgeTable(table, properties, log, now); code != kZarncmdSuccess)
-      result = code;
+    if (int code = PurgeTable(table, properties, log, now); code != kZarncmdSuccess) result = code;
   if (result == kZarncmdSuccess) log.Log(kLogProgress, "Zarncmd completed successfully.");
   return result;
 }

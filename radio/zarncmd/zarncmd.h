@@ -22,7 +22,7 @@ namespace cvd::radio {
 
 // Exit codes.
 inline constexpr int kZarncmdSuccess = 0;
-inline constexpr int kZarncmdFailed = 1;      // start failure, exception, failed purge
+inline constexpr int kZarncmdFailed = 1;  // start failure, exception, failed purge
 inline constexpr int kZarncmdBadArguments = 2;
 
 using ZarncmdClock = std::function<std::time_t()>;
@@ -34,7 +34,6 @@ int PurgeTable(const std::string& table, const PropertiesFile& properties, Messa
 
 // The command: argv[0] names the program's folder, then the command words. `clock` gives the
 // time the cutoffs count from (none: the system clock).
-int RunZarncmd(int argc, char** argv, const ZarncmdClock& clock = {},
-               std::FILE* errors = stderr);
+int RunZarncmd(int argc, char** argv, const ZarncmdClock& clock = {}, std::FILE* errors = stderr);
 
 }  // namespace cvd::radio

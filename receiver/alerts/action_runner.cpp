@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/beep/beep.h"
 #include "libs/mail/mail_api.h"
+#include "platform/beep/beep.h"
 #include "platform/netsend/net_send.h"
 #include "platform/process/process.h"
 
@@ -48,7 +48,8 @@ void ActionRunner::beep(const BeepAction& action) {
       if (!going || !worker.pause(silence)) return;
     }
   });
-  if (!queued) log_.write(LogWhen::Always, kTagEvtAction, 705, "QwacBeep()...queue full, beep dropped.\n");
+  if (!queued)
+    log_.write(LogWhen::Always, kTagEvtAction, 705, "QwacBeep()...queue full, beep dropped.\n");
   log_.write(LogWhen::Trace, kTagEvtAction, 706, "Exit QwacBeep().\n");
 }
 
@@ -66,7 +67,8 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
     ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
   });
   if (!queued) {
-    log_.write(LogWhen::Always, kTagEvtAction, 715, "QwacSendEmail()...queue full, mail dropped.\n");
+    log_.write(LogWhen::Always, kTagEvtAction, 715,
+               "QwacSendEmail()...queue full, mail dropped.\n");
   }
 }
 

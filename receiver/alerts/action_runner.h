@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "libs/mail/mail_session.h"
 #include "receiver/alerts/action_texts.h"
 #include "receiver/alerts/alert_rules.h"
 #include "receiver/alerts/bounded_worker.h"
-#include "libs/mail/mail_session.h"
 #include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
@@ -41,7 +41,9 @@ ActionPorts SystemActionPorts();
 class ActionRunner {
  public:
   explicit ActionRunner(const ReceiverLog& log, ActionPorts ports = SystemActionPorts())
-      : log_(log), ports_(std::move(ports)), beeps_(kActionQueueLength),
+      : log_(log),
+        ports_(std::move(ports)),
+        beeps_(kActionQueueLength),
         mails_(kActionQueueLength) {}
 
   // The rule's actions for the item the texts describe.

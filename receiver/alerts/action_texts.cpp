@@ -37,7 +37,8 @@ std::string Report(std::string body) {
 }  // namespace
 
 AlertTexts TrapAlertTexts(const TrapRecord& trap, const std::string& bindings, std::int64_t now) {
-  const std::string& enterprise = trap.enterpriseName.empty() ? trap.enterpriseOid : trap.enterpriseName;
+  const std::string& enterprise =
+      trap.enterpriseName.empty() ? trap.enterpriseOid : trap.enterpriseName;
   const char* generic = GenericTrapName(trap.genericTrap);
   const std::string trapId =
       trap.trapName.empty() ? std::to_string(trap.specificTrap) : trap.trapName;
@@ -45,10 +46,10 @@ AlertTexts TrapAlertTexts(const TrapRecord& trap, const std::string& bindings, s
   texts.agent = trap.source;
   texts.netSendText = Format(kTrapNetSend, trap.source.c_str(), enterprise.c_str(),
                              trap.community.c_str(), generic, trapId.c_str());
-  texts.mailBody = Report(Format(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
-                                 LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(),
-                                 enterprise.c_str(), trap.community.c_str(), generic,
-                                 trapId.c_str(), bindings.c_str()));
+  texts.mailBody =
+      Report(Format(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
+                    LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(), enterprise.c_str(),
+                    trap.community.c_str(), generic, trapId.c_str(), bindings.c_str()));
   texts.programArguments = {trap.source, enterprise, trap.community, generic, trapId};
   return texts;
 }
@@ -61,9 +62,8 @@ AlertTexts EventAlertTexts(const WinEventRecord& event, std::int64_t now) {
   texts.netSendText = Format(kEventNetSend, "ALERT", type, event.computer.c_str(),
                              event.source.c_str(), description.c_str());
   texts.mailBody = Report(Format(kEventReport, LocalText(now, "%m/%d/%y").c_str(),
-                                 LocalText(now, "%H:%M:%S").c_str(), type,
-                                 event.computer.c_str(), event.source.c_str(),
-                                 description.c_str()));
+                                 LocalText(now, "%H:%M:%S").c_str(), type, event.computer.c_str(),
+                                 event.source.c_str(), description.c_str()));
   texts.programArguments = {type,
                             LogTypeName(event.logType),
                             event.computer,

@@ -15,9 +15,9 @@ inline constexpr std::size_t kMailBodyLimit = 1024;
 inline constexpr std::size_t kMailFieldLimit = 255;
 
 struct AlertTexts {
-  std::string agent;        // the trap's agent address, or the event's computer
-  std::string netSendText;  // the "net send" message
-  std::string mailBody;     // the report, at most kMailBodyLimit characters
+  std::string agent;                          // the trap's agent address, or the event's computer
+  std::string netSendText;                    // the "net send" message
+  std::string mailBody;                       // the report, at most kMailBodyLimit characters
   std::vector<std::string> programArguments;  // what follows the custom program's path
 };
 

@@ -18,7 +18,8 @@ void AlertEngine::checkReload(db::Connection& db) {
 }
 
 void AlertEngine::perform(const ActionItem& item) {
-  if (const auto* trap = std::get_if<TrapRecord>(&item.record); trap && item.kind == kItemGenericTrap) {
+  if (const auto* trap = std::get_if<TrapRecord>(&item.record);
+      trap && item.kind == kItemGenericTrap) {
     performTrap(*trap);
   } else if (const auto* event = std::get_if<WinEventRecord>(&item.record);
              event && item.kind == kItemWinEvent) {
@@ -50,10 +51,10 @@ void AlertEngine::performEvent(const WinEventRecord& event) {
       UpperText(event.description.value_or("") + event.extDescription.value_or(""));
   for (const AlertRule& rule : rules_) {
     if (!rule.eventCriteria || !MatchesEvent(*rule.eventCriteria, event, upperText)) continue;
-    log_.write(LogWhen::Info, kTagEvtAction, 840,
-               Format("Action on event from %s, Evt: %s, Log: %s, Source %s\n",
-                      event.computer.c_str(), EventTypeName(event.eventType),
-                      LogTypeName(event.logType), event.source.c_str()));
+    log_.write(
+        LogWhen::Info, kTagEvtAction, 840,
+        Format("Action on event from %s, Evt: %s, Log: %s, Source %s\n", event.computer.c_str(),
+               EventTypeName(event.eventType), LogTypeName(event.logType), event.source.c_str()));
     runner_.run(rule, EventAlertTexts(event, std::time(nullptr)));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 850, "Exit QwacPerformHcyAction().\n");

@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include "mib/store/mib_records.h"
 #include "receiver/alerts/action_runner.h"
 #include "receiver/alerts/alert_rules.h"
-#include "receiver/core/db_action_thread.h"
-#include "mib/store/mib_records.h"
 #include "receiver/alerts/reload_flags.h"
+#include "receiver/core/db_action_thread.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_records.h"
 

@@ -21,7 +21,7 @@ bool ReloadFlags::take() {
   registry.update([&] {
     reg::Key key;
     if (registry.openKey(reg::Hive::LocalMachine, kManagerKeyPath,
-                          reg::access::kQueryValue | reg::access::kSetValue, key) != 0) {
+                         reg::access::kQueryValue | reg::access::kSetValue, key) != 0) {
       return win32::kErrorFileNotFound;
     }
     raised = IsRaised(key, kTrapRulesChanged) || IsRaised(key, kEventRulesChanged);

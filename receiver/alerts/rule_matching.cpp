@@ -40,7 +40,8 @@ bool MatchesTrap(const TrapRuleCriteria& rule, const TrapRecord& trap,
   return NumberMatches(rule.genericTrap, trap.genericTrap, -1) &&
          NumberMatches(rule.specificTrap, trap.specificTrap, 0) &&
          NumberMatches(rule.severity, trap.severity, 0) &&
-         TextMatches(rule.sourceAgent, trap.source) && TextMatches(rule.community, trap.community) &&
+         TextMatches(rule.sourceAgent, trap.source) &&
+         TextMatches(rule.community, trap.community) &&
          TextMatches(rule.enterpriseOid, trap.enterpriseOid) &&
          KeywordMatches(rule.keyword, upperBindings);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "receiver/alerts/alert_rules.h"
 #include "mib/store/mib_records.h"
+#include "receiver/alerts/alert_rules.h"
 #include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {

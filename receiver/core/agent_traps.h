@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "snmp/snmp_pdu.h"
 #include "receiver/core/trap_records.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::receiver {
 

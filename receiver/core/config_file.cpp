@@ -17,15 +17,50 @@ namespace {
 // The keys in the order that decides which one a line holds: the first whose text occurs
 // anywhere in the line.
 enum Key {
-  kEnd, kProduct, kProdName, kProdVer, kTrapSink, kTrapsPort, kSyslogPort, kPort, kDbName,
-  kEvtDays, kAppDays, kLogSize, kTrapDays, kTrapAck, kEvtAck, kPingMin, kDebug, kQww, kKxw,
-  kSyslog, kViewerAllow, kNoKey
+  kEnd,
+  kProduct,
+  kProdName,
+  kProdVer,
+  kTrapSink,
+  kTrapsPort,
+  kSyslogPort,
+  kPort,
+  kDbName,
+  kEvtDays,
+  kAppDays,
+  kLogSize,
+  kTrapDays,
+  kTrapAck,
+  kEvtAck,
+  kPingMin,
+  kDebug,
+  kQww,
+  kKxw,
+  kSyslog,
+  kViewerAllow,
+  kNoKey
 };
-constexpr std::array<const char*, kNoKey> kKeys = {
-    "[End]", "[Product]", "prod_name", "prod_ver", "[TrapSink]", "traps_port", "syslog_port",
-    "port", "dbname", "evtlog_days_to_keep", "applog_days_to_keep", "logsize",
-    "traplog_days_to_keep", "traplog_ackfreq_hrs", "evtlog_ackfreq_hrs", "qww_agent_ping_min",
-    "debug", "qww", "kxw", "syslog", "viewer_allow"};
+constexpr std::array<const char*, kNoKey> kKeys = {"[End]",
+                                                   "[Product]",
+                                                   "prod_name",
+                                                   "prod_ver",
+                                                   "[TrapSink]",
+                                                   "traps_port",
+                                                   "syslog_port",
+                                                   "port",
+                                                   "dbname",
+                                                   "evtlog_days_to_keep",
+                                                   "applog_days_to_keep",
+                                                   "logsize",
+                                                   "traplog_days_to_keep",
+                                                   "traplog_ackfreq_hrs",
+                                                   "evtlog_ackfreq_hrs",
+                                                   "qww_agent_ping_min",
+                                                   "debug",
+                                                   "qww",
+                                                   "kxw",
+                                                   "syslog",
+                                                   "viewer_allow"};
 
 // Lines are read in pieces of at most 254 characters.
 constexpr int kLineBuffer = 255;
@@ -105,16 +140,36 @@ void ReadSection(std::FILE* file, QwrxConfig& record, ReceiverLog& log) {
     if (key == kEnd) break;
     std::string value = ValueOf(line);
     switch (key) {
-      case kTrapsPort: TakeNumberIfUnset(record.trapsPort, value); break;
-      case kSyslogPort: TakeNumberIfUnset(record.syslogPort, value); break;
-      case kPort: TakeNumberIfUnset(record.viewerPort, value); break;
-      case kEvtDays: TakeNumberIfUnset(record.eventDaysToKeep, value); break;
-      case kAppDays: TakeNumberIfUnset(record.appDaysToKeep, value); break;
-      case kLogSize: TakeNumberIfUnset(record.logSizeKb, value); break;
-      case kTrapDays: TakeNumberIfUnset(record.trapDaysToKeep, value); break;
-      case kTrapAck: TakeNumberIfUnset(record.trapAckHours, value); break;
-      case kEvtAck: TakeNumberIfUnset(record.eventAckHours, value); break;
-      case kPingMin: TakeNumberIfUnset(record.agentPingMinutes, value); break;
+      case kTrapsPort:
+        TakeNumberIfUnset(record.trapsPort, value);
+        break;
+      case kSyslogPort:
+        TakeNumberIfUnset(record.syslogPort, value);
+        break;
+      case kPort:
+        TakeNumberIfUnset(record.viewerPort, value);
+        break;
+      case kEvtDays:
+        TakeNumberIfUnset(record.eventDaysToKeep, value);
+        break;
+      case kAppDays:
+        TakeNumberIfUnset(record.appDaysToKeep, value);
+        break;
+      case kLogSize:
+        TakeNumberIfUnset(record.logSizeKb, value);
+        break;
+      case kTrapDays:
+        TakeNumberIfUnset(record.trapDaysToKeep, value);
+        break;
+      case kTrapAck:
+        TakeNumberIfUnset(record.trapAckHours, value);
+        break;
+      case kEvtAck:
+        TakeNumberIfUnset(record.eventAckHours, value);
+        break;
+      case kPingMin:
+        TakeNumberIfUnset(record.agentPingMinutes, value);
+        break;
       case kDbName:
         if (!value.empty() && record.dbName[0] == '\0') CopyField(record.dbName, value.c_str());
         break;
@@ -123,15 +178,22 @@ void ReadSection(std::FILE* file, QwrxConfig& record, ReceiverLog& log) {
           record.debugLevel = static_cast<std::uint8_t>(std::atoi(value.c_str()));
         }
         break;
-      case kQww: TakeFlag(record.qww, value); break;
-      case kKxw: TakeFlag(record.kxw, value); break;
-      case kSyslog: TakeFlag(record.syslog, value); break;
+      case kQww:
+        TakeFlag(record.qww, value);
+        break;
+      case kKxw:
+        TakeFlag(record.kxw, value);
+        break;
+      case kSyslog:
+        TakeFlag(record.syslog, value);
+        break;
       case kViewerAllow:
         if (!value.empty() && record.viewerAllow[0] == '\0') {
           CopyField(record.viewerAllow, value.c_str());
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   ApplyDefaults(record);

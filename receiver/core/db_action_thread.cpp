@@ -1,11 +1,11 @@
 #include "receiver/core/db_action_thread.h"
 
+#include <strings.h>
 #include <chrono>
 #include <span>
-#include <strings.h>
 
-#include "receiver/core/event_writer.h"
 #include "mib/store/tree_queries.h"
+#include "receiver/core/event_writer.h"
 #include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
@@ -75,8 +75,10 @@ void DbActionThread::closeDb() {
 
 void DbActionThread::loadSystemCache() {
   try {
-    for (const db::Row& row : connection_->query("SELECT System_Name, IP_Address FROM System_Table")) {
-      systemCache_.insert(systemCache_.begin(), {row.text(0).substr(0, 255), row.text(1).substr(0, 31)});
+    for (const db::Row& row :
+         connection_->query("SELECT System_Name, IP_Address FROM System_Table")) {
+      systemCache_.insert(systemCache_.begin(),
+                          {row.text(0).substr(0, 255), row.text(1).substr(0, 31)});
     }
   } catch (const db::DbError&) {
     // What was read stays; the rest is learned as the computers report.
@@ -226,7 +228,8 @@ int DbActionThread::run() {
     queue_.takeWaiting(batch, kBatchLimit - 1);
     for (std::size_t first = 0; first < batch.size();) {
       std::size_t end = first + 1;
-      while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end])) ++end;
+      while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end]))
+        ++end;
       if (!storeRun(std::span(batch).subspan(first, end - first))) {
         result = kStatusDbConnectFailed;
         break;

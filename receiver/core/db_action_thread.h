@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "receiver/core/action_queue.h"
 #include "db/odbc/database.h"
 #include "mib/store/mib_records.h"
+#include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
@@ -42,8 +42,13 @@ class DbActionThread : public WorkerThread {
  public:
   DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
                  const PacingClock& clock, const _MIB_LIST* store, DbActionHooks hooks = {})
-      : WorkerThread("DbAction"), config_(config), log_(log), queue_(queue), clock_(clock),
-        store_(store), hooks_(std::move(hooks)) {}
+      : WorkerThread("DbAction"),
+        config_(config),
+        log_(log),
+        queue_(queue),
+        clock_(clock),
+        store_(store),
+        hooks_(std::move(hooks)) {}
   ~DbActionThread() override { stopAndJoin(); }
 
  protected:

@@ -49,18 +49,18 @@ int EventWriter::insertGenericTrap(const TrapRecord& record, const std::string& 
 }
 
 int EventWriter::insertWinEvent(const WinEventRecord& record) {
-  return run("QwacInsertWinEvtRecord", 610, kInsertEvent,
-             {record.logTicks, record.logTime, record.computer, record.logType, record.eventType,
-              record.source, record.category, record.eventId,
-              db::Memo{record.description.value_or("")}, record.user, record.domain,
-              db::Memo{record.extDescription.value_or("")}});
+  return run(
+      "QwacInsertWinEvtRecord", 610, kInsertEvent,
+      {record.logTicks, record.logTime, record.computer, record.logType, record.eventType,
+       record.source, record.category, record.eventId, db::Memo{record.description.value_or("")},
+       record.user, record.domain, db::Memo{record.extDescription.value_or("")}});
 }
 
 int EventWriter::insertSysInfo(bool update, const SysInfoRecord& record) {
   if (update) {
-    return run("QwacInsertSysInfoRecord", 620, kUpdateSystem,
-               {record.logTicks, record.logTime, record.systemType, record.ipAddress,
-                record.systemName});
+    return run(
+        "QwacInsertSysInfoRecord", 620, kUpdateSystem,
+        {record.logTicks, record.logTime, record.systemType, record.ipAddress, record.systemName});
   }
   return run("QwacInsertSysInfoRecord", 620, kInsertSystem,
              {record.systemName, record.logTicks, record.logTime, record.systemType,

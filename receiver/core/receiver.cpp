@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "platform/eventlog/event_log.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/config_file.h"
-#include "platform/eventlog/event_log.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/syslog/syslog_thread.h"
-#include "receiver/maintenance/trap_definitions.h"
 #include "receiver/core/trap_thread.h"
+#include "receiver/maintenance/maintenance_schedule.h"
+#include "receiver/maintenance/trap_definitions.h"
+#include "receiver/syslog/syslog_thread.h"
 
 namespace cvd::receiver {
 

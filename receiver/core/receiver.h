@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "receiver/core/db_action_thread.h"
 #include "mib/store/mib_records.h"
+#include "receiver/core/db_action_thread.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"

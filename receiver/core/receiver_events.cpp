@@ -1,6 +1,6 @@
+#include "mib/store/store_file.h"
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
-#include "mib/store/store_file.h"
 
 namespace cvd::receiver {
 

@@ -39,10 +39,14 @@ std::filesystem::path ReceiverLog::file() const {
 bool ReceiverLog::enabled(LogWhen when) const {
   int level = level_.load();
   switch (when) {
-    case LogWhen::Always: return true;
-    case LogWhen::Warning: return level > 1;
-    case LogWhen::Info: return level > 2;
-    case LogWhen::Trace: return level > 3;
+    case LogWhen::Always:
+      return true;
+    case LogWhen::Warning:
+      return level > 1;
+    case LogWhen::Info:
+      return level > 2;
+    case LogWhen::Trace:
+      return level > 3;
   }
   return false;
 }
@@ -62,8 +66,7 @@ void RotateLog(const std::filesystem::path& log, const std::filesystem::path& ba
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(log, error);
   if (error || size < limitBytes) return;
-  std::filesystem::copy_file(log, backup, std::filesystem::copy_options::overwrite_existing,
-                             error);
+  std::filesystem::copy_file(log, backup, std::filesystem::copy_options::overwrite_existing, error);
   if (error) return;
   std::filesystem::remove(log, error);
 }

@@ -73,9 +73,9 @@ int TrapProcessor::processHcyTraps(const snmp::SnmpPdu& received, std::int64_t n
     case kItemIgnored:
       break;
     default:
-      log_.write(LogWhen::Info, kTagRxTraps, 284,
-                 Format("Got unknown hcy trap %d from systems %s.\n", received.errorIndex,
-                        agent.c_str()));
+      log_.write(
+          LogWhen::Info, kTagRxTraps, 284,
+          Format("Got unknown hcy trap %d from systems %s.\n", received.errorIndex, agent.c_str()));
       result = kStatusBadItem;
       break;
   }

@@ -6,9 +6,9 @@
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/receiver_log.h"
-#include "snmp/snmp_pdu.h"
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::receiver {
 

@@ -5,8 +5,8 @@
 namespace cvd::receiver {
 
 const char* EventTypeName(int code) {
-  static constexpr const char* kNames[] = {"Null", "Error", "Warning", "Info", "AuditOK",
-                                           "AuditFail"};
+  static constexpr const char* kNames[] = {"Null", "Error",   "Warning",
+                                           "Info", "AuditOK", "AuditFail"};
   return code >= 0 && code <= 5 ? kNames[code] : "Unknown";
 }
 

@@ -6,10 +6,10 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
-#include "snmp/snmp_session.h"
 #include "receiver/core/trap_processing.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::receiver {
 
@@ -17,7 +17,10 @@ class TrapThread : public WorkerThread {
  public:
   TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
              const PacingClock& clock)
-      : WorkerThread("RxTraps"), config_(config), log_(log), clock_(clock),
+      : WorkerThread("RxTraps"),
+        config_(config),
+        log_(log),
+        clock_(clock),
         processor_(log, queue) {}
   ~TrapThread() override { stopAndJoin(); }
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "receiver/core/receiver_log.h"
 #include "mib/store/tree_queries.h"
+#include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
 
@@ -96,10 +96,9 @@ std::string ValueText(const snmp::SnmpVarbind& varbind) {
 }
 
 const char* GenericTrapName(int code) {
-  static constexpr const char* kNames[] = {"coldStart",      "warmStart",
-                                           "linkDown",       "linkUp",
-                                           "authenticationFailure", "egpNeighborLoss",
-                                           "enterpriseSpecific"};
+  static constexpr const char* kNames[] = {
+      "coldStart",       "warmStart",         "linkDown", "linkUp", "authenticationFailure",
+      "egpNeighborLoss", "enterpriseSpecific"};
   if (code < 0 || code > 6) return "Unknown";
   return kNames[code];
 }
@@ -126,9 +125,9 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
           break;
         }
       }
-      entry = label != nullptr ? Format("%s=%s(%s)", node->name.c_str(), binding.value.c_str(),
-                                        label->c_str())
-                               : Format("%s=%s", node->name.c_str(), binding.value.c_str());
+      entry = label != nullptr
+                  ? Format("%s=%s(%s)", node->name.c_str(), binding.value.c_str(), label->c_str())
+                  : Format("%s=%s", node->name.c_str(), binding.value.c_str());
     } else {
       entry = Format("vb%zu=%s", i + 1, binding.value.c_str());
       reserve = 16;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "mib/store/mib_records.h"
-#include "snmp/snmp_varbind.h"
 #include "receiver/core/trap_records.h"
+#include "snmp/snmp_varbind.h"
 
 namespace cvd::receiver {
 

@@ -13,9 +13,9 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
-#include "snmp/snmp_exceptions.h"
-#include "receiver/syslog/syslog_thread.h"
 #include "receiver/core/trapsink.h"
+#include "receiver/syslog/syslog_thread.h"
+#include "snmp/snmp_exceptions.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "receiver/core/config_file.h"
-#include "testsupport/fuzz_input_file.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
+#include "testsupport/fuzz_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cvd::receiver;

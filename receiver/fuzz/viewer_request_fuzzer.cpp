@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "snmp/snmp_ip_address.h"
 #include "receiver/viewers/viewer_access.h"
 #include "receiver/viewers/viewer_request.h"
 #include "receiver/viewers/viewer_table.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "receiver/maintenance/agents.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
+#include "receiver/maintenance/agents.h"
 
 namespace cvd::receiver {
 

@@ -15,7 +15,8 @@ constexpr std::size_t kAddressLength = 31;
 
 int ReadAgents(AgentList& agents, db::Connection& connection) {
   try {
-    for (const db::Row& row : connection.query("SELECT System_Name FROM Module_Table WHERE Module_ID = 1")) {
+    for (const db::Row& row :
+         connection.query("SELECT System_Name FROM Module_Table WHERE Module_ID = 1")) {
       std::string name = row.text(0).substr(0, kSystemNameLength);
       bool known = std::any_of(agents.begin(), agents.end(), [&](const AgentEntry& agent) {
         return strcasecmp(agent.systemName.c_str(), name.c_str()) == 0;

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "db/setup/setup.h"
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
-#include "db/setup/setup.h"
 
 namespace cvd::receiver {
 

@@ -57,9 +57,8 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   const std::int64_t hours = events ? config_.eventAckHours : config_.trapAckHours;
   const std::int64_t cutOff = now - hours * 3600;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
-  const std::string sql =
-      Format("UPDATE %s SET EventAck=1 WHERE %s >= ? AND %s < ? AND EventAck=0", table.name,
-             table.timeColumn, table.timeColumn);
+  const std::string sql = Format("UPDATE %s SET EventAck=1 WHERE %s >= ? AND %s < ? AND EventAck=0",
+                                 table.name, table.timeColumn, table.timeColumn);
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kAckSliceSeconds, cutOff);
     try {

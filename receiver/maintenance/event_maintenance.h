@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "receiver/maintenance/agents.h"
 #include "db/odbc/database.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
+#include "receiver/maintenance/agents.h"
 
 namespace cvd::receiver {
 

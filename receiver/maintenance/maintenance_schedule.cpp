@@ -11,9 +11,7 @@ MaintenanceSchedule::MaintenanceSchedule(const QwrxConfig& config, const Receive
     return maintenance_.maintain(now, agents);
   };
   jobs_.checkDbSize = [&config, &log] { return CheckDbSize(config, log); };
-  jobs_.pingAgents = [&config, &log](AgentList& agents) {
-    return PingAgents(config, log, agents);
-  };
+  jobs_.pingAgents = [&config, &log](AgentList& agents) { return PingAgents(config, log, agents); };
 }
 
 MaintenanceSchedule::MaintenanceSchedule(const QwrxConfig& config, const ReceiverLog& log,

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "receiver/maintenance/agents.h"
-#include "receiver/maintenance/event_maintenance.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
+#include "receiver/maintenance/agents.h"
+#include "receiver/maintenance/event_maintenance.h"
 
 namespace cvd::receiver {
 

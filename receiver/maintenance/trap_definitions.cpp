@@ -1,8 +1,8 @@
 #include "receiver/maintenance/trap_definitions.h"
 
 #include "receiver/core/receiver.h"
-#include "receiver/maintenance/receiver_connection.h"
 #include "receiver/core/varbind_text.h"
+#include "receiver/maintenance/receiver_connection.h"
 
 namespace cvd::receiver {
 

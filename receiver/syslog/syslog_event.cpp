@@ -18,14 +18,14 @@ constexpr std::int32_t kLogApplication = 3;
 
 // Facilities 0 to 23, one per facility number (facility code / 8).
 constexpr std::array<SyslogFacility, 24> kFacilities = {{
-    {"SYSLOG kernel", kLogSystem},     {"SYSLOG user", kLogApplication},
-    {"SYSLOG mail", kLogApplication},  {"SYSLOG daemon", kLogSystem},
-    {"SYSLOG auth", kLogSecurity},     {"SYSLOG syslog", kLogSystem},
-    {"SYSLOG lpr", kLogApplication},   {"SYSLOG news", kLogApplication},
-    {"SYSLOG uucp", kLogApplication},  {"SYSLOG cron", kLogSystem},
-    {"SYSLOG authpriv", kLogSecurity}, {"SYSLOG ftp", kLogApplication},
-    {"SYSLOG system", kLogSystem},     {"SYSLOG system", kLogSystem},
-    {"SYSLOG system", kLogSystem},     {"SYSLOG system", kLogSystem},
+    {"SYSLOG kernel", kLogSystem},      {"SYSLOG user", kLogApplication},
+    {"SYSLOG mail", kLogApplication},   {"SYSLOG daemon", kLogSystem},
+    {"SYSLOG auth", kLogSecurity},      {"SYSLOG syslog", kLogSystem},
+    {"SYSLOG lpr", kLogApplication},    {"SYSLOG news", kLogApplication},
+    {"SYSLOG uucp", kLogApplication},   {"SYSLOG cron", kLogSystem},
+    {"SYSLOG authpriv", kLogSecurity},  {"SYSLOG ftp", kLogApplication},
+    {"SYSLOG system", kLogSystem},      {"SYSLOG system", kLogSystem},
+    {"SYSLOG system", kLogSystem},      {"SYSLOG system", kLogSystem},
     {"SYSLOG local0", kLogApplication}, {"SYSLOG local1", kLogApplication},
     {"SYSLOG local2", kLogApplication}, {"SYSLOG local3", kLogApplication},
     {"SYSLOG local4", kLogApplication}, {"SYSLOG local5", kLogApplication},

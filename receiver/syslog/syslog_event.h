@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "snmp/snmp_pdu.h"
 #include "receiver/core/trap_records.h"
+#include "snmp/snmp_pdu.h"
 
 namespace cvd::receiver {
 

@@ -34,8 +34,8 @@ std::string ReverseLookup(const std::string& address) {
   peer.sin_family = AF_INET;
   if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return {};
   char host[NI_MAXHOST] = {};
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host,
-                  nullptr, 0, NI_NAMEREQD) != 0) {
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr,
+                  0, NI_NAMEREQD) != 0) {
     return {};
   }
   return host;
@@ -45,7 +45,11 @@ std::string ReverseLookup(const std::string& address) {
 
 SyslogThread::SyslogThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
                            const PacingClock& clock)
-    : WorkerThread("RxSysLog"), config_(config), log_(log), queue_(queue), clock_(clock),
+    : WorkerThread("RxSysLog"),
+      config_(config),
+      log_(log),
+      queue_(queue),
+      clock_(clock),
       wakeEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SyslogThread::~SyslogThread() {
@@ -91,7 +95,8 @@ void SyslogThread::loadAddressCache() {
   try {
     db::Environment environment;
     db::Connection connection(environment, config_.dbName, kLoginTimeout);
-    for (const db::Row& row : connection.query("SELECT System_Name, IP_Address FROM System_Table")) {
+    for (const db::Row& row :
+         connection.query("SELECT System_Name, IP_Address FROM System_Table")) {
       addressCache_.insert(addressCache_.begin(), {row.text(0).substr(0, kSystemNameLength),
                                                    row.text(1).substr(0, kAddressLength)});
     }

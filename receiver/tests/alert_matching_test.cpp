@@ -31,10 +31,19 @@ TEST(AlertMatchingTest, TrapCriteria) {
   };
   const std::vector<Case> cases = {
       {"all wildcards", {}, nullptr, true},
-      {"generic -1 is any code", {.genericTrap = -1}, [](TrapRecord& t) { t.genericTrap = 6; }, true},
+      {"generic -1 is any code",
+       {.genericTrap = -1},
+       [](TrapRecord& t) { t.genericTrap = 6; },
+       true},
       {"generic 0 is coldStart only", {.genericTrap = 0}, nullptr, false},
-      {"generic 0 matches coldStart", {.genericTrap = 0}, [](TrapRecord& t) { t.genericTrap = 0; }, true},
-      {"specific 0 is any number", {.specificTrap = 0}, [](TrapRecord& t) { t.specificTrap = 17; }, true},
+      {"generic 0 matches coldStart",
+       {.genericTrap = 0},
+       [](TrapRecord& t) { t.genericTrap = 0; },
+       true},
+      {"specific 0 is any number",
+       {.specificTrap = 0},
+       [](TrapRecord& t) { t.specificTrap = 17; },
+       true},
       {"specific 17 wants 17", {.specificTrap = 17}, nullptr, false},
       {"a severity other than 0 never fires", {.severity = 3}, nullptr, false},
       {"source ignoring case", {.sourceAgent = "10.1.1.1"}, nullptr, true},
@@ -42,7 +51,10 @@ TEST(AlertMatchingTest, TrapCriteria) {
       {"community ignoring case", {.community = "PUBLIC"}, nullptr, true},
       {"another community", {.community = "private"}, nullptr, false},
       {"enterprise without the .0 of the trap", {.enterpriseOid = "1.3.6.1.4.1.9"}, nullptr, true},
-      {"a rule keeping the .0 does not match", {.enterpriseOid = "1.3.6.1.4.1.9.0"}, nullptr, false},
+      {"a rule keeping the .0 does not match",
+       {.enterpriseOid = "1.3.6.1.4.1.9.0"},
+       nullptr,
+       false},
       {"keyword in the bindings", {.keyword = "DOWN"}, nullptr, true},
       {"keyword absent", {.keyword = "UP"}, nullptr, false},
   };
@@ -58,9 +70,12 @@ TEST(AlertMatchingTest, TrapCriteria) {
 }
 
 TEST(AlertMatchingTest, TrailingZeroArc) {
-  for (auto [oid, stripped] : std::vector<std::pair<std::string, std::string>>{
-           {"1.3.6.1.4.1.9.0", "1.3.6.1.4.1.9"}, {"1.3.6.1.4.1.9", "1.3.6.1.4.1.9"},
-           {".0", ".0"}, {"1.0", "1"}, {"1.3.6.1.4.1.10", "1.3.6.1.4.1.10"}}) {
+  for (auto [oid, stripped] :
+       std::vector<std::pair<std::string, std::string>>{{"1.3.6.1.4.1.9.0", "1.3.6.1.4.1.9"},
+                                                        {"1.3.6.1.4.1.9", "1.3.6.1.4.1.9"},
+                                                        {".0", ".0"},
+                                                        {"1.0", "1"},
+                                                        {"1.3.6.1.4.1.10", "1.3.6.1.4.1.10"}}) {
     StripTrailingZeroArc(oid);
     EXPECT_EQ(oid, stripped);
   }
@@ -85,8 +100,16 @@ TEST(AlertMatchingTest, EventCriteria) {
   };
   const std::vector<Case> cases = {
       {"all wildcards", {}, true},
-      {"every field", {.eventType = 1, .logType = 2, .source = "disk", .computer = "host2",
-                       .keyword = "IS FULL", .category = 4, .eventId = 51, .user = "BOB"}, true},
+      {"every field",
+       {.eventType = 1,
+        .logType = 2,
+        .source = "disk",
+        .computer = "host2",
+        .keyword = "IS FULL",
+        .category = 4,
+        .eventId = 51,
+        .user = "BOB"},
+       true},
       {"keyword across description and extended text", {.keyword = "IS FULL"}, true},
       {"another type", {.eventType = 2}, false},
       {"another log", {.logType = 1}, false},
@@ -155,15 +178,16 @@ TEST(AlertMatchingTest, ReportsAndSubjects) {
   event.eventType = 1;
   event.source = "Disk";
   AlertTexts eventTexts = EventAlertTexts(event, at);
-  EXPECT_EQ(eventTexts.netSendText,
-            std::string("ALERT. Type: ") + EventTypeName(1) + ". Computer: HOST2. Source: Disk. Descr: \n");
+  EXPECT_EQ(eventTexts.netSendText, std::string("ALERT. Type: ") + EventTypeName(1) +
+                                        ". Computer: HOST2. Source: Disk. Descr: \n");
   EXPECT_THAT(eventTexts.mailBody, HasSubstr("Marlowen Report - "));
   EXPECT_THAT(eventTexts.mailBody, HasSubstr("\n\nType: " + std::string(EventTypeName(1)) +
-                                                 ".\nComputer: HOST2\nSource: Disk\nDescr: \n"));
+                                             ".\nComputer: HOST2\nSource: Disk\nDescr: \n"));
   EXPECT_EQ(eventTexts.programArguments.size(), 8u);
 
   // A computer name from the network never carries a line break into the header.
-  EXPECT_EQ(MailSubject("HOST\r\nBcc: x@example.org", "Disk"), "Alert from HOST  Bcc: x@example.org. Disk");
+  EXPECT_EQ(MailSubject("HOST\r\nBcc: x@example.org", "Disk"),
+            "Alert from HOST  Bcc: x@example.org. Disk");
   EXPECT_THAT(MailSubject("h", std::string(600, 's')), Not(HasSubstr("\n")));
   EXPECT_EQ(MailSubject("h", std::string(600, 's')).size(), kMailFieldLimit);
 }

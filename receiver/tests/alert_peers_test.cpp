@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "libs/mail/tests/smtp_peers.h"
 #include "receiver/alerts/action_runner.h"
 #include "receiver/tests/receiver_fixture.h"
-#include "libs/mail/tests/smtp_peers.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -41,8 +41,12 @@ TEST_F(AlertPeersTest, MailReachesAnSmtpServer) {
     return mail::SendMail(message, {.port = peer.port(), .timeout = std::chrono::seconds(10)});
   };
   ActionRunner runner(log_, ports);
-  MailAction action{.id = 2, .to = "ops@example.org", .from = "rx@example.org",
-                    .server = "127.0.0.1", .subject = "Router restarted", .message = "not sent"};
+  MailAction action{.id = 2,
+                    .to = "ops@example.org",
+                    .from = "rx@example.org",
+                    .server = "127.0.0.1",
+                    .subject = "Router restarted",
+                    .message = "not sent"};
   runner.sendMail(action, TrapAlertTexts(ColdStart(), "sysUpTime=5", 1700000000));
 
   WinEventRecord event;
@@ -64,7 +68,9 @@ TEST_F(AlertPeersTest, MailReachesAnSmtpServer) {
   // The event's computer name stays inside the subject line.
   EXPECT_EQ(peer.envelope(2), "rx@example.org\nops@example.org\n");
   const std::string eventMail = peer.data(2);
-  EXPECT_THAT(eventMail, HasSubstr("\r\nSubject: Alert from HOST  Bcc: spy@example.org. Router restarted\r\n"));
+  EXPECT_THAT(
+      eventMail,
+      HasSubstr("\r\nSubject: Alert from HOST  Bcc: spy@example.org. Router restarted\r\n"));
   const std::string headers = eventMail.substr(0, eventMail.find("\r\n\r\n"));
   EXPECT_THAT(headers, Not(HasSubstr("\r\nBcc:")));
   EXPECT_THAT(eventMail, HasSubstr("Marlowen Report - "));
@@ -82,8 +88,10 @@ TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }));
   EXPECT_EQ(ReadText(record), "[10.1.1.1]\n[1.3.6.1.4.1.9]\n[pub lic\"'x]\n[coldStart]\n[0]\n");
 
-  runner.custom({.id = 3, .program = (dir_ / "missing").string()}, TrapAlertTexts(ColdStart(), "", 0));
-  EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Custom Action " + (dir_ / "missing").string() + " failed.\n"));
+  runner.custom({.id = 3, .program = (dir_ / "missing").string()},
+                TrapAlertTexts(ColdStart(), "", 0));
+  EXPECT_THAT(ReadText(log_.file()),
+              HasSubstr("::Custom Action " + (dir_ / "missing").string() + " failed.\n"));
   EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Enter QwacCustomAction().\n"));
 }
 
@@ -93,7 +101,8 @@ TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {
   ActionRunner runner(log_);
   runner.netSend({.id = 2, .destination = "OPERATOR"}, TrapAlertTexts(ColdStart(), "", 0));
   const auto messages = dir_ / "root" / "netsend" / "messages.txt";
-  ASSERT_TRUE(WaitFor([&] { return ReadText(messages).find("Trap Name/Id") != std::string::npos; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return ReadText(messages).find("Trap Name/Id") != std::string::npos; }));
   EXPECT_THAT(ReadText(messages),
               HasSubstr(" to OPERATOR\nRxed Trap from Agent: 10.1.1.1, Enterprise: 1.3.6.1.4.1.9, "
                         "Community: pub lic\"'x, Generic: coldStart, Trap Name/Id: 0.\n"));
@@ -120,14 +129,17 @@ TEST_F(AlertPeersTest, AFullBeepQueueDropsAndLogs) {
   {
     ActionRunner runner(log_, ports);
     // One sequence sounds (held), kActionQueueLength wait, the rest are dropped.
-    for (std::size_t i = 0; i < kActionQueueLength + 3; ++i) runner.beep({.id = 2, .count = 1, .frequencyHz = 440});
+    for (std::size_t i = 0; i < kActionQueueLength + 3; ++i)
+      runner.beep({.id = 2, .count = 1, .frequencyHz = 440});
     ASSERT_TRUE(WaitFor([&] {
       std::lock_guard lock(mutex);
       return tones == 1;
     }));
     const std::string log = ReadText(log_.file());
     std::size_t dropped = 0;
-    for (std::size_t at = 0; (at = log.find("queue full, beep dropped.", at)) != std::string::npos; ++at) ++dropped;
+    for (std::size_t at = 0; (at = log.find("queue full, beep dropped.", at)) != std::string::npos;
+         ++at)
+      ++dropped;
     EXPECT_GE(dropped, 1u);
     EXPECT_LE(dropped, 3u);
     {

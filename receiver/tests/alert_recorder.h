@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "receiver/alerts/action_runner.h"
 #include "libs/mail/mail_api.h"
+#include "receiver/alerts/action_runner.h"
 
 namespace cvd::receiver::testing {
 

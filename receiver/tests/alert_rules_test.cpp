@@ -3,11 +3,11 @@
 // ask for through the registry.
 #include <gmock/gmock.h>
 
+#include "console/alerts/alert_store.h"
+#include "console/alerts/reload_flag.h"
 #include "receiver/alerts/alert_engine.h"
 #include "receiver/tests/alert_recorder.h"
-#include "console/alerts/alert_store.h"
 #include "receiver/tests/receiver_fixture.h"
-#include "console/alerts/reload_flag.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -34,7 +34,9 @@ class AlertRulesTest : public ReceiverDatabaseTest {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
     reg::Key key;
-    ASSERT_EQ(registry_.createKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(
+        registry_.createKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key),
+        0);
   }
 
   std::optional<std::uint32_t> Flag(const char* name) {
@@ -47,7 +49,9 @@ class AlertRulesTest : public ReceiverDatabaseTest {
   }
   void SetFlag(const char* name, std::uint32_t value) {
     reg::Key key;
-    ASSERT_EQ(registry_.openKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(
+        registry_.openKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key),
+        0);
     ASSERT_EQ(key.set(name, reg::Value::Dword(value)), 0);
   }
 
@@ -65,13 +69,19 @@ class AlertRulesTest : public ReceiverDatabaseTest {
 };
 
 TEST_P(AlertRulesTest, RulesOfEveryActionKindAreReadBackAndFireAsWritten) {
-  const std::int32_t criteria = alerts::FindOrInsertCriteria(
-      db(), {.sourceAgent = "10.1.1.1", .community = "Pub lic\"x", .enterpriseOid = "1.3.6.1.4.1.9",
-             .genericTrap = 2, .specificTrap = 0, .eventDescription = "down"});
+  const std::int32_t criteria =
+      alerts::FindOrInsertCriteria(db(), {.sourceAgent = "10.1.1.1",
+                                          .community = "Pub lic\"x",
+                                          .enterpriseOid = "1.3.6.1.4.1.9",
+                                          .genericTrap = 2,
+                                          .specificTrap = 0,
+                                          .eventDescription = "down"});
   alerts::AlertActions actions{
       .beepId = alerts::SaveBeepAction(db(), {"b", 2, 0, 0, 880}),
-      .emailId = alerts::SaveEmailAction(db(), {.smtpServer = "127.0.0.1", .emailTo = "ops@example.org",
-                                               .emailFrom = "rx@example.org", .subject = "Link down"}),
+      .emailId = alerts::SaveEmailAction(db(), {.smtpServer = "127.0.0.1",
+                                                .emailTo = "ops@example.org",
+                                                .emailFrom = "rx@example.org",
+                                                .subject = "Link down"}),
       .messageId = alerts::SaveMessageAction(db(), "OPERATOR"),
       .customId = alerts::SaveCustomAction(db(), "/opt/site tools/on alert")};
   alerts::CreateAlert(db(), "Everything", criteria, actions);
@@ -106,7 +116,10 @@ TEST_P(AlertRulesTest, RulesOfEveryActionKindAreReadBackAndFireAsWritten) {
   EXPECT_THAT(recorder_.programs(),
               ElementsAre(ElementsAre("/opt/site tools/on alert", "10.1.1.1", "1.3.6.1.4.1.9",
                                       "PUB LIC\"X", "linkDown", "4")));
-  EXPECT_THAT(Log(), HasSubstr("::Action on event from 10.1.1.1, EntOid: 1.3.6.1.4.1.9, Generic: 2, Specific: 4\n"));
+  EXPECT_THAT(
+      Log(),
+      HasSubstr(
+          "::Action on event from 10.1.1.1, EntOid: 1.3.6.1.4.1.9, Generic: 2, Specific: 4\n"));
 
   // Another generic code, agent or a kind-1 item sets nothing off.
   std::size_t before = recorder_.events().size();
@@ -122,12 +135,15 @@ TEST_P(AlertRulesTest, TwoRulesFireInOrderAndActionOneIsNone) {
   const std::int32_t any = alerts::FindOrInsertCriteria(db(), {});
   const std::int32_t first = alerts::SaveCustomAction(db(), "/bin/first");
   const std::int32_t second = alerts::SaveCustomAction(db(), "/bin/second");
-  alerts::CreateAlert(db(), "one", any, {.messageId = alerts::SaveMessageAction(db(), "A"), .customId = first});
+  alerts::CreateAlert(db(), "one", any,
+                      {.messageId = alerts::SaveMessageAction(db(), "A"), .customId = first});
   alerts::CreateAlert(db(), "two", any, {.customId = second});
   // A notification row naming ID 1 everywhere, and one whose Email_ID is the seed row.
   db().execute("INSERT INTO Trap_Action_Group (Description, Trap_ID) VALUES ('three', ?)", {any});
-  db().execute("INSERT INTO Trap_Notification_Master (Trap_Group_ID, Beep_ID, Email_ID, Message_ID, "
-               "Custom_ID) SELECT Trap_Group_ID, 1, 1, 1, 1 FROM Trap_Action_Group WHERE Description = 'three'");
+  db().execute(
+      "INSERT INTO Trap_Notification_Master (Trap_Group_ID, Beep_ID, Email_ID, Message_ID, "
+      "Custom_ID) SELECT Trap_Group_ID, 1, 1, 1, 1 FROM Trap_Action_Group WHERE Description = "
+      "'three'");
   // A rule whose criteria row is gone never fires.
   const std::int32_t gone = alerts::FindOrInsertCriteria(db(), {.community = "gone"});
   alerts::CreateAlert(db(), "four", gone, {.customId = first});
@@ -140,17 +156,21 @@ TEST_P(AlertRulesTest, TwoRulesFireInOrderAndActionOneIsNone) {
   EXPECT_FALSE(engine_.rules()[3].trapCriteria);
 
   engine_.perform(TrapItem("10.9.9.9", "1.3.6.1.4.1.4", 0, 0));
-  EXPECT_THAT(recorder_.events(), ElementsAre("net send A", "program /bin/first", "program /bin/second"));
+  EXPECT_THAT(recorder_.events(),
+              ElementsAre("net send A", "program /bin/first", "program /bin/second"));
 }
 
 TEST_P(AlertRulesTest, EventRulesMatchEventsOnly) {
-  db().execute("INSERT INTO Event_Detail (Event_Type, Log_Type, Source, Computer, Description, "
-               "Category, Id, Event_User) VALUES (0, 0, '', 'host2', 'full', 0, 51, '')");
+  db().execute(
+      "INSERT INTO Event_Detail (Event_Type, Log_Type, Source, Computer, Description, "
+      "Category, Id, Event_User) VALUES (0, 0, '', 'host2', 'full', 0, 51, '')");
   const auto detail = db().queryOne("SELECT MAX(Event_Table_ID) FROM Event_Detail")->int32(0);
-  db().execute("INSERT INTO Events_Action_Group (Description, Event_ID) VALUES ('disk', ?)", {detail});
+  db().execute("INSERT INTO Events_Action_Group (Description, Event_ID) VALUES ('disk', ?)",
+               {detail});
   const auto group = db().queryOne("SELECT MAX(Event_Group_ID) FROM Events_Action_Group")->int32(0);
   const std::int32_t program = alerts::SaveCustomAction(db(), "/bin/on-event");
-  db().execute("INSERT INTO Notification_Master (Event_Group_ID, Custom_ID) VALUES (?, ?)", {group, program});
+  db().execute("INSERT INTO Notification_Master (Event_Group_ID, Custom_ID) VALUES (?, ?)",
+               {group, program});
   alerts::CreateAlert(db(), "trap", alerts::FindOrInsertCriteria(db(), {}),
                       {.customId = alerts::SaveCustomAction(db(), "/bin/on-trap")});
 

@@ -92,8 +92,8 @@ TEST_F(ConfigFileTest, ReadsTheKeysByTheirRule) {
          EXPECT_EQ(c.logSizeKb, 4);
          EXPECT_EQ(c.agentPingMinutes, 0);
        }},
-      {"end of file inside the section", "[TrapSink]\ntraps_port = 162\ndbname = cvddb\n",
-       nullptr, kStatusSuccess, [](const QwrxConfig& c) { EXPECT_EQ(c.logSizeKb, 4); }},
+      {"end of file inside the section", "[TrapSink]\ntraps_port = 162\ndbname = cvddb\n", nullptr,
+       kStatusSuccess, [](const QwrxConfig& c) { EXPECT_EQ(c.logSizeKb, 4); }},
       {"setters win over the file", kFullSection,
        [](QwrxConfig& c) {
          c.trapsPort = 2162;
@@ -151,8 +151,7 @@ TEST_F(ConfigFileTest, SetsTheLogLevelFromTheRecord) {
 
 TEST_F(ConfigFileTest, MissingFileIsLoggedAndUnavailable) {
   EXPECT_EQ(ReadConfigFile(dir_.path().c_str(), record_, log_), kStatusUnavailable);
-  EXPECT_THAT(ReadFile(dir_ / "trapsinklog.txt"),
-              ::testing::MatchesRegex(R"(\[[0-9/]{8} [0-9:]{8}\]
+  EXPECT_THAT(ReadFile(dir_ / "trapsinklog.txt"), ::testing::MatchesRegex(R"(\[[0-9/]{8} [0-9:]{8}\]
 \[TRAPSINK\] Line [0-9]+::Config file not accessible\.
 )"));
 }

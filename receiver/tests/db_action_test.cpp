@@ -5,8 +5,8 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
-#include "receiver/tests/receiver_fixture.h"
 #include "receiver/core/trap_processing.h"
+#include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -52,10 +52,18 @@ snmp::SnmpPdu SysInfoTrap(const std::string& agent, const std::string& name, int
 }
 
 snmp::SnmpPdu EventTrap(const std::string& agent, const std::string& computer) {
-  std::vector<snmp::SnmpVarbind> b = {
-      Number(77), Number(0), Octets("1.3", "t"), Octets("1.3", computer), Number(3), Number(1),
-      Octets("1.3", "Disk"), Number(4), Number(51), Octets("1.3", "Disk is full"),
-      Octets("1.3", "bob"), Octets("1.3", "HOME")};
+  std::vector<snmp::SnmpVarbind> b = {Number(77),
+                                      Number(0),
+                                      Octets("1.3", "t"),
+                                      Octets("1.3", computer),
+                                      Number(3),
+                                      Number(1),
+                                      Octets("1.3", "Disk"),
+                                      Number(4),
+                                      Number(51),
+                                      Octets("1.3", "Disk is full"),
+                                      Octets("1.3", "bob"),
+                                      Octets("1.3", "HOME")};
   return Trap(agent, kAgentEnterprise, 6, 2, std::move(b));
 }
 
@@ -74,7 +82,8 @@ class DbActionTest : public ReceiverDatabaseTest {
     };
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
     ASSERT_TRUE(thread_->start());
-    ASSERT_TRUE(WaitFor([this] { return queue_.accepting() || thread_->exitCode() != kStillActive; }));
+    ASSERT_TRUE(
+        WaitFor([this] { return queue_.accepting() || thread_->exitCode() != kStillActive; }));
     ASSERT_TRUE(queue_.accepting()) << Log();
   }
   void Put(const snmp::SnmpPdu& pdu) {
@@ -158,7 +167,8 @@ TEST_P(DbActionTest, KeepsOneRowPerComputerAndStoresItsEvents) {
   EXPECT_EQ(systems[1].text(5), "");
   EXPECT_EQ(systems[1].text(2), LocalTimeText(systems[1].int64(1)));
 
-  auto modules = db().query("SELECT System_Name, Module_ID, Manual FROM Module_Table ORDER BY System_Name");
+  auto modules =
+      db().query("SELECT System_Name, Module_ID, Manual FROM Module_Table ORDER BY System_Name");
   ASSERT_EQ(modules.size(), 2u);
   EXPECT_EQ(modules[0].text(0), "HOST1");
   EXPECT_EQ(modules[0].int32(1), 1);
@@ -227,7 +237,8 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
     }
   }
   EXPECT_EQ(forwarded, ruled_);  // the rules saw exactly the stored items, in the same order
-  EXPECT_EQ(forwarded, (std::vector<std::string>{"c0", "c1", "public", "c2", "c3", "c4", "c5", "c6"}));
+  EXPECT_EQ(forwarded,
+            (std::vector<std::string>{"c0", "c1", "public", "c2", "c3", "c4", "c5", "c6"}));
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
   EXPECT_EQ(log.find("::DB Access failed."), log.rfind("::DB Access failed."));

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "receiver/core/receiver_log.h"
-#include "testsupport/temp_dir.h"
 #include "receiver/core/trapsink.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::receiver {
 namespace {

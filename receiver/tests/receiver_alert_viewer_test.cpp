@@ -5,16 +5,16 @@
 
 #include <future>
 
-#include "receiver/alerts/alert_engine.h"
-#include "receiver/tests/alert_recorder.h"
 #include "console/alerts/alert_store.h"
-#include "testsupport/loopback_port.h"
-#include "testsupport/netns.h"
-#include "receiver/core/receiver.h"
 #include "console/alerts/reload_flag.h"
-#include "testsupport/run_program.h"
+#include "receiver/alerts/alert_engine.h"
+#include "receiver/core/receiver.h"
+#include "receiver/tests/alert_recorder.h"
 #include "receiver/tests/viewer_peer.h"
 #include "receiver/viewers/viewer_thread.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -36,7 +36,9 @@ class ReceiverAlertViewerTest : public ReceiverDatabaseTest {
         << "[TrapSink]\ntraps_port = 162\ndbname = " << source().name()
         << "\ndebug = 3\nqww = 1\nkxw = 1\n[End]\n";
     reg::Key key;
-    ASSERT_EQ(registry_.createKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(
+        registry_.createKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kAllAccess, key),
+        0);
     DbActionHooks hooks = engine_.hooks();
     hooks.forward = [this](std::unique_ptr<ActionItem>& item) { return viewer_.putItem(item); };
     receiver_.setDbActionHooks(std::move(hooks));
@@ -50,7 +52,8 @@ class ReceiverAlertViewerTest : public ReceiverDatabaseTest {
     ReceiverDatabaseTest::TearDown();
   }
   void Trap(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-M", "/nonexistent", "-m", "", "-v1", "-c", "public", "127.0.0.1:162"});
+    args.insert(args.begin(),
+                {"-M", "/nonexistent", "-m", "", "-v1", "-c", "public", "127.0.0.1:162"});
     auto sent = cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
   }
@@ -77,16 +80,19 @@ TEST_P(ReceiverAlertViewerTest, StoredTrapsFireRulesAndReachViewers) {
   std::strcpy(dirBuffer_, install_.c_str());
   result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
   ASSERT_TRUE(WaitFor([this] { return TakesTraps(); })) << Log();
-  ASSERT_EQ(AskViewerListener("Connect\n\n\n\n" + std::to_string(viewer.port()) + "\n", kEventSideListenerPort),
+  ASSERT_EQ(AskViewerListener("Connect\n\n\n\n" + std::to_string(viewer.port()) + "\n",
+                              kEventSideListenerPort),
             Reply(kReplyRegistered));
   // This receiver's own trap port is refused: nothing forwarded can come back in.
   EXPECT_EQ(AskViewerListener("Connect\n\n\n\n162\n", kEventSideListenerPort), Reply(kReplyDenied));
 
   Trap({"1.3.6.1.4.1.9.0", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i", "5"});
   ASSERT_TRUE(WaitFor([&] { return viewer.traps().size() == 1; })) << viewer.log() << Log();
-  EXPECT_THAT(viewer.traps()[0], HasSubstr("10.1.1.1|.1.3.6.1.4.1.9.0|2|0|public|.0.0 = STRING: \"vb1=5\""));
-  EXPECT_THAT(recorder_.programs(), ElementsAre(ElementsAre("/bin/on-link-down", "10.1.1.1",
-                                                            "1.3.6.1.4.1.9", "public", "linkDown", "0")));
+  EXPECT_THAT(viewer.traps()[0],
+              HasSubstr("10.1.1.1|.1.3.6.1.4.1.9.0|2|0|public|.0.0 = STRING: \"vb1=5\""));
+  EXPECT_THAT(recorder_.programs(),
+              ElementsAre(ElementsAre("/bin/on-link-down", "10.1.1.1", "1.3.6.1.4.1.9", "public",
+                                      "linkDown", "0")));
 
   // A rule added while the receiver runs fires once the console raised the flag.
   alerts::CreateAlert(db(), "cold start", alerts::FindOrInsertCriteria(db(), {.genericTrap = 0}),
@@ -97,7 +103,8 @@ TEST_P(ReceiverAlertViewerTest, StoredTrapsFireRulesAndReachViewers) {
   EXPECT_EQ(recorder_.programs()[1][0], "/bin/on-cold-start");
   reg::Key key;
   reg::Value value;
-  ASSERT_EQ(registry_.openKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kRead, key), 0);
+  ASSERT_EQ(registry_.openKey(reg::Hive::LocalMachine, kManagerKeyPath, reg::access::kRead, key),
+            0);
   ASSERT_EQ(key.query(kTrapRulesChanged, value), 0);
   EXPECT_EQ(value.dword(), 0u);
   ASSERT_EQ(key.query(kEventRulesChanged, value), 0);

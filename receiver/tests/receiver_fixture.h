@@ -15,8 +15,8 @@
 
 #include "db/testing/db_test.h"
 #include "receiver/core/receiver_log.h"
-#include "testsupport/temp_dir.h"
 #include "receiver/core/trapsink.h"
+#include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
 namespace cvd::receiver::testing {
@@ -26,7 +26,9 @@ inline bool WaitFor(const std::function<bool()>& done) {
   return cvd::testing::WaitUntil(done, std::chrono::seconds(60));
 }
 
-inline std::string ReadText(const std::filesystem::path& file) { return cvd::testing::FileText(file); }
+inline std::string ReadText(const std::filesystem::path& file) {
+  return cvd::testing::FileText(file);
+}
 
 class ReceiverDatabaseTest : public db::testing::DatabaseTest {
  protected:

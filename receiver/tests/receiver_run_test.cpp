@@ -11,10 +11,10 @@
 
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
-#include "testsupport/loopback_port.h"
-#include "testsupport/netns.h"
 #include "receiver/core/receiver.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
@@ -28,7 +28,8 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
-    if (mib::testing::BaseStoreFile().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+    if (mib::testing::BaseStoreFile().empty())
+      GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       port_ = 162;
     } else {
@@ -74,11 +75,10 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   // Runs SQL through unixODBC's isql on the test's data source, as an administrator would.
   std::string Isql(const std::string& sql) {
     std::ofstream(dir_ / "query.sql") << sql << "\n";
-    auto result = cvd::testing::RunProgram(
-        "/bin/sh",
-        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", source().name(),
-         (dir_ / "query.sql").string()},
-        source().environment());
+    auto result = cvd::testing::RunProgram("/bin/sh",
+                                           {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh",
+                                            source().name(), (dir_ / "query.sql").string()},
+                                           source().environment());
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     return result.out;
   }
@@ -101,24 +101,42 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
 
   auto before = std::time(nullptr);
   // linkDown: an instance of a column is not a node; ".0" after a scalar-like node is.
-  auto sent = TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5",
-                      "i", "5", "1.3.6.1.2.1.2.2.1.8.0", "i", "2", "1.3.6.1.4.1.9.9.1", "x",
-                      "00 1A FF"});
+  auto sent =
+      TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i",
+              "5", "1.3.6.1.2.1.2.2.1.8.0", "i", "2", "1.3.6.1.4.1.9.9.1", "x", "00 1A FF"});
   ASSERT_EQ(sent.exitCode, 0) << sent.err;
-  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.32473.1", "10.2.2.2", "6", "1", "", "1.3.6.1.4.1.32473.1.10.1.1",
-                    "i", "1", "1.3.6.1.4.1.32473.1.10.1.2", "s", "t", "1.3.6.1.4.1.32473.1.10.1.3",
-                    "s", "HOST1", "1.3.6.1.4.1.32473.1.10.1.4", "i", "3",
-                    "1.3.6.1.4.1.32473.1.10.1.5", "s", "Debian 12", "1.3.6.1.4.1.32473.1.10.1.6",
-                    "s", "10.2.2.2"})
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.32473.1",
+                    "10.2.2.2",
+                    "6",
+                    "1",
+                    "",
+                    "1.3.6.1.4.1.32473.1.10.1.1",
+                    "i",
+                    "1",
+                    "1.3.6.1.4.1.32473.1.10.1.2",
+                    "s",
+                    "t",
+                    "1.3.6.1.4.1.32473.1.10.1.3",
+                    "s",
+                    "HOST1",
+                    "1.3.6.1.4.1.32473.1.10.1.4",
+                    "i",
+                    "3",
+                    "1.3.6.1.4.1.32473.1.10.1.5",
+                    "s",
+                    "Debian 12",
+                    "1.3.6.1.4.1.32473.1.10.1.6",
+                    "s",
+                    "10.2.2.2"})
                 .exitCode,
             0);
   std::vector<std::string> event = {"1.3.6.1.4.1.32473.1", "10.3.3.3", "6", "2", ""};
   const std::vector<std::pair<std::string, std::string>> fields = {
-      {"i", "77"}, {"i", "0"}, {"s", "t"}, {"s", "HOST2"}, {"i", "3"}, {"i", "2"},
+      {"i", "77"},   {"i", "0"}, {"s", "t"},  {"s", "HOST2"},        {"i", "3"},   {"i", "2"},
       {"s", "Disk"}, {"i", "4"}, {"s", "51"}, {"s", "Disk is full"}, {"s", "bob"}, {"s", "HOME"}};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    event.insert(event.end(), {"1.3.6.1.4.1.32473.1.10.1." + std::to_string(i + 1),
-                               fields[i].first, fields[i].second});
+    event.insert(event.end(), {"1.3.6.1.4.1.32473.1.10.1." + std::to_string(i + 1), fields[i].first,
+                               fields[i].second});
   }
   // The ninth binding is an event id and must be an INTEGER: this one fails extraction.
   ASSERT_EQ(TrapV1(event).exitCode, 0);
@@ -132,7 +150,8 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
   ASSERT_EQ(Snmp("/usr/bin/snmptrap", {"-v2c", "-c", "public", Target(), "", "1.3.6.1.6.3.1.1.5.1"})
                 .exitCode,
             0);
-  Snmp("/usr/bin/snmpget", {"-v1", "-c", "public", "-r", "0", "-t", "1", Target(), "1.3.6.1.2.1.1.1.0"});
+  Snmp("/usr/bin/snmpget",
+       {"-v1", "-c", "public", "-r", "0", "-t", "1", Target(), "1.3.6.1.2.1.1.1.0"});
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -177,7 +196,8 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
   EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Trap from 10.1.1.1.\n"));
   EXPECT_THAT(log, HasSubstr("::Error extracting win event trap from system 10.3.3.3.\n"));
-  EXPECT_THAT(log, HasSubstr("[TRAPSINK] Line 190::TrapSink Initialization done...Starting Threads.\n"));
+  EXPECT_THAT(log,
+              HasSubstr("[TRAPSINK] Line 190::TrapSink Initialization done...Starting Threads.\n"));
   EXPECT_THAT(log, HasSubstr("[EVTACTION] Line 500::Started DB Action Thread...\n"));
   EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
   EXPECT_THAT(log, Not(HasSubstr("Thread exited")));

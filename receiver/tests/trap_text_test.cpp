@@ -7,9 +7,9 @@
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
-#include "testsupport/temp_dir.h"
 #include "receiver/core/trap_processing.h"
 #include "receiver/core/varbind_text.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::receiver {
 namespace {
@@ -87,7 +87,8 @@ TEST(VarbindsTextTest, WithoutAStoreEveryBindingIsNumbered) {
 
 TEST(VarbindsTextTest, ManyLongBindingsAreCutAfterASeparator) {
   TrapRecord record;
-  for (int i = 0; i < 200; ++i) record.varbinds.push_back({"1.3.6.1.4.1.9", 4, std::string(40, 'x')});
+  for (int i = 0; i < 200; ++i)
+    record.varbinds.push_back({"1.3.6.1.4.1.9", 4, std::string(40, 'x')});
   std::string text = VarbindsText(record, nullptr);
   EXPECT_LE(text.size(), kMaxVarbindsText);
   EXPECT_THAT(text, EndsWith(", "));
@@ -95,8 +96,8 @@ TEST(VarbindsTextTest, ManyLongBindingsAreCutAfterASeparator) {
 
 TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
   snmp::SnmpPdu pdu;
-  pdu.varbinds = {Integer(1), Text("x"), Text("HOST'1"), Integer(3), Text("Debian"),
-                  Text("10.0.0.7")};
+  pdu.varbinds = {Integer(1), Text("x"),      Text("HOST'1"),
+                  Integer(3), Text("Debian"), Text("10.0.0.7")};
   auto record = ExtractSysInfo(pdu, 1700000000);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->systemName, "HOST 1");
@@ -111,9 +112,9 @@ TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
 
 TEST(AgentTrapTest, ReadsAnEventWithAndWithoutItsExtendedText) {
   snmp::SnmpPdu pdu;
-  pdu.varbinds = {Integer(77), Integer(0), Text("t"), Text("HOST1"), Integer(3), Integer(2),
-                  Text("Disk"), Integer(4), Integer(51), Text("a long text"), Text("bob"),
-                  Text("HOME")};
+  pdu.varbinds = {Integer(77), Integer(0),          Text("t"),    Text("HOST1"),
+                  Integer(3),  Integer(2),          Text("Disk"), Integer(4),
+                  Integer(51), Text("a long text"), Text("bob"),  Text("HOME")};
   auto twelve = ExtractWinEvent(pdu, 5);
   ASSERT_TRUE(twelve);
   EXPECT_EQ(twelve->recordNumber, 77);
@@ -158,7 +159,8 @@ TEST_F(QueueTest, RefusesItemsUntilTheConsumerRunsAndBeyondTheBound) {
   trap.pduType = snmp::kPduTrapV1;
   processor.processAllTraps(trap);
   EXPECT_EQ(queue.size(), 0u);
-  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited yet.\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited yet.\n"));
   EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers\n"));
 
   queue.setAccepting(true);

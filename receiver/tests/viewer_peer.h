@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "testsupport/background_program.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "receiver/viewers/registration_listener.h"
 #include "receiver/viewers/viewer_request.h"
+#include "testsupport/background_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::receiver::testing {
@@ -27,12 +27,12 @@ class TrapViewer {
     std::ofstream(dir_ / "snmptrapd.conf") << "disableAuthorization yes\n";
     const std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.path().string(),
                                           "PATH=/usr/bin:/bin"};
-    program_.emplace(std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
-                                              (dir_ / "snmptrapd.conf").string(), "-n", "-On",
-                                              "-m", "", "-M", "/nonexistent", "-F",
-                                              "TRAP %a|%N|%w|%q|%u|%v\n",
-                                              "udp:127.0.0.1:" + std::to_string(port)},
-                     dir_ / "snmptrapd.log", &env);
+    program_.emplace(
+        std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
+                                 (dir_ / "snmptrapd.conf").string(), "-n", "-On", "-m", "", "-M",
+                                 "/nonexistent", "-F", "TRAP %a|%N|%w|%q|%u|%v\n",
+                                 "udp:127.0.0.1:" + std::to_string(port)},
+        dir_ / "snmptrapd.log", &env);
     ready_ = WaitFor([this] { return log().find("NET-SNMP version") != std::string::npos; });
   }
   bool ready() const { return ready_; }

@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/eventlog/event_log.h"
-#include "testsupport/loopback_port.h"
-#include "testsupport/netns.h"
 #include "receiver/tests/viewer_peer.h"
 #include "receiver/viewers/viewer_request.h"
 #include "receiver/viewers/viewer_thread.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -43,7 +43,8 @@ TEST(ViewerRequestTest, ParsesTheFirstAndFifthLines) {
     EXPECT_EQ(port, c.port);
   }
   int port = 0;
-  EXPECT_EQ(ParseViewerRequest("Connect\n" + std::string(300, 'x') + "\n\n\n\n5000\n", port), kRequestConnect);
+  EXPECT_EQ(ParseViewerRequest("Connect\n" + std::string(300, 'x') + "\n\n\n\n5000\n", port),
+            kRequestConnect);
   EXPECT_EQ(port, 0);  // the port line lies beyond the first 255 bytes
 }
 
@@ -61,14 +62,14 @@ TEST(ViewerTableTest, RegistrationRules) {
   EXPECT_THAT(access.rejected(), ElementsAre("not-an-address"));
   ViewerTable table(access, 162);
 
-  EXPECT_FALSE(table.add(Address("192.0.2.8"), 5000, 1));      // not on the allow-list
-  EXPECT_FALSE(table.add(Address("127.0.0.1"), 162, 1));       // our own trap port, locally
-  EXPECT_FALSE(table.add(Address("10.0.0.1"), 162, 1));        // any local address is local
-  EXPECT_TRUE(table.add(Address("192.0.2.7"), 0, 1));          // remote default: 162
-  EXPECT_TRUE(table.add(Address("127.0.0.2"), 0, 1));          // local default: 33000
-  EXPECT_TRUE(table.add(Address("127.0.0.2"), 0, 2));          // renewed, no second slot
+  EXPECT_FALSE(table.add(Address("192.0.2.8"), 5000, 1));  // not on the allow-list
+  EXPECT_FALSE(table.add(Address("127.0.0.1"), 162, 1));   // our own trap port, locally
+  EXPECT_FALSE(table.add(Address("10.0.0.1"), 162, 1));    // any local address is local
+  EXPECT_TRUE(table.add(Address("192.0.2.7"), 0, 1));      // remote default: 162
+  EXPECT_TRUE(table.add(Address("127.0.0.2"), 0, 1));      // local default: 33000
+  EXPECT_TRUE(table.add(Address("127.0.0.2"), 0, 2));      // renewed, no second slot
   EXPECT_TRUE(table.add(Address("127.0.0.2"), 33000, 3));
-  EXPECT_TRUE(table.add(Address("127.0.0.2"), 4000, 4));       // another port: a second slot
+  EXPECT_TRUE(table.add(Address("127.0.0.2"), 4000, 4));  // another port: a second slot
   auto slots = table.active();
   ASSERT_THAT(slots, SizeIs(3));
   EXPECT_EQ(slots[0].address, "192.0.2.7");
@@ -129,9 +130,8 @@ class ViewerThreadTest : public ::testing::Test {
   void Start() {
     if (!viewer_) Create();
     ASSERT_TRUE(viewer_->start());
-    ASSERT_TRUE(WaitFor([this] {
-      return Log().find("Started Remote Viewer Thread...") != std::string::npos;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [this] { return Log().find("Started Remote Viewer Thread...") != std::string::npos; }));
   }
   std::string Log() const { return ReadText(log_.file()); }
   bool Put(ActionItem item) {
@@ -182,8 +182,9 @@ TEST_F(ViewerThreadTest, RegisteredViewersReceiveEveryStoredItem) {
   }
 
   // Disconnect takes the first viewer away; the second still receives.
-  EXPECT_EQ(AskViewerListener("Disconnect\n\n\n\n" + std::to_string(first.port()) + "\n", listener_),
-            Reply(kReplyDisconnected));
+  EXPECT_EQ(
+      AskViewerListener("Disconnect\n\n\n\n" + std::to_string(first.port()) + "\n", listener_),
+      Reply(kReplyDisconnected));
   ASSERT_TRUE(Put(GenericTrapItem("third")));
   ASSERT_TRUE(WaitFor([&] { return second.traps().size() == 3; })) << second.log();
   EXPECT_THAT(first.traps(), SizeIs(2));

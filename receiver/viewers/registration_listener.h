@@ -7,10 +7,10 @@
 
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
-#include "snmp/snmp_session.h"
 #include "receiver/core/trapsink.h"
-#include "receiver/viewers/viewer_table.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/viewers/viewer_table.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::receiver {
 

@@ -9,7 +9,8 @@ namespace cvd::receiver {
 int ParseViewerRequest(std::string_view text, int& port) {
   port = 0;
   text = text.substr(0, kRequestLimit);
-  if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
+  if (std::size_t zero = text.find('\0'); zero != std::string_view::npos)
+    text = text.substr(0, zero);
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; lines.size() < 5;) {
     std::size_t end = text.find('\n', start);
@@ -21,7 +22,8 @@ int ParseViewerRequest(std::string_view text, int& port) {
   if (lines.size() == 5) {
     int number = 0;
     auto [end, error] = std::from_chars(lines[4].data(), lines[4].data() + lines[4].size(), number);
-    if (error == std::errc() && end != lines[4].data() && number > 0 && number <= 65535) port = number;
+    if (error == std::errc() && end != lines[4].data() && number > 0 && number <= 65535)
+      port = number;
   }
   if (lines[0] == "Connect") return kRequestConnect;
   if (lines[0] == "Disconnect") return kRequestDisconnect;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "snmp/snmp_ip_address.h"
 #include "receiver/viewers/viewer_access.h"
+#include "snmp/snmp_ip_address.h"
 
 namespace cvd::receiver {
 

@@ -19,9 +19,8 @@ void DiscardDatagrams(snmp::SnmpSession& session) {
 
 }  // namespace
 
-void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort,
-                      const ActionItem& item, const std::vector<ViewerSlot>& slots,
-                      const ReceiverLog& log) {
+void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const ActionItem& item,
+                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log) {
   if (slots.empty()) return;
   std::vector<std::uint8_t> message;
   try {

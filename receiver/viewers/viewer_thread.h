@@ -10,27 +10,30 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
-#include "snmp/snmp_session.h"
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
-#include "receiver/viewers/viewer_table.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/viewers/viewer_table.h"
+#include "snmp/snmp_session.h"
 
 namespace cvd::receiver {
 
 // QwvwForward: sends the item's message from localPort of the session to every slot. A send
 // that fails is logged and the next slot still gets the message.
-void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort,
-                      const ActionItem& item, const std::vector<ViewerSlot>& slots,
-                      const ReceiverLog& log);
+void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const ActionItem& item,
+                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log);
 
 class ViewerThread : public WorkerThread {
  public:
   // `listenerPort` 0: the port the configuration gives (ListenerPort).
   ViewerThread(const QwrxConfig& config, const ReceiverLog& log, PacingClock& clock,
                std::uint16_t listenerPort = 0)
-      : WorkerThread("Viewer"), config_(config), log_(log), clock_(clock),
-        listenerPort_(listenerPort), queue_(log, SIZE_MAX) {}
+      : WorkerThread("Viewer"),
+        config_(config),
+        log_(log),
+        clock_(clock),
+        listenerPort_(listenerPort),
+        queue_(log, SIZE_MAX) {}
   ~ViewerThread() override { stopAndJoin(); }
 
   // QwvwPutItem: false (the item stays with the caller) when the thread does not run.

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "services/shell/last_error_text.h"
-#include "services/bqvshell/install_log.h"
-#include "services/shell/own_path.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_manager.h"
+#include "services/bqvshell/install_log.h"
+#include "services/shell/last_error_text.h"
+#include "services/shell/own_path.h"
 #include "services/shell/service_shell.h"
 
 namespace cvd::services {
@@ -27,7 +27,8 @@ std::string InCurrentFolder(const std::string& target) {
 bool WriteApplication(const std::string& name, const std::string& target) {
   std::string path = ParametersKeyPath(name);
   reg::Key key;
-  if (reg::Registry::Machine().createKey(reg::Hive::LocalMachine, path, reg::access::kAllAccess, key) != 0) {
+  if (reg::Registry::Machine().createKey(reg::Hive::LocalMachine, path, reg::access::kAllAccess,
+                                         key) != 0) {
     Log("Could not create key " + path);
     return false;
   }
@@ -56,11 +57,13 @@ void InstallService(const ShellCommand& command) {
     return;
   }
   service::ServiceConfig config;
-  config.serviceType = service::kWin32OwnProcess | (command.power ? 0 : service::kInteractiveProcess);
+  config.serviceType =
+      service::kWin32OwnProcess | (command.power ? 0 : service::kInteractiveProcess);
   config.startType = command.autoStart ? service::kAutoStart : service::kDemandStart;
   config.errorControl = service::kErrorControlNormal;
   config.imagePath = command.power ? *self : target;
-  service::ScHandle created = service::CreateService(manager, command.serviceName, service::kServiceAllAccess, config);
+  service::ScHandle created =
+      service::CreateService(manager, command.serviceName, service::kServiceAllAccess, config);
   if (!created) {
     Log("CreateService failed - " + FormatLastError());
     return;
@@ -87,7 +90,8 @@ void RemoveService(const std::string& serviceName) {
   if (service::ControlService(handle, service::kControlStop, status)) {
     Log("Stopping " + name + ".");
     sleep(1);
-    while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
+    while (service::QueryServiceStatus(handle, status) &&
+           status.currentState == service::kStopPending) {
       Log("Service stop pending...");
       sleep(2);
     }

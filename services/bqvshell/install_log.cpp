@@ -13,7 +13,8 @@ std::string FormatInstallLogLine(const std::string& message, std::time_t when) {
 }
 
 void WriteInstallLog(const std::string& message) {
-  std::ofstream(kInstallLogName, std::ios::app) << FormatInstallLogLine(message, std::time(nullptr));
+  std::ofstream(kInstallLogName, std::ios::app)
+      << FormatInstallLogLine(message, std::time(nullptr));
 }
 
 }  // namespace cvd::services

@@ -12,14 +12,23 @@
 using namespace cvd::services;
 
 int main(int argc, char** argv) {
-  ShellCommand command = ParseShellCommand(ShellKind::Extended, std::vector<std::string>(argv + 1, argv + argc));
+  ShellCommand command =
+      ParseShellCommand(ShellKind::Extended, std::vector<std::string>(argv + 1, argv + argc));
   switch (command.verb) {
-    case ShellVerb::Usage: return kExitUsage;
-    case ShellVerb::Install: InstallService(command); return 0;
-    case ShellVerb::Remove: RemoveService(command.serviceName); return 0;
-    case ShellVerb::Debug: return ServiceShell(ShellKind::Extended, command.serviceName, std::cout).DebugService();
-    case ShellVerb::Unknown: return 0;
-    case ShellVerb::RunService: break;
+    case ShellVerb::Usage:
+      return kExitUsage;
+    case ShellVerb::Install:
+      InstallService(command);
+      return 0;
+    case ShellVerb::Remove:
+      RemoveService(command.serviceName);
+      return 0;
+    case ShellVerb::Debug:
+      return ServiceShell(ShellKind::Extended, command.serviceName, std::cout).DebugService();
+    case ShellVerb::Unknown:
+      return 0;
+    case ShellVerb::RunService:
+      break;
   }
   ServiceShell shell(ShellKind::Extended, command.serviceName, std::cout);
   return shell.RunDispatcher() ? 0 : 1;

@@ -4,21 +4,30 @@
 // Without arguments it is the service, started by the service manager.
 #include <iostream>
 
+#include "services/procwarden/warden_install.h"
 #include "services/shell/service_shell.h"
 #include "services/shell/shell_command.h"
-#include "services/procwarden/warden_install.h"
 
 using namespace cvd::services;
 
 int main(int argc, char** argv) {
-  ShellCommand command = ParseShellCommand(ShellKind::Plain, std::vector<std::string>(argv + 1, argv + argc));
+  ShellCommand command =
+      ParseShellCommand(ShellKind::Plain, std::vector<std::string>(argv + 1, argv + argc));
   switch (command.verb) {
-    case ShellVerb::Usage: return kExitUsage;
-    case ShellVerb::Install: InstallService(command.serviceName, std::cout); return 0;
-    case ShellVerb::Remove: RemoveService(command.serviceName, std::cout); return 0;
-    case ShellVerb::Debug: return ServiceShell(ShellKind::Plain, command.serviceName, std::cout).DebugService();
-    case ShellVerb::Unknown: return 0;
-    case ShellVerb::RunService: break;
+    case ShellVerb::Usage:
+      return kExitUsage;
+    case ShellVerb::Install:
+      InstallService(command.serviceName, std::cout);
+      return 0;
+    case ShellVerb::Remove:
+      RemoveService(command.serviceName, std::cout);
+      return 0;
+    case ShellVerb::Debug:
+      return ServiceShell(ShellKind::Plain, command.serviceName, std::cout).DebugService();
+    case ShellVerb::Unknown:
+      return 0;
+    case ShellVerb::RunService:
+      break;
   }
   ServiceShell shell(ShellKind::Plain, command.serviceName, std::cout);
   if (shell.RunDispatcher()) return 0;

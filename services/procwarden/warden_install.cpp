@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "platform/service/service_manager.h"
 #include "services/shell/last_error_text.h"
 #include "services/shell/own_path.h"
-#include "platform/service/service_manager.h"
 
 namespace cvd::services {
 
@@ -48,11 +48,14 @@ void RemoveService(const std::string& serviceName, std::ostream& out) {
   if (service::ControlService(handle, service::kControlStop, status)) {
     out << "Stopping " + name + "." << std::flush;
     sleep(1);
-    while (service::QueryServiceStatus(handle, status) && status.currentState == service::kStopPending) {
+    while (service::QueryServiceStatus(handle, status) &&
+           status.currentState == service::kStopPending) {
       out << "." << std::flush;
       sleep(1);
     }
-    out << "\n" << name << (status.currentState == service::kStopped ? " stopped.\n" : " failed to stop.\n");
+    out << "\n"
+        << name
+        << (status.currentState == service::kStopped ? " stopped.\n" : " failed to stop.\n");
   }
   if (service::DeleteService(handle)) {
     out << name + " removed.\n";

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "platform/eventlog/event_log.h"
-#include "services/shell/last_error_text.h"
 #include "platform/service/service_manager.h"
 #include "platform/win32/win32_errors.h"
+#include "services/shell/last_error_text.h"
 
 namespace cvd::services {
 
@@ -55,7 +55,8 @@ void ServiceShell::ServiceCtrlHandler(std::uint32_t control) {
   ReportServiceStatus(state, 0, 0);
 }
 
-bool ServiceShell::ReportServiceStatus(std::uint32_t state, std::uint32_t exitCode, std::uint32_t waitHint) {
+bool ServiceShell::ReportServiceStatus(std::uint32_t state, std::uint32_t exitCode,
+                                       std::uint32_t waitHint) {
   if (debugMode_) return true;
   service::ServiceStatus status;
   bool reported = false;
@@ -67,8 +68,10 @@ bool ServiceShell::ReportServiceStatus(std::uint32_t state, std::uint32_t exitCo
     status.controlsAccepted = state == service::kStartPending ? 0 : service::kAcceptStop;
     status.win32ExitCode = exitCode;
     // Only a target that failed on its own leaves a code of its own (see the header).
-    status.serviceSpecificExitCode = exitCode == win32::kErrorServiceSpecificError ? specificExitCode_ : 0;
-    status.checkPoint = state == service::kRunning || state == service::kStopped ? 0 : checkPoint_++;
+    status.serviceSpecificExitCode =
+        exitCode == win32::kErrorServiceSpecificError ? specificExitCode_ : 0;
+    status.checkPoint =
+        state == service::kRunning || state == service::kStopped ? 0 : checkPoint_++;
     status.waitHint = waitHint;
     reported = service::SetServiceStatus(statusHandle_, status);
   }
@@ -85,7 +88,8 @@ void ServiceShell::LogServiceError(const std::string& text) {
   }
   eventlog::EventSource source = eventlog::RegisterEventSource(name_);
   if (!source) return;
-  eventlog::ReportEvent(source, eventlog::kError, 0, 0, {name_ + " error: " + std::to_string(code), text});
+  eventlog::ReportEvent(source, eventlog::kError, 0, 0,
+                        {name_ + " error: " + std::to_string(code), text});
   eventlog::DeregisterEventSource(source);
 }
 

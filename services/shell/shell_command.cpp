@@ -48,7 +48,8 @@ ShellCommand ParseShellCommand(ShellKind kind, const std::vector<std::string>& a
   command.serviceName = args[1];
   if (!IsVerb(args[0])) return command;
   command.verb = VerbOf(args[0]);
-  if (command.verb == ShellVerb::Install && kind == ShellKind::Extended) ReadInstallOptions(args, command);
+  if (command.verb == ShellVerb::Install && kind == ShellKind::Extended)
+    ReadInstallOptions(args, command);
   return command;
 }
 

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "services/shell/last_error_text.h"
 #include "platform/registry/registry.h"
-#include "services/shell/service_shell.h"
 #include "platform/win32/win32_errors.h"
+#include "services/shell/last_error_text.h"
+#include "services/shell/service_shell.h"
 
 namespace cvd::services {
 namespace {
@@ -23,7 +23,8 @@ constexpr auto kTargetPoll = 20ms;
 std::optional<std::string> ServiceShell::ReadApplication() const {
   reg::Key key;
   reg::Registry& registry = reg::Registry::Machine();
-  if (registry.openKey(reg::Hive::LocalMachine, ParametersKeyPath(name_), reg::access::kRead, key) != 0)
+  if (registry.openKey(reg::Hive::LocalMachine, ParametersKeyPath(name_), reg::access::kRead,
+                       key) != 0)
     return std::nullopt;
   reg::Value value;
   if (key.query(kApplicationValue, value, kApplicationBytes) != 0) return std::nullopt;

@@ -1,8 +1,8 @@
 // sinkhost: runs the receiver of libtrapsink.so with the settings of the registry (see
 // sink_host.h). It takes no arguments and writes nothing to a terminal.
 #include "platform/netsend/net_send.h"
-#include "services/sinkhost/sink_host.h"
 #include "receiver/trapsink/trapsink_exports.h"
+#include "services/sinkhost/sink_host.h"
 
 // Sanitizer builds: the ODBC drivers the receiver loads keep allocations that the leak
 // checker finds at exit, when the drivers are unloaded and cannot be named any more. The exit

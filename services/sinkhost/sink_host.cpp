@@ -16,7 +16,8 @@ constexpr char kLogName[] = "trapsinklog.txt";
 constexpr std::size_t kInstallPathBytes = 260;
 
 // A value that cannot be read is logged and stays 0.
-std::uint32_t DwordOrZero(const reg::Key& key, const char* name, const receiver::ReceiverLog& log, int line) {
+std::uint32_t DwordOrZero(const reg::Key& key, const char* name, const receiver::ReceiverLog& log,
+                          int line) {
   reg::Value value;
   if (key.query(name, value) == 0)
     if (auto number = value.dword()) return *number;
@@ -30,7 +31,8 @@ std::optional<HostSettings> ReadHostSettings(receiver::ReceiverLog& log) {
   log.setFile(std::filesystem::path(".") / kLogName);
   reg::Key key;
   reg::Value path;
-  if (reg::Registry::Machine().openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
+  if (reg::Registry::Machine().openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead,
+                                       key) != 0 ||
       key.query("KxInstallPath", path, kInstallPathBytes) != 0 || !path.text()) {
     log.write(LogWhen::Always, kTagSinkHost, 61, kQueryFailedMessage);
     return std::nullopt;

@@ -26,7 +26,7 @@ inline constexpr int kExitNoInstallPath = 1;
 inline constexpr int kExitReceiverStopped = 2;
 
 struct HostSettings {
-  std::string installPath;  // KxInstallPath
+  std::string installPath;      // KxInstallPath
   std::uint32_t archive = 0;    // Archive
   std::uint32_t purgeDays = 0;  // KxPurgeFreqDays; 0 leaves the receiver its file value
   std::uint32_t ackHours = 0;   // KxAckFreqHours; 0 leaves the receiver its file value

@@ -15,9 +15,9 @@
 
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
-#include "testsupport/run_program.h"
 #include "platform/service/run_state.h"
 #include "platform/service/service_manager.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -49,7 +49,8 @@ class ServicesTest : public ::testing::Test {
     for (const std::string& name : services_) {
       auto launch = service::RunFolder(Root(), name).readLaunch();
       if (launch && process::IsAlive(*launch)) kill(launch->pid, SIGKILL);
-      Registry().deleteKey(reg::Hive::LocalMachine, std::string(service::kServicesKey) + "\\" + name, true);
+      Registry().deleteKey(reg::Hive::LocalMachine,
+                           std::string(service::kServicesKey) + "\\" + name, true);
       service::RunFolder(Root(), name).remove();
     }
     if (TargetRuns()) kill(TargetPid(), SIGKILL);
@@ -67,8 +68,8 @@ class ServicesTest : public ::testing::Test {
   // A script that runs the target program in `mode`, in the case's work folder.
   std::filesystem::path TargetScript(const std::string& mode, const std::string& extra = "") {
     auto script = work_ / ("target-" + mode);
-    std::ofstream(script) << "#!/bin/sh\nexec '" << SHELL_TARGET << "' " << mode << " '" << work_.string()
-                          << "' " << extra << "\n";
+    std::ofstream(script) << "#!/bin/sh\nexec '" << SHELL_TARGET << "' " << mode << " '"
+                          << work_.string() << "' " << extra << "\n";
     chmod(script.c_str(), 0755);
     return script;
   }
@@ -81,7 +82,8 @@ class ServicesTest : public ::testing::Test {
   bool TargetRuns() const {
     pid_t pid = TargetPid();
     if (pid <= 0 || process::IdentityOf(pid).pid != pid) return false;
-    return FileText("/proc/" + std::to_string(pid) + "/cmdline").find(SHELL_TARGET) != std::string::npos;
+    return FileText("/proc/" + std::to_string(pid) + "/cmdline").find(SHELL_TARGET) !=
+           std::string::npos;
   }
 
   static std::string ParametersKey(const std::string& name) {
@@ -89,15 +91,18 @@ class ServicesTest : public ::testing::Test {
   }
   void SetApplication(const std::string& name, const std::filesystem::path& target) {
     reg::Key key;
-    ASSERT_EQ(Registry().createKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(Registry().createKey(reg::Hive::LocalMachine, ParametersKey(name),
+                                   reg::access::kAllAccess, key),
+              0);
     ASSERT_EQ(key.set("Application", reg::Value::String(target.string())), 0);
   }
   // The service's definition values, as the manager keeps them.
   reg::Value Definition(const std::string& name, const std::string& value) {
     reg::Key key;
     reg::Value out;
-    if (Registry().openKey(reg::Hive::LocalMachine, std::string(service::kServicesKey) + "\\" + name,
-                           reg::access::kRead, key) == 0)
+    if (Registry().openKey(reg::Hive::LocalMachine,
+                           std::string(service::kServicesKey) + "\\" + name, reg::access::kRead,
+                           key) == 0)
       key.query(value, out);
     return out;
   }
@@ -114,7 +119,8 @@ class ServicesTest : public ::testing::Test {
 
   // Runs a program in the work folder (where bqvshell writes its install log).
   cvd::testing::ProgramResult RunInWork(const std::string& program, std::vector<std::string> args) {
-    args.insert(args.begin(), {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", work_.string(), program});
+    args.insert(args.begin(),
+                {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", work_.string(), program});
     return cvd::testing::RunProgram("/bin/sh", args);
   }
 

@@ -59,25 +59,30 @@ TEST_F(ShellInstallTest, CommandLinesEndWithTheirExitCodes) {
 TEST_F(ShellInstallTest, BqvShellWithBothOptionsIsTheProgramAndStartsTheTargetAtOnce) {
   std::string name = ServiceName("Bqv");
   auto target = TargetScript("run");
-  ASSERT_EQ(RunInWork(BQVSHELL, {"-install", name, "-auto", "-power", target.string()}).exitCode, 0);
+  ASSERT_EQ(RunInWork(BQVSHELL, {"-install", name, "-auto", "-power", target.string()}).exitCode,
+            0);
 
   EXPECT_EQ(Text(Definition(name, "ImagePath")), BQVSHELL);
   EXPECT_EQ(Number(Definition(name, "Start")), service::kAutoStart);
   EXPECT_EQ(Number(Definition(name, "Type")), service::kWin32OwnProcess);
   reg::Key parameters;
   reg::Value application;
-  ASSERT_EQ(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead, parameters), 0);
+  ASSERT_EQ(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead,
+                               parameters),
+            0);
   ASSERT_EQ(parameters.query("Application", application), 0);
   EXPECT_EQ(Text(application), target.string());
   ASSERT_TRUE(WaitForState(name, service::kRunning));
   ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
-  EXPECT_THAT(InstallLog(), ::testing::ElementsAre("Installing " + name + "...", "Target File " + target.string(),
-                                                    name + " created successfully."));
+  EXPECT_THAT(InstallLog(),
+              ::testing::ElementsAre("Installing " + name + "...", "Target File " + target.string(),
+                                     name + " created successfully."));
 
   std::filesystem::remove(work_ / "bqvinstlog.txt");
   ASSERT_EQ(RunInWork(BQVSHELL, {"-remove", name}).exitCode, 0);
-  EXPECT_THAT(InstallLog(), ::testing::ElementsAre("Removing " + name + "...", "Stopping " + name + ".",
-                                                    name + " stopped.", name + " removed successfully."));
+  EXPECT_THAT(InstallLog(),
+              ::testing::ElementsAre("Removing " + name + "...", "Stopping " + name + ".",
+                                     name + " stopped.", name + " removed successfully."));
   EXPECT_FALSE(TargetRuns());
   EXPECT_FALSE(service::OpenService(manager_, name, service::kServiceQueryStatus));
 }
@@ -88,21 +93,26 @@ TEST_F(ShellInstallTest, BqvShellWithoutOptionsMakesTheTargetFromTheCurrentFolde
   std::string target = (work_ / "agent").string();
   EXPECT_EQ(Text(Definition(name, "ImagePath")), target);
   EXPECT_EQ(Number(Definition(name, "Start")), service::kDemandStart);
-  EXPECT_EQ(Number(Definition(name, "Type")), service::kWin32OwnProcess | service::kInteractiveProcess);
+  EXPECT_EQ(Number(Definition(name, "Type")),
+            service::kWin32OwnProcess | service::kInteractiveProcess);
   reg::Key parameters;
-  EXPECT_NE(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead, parameters), 0);
-  EXPECT_EQ(Status(name).win32ExitCode, static_cast<std::uint32_t>(win32::kErrorServiceNeverStarted));
+  EXPECT_NE(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead,
+                               parameters),
+            0);
+  EXPECT_EQ(Status(name).win32ExitCode,
+            static_cast<std::uint32_t>(win32::kErrorServiceNeverStarted));
 
   // A second install of the name fails with the manager's reason; removing a stopped service
   // only deletes it.
   ASSERT_EQ(RunInWork(BQVSHELL, {"-install", name, "agent"}).exitCode, 0);
   ASSERT_EQ(RunInWork(BQVSHELL, {"-remove", name}).exitCode, 0);
-  EXPECT_THAT(InstallLog(),
-              ::testing::ElementsAre("Installing " + name + "...", "Target File " + target,
-                                     name + " created successfully.", "Installing " + name + "...",
-                                     "Target File " + target,
-                                     "CreateService failed - The specified service already exists. (0x431)",
-                                     "Removing " + name + "...", name + " removed successfully."));
+  EXPECT_THAT(
+      InstallLog(),
+      ::testing::ElementsAre("Installing " + name + "...", "Target File " + target,
+                             name + " created successfully.", "Installing " + name + "...",
+                             "Target File " + target,
+                             "CreateService failed - The specified service already exists. (0x431)",
+                             "Removing " + name + "...", name + " removed successfully."));
 }
 
 TEST_F(ShellInstallTest, ProcWardenInstallsItselfAndLeavesTheApplicationToTheInstaller) {
@@ -111,10 +121,14 @@ TEST_F(ShellInstallTest, ProcWardenInstallsItselfAndLeavesTheApplicationToTheIns
   EXPECT_EQ(install.out, name + " installed.\n");
   EXPECT_EQ(Text(Definition(name, "ImagePath")), PROCWARDEN);
   EXPECT_EQ(Number(Definition(name, "Start")), service::kAutoStart);
-  EXPECT_EQ(Number(Definition(name, "Type")), service::kWin32OwnProcess | service::kInteractiveProcess);
-  EXPECT_EQ(Status(name).win32ExitCode, static_cast<std::uint32_t>(win32::kErrorServiceNeverStarted));
+  EXPECT_EQ(Number(Definition(name, "Type")),
+            service::kWin32OwnProcess | service::kInteractiveProcess);
+  EXPECT_EQ(Status(name).win32ExitCode,
+            static_cast<std::uint32_t>(win32::kErrorServiceNeverStarted));
   reg::Key parameters;
-  EXPECT_NE(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead, parameters), 0);
+  EXPECT_NE(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead,
+                               parameters),
+            0);
   EXPECT_THAT(RunInWork(PROCWARDEN, {"-install", name}).out,
               HasSubstr("CreateService failed - The specified service already exists. (0x431)\n"));
 
@@ -123,12 +137,13 @@ TEST_F(ShellInstallTest, ProcWardenInstallsItselfAndLeavesTheApplicationToTheIns
   ASSERT_TRUE(service::StartService(handle));
   ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
   auto remove = RunInWork(PROCWARDEN, {"-remove", name});
-  EXPECT_THAT(remove.out, MatchesRegex("Stopping " + name + R"(\.\.*)" + "\n" + name + " stopped.\n" + name +
-                                       " removed.\n"));
+  EXPECT_THAT(remove.out, MatchesRegex("Stopping " + name + R"(\.\.*)" + "\n" + name +
+                                       " stopped.\n" + name + " removed.\n"));
   EXPECT_FALSE(TargetRuns());
-  EXPECT_THAT(RunInWork(PROCWARDEN, {"-remove", name}).out,
-              ContainsRegex("^OpenService failed - The specified service does not exist as an installed "
-                            "service\\. \\(0x424\\)\n$"));
+  EXPECT_THAT(
+      RunInWork(PROCWARDEN, {"-remove", name}).out,
+      ContainsRegex("^OpenService failed - The specified service does not exist as an installed "
+                    "service\\. \\(0x424\\)\n$"));
 }
 
 }  // namespace

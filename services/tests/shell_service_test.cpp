@@ -3,10 +3,10 @@
 // close grace, and the debug mode's Ctrl+C.
 #include <gmock/gmock.h>
 
-#include "testsupport/background_program.h"
 #include "platform/eventlog/event_log.h"
-#include "services/tests/services_fixture.h"
 #include "services/shell/shell_kind.h"
+#include "services/tests/services_fixture.h"
+#include "testsupport/background_program.h"
 
 namespace cvd::services {
 // Shows the shell by name in test output.
@@ -21,7 +21,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const char* ShellProgram(ShellKind kind) { return kind == ShellKind::Extended ? BQVSHELL : PROCWARDEN; }
+const char* ShellProgram(ShellKind kind) {
+  return kind == ShellKind::Extended ? BQVSHELL : PROCWARDEN;
+}
 
 class ShellServiceTest : public ServicesTest, public ::testing::WithParamInterface<ShellKind> {
  protected:
@@ -29,7 +31,8 @@ class ShellServiceTest : public ServicesTest, public ::testing::WithParamInterfa
   service::ScHandle Create(const std::string& name, const std::filesystem::path& target) {
     service::ServiceConfig config;
     config.imagePath = ShellProgram(GetParam());
-    service::ScHandle handle = service::CreateService(manager_, name, service::kServiceAllAccess, config);
+    service::ScHandle handle =
+        service::CreateService(manager_, name, service::kServiceAllAccess, config);
     if (!target.empty()) SetApplication(name, target);
     return handle;
   }
@@ -83,8 +86,9 @@ TEST_P(ShellServiceTest, ATargetThatEndsByItselfFailsTheService) {
   service::ServiceStatus status = Status(name);
   EXPECT_EQ(status.win32ExitCode, static_cast<std::uint32_t>(win32::kErrorServiceSpecificError));
   EXPECT_EQ(status.serviceSpecificExitCode, 3u);
-  EXPECT_THAT(ErrorEntries(name), ElementsAre(ElementsAre(name + " error: 1066",
-                                                          target.string() + " ended with exit code 3.")));
+  EXPECT_THAT(ErrorEntries(name),
+              ElementsAre(ElementsAre(name + " error: 1066",
+                                      target.string() + " ended with exit code 3.")));
 }
 
 TEST_P(ShellServiceTest, AServiceWithoutApplicationStopsAtOnceWithAnError) {
@@ -93,20 +97,23 @@ TEST_P(ShellServiceTest, AServiceWithoutApplicationStopsAtOnceWithAnError) {
   ASSERT_TRUE(service::StartService(handle));
   ASSERT_TRUE(WaitForState(name, service::kStopped));
   EXPECT_EQ(Status(name).win32ExitCode, static_cast<std::uint32_t>(win32::kErrorFileNotFound));
-  EXPECT_THAT(ErrorEntries(name), ElementsAre(ElementsAre(name + " error: 2", "Could not read Application value in " +
-                                                                                  ParametersKey(name) + " key")));
+  EXPECT_THAT(ErrorEntries(name),
+              ElementsAre(ElementsAre(name + " error: 2", "Could not read Application value in " +
+                                                              ParametersKey(name) + " key")));
 
   SetApplication(name, work_ / "no-such-program");
   ASSERT_TRUE(service::StartService(handle));
   ASSERT_TRUE(WaitForState(name, service::kStopped));
   EXPECT_EQ(Status(name).win32ExitCode, static_cast<std::uint32_t>(win32::kErrorFileNotFound));
-  EXPECT_THAT(ErrorEntries(name).back().at(1), HasSubstr("Could not start " + (work_ / "no-such-program").string()));
+  EXPECT_THAT(ErrorEntries(name).back().at(1),
+              HasSubstr("Could not start " + (work_ / "no-such-program").string()));
 }
 
 TEST_P(ShellServiceTest, DebugRunsTheTargetUntilCtrlC) {
   std::string name = ServiceName("Svc");
   Create(name, TargetScript("run"));
-  cvd::testing::BackgroundProgram shell({ShellProgram(GetParam()), "-debug", name}, work_ / "console.txt");
+  cvd::testing::BackgroundProgram shell({ShellProgram(GetParam()), "-debug", name},
+                                        work_ / "console.txt");
   ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
   shell.signal(SIGINT);
   ASSERT_TRUE(WaitFor([&] { return shell.exited(); }));
@@ -119,8 +126,11 @@ TEST_P(ShellServiceTest, DebugRunsTheTargetUntilCtrlC) {
   EXPECT_TRUE(ErrorEntries(name).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ShellServiceTest, ::testing::Values(ShellKind::Extended, ShellKind::Plain),
-                         [](const auto& info) { return info.param == ShellKind::Extended ? "bqvshell" : "procwarden"; });
+INSTANTIATE_TEST_SUITE_P(Shells, ShellServiceTest,
+                         ::testing::Values(ShellKind::Extended, ShellKind::Plain),
+                         [](const auto& info) {
+                           return info.param == ShellKind::Extended ? "bqvshell" : "procwarden";
+                         });
 
 using BqvShellTest = ShellServiceTest;
 

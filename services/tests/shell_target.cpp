@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
   // Opened before the pid is published, so a test that sees the pid may stop the service.
   cvd::events::Event stop;
   if (mode == "watch-stop") stop = cvd::events::Event::Open("BQV_" + std::to_string(getpid()));
-  {
-    std::ofstream(folder / "pid.new") << getpid() << "\n";
-  }
+  { std::ofstream(folder / "pid.new") << getpid() << "\n"; }
   std::filesystem::rename(folder / "pid.new", folder / "pid");
   if (mode == "exit") {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/netsend/net_send.h"
-#include "services/tests/services_fixture.h"
 #include "services/sinkhost/sink_host.h"
+#include "services/tests/services_fixture.h"
 
 namespace cvd::services::testing {
 namespace {
@@ -57,7 +57,9 @@ class SinkHostTest : public ServicesTest {
   }
   void SetManager(const std::string& name, const reg::Value& value) {
     reg::Key key;
-    ASSERT_EQ(Registry().createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(
+        Registry().createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key),
+        0);
     ASSERT_EQ(key.set(name, value), 0);
   }
   std::string InstallLog() { return FileText(install_ / "trapsinklog.txt"); }
@@ -79,7 +81,8 @@ TEST_F(SinkHostTest, HandsTheRegistrySettingsToTheReceiverAndReportsItsStop) {
   ASSERT_EQ(fake.messages.size(), 1u);
   EXPECT_EQ(fake.messages[0].first, HostName());
   EXPECT_EQ(fake.messages[0].second,
-            "Marlowen Manager service has stopped. Please check trapsinklog.txt file for further details.");
+            "Marlowen Manager service has stopped. Please check trapsinklog.txt file for further "
+            "details.");
   EXPECT_FALSE(std::filesystem::exists(install_ / "trapsinklog.txt"));
   EXPECT_FALSE(std::filesystem::exists(work_ / "trapsinklog.txt"));
 }
@@ -100,7 +103,8 @@ TEST_F(SinkHostTest, MissingValuesAreLoggedInTheInstallFolderAndLeftToTheReceive
   EXPECT_EQ(failures, 4u) << log;  // three values, then the network message
   EXPECT_THAT(log, HasSubstr("::Error occured while querying registry value\n"));
   EXPECT_THAT(log, HasSubstr("::Net Send failed.\n"));
-  EXPECT_THAT(log, ::testing::ContainsRegex("^\\[[0-9/]{8} [0-9:]{8}\\]\n\\[SINKHOST\\] Line [0-9]+::Error"));
+  EXPECT_THAT(log, ::testing::ContainsRegex(
+                       "^\\[[0-9/]{8} [0-9:]{8}\\]\n\\[SINKHOST\\] Line [0-9]+::Error"));
 }
 
 TEST_F(SinkHostTest, WithoutAnInstallPathItLogsHereAndEndsWithOne) {
@@ -108,7 +112,8 @@ TEST_F(SinkHostTest, WithoutAnInstallPathItLogsHereAndEndsWithOne) {
   EXPECT_EQ(RunSinkHost(fake.peers()), kExitNoInstallPath);
   EXPECT_FALSE(fake.startedIn);
   EXPECT_TRUE(fake.messages.empty());
-  EXPECT_THAT(FileText(work_ / "trapsinklog.txt"), HasSubstr("::Error occured while querying registry value\n"));
+  EXPECT_THAT(FileText(work_ / "trapsinklog.txt"),
+              HasSubstr("::Error occured while querying registry value\n"));
 
   SetManager("Archive", reg::Value::Dword(1));  // the key without KxInstallPath
   EXPECT_EQ(RunSinkHost(fake.peers()), kExitNoInstallPath);
@@ -127,8 +132,11 @@ TEST_F(SinkHostTest, TheProgramReportsAReceiverThatCouldNotStart) {
   EXPECT_THAT(log, HasSubstr("[SINKHOST] Line "));
   EXPECT_THAT(log, Not(HasSubstr("Net Send failed.")));
   auto messages = netsend::MessageFile(Root());
-  ASSERT_TRUE(WaitFor([&] { return FileText(messages).find("Please check trapsinklog.txt") != std::string::npos; }));
-  EXPECT_THAT(FileText(messages), HasSubstr("to " + HostName() + "\nMarlowen Manager service has stopped. Please "
+  ASSERT_TRUE(WaitFor([&] {
+    return FileText(messages).find("Please check trapsinklog.txt") != std::string::npos;
+  }));
+  EXPECT_THAT(FileText(messages), HasSubstr("to " + HostName() +
+                                            "\nMarlowen Manager service has stopped. Please "
                                             "check trapsinklog.txt file for further details.\n"));
 }
 

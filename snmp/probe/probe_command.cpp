@@ -114,8 +114,7 @@ SnmpVarbind ParseSetOperand(const std::string& oid, const std::string& type,
   }
   if (type == "i") {
     varbind.SetSyntax(kSyntaxInteger);
-    varbind.SetValue32(static_cast<std::uint32_t>(
-        Number(value, INT32_MIN, INT32_MAX, "integer")));
+    varbind.SetValue32(static_cast<std::uint32_t>(Number(value, INT32_MIN, INT32_MAX, "integer")));
   } else if (type == "u" || type == "c" || type == "g" || type == "t") {
     varbind.SetSyntax(type == "u"   ? kSyntaxUInteger32
                       : type == "c" ? kSyntaxCounter32
@@ -129,8 +128,8 @@ SnmpVarbind ParseSetOperand(const std::string& oid, const std::string& type,
     std::vector<std::uint8_t> bytes;
     if (value.size() % 2 != 0) throw std::invalid_argument("bad hex string: " + value);
     for (std::size_t i = 0; i < value.size(); i += 2) {
-      bytes.push_back(static_cast<std::uint8_t>(Number("0x" + value.substr(i, 2), 0, 255,
-                                                       "hex string")));
+      bytes.push_back(
+          static_cast<std::uint8_t>(Number("0x" + value.substr(i, 2), 0, 255, "hex string")));
     }
     varbind.SetSyntax(kSyntaxOctetString);
     varbind.SetValue(std::span<const std::uint8_t>(bytes));
@@ -163,7 +162,8 @@ std::string FormatVarbind(const SnmpVarbind& varbind) {
     case kSyntaxInteger:
       return text + "INTEGER: " + std::to_string(varbind.GetInteger());
     case kSyntaxOctetString:
-      if (Printable(octets)) return text + "STRING: \"" + std::string(octets.begin(), octets.end()) + "\"";
+      if (Printable(octets))
+        return text + "STRING: \"" + std::string(octets.begin(), octets.end()) + "\"";
       return text + "Hex-STRING: " + Hex(octets);
     case kSyntaxNull:
       return text + "NULL";
@@ -225,8 +225,8 @@ int RunProbe(const ProbeCommand& command, std::ostream& out, std::ostream& err) 
     } else {
       request.pduType = kPduSetRequest;
       for (std::size_t i = 0; i < command.operands.size(); i += 3) {
-        request.AddVarbind(ParseSetOperand(command.operands[i], command.operands[i + 1],
-                                           command.operands[i + 2]));
+        request.AddVarbind(
+            ParseSetOperand(command.operands[i], command.operands[i + 1], command.operands[i + 2]));
       }
     }
     std::unique_ptr<SnmpPdu> reply = session.SendRequest(request, command.agent, command.port);

@@ -12,13 +12,13 @@
 namespace cvd::snmp::probe {
 
 struct ProbeCommand {
-  std::int32_t version = 1;          // 0 SNMPv1, 1 SNMPv2c
+  std::int32_t version = 1;  // 0 SNMPv1, 1 SNMPv2c
   std::string community = "public";
   std::uint16_t port = 161;
   std::int32_t timeoutMs = 1000;
   std::int32_t retries = 3;
   SnmpIpAddress agent;
-  std::string action;                // get, set or walk
+  std::string action;  // get, set or walk
   std::vector<std::string> operands;
 };
 

@@ -26,10 +26,20 @@ TEST(BerDecode, LengthsInShortAndLongForm) {
     std::size_t contentsAfter;  // bytes that follow the length octets
     std::optional<std::size_t> length;
   } cases[] = {
-      {"05", 5, 5},       {"00", 0, 0},         {"7F", 127, 127},      {"80", 0, 0},
-      {"81 80", 128, 128}, {"82 00 80", 128, 128}, {"82 10 00", 4096, 4096},
-      {"05", 4, {}},      {"81 80", 127, {}},   {"83 00 00 80", 128, {}},
-      {"84 00 00 00 01", 1, {}}, {"82 01", 0, {}}, {"81", 0, {}}, {"", 0, {}},
+      {"05", 5, 5},
+      {"00", 0, 0},
+      {"7F", 127, 127},
+      {"80", 0, 0},
+      {"81 80", 128, 128},
+      {"82 00 80", 128, 128},
+      {"82 10 00", 4096, 4096},
+      {"05", 4, {}},
+      {"81 80", 127, {}},
+      {"83 00 00 80", 128, {}},
+      {"84 00 00 00 01", 1, {}},
+      {"82 01", 0, {}},
+      {"81", 0, {}},
+      {"", 0, {}},
   };
   for (const auto& c : cases) {
     Bytes bytes = Hex(c.lengthOctets);
@@ -157,9 +167,14 @@ TEST(BerDecode, OctetsAddressesAndBitStrings) {
     std::string element;
     int which;  // 0 octets, 1 address, 2 bit string
   } bad[] = {
-      {"02 01 00", 0}, {"04 05 00 00", 0}, {"40 03 01 02 03 00 00", 1},
-      {"40 05 01 02 03 04 05", 1}, {"40 04 01 02 03", 1}, {"03 00 00", 2},
-      {"03 01 01", 2}, {"04 01 00", 2},
+      {"02 01 00", 0},
+      {"04 05 00 00", 0},
+      {"40 03 01 02 03 00 00", 1},
+      {"40 05 01 02 03 04 05", 1},
+      {"40 04 01 02 03", 1},
+      {"03 00 00", 2},
+      {"03 01 01", 2},
+      {"04 01 00", 2},
   };
   for (const auto& b : bad) {
     Bytes data = Hex(b.element);
@@ -175,9 +190,9 @@ TEST(BerDecode, OctetsAddressesAndBitStrings) {
 }
 
 TEST(BerDecode, Varbinds) {
-  Bytes bytes = Hex(
-      "30 0C 06 08 2B 06 01 02 01 01 01 00 05 00 "
-      "30 0E 06 03 2B 06 01 06 07 2B 06 01 04 01 09 01");
+  Bytes bytes =
+      Hex("30 0C 06 08 2B 06 01 02 01 01 01 00 05 00 "
+          "30 0E 06 03 2B 06 01 06 07 2B 06 01 04 01 09 01");
   const std::uint8_t* cursor = bytes.data();
   std::size_t count = bytes.size();
   SnmpVarbind first = DecodeVarbind(cursor, count);

@@ -30,11 +30,16 @@ TEST(BerEncode, IntegersInFewestOctets) {
     std::int32_t value;
     const char* bytes;
   } cases[] = {
-      {0, "02 01 00"},          {127, "02 01 7F"},
-      {128, "02 02 00 80"},     {-1, "02 01 FF"},
-      {-128, "02 01 80"},       {-129, "02 02 FF 7F"},
-      {256, "02 02 01 00"},     {2147483647, "02 04 7F FF FF FF"},
-      {-2147483647 - 1, "02 04 80 00 00 00"}, {1001, "02 02 03 E9"},
+      {0, "02 01 00"},
+      {127, "02 01 7F"},
+      {128, "02 02 00 80"},
+      {-1, "02 01 FF"},
+      {-128, "02 01 80"},
+      {-129, "02 02 FF 7F"},
+      {256, "02 02 01 00"},
+      {2147483647, "02 04 7F FF FF FF"},
+      {-2147483647 - 1, "02 04 80 00 00 00"},
+      {1001, "02 02 03 E9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encoded([&](auto& p, auto s) { EncodeInteger(0x02, c.value, p, s); }), c.bytes)
@@ -99,8 +104,14 @@ TEST(BerEncode, ObjectIdentifiers) {
       {"2.39.128", "06 03 77 81 00"},
       {"1.3.4294967295", "06 06 2B 8F FF FF FF 7F"},
       {"1.3.6.1.4.1.32473.1", "06 09 2B 06 01 04 01 81 FD 59 01"},
-      {"1", nullptr},   {"3.1", nullptr},     {"1.40", nullptr},   {"1.3.", nullptr},
-      {"1.3.x", nullptr}, {"10.3", nullptr},  {"", nullptr},       {"1..3", nullptr},
+      {"1", nullptr},
+      {"3.1", nullptr},
+      {"1.40", nullptr},
+      {"1.3.", nullptr},
+      {"1.3.x", nullptr},
+      {"10.3", nullptr},
+      {"", nullptr},
+      {"1..3", nullptr},
       {"1.3.4294967296", nullptr},
   };
   for (const auto& c : cases) {
@@ -113,8 +124,7 @@ TEST(BerEncode, ObjectIdentifiers) {
   }
   std::string text128 = testing::OidOfArcs(128);
   EXPECT_NO_THROW(Encoded([&](auto& p, auto s) { EncodeOid(text128, p, s); }));
-  EXPECT_EQ(CodeOf([&] { Encoded([&](auto& p, auto s) { EncodeOid(text128 + ".1", p, s); }); }),
-            2);
+  EXPECT_EQ(CodeOf([&] { Encoded([&](auto& p, auto s) { EncodeOid(text128 + ".1", p, s); }); }), 2);
 }
 
 TEST(BerEncode, FullBufferFailsAndWritesNothing) {
@@ -157,13 +167,13 @@ SnmpVarbind MakeVarbind(std::uint8_t syntax) {
 
 TEST(BerEncode, VarbindsOfEverySyntaxDecodeBackUnchanged) {
   std::vector<SnmpVarbind> varbinds;
-  for (std::uint8_t syntax : {kSyntaxNull, kSyntaxNoSuchObject, kSyntaxNoSuchInstance,
-                              kSyntaxEndOfMibView}) {
+  for (std::uint8_t syntax :
+       {kSyntaxNull, kSyntaxNoSuchObject, kSyntaxNoSuchInstance, kSyntaxEndOfMibView}) {
     varbinds.push_back(MakeVarbind(syntax));
   }
   for (std::uint32_t value : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFF7Fu, 0xFFFFFFFFu}) {
-    for (std::uint8_t syntax : {kSyntaxInteger, kSyntaxCounter32, kSyntaxGauge32,
-                                kSyntaxTimeTicks, kSyntaxUInteger32}) {
+    for (std::uint8_t syntax :
+         {kSyntaxInteger, kSyntaxCounter32, kSyntaxGauge32, kSyntaxTimeTicks, kSyntaxUInteger32}) {
       varbinds.push_back(MakeVarbind(syntax));
       varbinds.back().SetValue32(value);
     }

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "testsupport/loopback_port.h"
 #include "snmp/oid_text.h"
 #include "snmp/snmp_pdu.h"
+#include "testsupport/loopback_port.h"
 
 namespace cvd::snmp::testing {
 
@@ -58,8 +58,7 @@ class FixtureSocket {
   int fd() const { return fd_; }
   std::uint16_t port() const { return port_; }
   void SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const {
-    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-           sizeof to);
+    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
   void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) const {
     sockaddr_in to{};
@@ -178,8 +177,8 @@ struct OidLess {
 // Objects an agent serves, in OID order, and how it answers.
 struct TableModel {
   std::map<std::string, SnmpVarbind, OidLess> objects;
-  std::size_t tooBigAbove = 1000;   // a response with more varbinds is answered tooBig
-  std::int32_t endError = 2;        // SNMPv1 error status past the last object
+  std::size_t tooBigAbove = 1000;  // a response with more varbinds is answered tooBig
+  std::int32_t endError = 2;       // SNMPv1 error status past the last object
 
   void Put(const std::string& oid, std::int32_t value) {
     SnmpVarbind v;
@@ -214,8 +213,7 @@ struct TableModel {
       for (std::size_t i = 0; i < request.varbinds.size(); ++i) {
         SnmpVarbind next = Next(request.varbinds[i].oid());
         if (next.syntax() == kSyntaxEndOfMibView && request.version == kSnmpVersion1) {
-          return ResponseTo(request, request.varbinds, endError,
-                            static_cast<std::int32_t>(i + 1));
+          return ResponseTo(request, request.varbinds, endError, static_cast<std::int32_t>(i + 1));
         }
         out.push_back(next);
       }

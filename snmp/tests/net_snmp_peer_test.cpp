@@ -14,18 +14,18 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "testsupport/background_program.h"
-#include "testsupport/run_program.h"
 #include "snmp/snmp_pdu.h"
 #include "snmp/tests/snmpd_agent.h"
-#include "testsupport/temp_dir.h"
 #include "snmp/tests/test_support.h"
+#include "testsupport/background_program.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::snmp {
 namespace {
@@ -60,9 +60,9 @@ class LoopbackSocket {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(static_cast<std::uint16_t>(port));
-    ASSERT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(
+        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+        static_cast<ssize_t>(bytes.size()));
   }
 
   // One datagram, or nothing after two seconds.
@@ -99,10 +99,20 @@ class Snmptrapd {
   Snmptrapd(const cvd::testing::TempDir& dir, int port) : log_(dir / "trapd.log") {
     std::ofstream(dir / "trapd.conf") << "disableAuthorization yes\n";
     std::vector<std::string> args = {
-        "/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", (dir / "trapd.conf").string(), "-On",
-        "-m", "", "-M", "/nonexistent",
-        "-F", "TRAP version=%s enterprise=%N agent=%a generic=%w specific=%q ticks=%T\n"
-              "%V\n%v\nEND\n",
+        "/usr/sbin/snmptrapd",
+        "-f",
+        "-Lo",
+        "-C",
+        "-c",
+        (dir / "trapd.conf").string(),
+        "-On",
+        "-m",
+        "",
+        "-M",
+        "/nonexistent",
+        "-F",
+        "TRAP version=%s enterprise=%N agent=%a generic=%w specific=%q ticks=%T\n"
+        "%V\n%v\nEND\n",
         "udp:127.0.0.1:" + std::to_string(port)};
     std::vector<std::string> env = IsolatedEnvironment(dir);
     process_.emplace(std::move(args), log_, &env);
@@ -197,17 +207,43 @@ std::vector<std::uint8_t> Capture(LoopbackSocket& socket, const std::string& pro
 TEST(NetSnmpPeer, TrapFromSnmptrapDecodes) {
   LoopbackSocket socket;
   auto bytes = Capture(socket, "/usr/bin/snmptrap",
-                       {"-v1", "-c", "trap-community", "-m", "", "-M", "/nonexistent",
-                        "127.0.0.1:" + std::to_string(socket.port()), "1.3.6.1.4.1.32473.1",
-                        "192.0.2.77", "6", "42", "123456",
-                        "1.3.6.1.4.1.32473.1.1.0", "s", "link down",
-                        "1.3.6.1.4.1.32473.1.2.0", "i", "-2147483648",
-                        "1.3.6.1.4.1.32473.1.3.0", "u", "4294967295",
-                        "1.3.6.1.4.1.32473.1.4.0", "c", "17",
-                        "1.3.6.1.4.1.32473.1.5.0", "t", "360000",
-                        "1.3.6.1.4.1.32473.1.6.0", "a", "10.1.2.3",
-                        "1.3.6.1.4.1.32473.1.7.0", "o", "1.3.6.1.4.1.9.1.42",
-                        "1.3.6.1.4.1.32473.1.8.0", "x", "DE AD 00 EF"});
+                       {"-v1",
+                        "-c",
+                        "trap-community",
+                        "-m",
+                        "",
+                        "-M",
+                        "/nonexistent",
+                        "127.0.0.1:" + std::to_string(socket.port()),
+                        "1.3.6.1.4.1.32473.1",
+                        "192.0.2.77",
+                        "6",
+                        "42",
+                        "123456",
+                        "1.3.6.1.4.1.32473.1.1.0",
+                        "s",
+                        "link down",
+                        "1.3.6.1.4.1.32473.1.2.0",
+                        "i",
+                        "-2147483648",
+                        "1.3.6.1.4.1.32473.1.3.0",
+                        "u",
+                        "4294967295",
+                        "1.3.6.1.4.1.32473.1.4.0",
+                        "c",
+                        "17",
+                        "1.3.6.1.4.1.32473.1.5.0",
+                        "t",
+                        "360000",
+                        "1.3.6.1.4.1.32473.1.6.0",
+                        "a",
+                        "10.1.2.3",
+                        "1.3.6.1.4.1.32473.1.7.0",
+                        "o",
+                        "1.3.6.1.4.1.9.1.42",
+                        "1.3.6.1.4.1.32473.1.8.0",
+                        "x",
+                        "DE AD 00 EF"});
   ASSERT_FALSE(bytes.empty());
   SnmpPdu trap;
   trap.DecodeMessage(bytes.data(), bytes.size());
@@ -239,11 +275,11 @@ TEST(NetSnmpPeer, TrapFromSnmptrapDecodes) {
 TEST(NetSnmpPeer, GetRequestsFromSnmpgetDecode) {
   for (const char* version : {"1", "2c"}) {
     LoopbackSocket socket;
-    auto bytes = Capture(socket, "/usr/bin/snmpget",
-                         {std::string("-v") + version, "-c", "get-community", "-t", "1", "-r",
-                          "0", "-m", "", "-M", "/nonexistent",
-                          "127.0.0.1:" + std::to_string(socket.port()), "1.3.6.1.2.1.1.1.0",
-                          "1.3.6.1.2.1.1.5.0", "1.3.6.1.4.1.32473.1.4294967295"});
+    auto bytes =
+        Capture(socket, "/usr/bin/snmpget",
+                {std::string("-v") + version, "-c", "get-community", "-t", "1", "-r", "0", "-m", "",
+                 "-M", "/nonexistent", "127.0.0.1:" + std::to_string(socket.port()),
+                 "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.4.1.32473.1.4294967295"});
     ASSERT_FALSE(bytes.empty()) << version;
     SnmpPdu request;
     request.DecodeMessage(bytes.data(), bytes.size());

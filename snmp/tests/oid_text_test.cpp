@@ -18,12 +18,24 @@ TEST(OidText, ValidatesDottedText) {
     std::string text;
     bool valid;
   } cases[] = {
-      {"1.3.6.1.2.1.1.1.0", true}, {"1.3", true},     {"0.0", true},
-      {"2.39.5", true},            {OidOfArcs(127), true}, {"1.3.4294967295", true},
-      {"1", false},                {"3.1", false},    {"1.40.1", false},
-      {"2.40", false},             {"1.3.", false},   {".1.3", false},
-      {"1..3", false},             {"", false},       {OidOfArcs(128), false},
-      {"1.3.a", false},            {"1.3 ", false},   {"1.3.4294967296", false},
+      {"1.3.6.1.2.1.1.1.0", true},
+      {"1.3", true},
+      {"0.0", true},
+      {"2.39.5", true},
+      {OidOfArcs(127), true},
+      {"1.3.4294967295", true},
+      {"1", false},
+      {"3.1", false},
+      {"1.40.1", false},
+      {"2.40", false},
+      {"1.3.", false},
+      {".1.3", false},
+      {"1..3", false},
+      {"", false},
+      {OidOfArcs(128), false},
+      {"1.3.a", false},
+      {"1.3 ", false},
+      {"1.3.4294967296", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidateOidText(c.text), c.valid) << c.text;
 }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "snmp/datagram_queue.h"
-#include "snmp/tests/fixture_agent.h"
 #include "snmp/snmp_exceptions.h"
 #include "snmp/snmp_session.h"
+#include "snmp/tests/fixture_agent.h"
 #include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
@@ -154,8 +154,8 @@ TEST(SnmpSessionPorts, MisuseIsRefusedWithItsCode) {
   const std::vector<std::uint8_t> one{1};
   EXPECT_EQ(CodeOf([&] { session.SendBytes(requestPort, Ip("127.0.0.1"), 9, {}); }), 1);
   EXPECT_EQ(CodeOf([&] {
-              session.SendBytes(static_cast<std::uint16_t>(requestPort + 1), Ip("127.0.0.1"),
-                                9, one);
+              session.SendBytes(static_cast<std::uint16_t>(requestPort + 1), Ip("127.0.0.1"), 9,
+                                one);
             }),
             1);
 }
@@ -304,7 +304,7 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
 
   FixtureSocket sender("127.0.0.1");
   sender.SendTo(port, std::vector<std::uint8_t>(5000, 7));  // too long: dropped
-  sender.SendTo(port, {});                                   // empty: not queued
+  sender.SendTo(port, {});                                  // empty: not queued
   sender.SendTo(port, {1, 2, 3});
   ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 3);
   EXPECT_EQ(datagram.data, (std::vector<std::uint8_t>{1, 2, 3}));

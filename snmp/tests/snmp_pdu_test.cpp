@@ -127,8 +127,9 @@ TEST(SnmpPdu, MalformedDatagramsAreRefused) {
   Bytes cut(get.begin(), get.end() - 1);
   Bytes longLength = Hex("30 84 00 00 00 27");
   longLength.insert(longLength.end(), get.begin() + 2, get.end());
-  Bytes endlessOid = Hex("30 1B 02 01 00 04 01 70 A0 13 02 01 01 02 01 00 02 01 00 30 08 30 06 "
-                         "06 04 2B 86 81 FF");
+  Bytes endlessOid =
+      Hex("30 1B 02 01 00 04 01 70 A0 13 02 01 01 02 01 00 02 01 00 30 08 30 06 "
+          "06 04 2B 86 81 FF");
   struct Case {
     const char* what;
     Bytes bytes;
@@ -156,8 +157,7 @@ TEST(SnmpPdu, MalformedDatagramsAreRefused) {
     auto datagram = std::make_unique<std::uint8_t[]>(c.bytes.size());
     std::copy(c.bytes.begin(), c.bytes.end(), datagram.get());
     SnmpPdu pdu;
-    EXPECT_EQ(CodeOf([&] { pdu.DecodeMessage(datagram.get(), c.bytes.size()); }), c.code)
-        << c.what;
+    EXPECT_EQ(CodeOf([&] { pdu.DecodeMessage(datagram.get(), c.bytes.size()); }), c.code) << c.what;
   }
   SnmpPdu pdu;
   EXPECT_EQ(CodeOf([&] { pdu.DecodeMessage(nullptr, 10); }), 1);
@@ -207,8 +207,9 @@ TEST(SnmpPdu, DecodeReplacesVarbindsAndKeepsTrapFieldsOfOtherTypes) {
 }
 
 TEST(SnmpPdu, CommunityStopsAtZeroByte) {
-  Bytes bytes = Hex("30 24 02 01 01 04 03 70 00 71 A2 1A 02 02 03 E9 02 01 00 02 01 00 30 0E 30 "
-                    "0C 06 08 2B 06 01 02 01 01 01 00 05 00");
+  Bytes bytes =
+      Hex("30 24 02 01 01 04 03 70 00 71 A2 1A 02 02 03 E9 02 01 00 02 01 00 30 0E 30 "
+          "0C 06 08 2B 06 01 02 01 01 01 00 05 00");
   SnmpPdu pdu = Decoded(bytes);
   EXPECT_EQ(pdu.community, "p");
   EXPECT_EQ(pdu.pduType, kPduResponse);

@@ -14,22 +14,22 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "testsupport/background_program.h"
-#include "snmp/tests/fixture_agent.h"
 #include "snmp/snmp_session.h"
+#include "snmp/tests/fixture_agent.h"
+#include "testsupport/background_program.h"
 
 namespace cvd::snmp::testing {
 
 // Keeps net-snmp's tools away from this machine's configuration, state and MIBs.
 inline std::vector<std::string> NetSnmpEnvironment(const std::filesystem::path& dir) {
-  return {"SNMP_PERSISTENT_DIR=" + dir.string(), "SNMPCONFPATH=" + dir.string(), "MIBS=",
-          "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+  return {"SNMP_PERSISTENT_DIR=" + dir.string(), "SNMPCONFPATH=" + dir.string(),
+          "MIBS=", "MIBDIRS=/nonexistent", "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
 }
 
 // Where the agent listens and whom it answers. Port 0: a free loopback port.
@@ -45,19 +45,27 @@ class Snmpd {
   // endpoint's clients only).
   Snmpd(const std::filesystem::path& dir, const std::string& configLines,
         const SnmpdEndpoint& endpoint = {})
-      : address_(endpoint.address),
-        port_(endpoint.port != 0 ? endpoint.port : FreeLoopbackPort()) {
+      : address_(endpoint.address), port_(endpoint.port != 0 ? endpoint.port : FreeLoopbackPort()) {
     std::filesystem::path conf = dir / "snmpd.conf";
     std::ofstream(conf) << "rocommunity public " << endpoint.clients << "\nrwcommunity private "
                         << endpoint.clients << "\n"
                         << configLines;
-    std::vector<std::string> args = {"/usr/sbin/snmpd", "-f",  "-Lo", "-C", "-c",
-                                     conf.string(),     "-m",  "",    "-M", "/nonexistent",
+    std::vector<std::string> args = {"/usr/sbin/snmpd",
+                                     "-f",
+                                     "-Lo",
+                                     "-C",
+                                     "-c",
+                                     conf.string(),
+                                     "-m",
+                                     "",
+                                     "-M",
+                                     "/nonexistent",
                                      "udp:" + address_ + ":" + std::to_string(port_)};
     std::vector<std::string> env = NetSnmpEnvironment(dir);
     const std::filesystem::path log = dir / "snmpd.log";
     process_.emplace(std::move(args), log, &env);
-    if (!WaitUntilAnswering()) throw std::runtime_error("snmpd does not answer; see " + log.string());
+    if (!WaitUntilAnswering())
+      throw std::runtime_error("snmpd does not answer; see " + log.string());
   }
   Snmpd(const Snmpd&) = delete;
   Snmpd& operator=(const Snmpd&) = delete;

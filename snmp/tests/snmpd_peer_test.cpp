@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/run_program.h"
 #include "snmp/snmp_session.h"
 #include "snmp/tests/snmpd_agent.h"
-#include "testsupport/temp_dir.h"
 #include "snmp/tests/test_support.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::snmp {
 namespace {
@@ -62,12 +62,12 @@ class SnmpdPeer : public ::testing::Test {
   std::vector<std::string> BulkWalkLines(const std::vector<std::string>& columns) {
     std::vector<std::string> lines;
     for (const std::string& column : columns) {
-      auto result = cvd::testing::RunProgram(
-          "/usr/bin/snmpbulkwalk",
-          {"-v2c", "-c", "public", "-On", "-OQ", "-Ot", "-m", "", "-M", "/nonexistent",
-           agent_.target(), column},
-          {{"MIBS", ""}, {"SNMPCONFPATH", dir_.path().string()},
-           {"SNMP_PERSISTENT_DIR", dir_.path().string()}});
+      auto result = cvd::testing::RunProgram("/usr/bin/snmpbulkwalk",
+                                             {"-v2c", "-c", "public", "-On", "-OQ", "-Ot", "-m", "",
+                                              "-M", "/nonexistent", agent_.target(), column},
+                                             {{"MIBS", ""},
+                                              {"SNMPCONFPATH", dir_.path().string()},
+                                              {"SNMP_PERSISTENT_DIR", dir_.path().string()}});
       EXPECT_EQ(result.exitCode, 0) << result.err;
       std::istringstream in(result.out);
       for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -155,9 +155,9 @@ TEST_F(SnmpdPeer, AnswersGetGetNextGetBulkAndSet) {
 
 TEST_F(SnmpdPeer, WalksEqualWhatSnmpbulkwalkPrints) {
   const std::string config = "1.3.6.1.4.1.8072.1.3.2.2.1.";
-  const std::vector<std::string> extendColumns = {
-      config + "2", config + "3", config + "4", config + "5", config + "6", config + "7",
-      config + "20", config + "21"};
+  const std::vector<std::string> extendColumns = {config + "2",  config + "3", config + "4",
+                                                  config + "5",  config + "6", config + "7",
+                                                  config + "20", config + "21"};
   // ifTable's columns that do not move between two walks.
   const std::string ifEntry = "1.3.6.1.2.1.2.2.1.";
   const std::vector<std::string> ifColumns = {ifEntry + "1", ifEntry + "2", ifEntry + "3",
@@ -167,8 +167,7 @@ TEST_F(SnmpdPeer, WalksEqualWhatSnmpbulkwalkPrints) {
     ASSERT_FALSE(expected.empty());
     for (std::int32_t version : {kSnmpVersion1, kSnmpVersion2c}) {
       SnmpTable table;
-      EXPECT_EQ(session_.WalkTable(table, version, "public", Loopback(), agent_.port(),
-                                   columns),
+      EXPECT_EQ(session_.WalkTable(table, version, "public", Loopback(), agent_.port(), columns),
                 0);
       EXPECT_EQ(WalkLines(table), expected) << "version " << version;
       EXPECT_EQ(static_cast<std::size_t>(table.rows * table.columns), expected.size());

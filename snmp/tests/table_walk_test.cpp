@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "snmp/tests/fixture_agent.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmp_table.h"
+#include "snmp/tests/fixture_agent.h"
 #include "snmp/tests/test_support.h"
 
 namespace cvd::snmp {
@@ -63,8 +63,7 @@ std::vector<std::string> Expected(int columns, int rows, std::set<std::pair<int,
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       std::string oid = Column(c) + "." + std::to_string(r);
-      cells.push_back(oid + "=" +
-                      (missing.count({c, r}) ? "null" : std::to_string(c * 1000 + r)));
+      cells.push_back(oid + "=" + (missing.count({c, r}) ? "null" : std::to_string(c * 1000 + r)));
     }
   }
   return cells;
@@ -89,9 +88,9 @@ WalkRun RunWalk(FixtureAgent::Handler handler, Walk walk, const std::vector<std:
     run.result = session.WalkTableParallel(run.table, kSnmpVersion2c, "public", Ip("127.0.0.1"),
                                            agent.port(), cols, 4, 2);
   } else {
-    run.result = session.WalkTable(run.table,
-                                   walk == Walk::kGetNext ? kSnmpVersion1 : kSnmpVersion2c,
-                                   "public", Ip("127.0.0.1"), agent.port(), cols);
+    run.result =
+        session.WalkTable(run.table, walk == Walk::kGetNext ? kSnmpVersion1 : kSnmpVersion2c,
+                          "public", Ip("127.0.0.1"), agent.port(), cols);
   }
   run.requests = agent.requests();
   return run;
@@ -151,8 +150,8 @@ TEST(SnmpTableWalk, BulkRequestsAskForFiftyCellsAndContinueAfterTheLastRow) {
   WalkRun run = RunWalk(Serve(Model(3, 40)), Walk::kGetBulk, Columns(3));
   ASSERT_GE(run.requests.size(), 3u);
   EXPECT_EQ(run.requests[0].pduType, kPduGetBulkRequest);
-  EXPECT_EQ(run.requests[0].errorStatus, 0);   // non-repeaters
-  EXPECT_EQ(run.requests[0].errorIndex, 16);   // max-repetitions
+  EXPECT_EQ(run.requests[0].errorStatus, 0);  // non-repeaters
+  EXPECT_EQ(run.requests[0].errorIndex, 16);  // max-repetitions
   EXPECT_EQ(run.requests[1].varbinds[0].oid(), Column(1) + ".16");
   EXPECT_EQ(run.requests[1].varbinds[2].oid(), Column(3) + ".16");
   EXPECT_NE(run.requests[0].requestId, run.requests[1].requestId);
@@ -252,8 +251,8 @@ TEST(SnmpTableWalk, AgentFaultsGiveTheirResultCodes) {
        },
        5, 3},
       {"error status of a bulk reply", Walk::kGetBulk,
-       [](const TableModel&, const SnmpPdu& q, int) { return One(ResponseTo(q, {}, 16, 1)); },
-       16, 0},
+       [](const TableModel&, const SnmpPdu& q, int) { return One(ResponseTo(q, {}, 16, 1)); }, 16,
+       0},
       {"other community", Walk::kGetBulk,
        [](const TableModel& m, const SnmpPdu& q, int) {
          SnmpPdu reply = m.Respond(q);
@@ -292,9 +291,8 @@ TEST(SnmpTableWalk, AgentFaultsGiveTheirResultCodes) {
   for (const FaultCase& c : cases) {
     TableModel model = Model(3, 3);
     auto answer = c.answer;
-    WalkRun run = RunWalk(
-        [model, answer](const SnmpPdu& q, int n) { return answer(model, q, n); }, c.walk,
-        Columns(3), 200);
+    WalkRun run = RunWalk([model, answer](const SnmpPdu& q, int n) { return answer(model, q, n); },
+                          c.walk, Columns(3), 200);
     EXPECT_EQ(run.result, c.expected) << c.name;
     EXPECT_EQ(run.table.rows, c.rowsKept) << c.name;
     EXPECT_EQ(run.table.cells.size(), static_cast<std::size_t>(c.rowsKept * 3)) << c.name;

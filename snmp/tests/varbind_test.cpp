@@ -36,12 +36,14 @@ TEST(SnmpVarbind, EachGetterAcceptsOnlyItsSyntaxes) {
     std::uint8_t syntax;
     const char* getters;
   } cases[] = {
-      {kSyntaxInteger, "I"},      {kSyntaxBitString, "O"},     {kSyntaxOctetString, "TO"},
-      {kSyntaxNull, ""},          {kSyntaxObjectId, "T"},      {kSyntaxIpAddress, "A"},
-      {kSyntaxCounter32, "U"},    {kSyntaxGauge32, "U"},       {kSyntaxTimeTicks, "U"},
-      {kSyntaxOpaque, "TO"},      {kSyntaxNsapAddress, "TO"},  {kSyntaxCounter64, "C"},
-      {kSyntaxUInteger32, "U"},   {kSyntaxNoSuchObject, ""},   {kSyntaxEndOfMibView, ""},
-      {0, ""},
+      {kSyntaxInteger, "I"},      {kSyntaxBitString, "O"},
+      {kSyntaxOctetString, "TO"}, {kSyntaxNull, ""},
+      {kSyntaxObjectId, "T"},     {kSyntaxIpAddress, "A"},
+      {kSyntaxCounter32, "U"},    {kSyntaxGauge32, "U"},
+      {kSyntaxTimeTicks, "U"},    {kSyntaxOpaque, "TO"},
+      {kSyntaxNsapAddress, "TO"}, {kSyntaxCounter64, "C"},
+      {kSyntaxUInteger32, "U"},   {kSyntaxNoSuchObject, ""},
+      {kSyntaxEndOfMibView, ""},  {0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(accepted(c.syntax), c.getters) << int(c.syntax);
 

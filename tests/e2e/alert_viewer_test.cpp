@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include "console/alerts/alert_store.h"
-#include "testsupport/background_program.h"
-#include "tests/e2e/receiver_service_fixture.h"
 #include "console/alerts/reload_flag.h"
 #include "libs/mail/tests/smtp_peers.h"
+#include "tests/e2e/receiver_service_fixture.h"
+#include "testsupport/background_program.h"
 
 namespace cvd::e2e {
 namespace {
@@ -25,8 +25,9 @@ class AlertViewerTest : public ReceiverServiceTest {
   // A custom action program that appends its arguments, "|"-separated, as one line to a file.
   std::filesystem::path CustomProgram(const std::string& name) {
     auto script = dir_ / name;
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '" << (dir_ / (name + ".out")).string()
-                          << "'\necho >> '" << (dir_ / (name + ".out")).string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '"
+                          << (dir_ / (name + ".out")).string() << "'\necho >> '"
+                          << (dir_ / (name + ".out")).string() << "'\n";
     chmod(script.c_str(), 0755);
     return script;
   }
@@ -38,7 +39,8 @@ class AlertViewerTest : public ReceiverServiceTest {
   }
   // An alert of the trap console: its criteria, e-mail and custom actions.
   void AddAlert(const std::string& description, const alerts::TrapCriteriaRow& criteria,
-                const std::optional<alerts::EmailAction>& mail, const std::filesystem::path& program) {
+                const std::optional<alerts::EmailAction>& mail,
+                const std::filesystem::path& program) {
     alerts::AlertActions actions;
     if (mail) actions.emailId = alerts::SaveEmailAction(db(), *mail);
     actions.customId = alerts::SaveCustomAction(db(), program.string());
@@ -65,20 +67,27 @@ TEST_P(AlertViewerTest, AlertActionsRunOncePerMatchingTrapAndAFlaggedNewRuleActs
   StartReceiver();
 
   for (const char* agent : {"10.1.1.1", "10.1.1.2"})
-    ASSERT_EQ(TrapV1({kLinkDownEnterprise, agent, "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"}).exitCode, 0);
-  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.3", "0", "0", ""}).exitCode, 0);  // coldStart: no match
+    ASSERT_EQ(TrapV1({kLinkDownEnterprise, agent, "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"})
+                  .exitCode,
+              0);
+  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.3", "0", "0", ""}).exitCode,
+            0);  // coldStart: no match
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
-  ASSERT_TRUE(WaitFor([&] { return !smtp.data(2).empty() && CustomRuns("on-link-down").size() == 2; })) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return !smtp.data(2).empty() && CustomRuns("on-link-down").size() == 2;
+  })) << Log();
   EXPECT_TRUE(smtp.data(3).empty());
   EXPECT_THAT(CustomRuns("on-link-down"),
-              ::testing::UnorderedElementsAre("10.1.1.1|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|",
-                                              "10.1.1.2|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|"));
+              ::testing::UnorderedElementsAre(
+                  "10.1.1.1|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|",
+                  "10.1.1.2|" + std::string(kLinkDownEnterprise) + "|public|linkDown|0|"));
   EXPECT_EQ(smtp.envelope(1), "kx@example.test\nnoc@example.test\n");
   std::string first = smtp.data(1) + smtp.data(2);
   EXPECT_THAT(first, HasSubstr("Subject: Alert from 10.1.1.1. Link lost"));
-  EXPECT_THAT(first, HasSubstr("Agent: 10.1.1.1\r\nEnterprise: " + std::string(kLinkDownEnterprise) +
-                               "\r\nCommunity: public\r\nGeneric: linkDown\r\nTrap Name/Id: 0\r\n"
-                               "Variables: ifOperStatus=2(down)\r\n"));
+  EXPECT_THAT(first,
+              HasSubstr("Agent: 10.1.1.1\r\nEnterprise: " + std::string(kLinkDownEnterprise) +
+                        "\r\nCommunity: public\r\nGeneric: linkDown\r\nTrap Name/Id: 0\r\n"
+                        "Variables: ifOperStatus=2(down)\r\n"));
 
   // A rule added while the receiver runs acts once the console raises the flag.
   alerts::TrapCriteriaRow coldStart;
@@ -87,7 +96,8 @@ TEST_P(AlertViewerTest, AlertActionsRunOncePerMatchingTrapAndAFlaggedNewRuleActs
   ASSERT_TRUE(alerts::RaiseActionUpdate(alerts::RegistryDwordWriter(*registry_)));
   ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.4", "0", "0", ""}).exitCode, 0);
   ASSERT_TRUE(WaitFor([this] { return CustomRuns("on-restart").size() == 1; })) << Log();
-  EXPECT_EQ(CustomRuns("on-restart")[0], "10.1.1.4|" + std::string(kLinkDownEnterprise) + "|public|coldStart|0|");
+  EXPECT_EQ(CustomRuns("on-restart")[0],
+            "10.1.1.4|" + std::string(kLinkDownEnterprise) + "|public|coldStart|0|");
   EXPECT_EQ(ActionUpdateFlag(), 0u);
   EXPECT_EQ(CustomRuns("on-link-down").size(), 2u);
 }
@@ -98,8 +108,9 @@ TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
   constexpr int kViewerPort = 16200;
   std::ofstream(dir_ / "trapd.conf") << "disableAuthorization yes\n";
   cvd::testing::BackgroundProgram trapd(
-      {"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", (dir_ / "trapd.conf").string(), "-On", "-m", "", "-M",
-       "/nonexistent", "-F", "TRAP agent=%a enterprise=%N generic=%w specific=%q\n%v\nEND\n",
+      {"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", (dir_ / "trapd.conf").string(), "-On", "-m",
+       "", "-M", "/nonexistent", "-F",
+       "TRAP agent=%a enterprise=%N generic=%w specific=%q\n%v\nEND\n",
        "udp:127.0.0.1:" + std::to_string(kViewerPort)},
       dir_ / "trapd.log");
   StartReceiver();
@@ -114,13 +125,17 @@ TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   char reply[64] = {};
   for (int attempt = 0; attempt < 10 && reply[0] == '\0'; ++attempt) {
-    sendto(fd, connect.data(), connect.size(), 0, reinterpret_cast<sockaddr*>(&listener), sizeof listener);
+    sendto(fd, connect.data(), connect.size(), 0, reinterpret_cast<sockaddr*>(&listener),
+           sizeof listener);
     recv(fd, reply, sizeof reply - 1, 0);
   }
   close(fd);
   ASSERT_STREQ(reply, "Request Received");
 
-  ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"}).exitCode, 0);
+  ASSERT_EQ(
+      TrapV1({kLinkDownEnterprise, "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.8.0", "i", "2"})
+          .exitCode,
+      0);
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.2.2.2", "6", "17", ""}).exitCode, 0);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 2; })) << Log();
   std::string log;
@@ -128,11 +143,13 @@ TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
     log = FileText(dir_ / "trapd.log");
     return log.find("enterprise=.1.3.6.1.4.1.9999.1") != std::string::npos;
   })) << log;
-  EXPECT_THAT(log, HasSubstr("TRAP agent=10.1.1.1 enterprise=." + std::string(kLinkDownEnterprise) +
-                             " generic=2 specific=0\n.0.0 = STRING: \"ifOperStatus=2(down)\"\nEND\n"));
+  EXPECT_THAT(log,
+              HasSubstr("TRAP agent=10.1.1.1 enterprise=." + std::string(kLinkDownEnterprise) +
+                        " generic=2 specific=0\n.0.0 = STRING: \"ifOperStatus=2(down)\"\nEND\n"));
   // One binding "0.0" with the stored description, empty for a trap without bindings.
-  EXPECT_THAT(log, HasSubstr("TRAP agent=10.2.2.2 enterprise=.1.3.6.1.4.1.9999.1 generic=6 specific=.17\n"
-                             ".0.0 = \"\"\nEND\n"));
+  EXPECT_THAT(
+      log, HasSubstr("TRAP agent=10.2.2.2 enterprise=.1.3.6.1.4.1.9999.1 generic=6 specific=.17\n"
+                     ".0.0 = \"\"\nEND\n"));
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(AlertViewerTest);

@@ -18,13 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "mib/testsupport/base_store.h"
 #include "db/testing/db_test.h"
-#include "testsupport/netns.h"
+#include "mib/testsupport/base_store.h"
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
-#include "testsupport/run_program.h"
 #include "platform/service/service_manager.h"
+#include "testsupport/netns.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -46,8 +46,10 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     if (IsSkipped()) return;
-    if (mib::testing::BaseStoreFile().empty()) GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
-    if (std::string why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+    if (mib::testing::BaseStoreFile().empty())
+      GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+    if (std::string why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty())
+      GTEST_SKIP() << why;
     std::filesystem::create_directories(install_);
     std::filesystem::copy_file(mib::testing::BaseStoreFile(), install_ / "mymibs.bin");
     WriteIni();
@@ -61,9 +63,10 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     auto installed = cvd::testing::RunProgram(PROCWARDEN, {"-install", kServiceName});
     ASSERT_EQ(installed.out, std::string(kServiceName) + " installed.\n");
     reg::Key parameters;
-    ASSERT_EQ(registry_->createKey(reg::Hive::LocalMachine,
-                                   std::string(service::kServicesKey) + "\\" + kServiceName + "\\Parameters",
-                                   reg::access::kAllAccess, parameters),
+    ASSERT_EQ(registry_->createKey(
+                  reg::Hive::LocalMachine,
+                  std::string(service::kServicesKey) + "\\" + kServiceName + "\\Parameters",
+                  reg::access::kAllAccess, parameters),
               0);
     ASSERT_EQ(parameters.set("Application", reg::Value::String(SINKHOST)), 0);
     manager_ = service::OpenSCManager(service::kManagerAllAccess);
@@ -78,12 +81,15 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
   }
 
   void WriteIni() {
-    std::ofstream(install_ / "trapsink.ini") << "[TrapSink]\ntraps_port = " << kTrapPort
-                                             << "\ndbname = " << source().name() << "\ndebug = 3\n[End]\n";
+    std::ofstream(install_ / "trapsink.ini")
+        << "[TrapSink]\ntraps_port = " << kTrapPort << "\ndbname = " << source().name()
+        << "\ndebug = 3\n[End]\n";
   }
   void SetManager(const std::string& name, const reg::Value& value) {
     reg::Key key;
-    ASSERT_EQ(registry_->createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key), 0);
+    ASSERT_EQ(
+        registry_->createKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kAllAccess, key),
+        0);
     ASSERT_EQ(key.set(name, value), 0);
   }
 
@@ -117,7 +123,8 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
   void MakeDatabaseUnreachable() {
     if (engine() == db::Engine::PostgreSQL) {
       std::string database = db().queryOne("SELECT current_database()")->text(0);
-      db::setup::DropPostgresDatabase(source().odbc(), *db::testing::TestPostgresServer(), database);
+      db::setup::DropPostgresDatabase(source().odbc(), *db::testing::TestPostgresServer(),
+                                      database);
       return;
     }
     db().execute("DROP TABLE EventTrap");
@@ -128,13 +135,16 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
 
   std::string Log() const { return FileText(install_ / "trapsinklog.txt"); }
   std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
-  std::int64_t Count(const std::string& table) { return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0); }
+  std::int64_t Count(const std::string& table) {
+    return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0);
+  }
 
   // Every process that runs on this test's machine state (the shell, the host, a net send),
   // found by the state folder in its environment; the test itself is not one of them.
   std::vector<pid_t> ProcessesOfThisMachine() const {
     std::vector<pid_t> found;
-    const std::string mark = std::string(reg::Registry::kRootVariable) + "=" + root_.path().string();
+    const std::string mark =
+        std::string(reg::Registry::kRootVariable) + "=" + root_.path().string();
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return found;
     while (dirent* entry = readdir(proc)) {

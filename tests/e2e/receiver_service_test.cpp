@@ -16,10 +16,11 @@ constexpr char kStoppedMessage[] =
 TEST_P(ReceiverServiceTest, StoresTrapsWithEveryColumnAndStopsLeavingNothingBehind) {
   StartReceiver();
   const std::int64_t before = std::time(nullptr);
-  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i", "5",
-                    "1.3.6.1.2.1.2.2.1.8.0", "i", "2", "1.3.6.1.2.1.1.5.0", "s", "router's name"})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i",
+              "5", "1.3.6.1.2.1.2.2.1.8.0", "i", "2", "1.3.6.1.2.1.1.5.0", "s", "router's name"})
+          .exitCode,
+      0);
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.2.2.2", "6", "17", ""}).exitCode, 0);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 2; })) << Log();
   const std::int64_t after = std::time(nullptr);
@@ -35,7 +36,8 @@ TEST_P(ReceiverServiceTest, StoresTrapsWithEveryColumnAndStopsLeavingNothingBehi
     int varCount;
     const char* description;
   } expected[] = {
-      {"1.3.6.1.4.1.8072.3.2.10", 2, 0, "10.1.1.1", 3, "vb1=5, ifOperStatus=2(down), sysName=router s name"},
+      {"1.3.6.1.4.1.8072.3.2.10", 2, 0, "10.1.1.1", 3,
+       "vb1=5, ifOperStatus=2(down), sysName=router s name"},
       {"1.3.6.1.4.1.9999.1", 6, 17, "10.2.2.2", 0, ""},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {

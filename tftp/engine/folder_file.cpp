@@ -92,7 +92,7 @@ OpenedFile OpenInFolder(const std::string& folder, const std::string& name, int 
     return result;
   }
   close(folderFd);
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     result.failure = OpenFailure::kOther;

@@ -11,9 +11,9 @@ namespace cvd::tftp {
 namespace {
 
 constexpr const char* kErrorTexts[] = {
-    "Not defined",         "File not found", "Access violation", "Disk full",
-    "Illegal Operation",   "Unknown transfer id", "File Exists", "Unknown user",
-    "Option request refused",
+    "Not defined", "File not found",    "Access violation",
+    "Disk full",   "Illegal Operation", "Unknown transfer id",
+    "File Exists", "Unknown user",      "Option request refused",
 };
 
 constexpr std::size_t kMaxFileNameLength = 255;
@@ -54,7 +54,9 @@ RequestDatagram::RequestDatagram(const uint8_t* bytes, std::size_t length)
   std::memcpy(bytes_, bytes, length_);
 }
 
-uint16_t RequestDatagram::opcode() const { return static_cast<uint16_t>(bytes_[0] << 8 | bytes_[1]); }
+uint16_t RequestDatagram::opcode() const {
+  return static_cast<uint16_t>(bytes_[0] << 8 | bytes_[1]);
+}
 
 const char* RequestDatagram::TextAt(std::size_t position) const {
   if (position >= length_) return reinterpret_cast<const char*>(bytes_ + length_);

@@ -91,9 +91,10 @@ void CRRQSession::Run() {
     Wait wait = ReceiveReply(reply, sizeof reply, length);
     if (wait == Wait::kFailed) return;
     if (wait == Wait::kTimeout) {
-      bool resent = slot_.optionAckLength > 0
-                        ? SendToPeer(packet_.data(), static_cast<std::size_t>(slot_.optionAckLength))
-                        : SendCurrentBlock();
+      bool resent =
+          slot_.optionAckLength > 0
+              ? SendToPeer(packet_.data(), static_cast<std::size_t>(slot_.optionAckLength))
+              : SendCurrentBlock();
       if (!resent) return;
       ++timeouts;
       continue;

@@ -195,7 +195,8 @@ void TftpServer::OnServerReceive() {
 void TftpServer::Refuse(int code, const std::string& text, const std::string& reason,
                         int requestType, const sockaddr_in& peer) {
   SendErrorPacket(code, peer, text);
-  Log(std::string(RequestWord(requestType)) + " request from " + Dotted(peer) + " refused, " + reason);
+  Log(std::string(RequestWord(requestType)) + " request from " + Dotted(peer) + " refused, " +
+      reason);
 }
 
 void TftpServer::HandleRequest(const RequestDatagram& request, const sockaddr_in& peer) {
@@ -250,17 +251,19 @@ void TftpServer::HandleRequest(const RequestDatagram& request, const sockaddr_in
     close(file.fd);
   } else {
     OpenedFile file = OpenInFolder(settings.outpath, parsed.fileName, O_RDONLY);
-    if (file.failure == OpenFailure::kNotFound) return refuse(1, kErrFileNotFound, kErrFileNotFound);
+    if (file.failure == OpenFailure::kNotFound)
+      return refuse(1, kErrFileNotFound, kErrFileNotFound);
     if (file.failure == OpenFailure::kAccessDenied || file.failure == OpenFailure::kOutsideFolder)
       return refuse(2, kErrAccessViolation, kErrAccessViolation);
     if (file.fd < 0) return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
-    struct stat info{};
+    struct stat info {};
     fstat(file.fd, &info);
     slot.transferSize = info.st_size;
     close(file.fd);
   }
   slot.requestType = requestType;
-  const int oackLength = BuildOptionAck(slot, request, parsed.optionsStart, requestType, sendBuffer_);
+  const int oackLength =
+      BuildOptionAck(slot, request, parsed.optionsStart, requestType, sendBuffer_);
   if (requestType == kReadRequest) {
     StartReadSession(index, oackLength, settings);
   } else {
@@ -279,12 +282,13 @@ void TftpServer::SendErrorPacket(int code, const sockaddr_in& peer, const std::s
 
 void TftpServer::StartReadSession(int slotIndex, int oackLength, const ServerSettings& settings) {
   SessionSlot& slot = slots_[slotIndex];
-  std::vector<uint8_t> packet(
-      std::max<std::size_t>(static_cast<std::size_t>(slot.blockSize) + 4, static_cast<std::size_t>(oackLength)));
+  std::vector<uint8_t> packet(std::max<std::size_t>(static_cast<std::size_t>(slot.blockSize) + 4,
+                                                    static_cast<std::size_t>(oackLength)));
   std::memcpy(packet.data(), sendBuffer_, static_cast<std::size_t>(oackLength));
   slot.optionAckLength = oackLength;
   SessionSetup setup{this, &slot, settings.outpath};
-  Launch(slotIndex, std::make_unique<CRRQSession>(std::move(setup), std::move(packet)), kServerSends);
+  Launch(slotIndex, std::make_unique<CRRQSession>(std::move(setup), std::move(packet)),
+         kServerSends);
 }
 
 void TftpServer::StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings) {
@@ -292,7 +296,8 @@ void TftpServer::StartWriteSession(int slotIndex, int oackLength, const ServerSe
   slot.optionAckLength = oackLength;
   SessionSetup setup{this, &slot, settings.inpath};
   Launch(slotIndex,
-         std::make_unique<CWRQSession>(std::move(setup), sendBuffer_, static_cast<std::size_t>(oackLength),
+         std::make_unique<CWRQSession>(std::move(setup), sendBuffer_,
+                                       static_cast<std::size_t>(oackLength),
                                        settings.overwriteincoming == 1),
          kServerReceives);
 }
@@ -330,8 +335,9 @@ void TftpServer::OnSessionDone(CSessionThread* thread) {
   const SessionSlot& slot = slots_[i];
   const bool sent = slot.direction == kServerSends;
   std::string line = std::string(sent ? "Send '" : "Receive '") + EscapeForLog(slot.fileName) +
-                     "' (" + std::to_string(slot.transferSize) + " bytes) " + (sent ? "to " : "from ") +
-                     Dotted(slot.peer) + (slot.result == 1 ? " successful" : " failed");
+                     "' (" + std::to_string(slot.transferSize) + " bytes) " +
+                     (sent ? "to " : "from ") + Dotted(slot.peer) +
+                     (slot.result == 1 ? " successful" : " failed");
   Log(line);
   if (events_.sessionEnded) events_.sessionEnded(i);
   slots_[i] = SessionSlot{};

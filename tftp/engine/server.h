@@ -99,7 +99,7 @@ class TftpServer : private SessionOwner {
 
   std::mutex queueMutex_;
   std::deque<std::function<void()>> queue_;
-  int wakeFd_ = -1;     // eventfd: tasks are queued
+  int wakeFd_ = -1;  // eventfd: tasks are queued
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -1,6 +1,6 @@
 #include <netinet/in.h>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,14 +9,17 @@
 
 namespace cvd::tftp {
 
-CSessionThread::CSessionThread(SessionSetup setup) : setup_(std::move(setup)), slot_(*setup_.slot) {}
+CSessionThread::CSessionThread(SessionSetup setup)
+    : setup_(std::move(setup)), slot_(*setup_.slot) {}
 
 CSessionThread::~CSessionThread() {
   Join();
   ExitInstance();
 }
 
-void CSessionThread::Start() { thread_ = std::thread([this] { Main(); }); }
+void CSessionThread::Start() {
+  thread_ = std::thread([this] { Main(); });
+}
 
 void CSessionThread::Join() {
   if (thread_.joinable()) thread_.join();

@@ -52,7 +52,8 @@ bool CWRQSession::WriteData(const uint8_t* data, std::size_t length, bool last) 
     if (last) decoder_.Finish(pending_);
   }
   if (!last && pending_.size() < kWriteChunk) return true;
-  bool written = WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+  bool written =
+      WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
   pending_.clear();
   return written;
 }
@@ -69,7 +70,9 @@ void CWRQSession::Run() {
   receiveBuffer_.assign(capacity, 0);
   pending_.reserve(kWriteChunk + capacity);
   if (!CreateSocket()) return;
-  file_ = OpenInFolder(setup_.folder, slot_.fileName, overwrite_ ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY).fd;
+  file_ = OpenInFolder(setup_.folder, slot_.fileName,
+                       overwrite_ ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY)
+              .fd;
   if (file_ < 0) return;
   expected_ = 1;
   auto sendFirstReply = [this] {
@@ -79,7 +82,8 @@ void CWRQSession::Run() {
   };
   if (!sendFirstReply()) return;
   int64_t reported = 0;
-  const int64_t step = slot_.transferSize != 0 ? slot_.transferSize / 100 : kProgressStepWithoutSize;
+  const int64_t step =
+      slot_.transferSize != 0 ? slot_.transferSize / 100 : kProgressStepWithoutSize;
   auto progressCount = [&] { return slot_.transferSize != 0 ? total_ - reported : total_; };
   int timeouts = 0;
   while (timeouts < kMaxTimeouts) {

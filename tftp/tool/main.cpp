@@ -18,7 +18,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: zarntftpd --in DIR --out DIR [--over 0|1] [--port N] [--address A.B.C.D]\n");
+  std::fprintf(stderr,
+               "usage: zarntftpd --in DIR --out DIR [--over 0|1] [--port N] [--address A.B.C.D]\n");
   return 2;
 }
 
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
   };
   cvd::tftp::ServerEvents events;
   events.log = print;
-  events.notice = [&](const std::string& title, const std::string& text) { print(title + ": " + text); };
+  events.notice = [&](const std::string& title, const std::string& text) {
+    print(title + ": " + text);
+  };
   cvd::tftp::TftpServer server(settings, events, endpoint);
   if (!server.StartServer()) {
     std::fprintf(stderr, "zarntftpd: cannot bind UDP port %u\n", endpoint.port);

@@ -7,8 +7,9 @@ namespace cvd::ui::testing {
 
 class ManualClock : public Clock {
  public:
-  explicit ManualClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point(
-                           std::chrono::seconds(1767225600)))  // 2026-01-01 00:00:00 UTC
+  explicit ManualClock(
+      std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point(
+          std::chrono::seconds(1767225600)))  // 2026-01-01 00:00:00 UTC
       : now_(start) {}
 
   std::chrono::system_clock::time_point now() const override { return now_; }

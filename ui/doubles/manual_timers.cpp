@@ -8,7 +8,8 @@ namespace cvd::ui::testing {
 
 class ManualTimers::ManualTimer : public Timer {
  public:
-  ManualTimer(std::string name, std::vector<ManualTimer*>& live) : Timer(std::move(name)), live_(live) {
+  ManualTimer(std::string name, std::vector<ManualTimer*>& live)
+      : Timer(std::move(name)), live_(live) {
     live_.push_back(this);
   }
   ~ManualTimer() override { live_.erase(std::find(live_.begin(), live_.end(), this)); }
@@ -32,7 +33,8 @@ void ManualTimers::fire(const std::string& name) {
 }
 
 bool ManualTimers::isRunning(const std::string& name) const {
-  return std::any_of(live_.begin(), live_.end(), [&](ManualTimer* t) { return t->name() == name && t->isRunning(); });
+  return std::any_of(live_.begin(), live_.end(),
+                     [&](ManualTimer* t) { return t->name() == name && t->isRunning(); });
 }
 
 Timer* ManualTimers::find(const std::string& name) const {

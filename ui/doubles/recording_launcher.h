@@ -21,8 +21,8 @@ class RecordingLauncher : public Launcher {
   // Starts of the program at `path` fail with the Win32 error `error`.
   void failWith(const std::string& path, long error) { failures_[path] = error; }
 
-  long startDetached(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
-                     pid_t* pid = nullptr) override;
+  long startDetached(const std::vector<std::string>& argv,
+                     const std::filesystem::path& workingDirectory, pid_t* pid = nullptr) override;
 
   const std::vector<Launch>& launches() const { return launches_; }
 

@@ -19,15 +19,19 @@ class TempRegistry {
   const std::filesystem::path& root() const { return root_.path(); }
 
   // Writes one value, creating its key; false when that failed.
-  bool set(reg::Hive hive, std::string_view path, std::string_view name, const reg::Value& value) const {
+  bool set(reg::Hive hive, std::string_view path, std::string_view name,
+           const reg::Value& value) const {
     reg::Key key;
-    return registry_.createKey(hive, path, reg::access::kAllAccess, key) == 0 && key.set(name, value) == 0;
+    return registry_.createKey(hive, path, reg::access::kAllAccess, key) == 0 &&
+           key.set(name, value) == 0;
   }
   // One value, or nothing when its key or the value is missing.
-  std::optional<reg::Value> get(reg::Hive hive, std::string_view path, std::string_view name) const {
+  std::optional<reg::Value> get(reg::Hive hive, std::string_view path,
+                                std::string_view name) const {
     reg::Key key;
     reg::Value value;
-    if (registry_.openKey(hive, path, reg::access::kQueryValue, key) != 0 || key.query(name, value) != 0)
+    if (registry_.openKey(hive, path, reg::access::kQueryValue, key) != 0 ||
+        key.query(name, value) != 0)
       return std::nullopt;
     return value;
   }

@@ -9,7 +9,8 @@ namespace cvd::ui::testing {
 
 std::filesystem::path SaveScreenshot(QWidget& window, const std::string& name) {
   const char* configured = std::getenv("CVD_SCREENSHOT_DIR");
-  std::filesystem::path folder = configured && *configured ? configured : CVD_SCREENSHOT_DEFAULT_DIR;
+  std::filesystem::path folder =
+      configured && *configured ? configured : CVD_SCREENSHOT_DEFAULT_DIR;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   std::filesystem::path file = folder / (name + ".png");

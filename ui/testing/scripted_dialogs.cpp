@@ -1,7 +1,7 @@
 #include "ui/testing/scripted_dialogs.h"
 
-#include <QDialog>
 #include <gtest/gtest.h>
+#include <QDialog>
 
 namespace cvd::ui::testing {
 
@@ -14,7 +14,8 @@ void ScriptedDialogs::expect(QString objectName, Script script) {
 int ScriptedDialogs::run(QDialog& dialog) {
   if (steps_.empty() || steps_.front().objectName != dialog.objectName()) {
     ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString() << ", expected "
-                  << (steps_.empty() ? std::string("none") : steps_.front().objectName.toStdString());
+                  << (steps_.empty() ? std::string("none")
+                                     : steps_.front().objectName.toStdString());
     return QDialog::Rejected;
   }
   Script script = std::move(steps_.front().script);

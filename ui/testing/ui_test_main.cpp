@@ -1,8 +1,8 @@
 // The main of every window test: the offscreen platform (no display needed) and one
 // application object for the whole run.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

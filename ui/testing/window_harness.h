@@ -10,10 +10,10 @@
 #include "ui/doubles/manual_clock.h"
 #include "ui/doubles/manual_timers.h"
 #include "ui/doubles/recording_launcher.h"
-#include "ui/testing/scripted_dialogs.h"
 #include "ui/doubles/scripted_prompt.h"
-#include "ui/widgets/services.h"
 #include "ui/doubles/temp_registry.h"
+#include "ui/testing/scripted_dialogs.h"
+#include "ui/widgets/services.h"
 
 namespace cvd::ui::testing {
 

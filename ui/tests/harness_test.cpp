@@ -1,9 +1,9 @@
 // The test harness must itself catch what it promises to catch: an unexpected box or
 // dialog, a box or dialog that never came, a timer fired while stopped.
-#include <QDialog>
-#include <QPushButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <QDialog>
+#include <QPushButton>
 
 #include "ui/testing/window_harness.h"
 
@@ -47,7 +47,8 @@ TEST(ScriptedPromptTest, FailsOnABoxThatDiffersInAnyPart) {
 
 TEST(ScriptedPromptTest, FailsOnABoxNobodyExpectedAndOnOneThatNeverCame) {
   ScriptedPrompt prompt;
-  EXPECT_NONFATAL_FAILURE(prompt.show({"Kestrion", "Saved.", Icon::Information}), "unexpected message box");
+  EXPECT_NONFATAL_FAILURE(prompt.show({"Kestrion", "Saved.", Icon::Information}),
+                          "unexpected message box");
   EXPECT_NONFATAL_FAILURE(prompt.input({"Kestrion", "Name", ""}), "unexpected input box");
   prompt.expect(kQuestion, Answer::No);
   EXPECT_NONFATAL_FAILURE(prompt.verify(), "Do you want to continue?");
@@ -156,8 +157,10 @@ TEST(RecordingLauncherTest, RecordsEveryStartAndFailsWhereTold) {
 TEST(TempRegistryTest, NamesItsFolderForProgramsTheTestStarts) {
   TempRegistry registry;
   EXPECT_EQ(reg::Registry::DefaultRoot(), registry.root());
-  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Version", reg::Value::String("3")));
-  EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Version"), reg::Value::String("3"));
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Version",
+                           reg::Value::String("3")));
+  EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Version"),
+            reg::Value::String("3"));
   EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Missing"), std::nullopt);
 }
 

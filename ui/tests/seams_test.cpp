@@ -1,18 +1,18 @@
 // The program-side seams: real message boxes, Qt timers and the process launcher.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
-#include "ui/widgets/services.h"
-#include "testsupport/temp_dir.h"
 #include "platform/win32/win32_errors.h"
+#include "testsupport/temp_dir.h"
+#include "ui/widgets/services.h"
 
 namespace cvd::ui {
 namespace {
@@ -44,11 +44,14 @@ TEST(MessageBoxPromptTest, ShowsTitleIconTextAndButtonsAndReturnsTheAnswer) {
         EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
       },
       QMessageBox::No);
-  EXPECT_EQ(prompt.show({"Kestrion", "First line.\r\rDo you want to continue?", Icon::Question, Buttons::YesNo}),
+  EXPECT_EQ(prompt.show({"Kestrion", "First line.\r\rDo you want to continue?", Icon::Question,
+                         Buttons::YesNo}),
             Answer::No);
 
-  AnswerNextBox([](QMessageBox& box) { EXPECT_EQ(box.icon(), QMessageBox::Critical); }, QMessageBox::Ok);
-  EXPECT_EQ(prompt.show({"Kestrion", "Could not set purge frequency.", Icon::Critical}), Answer::Ok);
+  AnswerNextBox([](QMessageBox& box) { EXPECT_EQ(box.icon(), QMessageBox::Critical); },
+                QMessageBox::Ok);
+  EXPECT_EQ(prompt.show({"Kestrion", "Could not set purge frequency.", Icon::Critical}),
+            Answer::Ok);
 }
 
 TEST(QtTimersTest, AnEnabledTimerFiresOnTheEventLoopAndAStoppedOneDoesNot) {
@@ -59,12 +62,14 @@ TEST(QtTimersTest, AnEnabledTimerFiresOnTheEventLoopAndAStoppedOneDoesNot) {
   timer->setInterval(10ms);
   QElapsedTimer waited;
   waited.start();
-  while (fired == 0 && waited.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (fired == 0 && waited.elapsed() < 200)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(fired, 0) << "fired while disabled";
 
   timer->setEnabled(true);
   waited.restart();
-  while (fired < 2 && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (fired < 2 && waited.elapsed() < 10000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_GE(fired, 2);
 
   timer->setEnabled(false);
@@ -81,10 +86,12 @@ TEST(ProcessLauncherTest, StartsFromAnArgumentVectorInTheGivenFolder) {
   // One argument with a blank and a quote: no shell splits or interprets it.
   ASSERT_EQ(launcher.startDetached({"/usr/bin/touch", "new 'file'"}, folder.path(), &pid), 0);
   EXPECT_GT(pid, 0);
-  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "new 'file'"); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "new 'file'"); ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(std::filesystem::exists(folder / "new 'file'"));
 
-  EXPECT_EQ(launcher.startDetached({(folder / "oidscope").string()}, folder.path()), win32::kErrorFileNotFound);
+  EXPECT_EQ(launcher.startDetached({(folder / "oidscope").string()}, folder.path()),
+            win32::kErrorFileNotFound);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // One instance per user: the second start finds the first and asks it to come forward.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLockFile>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <future>
 
-#include "ui/widgets/single_instance.h"
 #include "testsupport/temp_dir.h"
+#include "ui/widgets/single_instance.h"
 
 namespace cvd::ui {
 namespace {
@@ -32,7 +32,8 @@ TEST(SingleInstanceTest, TheSecondInstanceActivatesTheFirst) {
 
   SingleInstance second("KxConsole", folder.path());
   EXPECT_FALSE(second.claim());
-  EXPECT_TRUE(SingleInstance("oidscope", folder.path()).claim()) << "another program is not another instance";
+  EXPECT_TRUE(SingleInstance("oidscope", folder.path()).claim())
+      << "another program is not another instance";
 
   QWidget main;
   main.setWindowTitle("Kestrion Manager Console ");

@@ -1,17 +1,17 @@
 // Twips, placement, per-user settings, the busy box, up-down controls and the MDI helpers.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMainWindow>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
+#include "ui/doubles/temp_registry.h"
 #include "ui/widgets/busy_box.h"
 #include "ui/widgets/mdi.h"
 #include "ui/widgets/placement.h"
-#include "ui/doubles/temp_registry.h"
 #include "ui/widgets/twips.h"
 #include "ui/widgets/up_down.h"
 #include "ui/window_settings.h"
@@ -23,7 +23,7 @@ TEST(TwipsTest, ConvertAtTheLogicalDpi) {
   struct Case {
     int twips, dpi, pixels;
   } cases[] = {
-      {1440, 96, 96}, {15, 96, 1},     {6500, 96, 433}, {1000, 96, 67},
+      {1440, 96, 96}, {15, 96, 1},      {6500, 96, 433}, {1000, 96, 67},
       {0, 96, 0},     {1440, 120, 120}, {1000, 120, 83}, {-1500, 96, -100},
   };
   for (const auto& c : cases) {
@@ -66,7 +66,8 @@ TEST(WindowSettingsTest, TextsPerUserUnderTheProgramTitle) {
   ASSERT_TRUE(settings.saveNumber("MainLeft", 1250));
   ASSERT_TRUE(settings.save("MainWindowState", "2"));
   EXPECT_EQ(settings.getNumber("MainLeft", 1000), 1250);
-  EXPECT_EQ(temp.get(reg::Hive::CurrentUser, "Software\\Program Settings\\Kestrion\\Settings", "MainLeft"),
+  EXPECT_EQ(temp.get(reg::Hive::CurrentUser, "Software\\Program Settings\\Kestrion\\Settings",
+                     "MainLeft"),
             reg::Value::String("1250"));
 
   struct Case {

@@ -9,7 +9,8 @@
 namespace cvd::ui {
 
 BusyBox::BusyBox(QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), mainWindow_(mainWindow) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      mainWindow_(mainWindow) {
   setObjectName("frmWait");
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAutoFillBackground(true);
@@ -59,7 +60,8 @@ void BusyBox::showFree() {
 void BusyBox::centre() {
   if (!mainWindow_) return;
   QPoint origin = mainWindow_->mapToGlobal(QPoint(0, 0));
-  move(origin.x() + (mainWindow_->width() - width()) / 2, origin.y() + (mainWindow_->height() - height()) / 2);
+  move(origin.x() + (mainWindow_->width() - width()) / 2,
+       origin.y() + (mainWindow_->height() - height()) / 2);
 }
 
 }  // namespace cvd::ui

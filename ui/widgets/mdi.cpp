@@ -41,7 +41,8 @@ void Tile(QMdiArea& area, bool strips) {
     if (child->isMaximized()) child->showNormal();
     int start = i * step;
     int length = i == count - 1 ? (strips ? space.height() : space.width()) - start : step;
-    child->setGeometry(strips ? QRect(0, start, space.width(), length) : QRect(start, 0, length, space.height()));
+    child->setGeometry(strips ? QRect(0, start, space.width(), length)
+                              : QRect(start, 0, length, space.height()));
   }
 }
 
@@ -49,9 +50,15 @@ void Tile(QMdiArea& area, bool strips) {
 
 void Arrange(QMdiArea& area, Arrangement arrangement) {
   switch (arrangement) {
-    case Arrangement::Cascade: area.cascadeSubWindows(); return;
-    case Arrangement::TileHorizontal: Tile(area, true); return;
-    case Arrangement::TileVertical: Tile(area, false); return;
+    case Arrangement::Cascade:
+      area.cascadeSubWindows();
+      return;
+    case Arrangement::TileHorizontal:
+      Tile(area, true);
+      return;
+    case Arrangement::TileVertical:
+      Tile(area, false);
+      return;
   }
 }
 

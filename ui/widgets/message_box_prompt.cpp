@@ -17,11 +17,16 @@ QString DisplayText(const std::string& text) {
 
 QMessageBox::Icon ToQt(Icon icon) {
   switch (icon) {
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::None: break;
+    case Icon::Critical:
+      return QMessageBox::Critical;
+    case Icon::Question:
+      return QMessageBox::Question;
+    case Icon::Warning:
+      return QMessageBox::Warning;
+    case Icon::Information:
+      return QMessageBox::Information;
+    case Icon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -34,27 +39,40 @@ struct ButtonSet {
 
 ButtonSet ToQt(Buttons buttons) {
   switch (buttons) {
-    case Buttons::Ok: return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
-    case Buttons::OkCancel: return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
-    case Buttons::YesNo: return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+    case Buttons::Ok:
+      return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+    case Buttons::OkCancel:
+      return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
+    case Buttons::YesNo:
+      return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
     case Buttons::YesNoCancel:
-      return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel};
-    case Buttons::RetryCancel: return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
+      return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+              QMessageBox::Cancel};
+    case Buttons::RetryCancel:
+      return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
     case Buttons::AbortRetryIgnore:
-      return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort, QMessageBox::Ignore};
+      return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort,
+              QMessageBox::Ignore};
   }
   return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
 }
 
 Answer FromQt(int button) {
   switch (button) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    case QMessageBox::Abort:
+      return Answer::Abort;
+    case QMessageBox::Retry:
+      return Answer::Retry;
+    case QMessageBox::Ignore:
+      return Answer::Ignore;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
   }
 }
 
@@ -62,8 +80,8 @@ Answer FromQt(int button) {
 
 Answer MessageBoxPrompt::show(const Message& message) {
   ButtonSet set = ToQt(message.buttons);
-  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title), DisplayText(message.text), set.buttons,
-                  parent_);
+  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
+                  DisplayText(message.text), set.buttons, parent_);
   box.setDefaultButton(set.defaultButton);
   box.setEscapeButton(set.escapeButton);
   return FromQt(box.exec());
@@ -71,8 +89,9 @@ Answer MessageBoxPrompt::show(const Message& message) {
 
 std::optional<std::string> MessageBoxPrompt::input(const InputRequest& request) {
   bool ok = false;
-  QString text = QInputDialog::getText(parent_, QString::fromStdString(request.title), DisplayText(request.prompt),
-                                       QLineEdit::Normal, QString::fromStdString(request.preset), &ok);
+  QString text = QInputDialog::getText(parent_, QString::fromStdString(request.title),
+                                       DisplayText(request.prompt), QLineEdit::Normal,
+                                       QString::fromStdString(request.preset), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }

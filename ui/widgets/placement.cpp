@@ -11,8 +11,8 @@ TwipsRect GeometryTwips(const QWidget& window) {
   // geometry it returns to.
   bool restored = !window.isMaximized() && !window.isMinimized();
   QRect rect = restored ? QRect(window.pos(), window.size()) : window.normalGeometry();
-  return {PixelsToTwipsX(window, rect.x()), PixelsToTwipsY(window, rect.y()), PixelsToTwipsX(window, rect.width()),
-          PixelsToTwipsY(window, rect.height())};
+  return {PixelsToTwipsX(window, rect.x()), PixelsToTwipsY(window, rect.y()),
+          PixelsToTwipsX(window, rect.width()), PixelsToTwipsY(window, rect.height())};
 }
 
 void SetGeometryTwips(QWidget& window, const TwipsRect& rect) {

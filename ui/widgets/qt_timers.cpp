@@ -27,6 +27,8 @@ class QtTimer : public Timer {
 
 }  // namespace
 
-std::unique_ptr<Timer> QtTimers::create(std::string name) { return std::make_unique<QtTimer>(std::move(name)); }
+std::unique_ptr<Timer> QtTimers::create(std::string name) {
+  return std::make_unique<QtTimer>(std::move(name));
+}
 
 }  // namespace cvd::ui

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "ui/clock.h"
-#include "ui/widgets/dialog_runner.h"
 #include "ui/launcher.h"
-#include "ui/widgets/message_box_prompt.h"
 #include "ui/prompt.h"
+#include "ui/widgets/dialog_runner.h"
+#include "ui/widgets/message_box_prompt.h"
 #include "ui/widgets/qt_timers.h"
 
 namespace cvd::ui {

@@ -31,7 +31,8 @@ bool SingleInstance::claim() {
   if (server_) return true;
   std::error_code ignored;
   std::filesystem::create_directories(folder_, ignored);
-  lock_ = std::make_unique<QLockFile>(QString::fromStdString((folder_ / (name_ + ".lock")).string()));
+  lock_ =
+      std::make_unique<QLockFile>(QString::fromStdString((folder_ / (name_ + ".lock")).string()));
   // Only a lock whose process has ended is stale, however old it is.
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {

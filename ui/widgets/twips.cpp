@@ -14,9 +14,17 @@ int PixelsToTwips(int pixels, int dotsPerInch) {
   return static_cast<int>(std::lround(static_cast<double>(pixels) * kTwipsPerInch / dotsPerInch));
 }
 
-int TwipsToPixelsX(const QWidget& widget, int twips) { return TwipsToPixels(twips, widget.logicalDpiX()); }
-int TwipsToPixelsY(const QWidget& widget, int twips) { return TwipsToPixels(twips, widget.logicalDpiY()); }
-int PixelsToTwipsX(const QWidget& widget, int pixels) { return PixelsToTwips(pixels, widget.logicalDpiX()); }
-int PixelsToTwipsY(const QWidget& widget, int pixels) { return PixelsToTwips(pixels, widget.logicalDpiY()); }
+int TwipsToPixelsX(const QWidget& widget, int twips) {
+  return TwipsToPixels(twips, widget.logicalDpiX());
+}
+int TwipsToPixelsY(const QWidget& widget, int twips) {
+  return TwipsToPixels(twips, widget.logicalDpiY());
+}
+int PixelsToTwipsX(const QWidget& widget, int pixels) {
+  return PixelsToTwips(pixels, widget.logicalDpiX());
+}
+int PixelsToTwipsY(const QWidget& widget, int pixels) {
+  return PixelsToTwips(pixels, widget.logicalDpiY());
+}
 
 }  // namespace cvd::ui

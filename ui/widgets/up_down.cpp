@@ -8,7 +8,12 @@
 namespace cvd::ui {
 
 UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidget* parent)
-    : QWidget(parent), buddy_(buddy), minimum_(minimum), maximum_(maximum), increment_(increment), value_(minimum) {
+    : QWidget(parent),
+      buddy_(buddy),
+      minimum_(minimum),
+      maximum_(maximum),
+      increment_(increment),
+      value_(minimum) {
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::UpArrow);
   down_ = new QToolButton(this);

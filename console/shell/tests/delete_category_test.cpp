@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/testing/db_test.h"
 #include "console/shell/delete_category.h"
+#include "db/testing/db_test.h"
 
 namespace cvd::console {
 namespace {
@@ -10,32 +10,42 @@ class DeleteCategoryTest : public db::testing::DatabaseTest {
  protected:
   // One category with a group of each kind, its detail rows and its relations.
   void addCategory(const std::string& name) {
-    db().execute("INSERT INTO Category_Group_Master (Category_Name, Category_Desc, Severity) VALUES (?, ?, 3)",
-                 {name, name + " traps"});
     db().execute(
-        "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, Category_Relation_Type) "
+        "INSERT INTO Category_Group_Master (Category_Name, Category_Desc, Severity) VALUES (?, ?, "
+        "3)",
+        {name, name + " traps"});
+    db().execute(
+        "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
+        "Category_Relation_Type) "
         "VALUES ('All Categories', ?, 3)",
         {name});
     int type = 1;
     for (const char* kind : {"_File", "_Registry", "_Event", "_Trap"}) {
       auto id = db().insertReturningKey(
-          "INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (?, ?)", "Category_ID",
-          {type++, name + kind});
-      db().execute("INSERT INTO Category_Group (Category_Name, Category_ID) VALUES (?, ?)", {name, id});
+          "INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (?, ?)",
+          "Category_ID", {type++, name + kind});
+      db().execute("INSERT INTO Category_Group (Category_Name, Category_ID) VALUES (?, ?)",
+                   {name, id});
     }
     auto trap = db().insertReturningKey(
-        "INSERT INTO Trap_Group_Detail (Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, Severity, "
+        "INSERT INTO Trap_Group_Detail (Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, "
+        "Severity, "
         "EventDescription) VALUES ('', '1.3.6.1.4.1.9', 6, 1, 5, '')",
         "Trap_Table_ID");
-    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc, Severity) VALUES (?, '', 5)",
-                 {name + "_Trap"});
-    db().execute("INSERT INTO Trap_Group (Trap_Group_Name, Trap_ID) VALUES (?, ?)", {name + "_Trap", trap});
+    db().execute(
+        "INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc, Severity) VALUES (?, '', "
+        "5)",
+        {name + "_Trap"});
+    db().execute("INSERT INTO Trap_Group (Trap_Group_Name, Trap_ID) VALUES (?, ?)",
+                 {name + "_Trap", trap});
     for (const char* kind : {"File", "Registry", "Event"}) {
       std::string table = kind;
       std::string group = name + "_" + kind;
-      db().execute("INSERT INTO " + table + "_Group_Master (" + table + "_Group_Name, Severity) VALUES (?, 2)",
+      db().execute("INSERT INTO " + table + "_Group_Master (" + table +
+                       "_Group_Name, Severity) VALUES (?, 2)",
                    {group});
-      db().execute("INSERT INTO " + table + "_Group (" + table + "_Group_Name, " + table + "_ID) VALUES (?, 1)",
+      db().execute("INSERT INTO " + table + "_Group (" + table + "_Group_Name, " + table +
+                       "_ID) VALUES (?, 1)",
                    {group});
     }
   }
@@ -49,8 +59,8 @@ class DeleteCategoryTest : public db::testing::DatabaseTest {
   std::int64_t rowsOf(const std::string& name) {
     std::int64_t rows = count("Category_Group", "Category_Name = ?", {name}) +
                         count("Category_Group_Master", "Category_Name = ?", {name}) +
-                        count("Category_Relation_Master", "Category_Name = ? OR Related_Category_Name = ?",
-                              {name, name});
+                        count("Category_Relation_Master",
+                              "Category_Name = ? OR Related_Category_Name = ?", {name, name});
     for (const char* kind : {"_File", "_Registry", "_Event", "_Trap"})
       rows += count("Category_Group_Detail", "Group_Name = ?", {name + kind});
     for (const char* kind : {"File", "Registry", "Event", "Trap"}) {
@@ -66,7 +76,8 @@ TEST_P(DeleteCategoryTest, RemovesTheCategoryFromEveryTableAndKeepsTheRest) {
   addCategory("Routers");
   addCategory("O'Brien's hosts");
   db().execute(
-      "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, Category_Relation_Type) "
+      "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
+      "Category_Relation_Type) "
       "VALUES ('Routers', 'Edge', 3)");
   ASSERT_EQ(rowsOf("Routers"), 19);
   std::int64_t others = rowsOf("O'Brien's hosts");

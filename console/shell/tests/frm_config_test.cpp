@@ -1,18 +1,18 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "console/settings/console_names.h"
 #include "console/shell/frm_config.h"
-#include "ui/testing/screenshot.h"
 #include "console/shell/tests/stand_in_receiver.h"
-#include "ui/widgets/up_down.h"
+#include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
+#include "ui/widgets/up_down.h"
 
 namespace cvd::console {
 namespace {
@@ -24,10 +24,12 @@ using ui::Buttons;
 using ui::Icon;
 
 const std::string kIntervalsQuestion =
-    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be restarted."
+    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
+    "restarted."
     "\r\rDo you want to continue?";
 const std::string kLimitQuestion =
-    "\rYou have changed the limit for maximum traps shown. You have to restart this program for this "
+    "\rYou have changed the limit for maximum traps shown. You have to restart this program for "
+    "this "
     "configuration to be applied.\r\rDo you want to continue?";
 
 class FrmConfigTest : public ::testing::Test {
@@ -40,7 +42,9 @@ class FrmConfigTest : public ::testing::Test {
     store("KxPurgeFreqDays", Value::Dword(7));
     store("MaxViewTraps", Value::Dword(1000));
   }
-  std::optional<Value> stored(const char* name) { return h_.registry.get(Hive::LocalMachine, kManagerKey, name); }
+  std::optional<Value> stored(const char* name) {
+    return h_.registry.get(Hive::LocalMachine, kManagerKey, name);
+  }
 
   // The dialog, shown as the main window shows it.
   FrmConfig& open() {
@@ -71,10 +75,14 @@ TEST_F(FrmConfigTest, ShowsTheStoredValuesWithinTheControlsRanges) {
   } cases[] = {
       {"nothing stored", {}, {}, {}, "12", "7", "1000"},
       {"stored numbers", Value::Dword(6), Value::Dword(30), Value::Dword(5000), "6", "30", "5000"},
-      {"numbers as text", Value::String("18"), Value::String("2"), Value::String("3000"), "18", "2", "3000"},
-      {"beyond the ranges", Value::Dword(30), Value::Dword(0), Value::Dword(20000), "24", "1", "10000"},
-      {"below the limit's range", Value::Dword(0), Value::Dword(365), Value::Dword(500), "1", "90", "1000"},
-      {"no numbers", Value::String("abc"), Value::Binary({1}), Value::Dword(0x80000000u), "12", "7", "1000"},
+      {"numbers as text", Value::String("18"), Value::String("2"), Value::String("3000"), "18", "2",
+       "3000"},
+      {"beyond the ranges", Value::Dword(30), Value::Dword(0), Value::Dword(20000), "24", "1",
+       "10000"},
+      {"below the limit's range", Value::Dword(0), Value::Dword(365), Value::Dword(500), "1", "90",
+       "1000"},
+      {"no numbers", Value::String("abc"), Value::Binary({1}), Value::Dword(0x80000000u), "12", "7",
+       "1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,12 +208,13 @@ TEST_F(FrmConfigTest, BothChangesAskOnceWithBothTexts) {
   maxViewTraps_ = 3000;  // the console runs with a limit other than the stored one
   open();
   chooseHours("1");
-  h_.prompt.expect({"Kestrion", kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
-                    Icon::Question, Buttons::YesNo},
-                   Answer::Yes);
+  h_.prompt.expect(
+      {"Kestrion", kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
+       Icon::Question, Buttons::YesNo},
+      Answer::Yes);
   // No receiver service exists here: the restart fails with its message.
-  h_.prompt.expect({"Kestrion", "Failed to restart 'KxReceiver' service. Please restart manually.", Icon::Critical,
-                    Buttons::Ok});
+  h_.prompt.expect({"Kestrion", "Failed to restart 'KxReceiver' service. Please restart manually.",
+                    Icon::Critical, Buttons::Ok});
   click("cmdOK");
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   EXPECT_EQ(maxViewTraps_, 1000);
@@ -220,10 +229,10 @@ TEST_F(FrmConfigTest, AnsweringNoKeepsTheDialogOpenAndWritesNothing) {
   open();
   chooseHours("3");
   upDown("UpDown1")->upButton()->click();
-  h_.prompt.expect({"Kestrion",
-                    kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
-                    Icon::Question, Buttons::YesNo},
-                   Answer::No);
+  h_.prompt.expect(
+      {"Kestrion", kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
+       Icon::Question, Buttons::YesNo},
+      Answer::No);
   click("cmdOK");
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(stored("KxAckFreqHours"), Value::String("12"));
@@ -240,13 +249,15 @@ TEST_F(FrmConfigTest, AnsweringNoKeepsTheDialogOpenAndWritesNothing) {
 TEST_F(FrmConfigTest, EachFailedWriteIsShownAndTheNextStillRuns) {
   // No Manager key: the writer never creates it, so every write fails.
   open();
-  for (const char* text :
-       {"Could not set acknowledgement frequency.", "Could not set purge frequency.", "Could not set maximum view limit."})
+  for (const char* text : {"Could not set acknowledgement frequency.",
+                           "Could not set purge frequency.", "Could not set maximum view limit."})
     h_.prompt.expect({"Kestrion", text, Icon::Critical, Buttons::Ok});
   click("cmdOK");
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   reg::Key key;
-  EXPECT_NE(h_.registry.registry().openKey(Hive::LocalMachine, kManagerKey, reg::access::kQueryValue, key), 0);
+  EXPECT_NE(h_.registry.registry().openKey(Hive::LocalMachine, kManagerKey,
+                                           reg::access::kQueryValue, key),
+            0);
 }
 
 }  // namespace

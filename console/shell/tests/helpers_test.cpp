@@ -1,8 +1,8 @@
 // StripAtNul, the debug log and the repaint of the trap windows.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -53,7 +53,9 @@ TEST(DebugLogTest, WritesQuotedLinesOnlyInDebugMode) {
 // A form that counts its paints, in the order all forms paint.
 class PaintedForm : public QWidget {
  public:
-  PaintedForm(const char* name, std::vector<std::string>& order) : order_(order) { setObjectName(name); }
+  PaintedForm(const char* name, std::vector<std::string>& order) : order_(order) {
+    setObjectName(name);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override { order_.push_back(windowTitle().toStdString()); }
@@ -69,7 +71,9 @@ TEST(RefreshTrapWindowsTest, RepaintsLiveTrapWindowsAndSystemsLastOpenedFirst) {
   struct Child {
     const char* form;
     const char* caption;
-  } children[] = {{"frmTraps", "All Traps "}, {"frmDevices", "Systems"}, {"frmReport", "Report / History "},
+  } children[] = {{"frmTraps", "All Traps "},
+                  {"frmDevices", "Systems"},
+                  {"frmReport", "Report / History "},
                   {"frmTraps", "Routers"}};
   for (const auto& child : children) {
     auto* form = new PaintedForm(child.form, painted);

@@ -34,7 +34,8 @@ TEST_F(RegistryValuesTest, ReadsEachTypeAsText) {
       {"REG_EXPAND_SZ", Value::ExpandString("%ROOT%\\kx"), true, ""},
       {"REG_BINARY", Value::Binary({1, 2, 3}), true, ""},
       {"REG_MULTI_SZ", Value::MultiString({"a", "b"}), true, ""},
-      {"REG_SZ of 1023 characters", Value::String(std::string(1023, 'x')), true, std::string(1023, 'x')},
+      {"REG_SZ of 1023 characters", Value::String(std::string(1023, 'x')), true,
+       std::string(1023, 'x')},
       {"REG_SZ of 1024 characters", Value::String(std::string(1024, 'x')), false, ""},
       {"REG_BINARY of 1025 bytes", Value::Binary(std::vector<std::uint8_t>(1025, 7)), false, ""},
   };
@@ -48,23 +49,31 @@ TEST_F(RegistryValuesTest, ReadsEachTypeAsText) {
 }
 
 TEST_F(RegistryValuesTest, AMissingKeyOrValueIsNoSuccess) {
-  ASSERT_TRUE(temp_.set(Hive::LocalMachine, kManagerKey, "KxInstallPath", Value::String("/opt/kx")));
+  ASSERT_TRUE(
+      temp_.set(Hive::LocalMachine, kManagerKey, "KxInstallPath", Value::String("/opt/kx")));
   std::string text = "left over";
-  EXPECT_FALSE(RegReadValue(temp_.registry(), Hive::LocalMachine, kManagerKey, "MaxViewTraps", text));
+  EXPECT_FALSE(
+      RegReadValue(temp_.registry(), Hive::LocalMachine, kManagerKey, "MaxViewTraps", text));
   EXPECT_EQ(text, "");
-  EXPECT_FALSE(RegReadValue(temp_.registry(), Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", "LocalRootDir", text));
+  EXPECT_FALSE(RegReadValue(temp_.registry(), Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida",
+                            "LocalRootDir", text));
   // The same path under the other hive is another key.
-  EXPECT_FALSE(RegReadValue(temp_.registry(), Hive::CurrentUser, kManagerKey, "KxInstallPath", text));
-  EXPECT_TRUE(RegReadValue(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxInstallPath", text));
+  EXPECT_FALSE(
+      RegReadValue(temp_.registry(), Hive::CurrentUser, kManagerKey, "KxInstallPath", text));
+  EXPECT_TRUE(
+      RegReadValue(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxInstallPath", text));
   EXPECT_EQ(text, "/opt/kx");
 }
 
 TEST_F(RegistryValuesTest, WritesADwordIntoAnExistingKeyOnly) {
   ASSERT_TRUE(temp_.set(Hive::LocalMachine, kManagerKey, "KxActionUpdate", Value::String("0")));
-  EXPECT_TRUE(RegWriteDword(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxActionUpdate", 1));
+  EXPECT_TRUE(
+      RegWriteDword(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxActionUpdate", 1));
   EXPECT_EQ(temp_.get(Hive::LocalMachine, kManagerKey, "KxActionUpdate"), Value::Dword(1));
-  EXPECT_TRUE(RegWriteDword(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxPurgeFreqDays", 0xFFFFFFFFu));
-  EXPECT_EQ(temp_.get(Hive::LocalMachine, kManagerKey, "KxPurgeFreqDays"), Value::Dword(0xFFFFFFFFu));
+  EXPECT_TRUE(RegWriteDword(temp_.registry(), Hive::LocalMachine, kManagerKey, "KxPurgeFreqDays",
+                            0xFFFFFFFFu));
+  EXPECT_EQ(temp_.get(Hive::LocalMachine, kManagerKey, "KxPurgeFreqDays"),
+            Value::Dword(0xFFFFFFFFu));
 
   const char* missing = "SOFTWARE\\Halcyra\\Marlowen\\Viewer";
   EXPECT_FALSE(RegWriteDword(temp_.registry(), Hive::LocalMachine, missing, "KxActionUpdate", 1));

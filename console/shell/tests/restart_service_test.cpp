@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/process/process.h"
 #include "console/shell/restart_service.h"
 #include "console/shell/tests/stand_in_receiver.h"
-#include "ui/doubles/temp_registry.h"
+#include "platform/process/process.h"
 #include "testsupport/wait_for.h"
+#include "ui/doubles/temp_registry.h"
 
 namespace cvd::console {
 namespace {

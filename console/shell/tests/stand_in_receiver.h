@@ -19,16 +19,20 @@ namespace cvd::console {
 
 class StandInReceiver {
  public:
-  explicit StandInReceiver(const std::filesystem::path& root, bool ignoreStop = false) : root_(root) {
+  explicit StandInReceiver(const std::filesystem::path& root, bool ignoreStop = false)
+      : root_(root) {
     reg::Key control;
     reg::Registry registry = reg::Registry::Open(root);
     // Short waits, so a case about a service that does not answer ends soon.
-    registry.createKey(reg::Hive::LocalMachine, service::kControlKey, reg::access::kAllAccess, control);
+    registry.createKey(reg::Hive::LocalMachine, service::kControlKey, reg::access::kAllAccess,
+                       control);
     control.set(service::kPipeTimeoutValue, reg::Value::Dword(10000));
     manager_ = service::OpenSCManager(service::kManagerAllAccess);
     service::ServiceConfig config;
-    config.imagePath = "\"" STAND_IN_RECEIVER "\" \"" + root.string() + "\"" + (ignoreStop ? " ignore-stop" : "");
-    service_ = service::CreateService(manager_, kReceiverServiceName, service::kServiceAllAccess, config);
+    config.imagePath =
+        "\"" STAND_IN_RECEIVER "\" \"" + root.string() + "\"" + (ignoreStop ? " ignore-stop" : "");
+    service_ =
+        service::CreateService(manager_, kReceiverServiceName, service::kServiceAllAccess, config);
   }
   ~StandInReceiver() {
     auto launch = service::RunFolder(root_, kReceiverServiceName).readLaunch();
@@ -40,7 +44,8 @@ class StandInReceiver {
   bool start() { return service::StartService(service_) && waitRunning(); }
   bool waitRunning() {
     service::ServiceStatus status;
-    return service::WaitForServiceState(service_, service::kRunning, std::chrono::seconds(10), status);
+    return service::WaitForServiceState(service_, service::kRunning, std::chrono::seconds(10),
+                                        status);
   }
   std::uint32_t state() const {
     service::ServiceStatus status;

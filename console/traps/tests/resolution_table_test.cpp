@@ -2,8 +2,8 @@
 // its names, its severity and its filtered flag.
 #include <gtest/gtest.h>
 
-#include "console/traps/trap_caches.h"
 #include "console/traps/tests/trap_db_fixture.h"
+#include "console/traps/trap_caches.h"
 
 namespace {
 

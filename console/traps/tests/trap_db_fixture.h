@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/categories/category_store.h"
-#include "db/testing/db_test.h"
 #include "console/categories/filter_store.h"
 #include "console/traps/tests/test_traps.h"
 #include "console/traps/trap_info.h"
+#include "db/testing/db_test.h"
 
 namespace cvd::traps::testing {
 

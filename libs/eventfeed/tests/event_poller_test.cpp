@@ -58,21 +58,27 @@ TEST_P(EventPollerTest, DeliversEachNewUnacknowledgedRowOnceInTimeOrder) {
          insert(104, "104 after the poll");
          insert(110, "110");
        },
-       {"105 after the poll", "110"}, 110},
+       {"105 after the poll", "110"},
+       110},
       {"quiet cycle", [] {}, {}, 110},
-      {"the same second after a quiet cycle", [&] { insert(110, "110 after a quiet cycle"); },
-       {"110 after a quiet cycle"}, 110},
+      {"the same second after a quiet cycle",
+       [&] { insert(110, "110 after a quiet cycle"); },
+       {"110 after a quiet cycle"},
+       110},
       {"acknowledged before the feed read it",
        [&] {
          Acknowledge(db(), insert(120, "120 acknowledged"));
          insert(120, "120");
        },
-       {"120"}, 120},
-      {"two rows of one second, in key order", [&] {
+       {"120"},
+       120},
+      {"two rows of one second, in key order",
+       [&] {
          insert(130, "130 a");
          insert(130, "130 b");
        },
-       {"130 a", "130 b"}, 130},
+       {"130 a", "130 b"},
+       130},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);

@@ -34,12 +34,14 @@ class CategoryRows {
   explicit CategoryRows(Connection& db) : db_(db) {}
 
   void category(const std::string& name, const std::string& description, int severity) {
-    db_.execute("INSERT INTO Category_Group_Master (Category_Name, Category_Desc, Severity) "
-                "VALUES (?, ?, ?)",
-                {name, description, severity});
-    db_.execute("INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
-                "Category_Relation_Type) VALUES (?, ?, ?)",
-                {"All Categories", name, 3});
+    db_.execute(
+        "INSERT INTO Category_Group_Master (Category_Name, Category_Desc, Severity) "
+        "VALUES (?, ?, ?)",
+        {name, description, severity});
+    db_.execute(
+        "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
+        "Category_Relation_Type) VALUES (?, ?, ?)",
+        {"All Categories", name, 3});
   }
   void file(const std::string& category, const std::string& name, const std::string& folder,
             int severity, const std::string& description, const std::string& notes) {
@@ -120,9 +122,9 @@ class CategoryRows {
     for (const char* table :
          {"Category_Group_Master", "Category_Relation_Master", "Category_Group_Detail",
           "Category_Group", "File_Group_Master", "File_Group", "File_Group_Detail",
-          "Registry_Group_Master", "Registry_Group", "Registry_Group_Detail",
-          "Event_Group_Master", "Event_Group", "Event_Group_Detail", "Trap_Group_Master",
-          "Trap_Group", "Trap_Group_Detail"})
+          "Registry_Group_Master", "Registry_Group", "Registry_Group_Detail", "Event_Group_Master",
+          "Event_Group", "Event_Group_Detail", "Trap_Group_Master", "Trap_Group",
+          "Trap_Group_Detail"})
       db_.execute(std::string("DELETE FROM ") + table);
   }
 
@@ -135,7 +137,8 @@ class CategoryRows {
   void link(const std::string& category, int type, const std::string& suffix,
             const std::string& kind, int severity, std::int64_t id) {
     std::string group = category + suffix;
-    if (!db_.queryOne("SELECT Category_ID FROM Category_Group_Detail WHERE Group_Name = ?", {group})) {
+    if (!db_.queryOne("SELECT Category_ID FROM Category_Group_Detail WHERE Group_Name = ?",
+                      {group})) {
       auto detail = db_.insertReturningKey(
           "INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (?, ?)",
           "Category_ID", {type, group});
@@ -144,7 +147,7 @@ class CategoryRows {
       db_.execute("INSERT INTO " + kind + "_Master (" + kind + "_Name, Severity) VALUES (?, ?)",
                   {group, severity});
     }
-    std::string member = kind == "File_Group" ? "File_ID"
+    std::string member = kind == "File_Group"       ? "File_ID"
                          : kind == "Registry_Group" ? "Registry_ID"
                          : kind == "Event_Group"    ? "Event_ID"
                                                     : "Trap_ID";
@@ -170,7 +173,8 @@ class CategoryExchangeTest : public db::testing::DatabaseTest {
     r.category("Routers", "Core routers", 3);
     r.file("Routers", "router.cfg", "C:\\Configs", 2, "Running config", "Check it");
     r.registry("Routers", "HKLM\\SOFTWARE\\Router", "Mode", 4, "Mode value", "Reset");
-    r.event("Routers", {1, 2, 0, "Router svc", "HOST1", 7036, "SYSTEM", 5, "stopped", "Restart it"});
+    r.event("Routers",
+            {1, 2, 0, "Router svc", "HOST1", 7036, "SYSTEM", 5, "stopped", "Restart it"});
     r.trap("Routers", "", "1.3.6.1.4.1.9", 6, 1, 5, "linkDown");
     r.trap("Routers", "192.0.2.7", "1.3.6.1.4.1.9", 2, 0, 3, "");
     r.category("Printers", "Paper and toner", 1);
@@ -236,8 +240,10 @@ TEST_P(CategoryExchangeTest, ExistingCategoryKeepsItsDetailsAndGainsNewItems) {
   EXPECT_EQ(outcome.code, kExImCategoryExisted);
   EXPECT_EQ(outcome.message, "routers");
 
-  auto master = db().query("SELECT Category_Name, Category_Desc, Severity FROM Category_Group_Master "
-                           "WHERE Category_Name = ?", {"Routers"});
+  auto master = db().query(
+      "SELECT Category_Name, Category_Desc, Severity FROM Category_Group_Master "
+      "WHERE Category_Name = ?",
+      {"Routers"});
   ASSERT_EQ(master.size(), 1u);
   EXPECT_EQ(master[0].text(0), "Routers");
   EXPECT_EQ(master[0].text(1), "Kept description");
@@ -312,8 +318,9 @@ TEST_P(CategoryExchangeTest, FailuresGiveTheirCodeAndMessage) {
   for (fs::path unreadable : {files_ / "absent.cvdcat", files_.path()}) {
     ExImOutcome outcome = exchange_->importFile(unreadable);
     EXPECT_EQ(outcome.code, kExImCannotRead);
-    EXPECT_EQ(outcome.message, "Could not open file for reading. Please check the file exists "
-                               "and your file read permissions.");
+    EXPECT_EQ(outcome.message,
+              "Could not open file for reading. Please check the file exists "
+              "and your file read permissions.");
   }
 
   std::ofstream(files_ / "none.cvdcat") << "no categories here\n";
@@ -323,8 +330,9 @@ TEST_P(CategoryExchangeTest, FailuresGiveTheirCodeAndMessage) {
   for (ExImOutcome outcome : {nowhere.exportCategory("Routers", files_ / "y.cvdcat"),
                               nowhere.importFile(files_ / "none.cvdcat")}) {
     EXPECT_EQ(outcome.code, kExImNoConnection);
-    EXPECT_EQ(outcome.message, "Failed to connect to data source. Please check your "
-                               "installation before calling support.");
+    EXPECT_EQ(outcome.message,
+              "Failed to connect to data source. Please check your "
+              "installation before calling support.");
   }
 }
 

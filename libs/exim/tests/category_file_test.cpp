@@ -52,7 +52,9 @@ TEST(CategoryFileReadTest, KeepsItemsInFileOrderAndCutsLongValues) {
   CategoryFile file = Read(
       "\n\n[cvd - Category]\n\n[CategoryDetails]\nCatName = A\n[End]"
       "\n\n[Registry]\nKey = HKLM\\X\nValue = V\nSeverity = -2\n[End]"
-      "\n\n[Files]\nFileName = " + longName + "\nDefFolder = /etc\n[End]"
+      "\n\n[Files]\nFileName = " +
+      longName +
+      "\nDefFolder = /etc\n[End]"
       "\n\n[Events]\nLogType = 3\nEventComputerName = PC\nUser = bob\nEventId = 7\n[End]"
       "\n\n[End]");
   ASSERT_EQ(file.blocks.size(), 1u);
@@ -73,11 +75,13 @@ TEST(CategoryFileReadTest, FilesWithoutWholeCategoriesImportNothing) {
   EXPECT_EQ(Read("").blocks.size(), 0u);
   EXPECT_EQ(Read("[CategoryDetails]\nCatName = Lost\n[End]\n").blocks.size(), 0u);
   // A header without details, and details that the file ends in.
-  CategoryFile cut = Read("[cvd - Category]\n[End]\n[cvd - Category]\n[CategoryDetails]\nCatName = B\n");
+  CategoryFile cut =
+      Read("[cvd - Category]\n[End]\n[cvd - Category]\n[CategoryDetails]\nCatName = B\n");
   EXPECT_EQ(cut.headers, 2);
   EXPECT_EQ(cut.blocks.size(), 0u);
   // An item section the file ends in is dropped; the category stays.
-  CategoryFile item = Read("[cvd - Category]\n[CategoryDetails]\nCatName = C\n[End]\n[Traps]\nEntOid = 1.3\n");
+  CategoryFile item =
+      Read("[cvd - Category]\n[CategoryDetails]\nCatName = C\n[End]\n[Traps]\nEntOid = 1.3\n");
   ASSERT_EQ(item.blocks.size(), 1u);
   EXPECT_EQ(item.blocks[0].items.size(), 0u);
 }

@@ -71,9 +71,9 @@ class HookMachine {
 
   // The system data sources as the ODBC installer lists them.
   std::string dataSources() const {
-    auto result = cvd::testing::RunProgram("/usr/bin/odbcinst", {"-q", "-s"},
-                                           {{"ODBCSYSINI", odbcFolder().string()},
-                                            {"ODBCINI", (odbcFolder() / "user.ini").string()}});
+    auto result = cvd::testing::RunProgram(
+        "/usr/bin/odbcinst", {"-q", "-s"},
+        {{"ODBCSYSINI", odbcFolder().string()}, {"ODBCINI", (odbcFolder() / "user.ini").string()}});
     return result.out;
   }
 

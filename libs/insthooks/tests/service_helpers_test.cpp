@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "libs/insthooks/service_helpers.h"
 #include "platform/registry/registry.h"
 #include "platform/service/run_state.h"
-#include "libs/insthooks/service_helpers.h"
 #include "platform/service/service_manager.h"
-#include "testsupport/temp_dir.h"
 #include "platform/win32/win32_errors.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::insthooks {
 namespace {
@@ -25,7 +25,8 @@ class ServiceHelpersTest : public ::testing::Test {
     ASSERT_TRUE(manager);
     service::ServiceConfig config;
     config.imagePath = "\"" TEST_SERVICE "\" run \"" + (root_ / "work").string() + "\"";
-    ASSERT_TRUE(service::CreateService(manager, kReceiverService, service::kServiceAllAccess, config));
+    ASSERT_TRUE(
+        service::CreateService(manager, kReceiverService, service::kServiceAllAccess, config));
   }
   void TearDown() override {
     auto launch = service::RunFolder(root_.path(), kReceiverService).readLaunch();

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "libs/insthooks/tests/hook_fixture.h"
 #include "libs/insthooks/install_paths.h"
+#include "libs/insthooks/tests/hook_fixture.h"
 #include "libs/insthooks/uninstall.h"
 
 namespace cvd::insthooks {
@@ -22,16 +22,15 @@ void Install(HookMachine& machine, std::uint32_t refCount, bool eventManager, bo
   machine.setText(kSuiteKey, "LocalRootDir", machine.path("opt/Corvida").string());
   machine.setText(kSuiteKey, "DBPath", machine.path("db").string());
   machine.setText(kExplorerKey, "LocalRootDir", machine.path("opt/Explorer").string());
-  for (const char* file : {"opt/Marlowen/trapsink.ini", "opt/Marlowen/procwarden",
-                           "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb/cvddb.ldb",
-                           "opt/Marlowen/mymibs.out", "opt/Marlowen/KxConsole.log",
-                           "opt/Marlowen/kxw.hlp", "opt/Corvida/cvdConsole",
-                           "opt/Corvida/cvdSupport", "db/cvddbv3.db", "db/cvddbv3.db-wal",
-                           "opt/Explorer/cvdExplorer",
-                           "share/applications/Corvida/Corvida Console.desktop",
-                           "share/applications/Corvida/Kestrion/Kestrion Help.desktop",
-                           "share/applications/Corvida Suite/Corvida Explorer/Corvida Explorer.desktop",
-                           "desktop/Corvida Console.desktop"})
+  for (const char* file :
+       {"opt/Marlowen/trapsink.ini", "opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so",
+        "opt/Marlowen/MarlowenDb/cvddb.ldb", "opt/Marlowen/mymibs.out",
+        "opt/Marlowen/KxConsole.log", "opt/Marlowen/kxw.hlp", "opt/Corvida/cvdConsole",
+        "opt/Corvida/cvdSupport", "db/cvddbv3.db", "db/cvddbv3.db-wal", "opt/Explorer/cvdExplorer",
+        "share/applications/Corvida/Corvida Console.desktop",
+        "share/applications/Corvida/Kestrion/Kestrion Help.desktop",
+        "share/applications/Corvida Suite/Corvida Explorer/Corvida Explorer.desktop",
+        "desktop/Corvida Console.desktop"})
     machine.touch(file);
   if (viewer) {
     machine.setText(kViewerKey, "InstallPath", machine.path("opt/Marlowen/Viewer").string());
@@ -50,16 +49,15 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
     // What is left afterwards.
     bool settings, database, dataSource, suite, managerKey, helpAndConsoleShortcuts;
   } cases[] = {
-      {"another product uses the suite", 2, true, false, false,
-       true, true, true, true, false, false},
-      {"last product, keep settings", 1, true, false, false,
-       true, true, false, false, false, false},
-      {"last product, remove settings", 1, false, false, false,
-       false, false, false, false, false, false},
-      {"remove settings, the event manager stays", 1, false, true, false,
-       false, true, false, false, true, false},
-      {"the trap viewer stays", 1, true, false, true,
-       true, true, false, false, false, true},
+      {"another product uses the suite", 2, true, false, false, true, true, true, true, false,
+       false},
+      {"last product, keep settings", 1, true, false, false, true, true, false, false, false,
+       false},
+      {"last product, remove settings", 1, false, false, false, false, false, false, false, false,
+       false},
+      {"remove settings, the event manager stays", 1, false, true, false, false, true, false, false,
+       true, false},
+      {"the trap viewer stays", 1, true, false, true, true, true, false, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,17 +70,17 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
 
     EXPECT_EQ(prompt.asked, "Configuration: Do you want to keep configuration settings?");
     EXPECT_EQ(machine.exists("opt/Marlowen/trapsink.ini"), c.settings);
-    for (const char* gone : {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so",
-                             "opt/Marlowen/MarlowenDb", "opt/Marlowen/mymibs.out",
-                             "opt/Marlowen/KxConsole.log"})
+    for (const char* gone :
+         {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb",
+          "opt/Marlowen/mymibs.out", "opt/Marlowen/KxConsole.log"})
       EXPECT_FALSE(machine.exists(gone)) << gone;
     EXPECT_EQ(machine.exists("db/cvddbv3.db"), c.database);
     EXPECT_EQ(machine.exists("db/cvddbv3.db-wal"), c.database);
     EXPECT_EQ(machine.dataSources().find("[cvddb]") != std::string::npos, c.dataSource);
-    for (const char* suite : {"opt/Corvida/cvdConsole", "opt/Corvida/cvdSupport",
-                              "opt/Explorer/cvdExplorer",
-                              "share/applications/Corvida/Corvida Console.desktop",
-                              "share/applications/Corvida Suite", "desktop/Corvida Console.desktop"})
+    for (const char* suite :
+         {"opt/Corvida/cvdConsole", "opt/Corvida/cvdSupport", "opt/Explorer/cvdExplorer",
+          "share/applications/Corvida/Corvida Console.desktop", "share/applications/Corvida Suite",
+          "desktop/Corvida Console.desktop"})
       EXPECT_EQ(machine.exists(suite), c.suite) << suite;
     EXPECT_EQ(Exists(machine.registry(), kSuiteKey), c.suite);
     EXPECT_EQ(Exists(machine.registry(), kExplorerKey), c.suite);
@@ -95,8 +93,7 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
     }
     EXPECT_EQ(Exists(machine.registry(), kManagerKey), c.managerKey);
     // The Halcyra keys go once nothing is left beneath them.
-    EXPECT_EQ(Exists(machine.registry(), "SOFTWARE\\Halcyra"),
-              c.suite || c.managerKey || c.viewer);
+    EXPECT_EQ(Exists(machine.registry(), "SOFTWARE\\Halcyra"), c.suite || c.managerKey || c.viewer);
     EXPECT_EQ(machine.exists("opt/Marlowen/kxw.hlp"), c.helpAndConsoleShortcuts);
     EXPECT_EQ(machine.exists("share/applications/Corvida/Kestrion/Kestrion Help.desktop"),
               c.helpAndConsoleShortcuts);
@@ -123,9 +120,9 @@ TEST(ViewerUninstallTest, SharedPartsGoOnlyWithTheTrapManagerGone) {
     if (c.manager) machine.setText(kManagerKey, "KxVersion", "3.0");
     machine.setDword(kSuiteKey, "RefCount", c.refCount);
     machine.setText(kViewerKey, "InstallPath", machine.path("opt/Marlowen/Viewer").string());
-    for (const char* file : {"opt/Marlowen/Viewer/Run.bat", "opt/Marlowen/Viewer/TrapFilters.txt",
-                             "opt/Marlowen/kxw.hlp",
-                             "share/applications/Corvida/Kestrion/Readme.desktop"})
+    for (const char* file :
+         {"opt/Marlowen/Viewer/Run.bat", "opt/Marlowen/Viewer/TrapFilters.txt",
+          "opt/Marlowen/kxw.hlp", "share/applications/Corvida/Kestrion/Readme.desktop"})
       machine.touch(file);
     ASSERT_TRUE(CreateEventDataSource(machine.path("db/cvddbv3.db").string()));
 

@@ -54,8 +54,7 @@ TEST_P(ViewerLoginTest, StoresTheUserAndASaltedHash) {
   EXPECT_EQ(db_->query("SELECT Password FROM Security")[0].text(0), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ViewerLoginTest,
-                         ::testing::ValuesIn(db::testing::TestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, ViewerLoginTest, ::testing::ValuesIn(db::testing::TestEngines()),
                          db::testing::EngineTestName);
 
 // A missing data source is 1 and a store without the table 2, each shown to the user.
@@ -67,7 +66,8 @@ TEST(ViewerLoginFailureTest, MissingDataSourceIsShownAndReported) {
 }
 
 TEST(ViewerLoginFailureTest, MissingTableIsShownAndReported) {
-  db::testing::TestDataSource wrong(db::Engine::SQLite, db::schema::EventDatabase(), kViewerDataSource);
+  db::testing::TestDataSource wrong(db::Engine::SQLite, db::schema::EventDatabase(),
+                                    kViewerDataSource);
   ScriptedPrompt prompt;
   EXPECT_EQ(SaveViewerLogin(kViewerDataSource, "viewer", "pw", prompt), kLoginStatementFailed);
   EXPECT_FALSE(prompt.errors.empty());

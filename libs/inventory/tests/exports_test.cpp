@@ -41,18 +41,41 @@ class ExportsTest : public ::testing::Test {
 TEST(CvdUtilLibrary, ExportsItsFunctionsByPlainNamesOnly) {
   void* library = dlopen(CVDUTIL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  for (const char* name :
-       {"cvdDomainEnumSystems", "cvdReleaseMemory", "cvdGetNextDomain", "cvdGetNextSystem", "cvdGetSystemShareList",
-        "cvdConnectSystem", "cvdEnumTrustedDomains", "cvdGetTrustedDomains", "cvdGetNetAccessMode",
-        "cvdSetNetAccessMode", "cvdCheckIfBelongsToSubnet", "cvdGetMachineType", "cvdGetMachineType2",
-        "cvdGetSystemIPAddress", "cvdNetServerGetInfo", "cvdFindSystemAndReturnDetails", "cvdGetCurrentDomainName",
-        "cvdGetFileSize", "cvdGetLogicalDrives", "cvdIsDirectoryExists", "cvdGoToWebSite", "cvdInitDbConnection",
-        "cvdCloseDbConnection", "cvdNetworkEnum", "cvdAddDomain", "cvdAddSubnet", "cvdUpdateSystemDetailsInDB",
-        "cvdUpdateThisSystem", "cvdPopulateManualGroups"}) {
+  for (const char* name : {"cvdDomainEnumSystems",
+                           "cvdReleaseMemory",
+                           "cvdGetNextDomain",
+                           "cvdGetNextSystem",
+                           "cvdGetSystemShareList",
+                           "cvdConnectSystem",
+                           "cvdEnumTrustedDomains",
+                           "cvdGetTrustedDomains",
+                           "cvdGetNetAccessMode",
+                           "cvdSetNetAccessMode",
+                           "cvdCheckIfBelongsToSubnet",
+                           "cvdGetMachineType",
+                           "cvdGetMachineType2",
+                           "cvdGetSystemIPAddress",
+                           "cvdNetServerGetInfo",
+                           "cvdFindSystemAndReturnDetails",
+                           "cvdGetCurrentDomainName",
+                           "cvdGetFileSize",
+                           "cvdGetLogicalDrives",
+                           "cvdIsDirectoryExists",
+                           "cvdGoToWebSite",
+                           "cvdInitDbConnection",
+                           "cvdCloseDbConnection",
+                           "cvdNetworkEnum",
+                           "cvdAddDomain",
+                           "cvdAddSubnet",
+                           "cvdUpdateSystemDetailsInDB",
+                           "cvdUpdateThisSystem",
+                           "cvdPopulateManualGroups"}) {
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   }
-  EXPECT_EQ(dlsym(library, "_ZN3cvd9inventory15BelongsToSubnetESt17basic_string_viewIcSt11char_traitsIcEES4_"),
-            nullptr);
+  EXPECT_EQ(
+      dlsym(library,
+            "_ZN3cvd9inventory15BelongsToSubnetESt17basic_string_viewIcSt11char_traitsIcEES4_"),
+      nullptr);
   dlclose(library);
 }
 
@@ -68,8 +91,9 @@ TEST_F(ExportsTest, TheDomainCursorsWalkEveryDomainWithItsComputers) {
     for (SystemNode* systems = domain.systems; cvdGetNextSystem(&systems, &system);)
       walked.back().second.push_back(systemName);
   }
-  EXPECT_EQ(walked, (std::vector<std::pair<std::string, std::vector<std::string>>>{
-                        {"SALES", {"host1", "FILES"}}, {"LAB", {"OLDBOX", "GHOST"}}, {"EMPTY", {}}}));
+  EXPECT_EQ(walked,
+            (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                {"SALES", {"host1", "FILES"}}, {"LAB", {"OLDBOX", "GHOST"}}, {"EMPTY", {}}}));
   EXPECT_EQ(cvdReleaseMemory(list), kCvdTrue);
 
   DomainNode* none = nullptr;
@@ -94,12 +118,14 @@ TEST_F(ExportsTest, TheShareIteratorGivesEachShareThenFreesItsBuffer) {
   int count = 0, index = 0;
   std::vector<std::string> seen;
   while (cvdGetSystemShareList(&buffer, &count, &index, "\\\\FILES", &share)) {
-    seen.push_back(std::string(name) + "|" + std::to_string(share.type) + "|" + remark + "|" + path + "|" +
-                   std::to_string(share.maxUses) + "|" + std::to_string(share.currentUses));
+    seen.push_back(std::string(name) + "|" + std::to_string(share.type) + "|" + remark + "|" +
+                   path + "|" + std::to_string(share.maxUses) + "|" +
+                   std::to_string(share.currentUses));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(index, int(seen.size()) + 1);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Docs|0|Documents|/srv/docs|10|2", "Print Room|2147483649|Second floor||-1|0"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Docs|0|Documents|/srv/docs|10|2",
+                                            "Print Room|2147483649|Second floor||-1|0"}));
   EXPECT_EQ(buffer, nullptr);
 
   for (const char* server : {"host1", "NOWHERE"}) {  // no shares; no such computer
@@ -118,7 +144,8 @@ TEST_F(ExportsTest, ThePickerListIsRebuiltAndReadWithACursor) {
   std::vector<std::pair<std::string, int>> read;
   cursor = 0;
   while (cvdGetTrustedDomains(name, &cursor)) read.emplace_back(name, cursor);
-  EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"SALES", 1}, {"LAB", 2}, {"EMPTY", -1}}));
+  EXPECT_EQ(read,
+            (std::vector<std::pair<std::string, int>>{{"SALES", 1}, {"LAB", 2}, {"EMPTY", -1}}));
   EXPECT_EQ(cvdGetTrustedDomains(name, &cursor), kCvdFalse);
 
   EXPECT_EQ(cvdCloseDbConnection(), kCvdTrue);  // frees the list too
@@ -133,10 +160,8 @@ TEST_F(ExportsTest, NamesAndAddressesResolveBothWays) {
     const char* name;
     const char* address;
   } cases[] = {
-      {"host1", true, "HOST1", "192.0.2.10"},
-      {"192.0.2.20", true, "FILES", "192.0.2.20"},
-      {"printer1", true, "PRINTER1", "192.0.2.50"},
-      {"ghost", false, "ghost", "unchanged"},
+      {"host1", true, "HOST1", "192.0.2.10"},           {"192.0.2.20", true, "FILES", "192.0.2.20"},
+      {"printer1", true, "PRINTER1", "192.0.2.50"},     {"ghost", false, "ghost", "unchanged"},
       {"192.0.2.99", false, "192.0.2.99", "unchanged"},
   };
   for (const auto& c : cases) {
@@ -175,7 +200,7 @@ TEST_F(ExportsTest, AComputerIsAskedWhatItIs) {
       {"files", true, "FILES|FILES|500|5.0|12|File server|192.0.2.20"},  // 5.2 from its registry
       {"192.0.2.10", true, "host1|HOST1|500|5.1|10|Reception desk|192.0.2.10"},
       {"oldbox", true, "OLDBOX|OLDBOX|400|4.0|3||10.0.5.7"},  // 4.10 from its own registry
-      {"ghost", false, "GHOST|GHOST|500|5.0|6||"},              // it answers but has no address
+      {"ghost", false, "GHOST|GHOST|500|5.0|6||"},            // it answers but has no address
       {"NOWHERE", false, "NOWHERE||0|0.0|0||"},
   };
   for (const auto& c : cases) {
@@ -208,7 +233,8 @@ TEST_F(ExportsTest, FilesAndFolders) {
   if (cvdGetLogicalDrives(drives) == kCvdTrue) {
     EXPECT_EQ(drives[0], '/');
     std::size_t end = 0;
-    while (drives[end] != '\0' || drives[end + 1] != '\0') ++end;  // the list ends with two zero bytes
+    while (drives[end] != '\0' || drives[end + 1] != '\0')
+      ++end;  // the list ends with two zero bytes
     EXPECT_LT(end + 1, sizeof drives);
   }
 }

@@ -24,12 +24,16 @@ inline std::set<std::string> TableRows(db::Connection& db, const std::string& sq
 }
 
 // A group as the console makes it (Auto 0), with its criterion (OS_Type, IP_Subnet) when given.
-inline void AddUserGroup(db::Connection& db, const std::string& name, std::optional<std::pair<int, std::string>> rule,
-                         int automatic = 0) {
-  db.execute("INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES (?, 'mine', ?)", {name, automatic});
+inline void AddUserGroup(db::Connection& db, const std::string& name,
+                         std::optional<std::pair<int, std::string>> rule, int automatic = 0) {
+  db.execute(
+      "INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES (?, 'mine', ?)",
+      {name, automatic});
   if (rule)
-    db.execute("INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, ?, ?, '')",
-               {name, rule->first, rule->second});
+    db.execute(
+        "INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, ?, ?, "
+        "'')",
+        {name, rule->first, rule->second});
 }
 
 }  // namespace cvd::inventory::testing

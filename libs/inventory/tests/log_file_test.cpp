@@ -36,7 +36,8 @@ bool IsStamp(std::string_view text) {
   const std::string_view shape = "[00/00/00 00:00:00]\n";
   if (text.size() < kStampSize) return false;
   for (std::size_t i = 0; i < kStampSize; ++i)
-    if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+      return false;
   return true;
 }
 
@@ -49,7 +50,9 @@ TEST(LogFile, TheFirstWriteMovesABigLogToTheBackup) {
   struct Case {
     std::size_t oldSize;
     bool moved;
-  } cases[] = {{LogFile::kRotateSize, true}, {LogFile::kRotateSize + 7, true}, {LogFile::kRotateSize - 1, false}};
+  } cases[] = {{LogFile::kRotateSize, true},
+               {LogFile::kRotateSize + 7, true},
+               {LogFile::kRotateSize - 1, false}};
   for (const auto& c : cases) {
     TempDir dir;
     const std::string old = Filler(c.oldSize);
@@ -64,7 +67,8 @@ TEST(LogFile, TheFirstWriteMovesABigLogToTheBackup) {
     } else {
       EXPECT_EQ(Read(dir / "cvdLog.bak"), "an older backup\n") << c.oldSize;
       ASSERT_EQ(text.substr(0, old.size()), old);
-      EXPECT_TRUE(IsEntry(text.substr(old.size()), "Handle to DB closed.\n")) << text.substr(old.size());
+      EXPECT_TRUE(IsEntry(text.substr(old.size()), "Handle to DB closed.\n"))
+          << text.substr(old.size());
     }
   }
 }
@@ -73,7 +77,8 @@ TEST(LogFile, OnlyTheFirstWriteLooksAtTheSize) {
   TempDir dir;
   LogFile log(dir / "cvdLog.txt", dir / "cvdLog.bak");
   log.write("first\n");
-  std::ofstream(dir / "cvdLog.txt", std::ios::binary | std::ios::app) << Filler(LogFile::kRotateSize);
+  std::ofstream(dir / "cvdLog.txt", std::ios::binary | std::ios::app)
+      << Filler(LogFile::kRotateSize);
   log.write("second\n");
   EXPECT_FALSE(fs::exists(dir / "cvdLog.bak"));
   EXPECT_GT(fs::file_size(dir / "cvdLog.txt"), LogFile::kRotateSize);
@@ -92,7 +97,8 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
-      for (int i = 0; i < kEntriesEach; ++i) log.write(LogText("DB entry successful. System: T%02dN%02d\n", t, i));
+      for (int i = 0; i < kEntriesEach; ++i)
+        log.write(LogText("DB entry successful. System: T%02dN%02d\n", t, i));
     });
   }
   for (auto& thread : threads) thread.join();
@@ -100,7 +106,8 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   EXPECT_EQ(Read(dir / "cvdLog.bak"), old);
   // Every entry whole, each once: all entries have the same length.
   const std::string text = Read(dir / "cvdLog.txt");
-  const std::size_t entrySize = kStampSize + LogText("DB entry successful. System: T%02dN%02d\n", 0, 0).size();
+  const std::size_t entrySize =
+      kStampSize + LogText("DB entry successful. System: T%02dN%02d\n", 0, 0).size();
   ASSERT_EQ(text.size(), entrySize * kThreads * kEntriesEach);
   std::set<std::string> seen;
   for (std::size_t at = 0; at < text.size(); at += entrySize) {
@@ -110,7 +117,8 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   }
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kEntriesEach; ++i)
-      EXPECT_EQ(seen.count(LogText("DB entry successful. System: T%02dN%02d\n", t, i)), 1u) << t << " " << i;
+      EXPECT_EQ(seen.count(LogText("DB entry successful. System: T%02dN%02d\n", t, i)), 1u)
+          << t << " " << i;
 }
 
 TEST(LogFile, RelativeNamesFollowTheCurrentFolder) {

@@ -76,9 +76,11 @@ TEST(MachineType, DecodesPlatformVersionAndServerBits) {
     int code = -5;
     EXPECT_EQ(DecodeMachineType(c.platform, c.major, c.minor, c.type, code), c.known)
         << c.platform << " " << c.major << "." << c.minor << " 0x" << std::hex << c.type;
-    EXPECT_EQ(code, c.code) << c.platform << " " << c.major << "." << c.minor << " 0x" << std::hex << c.type;
+    EXPECT_EQ(code, c.code) << c.platform << " " << c.major << "." << c.minor << " 0x" << std::hex
+                            << c.type;
     int exported = -5;
-    EXPECT_EQ(cvdGetMachineType(c.platform, c.major, c.minor, int(c.type), &exported), c.known ? kCvdTrue : kCvdFalse);
+    EXPECT_EQ(cvdGetMachineType(c.platform, c.major, c.minor, int(c.type), &exported),
+              c.known ? kCvdTrue : kCvdFalse);
     EXPECT_EQ(exported, c.code);
   }
 }
@@ -101,7 +103,8 @@ TEST(MachineType, AMinorVersionOfZeroIsReadFromTheComputersOwnRegistry) {
   };
   for (const auto& c : cases) {
     int code = 0;
-    EXPECT_TRUE(DecodeMachineType(*network, c.platform, c.major, c.minor, c.type, code, c.computer));
+    EXPECT_TRUE(
+        DecodeMachineType(*network, c.platform, c.major, c.minor, c.type, code, c.computer));
     EXPECT_EQ(code, c.code) << c.computer;
   }
   EXPECT_EQ(MinorVersionOf("4.10"), 10);

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   }
   bool running = scan->exitCode() == cvd::win32::kStillActive;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (scan->exitCode() == cvd::win32::kStillActive && std::chrono::steady_clock::now() < deadline)
+  while (scan->exitCode() == cvd::win32::kStillActive &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   long code = scan->exitCode();
   delete scan;  // the library's connection stays open until the process ends

@@ -3,8 +3,8 @@
 
 #include "libs/inventory/launch.h"
 #include "libs/inventory/settings.h"
-#include "testsupport/temp_dir.h"
 #include "libs/inventory/tests/test_network.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::inventory {
 namespace {
@@ -74,7 +74,8 @@ TEST_F(SettingsTest, SettingTheModeStoresTheLowByteAsOneOrZeroAndLogsIt) {
     log_.clear();
     EXPECT_TRUE(settings_.setNetAccessMode(c.mode)) << c.mode;
     EXPECT_EQ(storedMode(), c.stored) << c.mode;
-    EXPECT_EQ(log_.messages(), std::vector<std::string>{LogText("Net access mode changed to: %d\n", int(c.stored))});
+    EXPECT_EQ(log_.messages(),
+              std::vector<std::string>{LogText("Net access mode changed to: %d\n", int(c.stored))});
   }
 }
 
@@ -114,8 +115,9 @@ TEST_F(SettingsTest, TheWebSiteOpensInTheBrowserTheRegistryNames) {
   EXPECT_TRUE(OpenWebSite(fake.launcher(), settings_));
   key(kSuiteKey).set(kWebSiteValue, reg::Value::String("https://support.example/"));
   EXPECT_TRUE(OpenWebSite(fake.launcher(), settings_));
-  EXPECT_EQ(fake.started, (std::vector<std::vector<std::string>>{{"/usr/bin/my browser", kDefaultWebSite},
-                                                                  {"/usr/bin/my browser", "https://support.example/"}}));
+  EXPECT_EQ(fake.started, (std::vector<std::vector<std::string>>{
+                              {"/usr/bin/my browser", kDefaultWebSite},
+                              {"/usr/bin/my browser", "https://support.example/"}}));
   fake.result = win32::kErrorFileNotFound;
   EXPECT_FALSE(OpenWebSite(fake.launcher(), settings_));
 

@@ -38,7 +38,8 @@ std::string ThisComputer() {
 
 class SubnetScanTest : public cvd::db::testing::DatabaseTest {
  protected:
-  std::set<std::string> rows(const std::string& sql, const std::vector<cvd::db::Param>& params = {}) {
+  std::set<std::string> rows(const std::string& sql,
+                             const std::vector<cvd::db::Param>& params = {}) {
     return cvd::inventory::testing::TableRows(db(), sql, params);
   }
   void addUserGroup(const std::string& name, int osType, const std::string& subnet) {
@@ -66,27 +67,33 @@ TEST_P(SubnetScanTest, HostsThatAnswerAreStoredAndGroupedAndASilentOneIsLogged) 
 
   // The station is a computer of the subnet too, reporting itself under its host name.
   const std::string station = ThisComputer();
-  EXPECT_EQ(rows("SELECT System_Name, System_Type, System_Description, IP_Address FROM System_Table "
-                 "WHERE System_Name <> ?",
-                 {station}),
-            (std::set<std::string>{"ALPHA|0||192.0.2.10", "DELTA|0||192.0.2.40"}));
+  EXPECT_EQ(
+      rows("SELECT System_Name, System_Type, System_Description, IP_Address FROM System_Table "
+           "WHERE System_Name <> ?",
+           {station}),
+      (std::set<std::string>{"ALPHA|0||192.0.2.10", "DELTA|0||192.0.2.40"}));
   EXPECT_EQ(rows("SELECT IP_Address FROM System_Table WHERE System_Name = ?", {station}),
             std::set<std::string>{"192.0.2.1"});
   EXPECT_EQ(rows("SELECT System_Name FROM System_Group WHERE Group_Name = 'Lab net'"),
             (std::set<std::string>{"ALPHA", "DELTA", station}));
-  EXPECT_TRUE(rows("SELECT System_Name FROM System_Group WHERE Group_Name IN ('Far net', 'Servers')").empty());
+  EXPECT_TRUE(
+      rows("SELECT System_Name FROM System_Group WHERE Group_Name IN ('Far net', 'Servers')")
+          .empty());
   // Its workgroup became a discovered group.
-  EXPECT_EQ(rows("SELECT m.Auto FROM System_Group g JOIN System_Group_Master m ON m.Group_Name = g.Group_Name "
+  EXPECT_EQ(rows("SELECT m.Auto FROM System_Group g JOIN System_Group_Master m ON m.Group_Name = "
+                 "g.Group_Name "
                  "WHERE g.System_Name = ? AND g.Group_Name <> 'Lab net'",
                  {station}),
             std::set<std::string>{"1"});
 
   std::ifstream file(work / "cvdLog.txt");
   std::string log((std::istreambuf_iterator<char>(file)), {});
-  for (const char* entry : {"]\nStarting 'Add Subnet' thread completed.\n", "]\nDB entry successful. System: ALPHA Group: \n",
-                            "]\nDB entry successful. System: DELTA Group: \n", "]\nDB entry failed. System: BETA Group: \n",
-                            "]\nDB entry failed. System: GAMMA Group: \n", "]\nStarting to populate groups.\n",
-                            "]\n'Add Subnet' thread completed.\n"})
+  for (const char* entry :
+       {"]\nStarting 'Add Subnet' thread completed.\n",
+        "]\nDB entry successful. System: ALPHA Group: \n",
+        "]\nDB entry successful. System: DELTA Group: \n",
+        "]\nDB entry failed. System: BETA Group: \n", "]\nDB entry failed. System: GAMMA Group: \n",
+        "]\nStarting to populate groups.\n", "]\n'Add Subnet' thread completed.\n"})
     EXPECT_NE(log.find(entry), std::string::npos) << entry << "\nin:\n" << log;
 }
 

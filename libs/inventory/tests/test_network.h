@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "libs/inventory/log_file.h"
+#include "libs/inventory/tests/office_map.h"
 #include "platform/netbrowse/map_browser.h"
 #include "platform/netbrowse/network_map.h"
-#include "libs/inventory/tests/office_map.h"
 
 namespace cvd::inventory::testing {
 
@@ -22,7 +22,8 @@ inline netbrowse::NetworkMap ParsedMap(const std::string& text) {
   return map;
 }
 
-inline std::shared_ptr<const netbrowse::NetworkBrowser> MapNetwork(const std::string& text = kOfficeMap) {
+inline std::shared_ptr<const netbrowse::NetworkBrowser> MapNetwork(
+    const std::string& text = kOfficeMap) {
   return std::make_shared<netbrowse::MapBrowser>(ParsedMap(text));
 }
 

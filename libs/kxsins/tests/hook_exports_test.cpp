@@ -21,7 +21,8 @@ class InstalledLibrary {
  public:
   explicit InstalledLibrary(std::initializer_list<const char*> beside) {
     fs::copy_file(CVD_KXSINS_LIBRARY, folder_ / "libKxsIns.so");
-    for (const char* library : beside) fs::copy_file(library, folder_ / fs::path(library).filename());
+    for (const char* library : beside)
+      fs::copy_file(library, folder_ / fs::path(library).filename());
     library_.emplace(folder_ / "libKxsIns.so");
   }
   const testing::Library& library() const { return *library_; }
@@ -37,12 +38,15 @@ TEST(BridgeExportsTest, DefaultMailSettingsThroughTheMailLibraryBeside) {
   cvd::testing::ScopedEnv state(reg::Registry::kRootVariable, root.path().string());
   auto registry = reg::Registry::Open(root.path());
   reg::Key key;
-  ASSERT_EQ(registry.createKey(reg::Hive::CurrentUser, "Software\\Microsoft\\Internet Account Manager",
-                               reg::access::kAllAccess, key), 0);
+  ASSERT_EQ(
+      registry.createKey(reg::Hive::CurrentUser, "Software\\Microsoft\\Internet Account Manager",
+                         reg::access::kAllAccess, key),
+      0);
   key.set("Default Mail Account", reg::Value::String("Work"));
   ASSERT_EQ(registry.createKey(reg::Hive::CurrentUser,
                                "Software\\Microsoft\\Internet Account Manager\\Accounts\\Work",
-                               reg::access::kAllAccess, key), 0);
+                               reg::access::kAllAccess, key),
+            0);
   key.set("SMTP Server", reg::Value::String("mail.example.org"));
   key.set("SMTP Email Address", reg::Value::String("ops@example.org"));
 
@@ -109,10 +113,11 @@ TEST(SetupExportsTest, CreatesTheSystemDataSource) {
   EXPECT_EQ(create("cvddbv3.db"), 0);
   EXPECT_EQ(create(""), 0);
   ASSERT_EQ(create((odbc / "db folder/cvddbv3.db").c_str()), 1);
-  auto listed = cvd::testing::RunProgram("/usr/bin/odbcinst", {"-q", "-s", "-n", "cvddb"},
-                                         {{"ODBCSYSINI", odbc.path().string()},
-                                          {"ODBCINI", (odbc / "user.ini").string()}});
-  EXPECT_NE(listed.out.find("Database=" + (odbc / "db folder/cvddbv3.db").string()), std::string::npos)
+  auto listed = cvd::testing::RunProgram(
+      "/usr/bin/odbcinst", {"-q", "-s", "-n", "cvddb"},
+      {{"ODBCSYSINI", odbc.path().string()}, {"ODBCINI", (odbc / "user.ini").string()}});
+  EXPECT_NE(listed.out.find("Database=" + (odbc / "db folder/cvddbv3.db").string()),
+            std::string::npos)
       << listed.out;
   EXPECT_NE(listed.out.find("Driver=SQLite3"), std::string::npos);
 }

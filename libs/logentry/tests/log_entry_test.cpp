@@ -67,9 +67,12 @@ TEST(LogEntry, EntriesOfConcurrentProcessesDoNotInterleave) {
   int a = 0, b = 0;
   while (std::getline(lines, stamp) && std::getline(lines, body)) {
     ASSERT_EQ(stamp.front(), '[');
-    if (body == lineA) ++a;
-    else if (body == lineB) ++b;
-    else FAIL() << "torn entry: " << body.substr(0, 40);
+    if (body == lineA)
+      ++a;
+    else if (body == lineB)
+      ++b;
+    else
+      FAIL() << "torn entry: " << body.substr(0, 40);
   }
   EXPECT_EQ(a, kEntries);
   EXPECT_EQ(b, kEntries);

@@ -19,16 +19,16 @@ using testing::AiosmtpdPeer;
 std::string Received(std::time_t at, const MailMessage& mail, const std::string& text) {
   char date[32] = {};
   ctime_r(&at, date);
-  return "Date: " + std::string(date, 24) + " Local Time\r\nFrom: " + mail.from + "\r\nTo: " +
-         mail.to + " <" + mail.to + ">\r\nSubject: " + mail.subject +
+  return "Date: " + std::string(date, 24) + " Local Time\r\nFrom: " + mail.from +
+         "\r\nTo: " + mail.to + " <" + mail.to + ">\r\nSubject: " + mail.subject +
          "\r\nX-Mailer: <Corvida Mailer>\r\n\r\n" + text + "\r\n";
 }
 
 TEST(AiosmtpdTest, ReceivesTheMessageByteForByte) {
   AiosmtpdPeer peer("127.0.0.1", 0);
   std::time_t at = 1700000000;
-  SmtpOptions options{.port = peer.port(), .timeout = std::chrono::seconds(10),
-                      .clock = [at] { return at; }};
+  SmtpOptions options{
+      .port = peer.port(), .timeout = std::chrono::seconds(10), .clock = [at] { return at; }};
   MailMessage mail{.from = "rx@example.org",
                    .to = "ops@example.org",
                    .body = ".leading period\n.\r\nbare\rcr\r\n..two\nlast",
@@ -50,8 +50,11 @@ TEST(AiosmtpdTest, ReceivesTheMessageByteForByte) {
 TEST(AiosmtpdTest, RefusedRecipientIsAnExchangeFailure) {
   AiosmtpdPeer peer("127.0.0.1", 0);
   SmtpOptions options{.port = peer.port(), .timeout = std::chrono::seconds(10)};
-  MailMessage mail{.from = "rx@example.org", .to = "ops@refused.test", .body = "x",
-                   .server = "127.0.0.1", .subject = "s"};
+  MailMessage mail{.from = "rx@example.org",
+                   .to = "ops@refused.test",
+                   .body = "x",
+                   .server = "127.0.0.1",
+                   .subject = "s"};
   EXPECT_EQ(SendMail(mail, options), kMailExchangeFailed);
 }
 
@@ -101,9 +104,10 @@ TEST_F(MailExportsTest, SendAndTestOnPort25) {
   std::string data = peer.data(1);
   ASSERT_GE(data.size(), 30u);
   EXPECT_EQ(data.substr(0, 6), "Date: ");
-  EXPECT_EQ(data.substr(30), " Local Time\r\nFrom: rx@example.org\r\nTo: ops@example.org "
-                             "<ops@example.org>\r\nSubject: Trap\r\nX-Mailer: <Corvida "
-                             "Mailer>\r\n\r\nLink down\r\n\r\n");
+  EXPECT_EQ(data.substr(30),
+            " Local Time\r\nFrom: rx@example.org\r\nTo: ops@example.org "
+            "<ops@example.org>\r\nSubject: Trap\r\nX-Mailer: <Corvida "
+            "Mailer>\r\n\r\nLink down\r\n\r\n");
   // The date is the local time of the call.
   std::string date = data.substr(6, 24);
   bool matches = false;
@@ -120,8 +124,9 @@ TEST_F(MailExportsTest, ExportsOnlyThePlainNames) {
   EXPECT_NE(dlsym(library_, "fnGetDefaultMailSettings"), nullptr);
   // The registry and mail classes linked inside stay hidden.
   EXPECT_EQ(dlsym(library_, "_ZN3cvd3reg8Registry7MachineEv"), nullptr);
-  EXPECT_EQ(dlsym(library_, "_ZN3cvd4mail12ResolveServerESt17basic_string_viewIcSt11char_traitsIcEE"),
-            nullptr);
+  EXPECT_EQ(
+      dlsym(library_, "_ZN3cvd4mail12ResolveServerESt17basic_string_viewIcSt11char_traitsIcEE"),
+      nullptr);
 }
 
 }  // namespace

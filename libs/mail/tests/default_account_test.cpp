@@ -24,7 +24,8 @@ struct Account {
 
 void Store(const reg::Registry& registry, const Account& account) {
   reg::Key key;
-  ASSERT_EQ(registry.createKey(reg::Hive::CurrentUser, account.manager, reg::access::kAllAccess, key), 0);
+  ASSERT_EQ(
+      registry.createKey(reg::Hive::CurrentUser, account.manager, reg::access::kAllAccess, key), 0);
   ASSERT_EQ(key.set("Default Mail Account", reg::Value::String(account.name)), 0);
   reg::Key sub;
   ASSERT_EQ(registry.createKey(reg::Hive::CurrentUser,
@@ -47,7 +48,6 @@ struct AccountCase {
 };
 void PrintTo(const AccountCase& c, std::ostream* out) { *out << c.name; }
 
-
 class DefaultAccountTest : public ::testing::TestWithParam<AccountCase> {};
 
 TEST_P(DefaultAccountTest, ComesFromTheFirstCompleteAccount) {
@@ -68,25 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
     Accounts, DefaultAccountTest,
     ::testing::Values(
         AccountCase{"None", {}, std::nullopt, std::nullopt},
-        AccountCase{"Outlook", {{kOutlook, "Work", "smtp.work", "me@work"}}, "smtp.work", "me@work"},
+        AccountCase{
+            "Outlook", {{kOutlook, "Work", "smtp.work", "me@work"}}, "smtp.work", "me@work"},
         AccountCase{"OutlookBeforeInternet",
                     {{kOutlook, "Work", "smtp.work", "me@work"},
                      {kInternet, "Home", "smtp.home", "me@home"}},
-                    "smtp.work", "me@work"},
+                    "smtp.work",
+                    "me@work"},
         AccountCase{"InternetWhenOutlookLacksAddress",
                     {{kOutlook, "Work", "smtp.work", std::nullopt},
                      {kInternet, "Home", "smtp.home", "me@home"}},
-                    "smtp.home", "me@home"},
+                    "smtp.home",
+                    "me@home"},
         AccountCase{"NeitherComplete",
                     {{kOutlook, "Work", std::nullopt, "me@work"},
                      {kInternet, "Home", "smtp.home", std::nullopt}},
-                    std::nullopt, std::nullopt},
+                    std::nullopt,
+                    std::nullopt},
         AccountCase{"DefaultNamesMissingAccount",
                     {{kInternet, "Home", "smtp.home", "me@home"}, {kOutlook, "Gone", {}, {}}},
-                    "smtp.home", "me@home"},
+                    "smtp.home",
+                    "me@home"},
         AccountCase{"LongestValueFits", {{kInternet, "A", k254, "me@a"}}, k254, "me@a"},
-        AccountCase{"LongerValueIsNotRead", {{kInternet, "A", k255, "me@a"}}, std::nullopt,
-                    std::nullopt}),
+        AccountCase{
+            "LongerValueIsNotRead", {{kInternet, "A", k255, "me@a"}}, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultAccountExportTest, FillsTheCallersBuffers) {

@@ -22,8 +22,11 @@ SmtpOptions OptionsFor(std::uint16_t port) {
 }
 
 MailMessage Sample() {
-  return {.from = "rx@example.org", .to = "ops@example.org", .body = "Link down\n.\nend",
-          .server = "127.0.0.1", .subject = "Trap 3"};
+  return {.from = "rx@example.org",
+          .to = "ops@example.org",
+          .body = "Link down\n.\nend",
+          .server = "127.0.0.1",
+          .subject = "Trap 3"};
 }
 
 std::map<std::string, ScriptedSmtpPeer::Reply> Accepting() {
@@ -46,7 +49,6 @@ struct ReplyCase {
 };
 void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
-
 class SendMailRepliesTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(SendMailRepliesTest, GiveTheResultAndStopAtTheFirstRefusal) {
@@ -62,34 +64,59 @@ const ScriptedSmtpPeer::Reply kGreeting = {"220 peer ready\r\n"};
 INSTANTIATE_TEST_SUITE_P(
     Codes, SendMailRepliesTest,
     ::testing::Values(
-        ReplyCase{"Accepted", kGreeting, {}, kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{
+            "Accepted", kGreeting, {}, kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
         // The session quits once more before it closes, as it does whenever QUIT failed.
-        ReplyCase{"QuitRefused", kGreeting, {{"QUIT", {"500 no\r\n"}}}, kMailQuitFailed,
+        ReplyCase{"QuitRefused",
+                  kGreeting,
+                  {{"QUIT", {"500 no\r\n"}}},
+                  kMailQuitFailed,
                   {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT", "QUIT"}},
         ReplyCase{"GreetingRefused", {"421 busy\r\n"}, {}, kMailNotConnected, {}},
         ReplyCase{"GreetingGarbled", {"hello there\r\n"}, {}, kMailNotConnected, {}},
-        ReplyCase{"HeloRefused", kGreeting, {{"HELO", {"501 who\r\n"}}}, kMailNotConnected, {"HELO"}},
+        ReplyCase{
+            "HeloRefused", kGreeting, {{"HELO", {"501 who\r\n"}}}, kMailNotConnected, {"HELO"}},
         ReplyCase{"ClosedAfterHelo", kGreeting, {{"HELO", {}}}, kMailNotConnected, {"HELO"}},
-        ReplyCase{"SenderRefused", kGreeting, {{"MAIL", {"550 no\r\n"}}}, kMailExchangeFailed,
+        ReplyCase{"SenderRefused",
+                  kGreeting,
+                  {{"MAIL", {"550 no\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "QUIT"}},
-        ReplyCase{"RecipientRefused", kGreeting, {{"RCPT", {"550 no\r\n"}}}, kMailExchangeFailed,
+        ReplyCase{"RecipientRefused",
+                  kGreeting,
+                  {{"RCPT", {"550 no\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "RCPT", "QUIT"}},
-        ReplyCase{"DataRefused", kGreeting, {{"DATA", {"503 no\r\n"}}}, kMailExchangeFailed,
+        ReplyCase{"DataRefused",
+                  kGreeting,
+                  {{"DATA", {"503 no\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
-        ReplyCase{"MessageRefused", kGreeting, {{".", {"552 too big\r\n"}}}, kMailExchangeFailed,
+        ReplyCase{"MessageRefused",
+                  kGreeting,
+                  {{".", {"552 too big\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
-        ReplyCase{"MessageRefusedAndQuitRefused", kGreeting,
-                  {{".", {"552 no\r\n"}}, {"QUIT", {"500 no\r\n"}}}, kMailExchangeFailed,
+        ReplyCase{"MessageRefusedAndQuitRefused",
+                  kGreeting,
+                  {{".", {"552 no\r\n"}}, {"QUIT", {"500 no\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT", "QUIT"}},
         // Multi-line replies, in pieces that arrive apart, are read to their last line.
         ReplyCase{"MultiLineGreetingInPieces",
-                  {"220-peer.test ESMTP\r\n220-", "second line\r\n", "220 ready\r\n"}, {},
-                  kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
-        ReplyCase{"ReplyCodeSplitAcrossPieces", kGreeting,
+                  {"220-peer.test ESMTP\r\n220-", "second line\r\n", "220 ready\r\n"},
+                  {},
+                  kMailSent,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"ReplyCodeSplitAcrossPieces",
+                  kGreeting,
                   {{"HELO", {"25", "0-peer\r\n250 fine\r\n"}}, {"RCPT", {"250 o", "k\r\n"}}},
-                  kMailSent, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
-        ReplyCase{"MultiLineRefusal", kGreeting,
-                  {{"MAIL", {"250-first\r\n550 refused at last\r\n"}}}, kMailExchangeFailed,
+                  kMailSent,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"MultiLineRefusal",
+                  kGreeting,
+                  {{"MAIL", {"250-first\r\n550 refused at last\r\n"}}},
+                  kMailExchangeFailed,
                   {"HELO", "MAIL", "QUIT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -98,22 +125,22 @@ TEST(SendMailWireTest, SendsTheExactConversation) {
   tzset();
   ScriptedSmtpPeer peer(kGreeting, Accepting());
   ASSERT_EQ(SendMail(Sample(), OptionsFor(peer.port())), kMailSent);
-  EXPECT_EQ(peer.received(),
-            "HELO " + HostName() + "\r\n"
-            "MAIL From: <rx@example.org>\r\n"
-            "RCPT TO: <ops@example.org>\r\n"
-            "DATA\r\n"
-            "Date: Tue Nov 14 22:13:20 2023 Local Time\r\n"
-            "From: rx@example.org\r\n"
-            "To: ops@example.org <ops@example.org>\r\n"
-            "Subject: Trap 3\r\n"
-            "X-Mailer: <Corvida Mailer>\r\n"
-            "\r\n"
-            "Link down\r\n"
-            "..\r\n"
-            "end\r\n"
-            "\r\n.\r\n"
-            "QUIT\r\n");
+  EXPECT_EQ(peer.received(), "HELO " + HostName() +
+                                 "\r\n"
+                                 "MAIL From: <rx@example.org>\r\n"
+                                 "RCPT TO: <ops@example.org>\r\n"
+                                 "DATA\r\n"
+                                 "Date: Tue Nov 14 22:13:20 2023 Local Time\r\n"
+                                 "From: rx@example.org\r\n"
+                                 "To: ops@example.org <ops@example.org>\r\n"
+                                 "Subject: Trap 3\r\n"
+                                 "X-Mailer: <Corvida Mailer>\r\n"
+                                 "\r\n"
+                                 "Link down\r\n"
+                                 "..\r\n"
+                                 "end\r\n"
+                                 "\r\n.\r\n"
+                                 "QUIT\r\n");
 }
 
 TEST(SendMailWireTest, LineBreaksNeverReachACommandOrAHeader) {

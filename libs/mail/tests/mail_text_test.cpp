@@ -17,7 +17,6 @@ struct BodyCase {
 };
 void PrintTo(const BodyCase& c, std::ostream* out) { *out << c.name; }
 
-
 class MessageTextTest : public ::testing::TestWithParam<BodyCase> {};
 
 TEST_P(MessageTextTest, EndsLinesWithCrLfAndDoublesLeadingPeriods) {
@@ -28,9 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, MessageTextTest,
     ::testing::Values(
         BodyCase{"OneLineWithoutLineEnd", "Link down", "Link down\r\n"},
-        BodyCase{"EndsWithCrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
-        BodyCase{"Empty", "", "\r\n"},
-        BodyCase{"BareLfAndBareCr", "one\ntwo\rthree\r\n\nfive", "one\r\ntwo\r\nthree\r\n\r\nfive\r\n"},
+        BodyCase{"EndsWithCrLf", "a\r\nb\r\n", "a\r\nb\r\n"}, BodyCase{"Empty", "", "\r\n"},
+        BodyCase{"BareLfAndBareCr", "one\ntwo\rthree\r\n\nfive",
+                 "one\r\ntwo\r\nthree\r\n\r\nfive\r\n"},
         BodyCase{"CrCrLfIsTwoLineEnds", "a\r\r\nb", "a\r\n\r\nb\r\n"},
         BodyCase{"FirstLineStartsWithPeriod", ".hidden\r\nx", "..hidden\r\nx\r\n"},
         BodyCase{"SinglePeriodLine", ".\r\n", "..\r\n"},

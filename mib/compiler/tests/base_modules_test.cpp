@@ -9,12 +9,12 @@
 #include <set>
 
 #include "mib/oidforge/compile_exports.h"
-#include "mib/testsupport/fixture_mibs.h"
+#include "mib/oidforge/store_exports.h"
 #include "mib/store/mib_tree.h"
+#include "mib/store/tree_queries.h"
+#include "mib/testsupport/fixture_mibs.h"
 #include "mib/testsupport/mosy_fixture.h"
 #include "mib/testsupport/smidump_oracle.h"
-#include "mib/oidforge/store_exports.h"
-#include "mib/store/tree_queries.h"
 
 namespace cvd::mib::testing {
 namespace {
@@ -73,9 +73,10 @@ TEST_F(BaseModulesTest, CompilesTheBaseModulesInImportOrder) {
   MibNode* oper = MpFindNodeGivenName("ifOperStatus", store_->root.get());
   ASSERT_NE(oper, nullptr);
   EXPECT_EQ(ConstructOid(*oper), "1.3.6.1.2.1.2.2.1.8");
-  EXPECT_EQ(oper->attributes, MakeAttributes(kKindColumn, kAccessReadOnly, kStatusCurrent, kSyntaxInteger));
-  EXPECT_THAT(Labels(oper->enums), ElementsAre("up=1", "down=2", "testing=3", "unknown=4", "dormant=5",
-                                               "notPresent=6", "lowerLayerDown=7"));
+  EXPECT_EQ(oper->attributes,
+            MakeAttributes(kKindColumn, kAccessReadOnly, kStatusCurrent, kSyntaxInteger));
+  EXPECT_THAT(Labels(oper->enums), ElementsAre("up=1", "down=2", "testing=3", "unknown=4",
+                                               "dormant=5", "notPresent=6", "lowerLayerDown=7"));
   // RFC1213-MIB's older definition of the same column stays beneath IF-MIB's.
   ASSERT_EQ(oper->definitions.size(), 2u);
   EXPECT_EQ(AttributeStatus(oper->definitions[1].attributes), kStatusMandatory);
@@ -192,7 +193,8 @@ TEST_F(BaseModulesTest, TheStoreAgreesWithSmidumpOnEveryBaseModule) {
       std::string enterprise = expected.oid.substr(0, expected.oid.rfind('.'));
       if (enterprise.ends_with(".0")) enterprise.resize(enterprise.size() - 2);
       EXPECT_EQ(traps[name]->enterpriseOid, enterprise);
-      EXPECT_EQ(std::to_string(traps[name]->number), expected.oid.substr(expected.oid.rfind('.') + 1));
+      EXPECT_EQ(std::to_string(traps[name]->number),
+                expected.oid.substr(expected.oid.rfind('.') + 1));
       EXPECT_EQ(traps[name]->variables, expected.objects);
       ++trapsCompared;
     }
@@ -217,7 +219,8 @@ TEST_F(BaseModulesTest, CompilesAModuleFromAFileNameWithBlanks) {
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(colour->name, "cvdColour");
   EXPECT_EQ(colour->description, "A colour of the test.");
-  EXPECT_EQ(colour->attributes, MakeAttributes(kKindScalar, kAccessReadWrite, kStatusCurrent, kSyntaxInteger));
+  EXPECT_EQ(colour->attributes,
+            MakeAttributes(kKindScalar, kAccessReadWrite, kStatusCurrent, kSyntaxInteger));
   EXPECT_THAT(Labels(colour->enums), ElementsAre("red=1", "green=2", "blue=3"));
   EXPECT_EQ(MpFindNodeGivenOid("1.3.6.1.4.1.32473.99.1", store_->root.get())->name, "cvdObjects");
   std::uint32_t event[] = {1, 3, 6, 1, 4, 1, 32473, 99, 0, 1};
@@ -226,7 +229,8 @@ TEST_F(BaseModulesTest, CompilesAModuleFromAFileNameWithBlanks) {
 
   MibNode* added = MpFindNodeGivenOid("1.3.6.1.2.1.2.2.1.99", store_->root.get());
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->attributes, MakeAttributes(kKindColumn, kAccessReadOnly, kStatusDeprecated, kSyntaxCounter));
+  EXPECT_EQ(added->attributes,
+            MakeAttributes(kKindColumn, kAccessReadOnly, kStatusDeprecated, kSyntaxCounter));
 
   const _MIB_TRAP* cvdEvent = Trap("cvdEvent");
   ASSERT_NE(cvdEvent, nullptr);

@@ -27,21 +27,32 @@ TEST(DefinitionLine, SplitsKeywordWordsAndDescription) {
       {"%mib IF-MIB", Keyword::kMib, {"IF-MIB", "", "", "", ""}, ""},
       {"%mib\tIF-MIB extra", Keyword::kMib, {"IF-MIB", "", "", "", ""}, ""},
       {"%leaf ifIndex 1.3.6.1.2.1.2.2.1.1 INTEGER read-only current --A unique value.",
-       Keyword::kLeaf, {"ifIndex", "1.3.6.1.2.1.2.2.1.1", "INTEGER", "read-only", "current"},
+       Keyword::kLeaf,
+       {"ifIndex", "1.3.6.1.2.1.2.2.1.1", "INTEGER", "read-only", "current"},
        "A unique value."},
       // After the blanks that follow the last word, two characters are skipped whatever they are.
-      {"%leaf a 1.3 INTEGER read-only current   xyText", Keyword::kLeaf,
-       {"a", "1.3", "INTEGER", "read-only", "current"}, "Text"},
-      {"%leaf a 1.3 INTEGER read-only current --Up to -- here", Keyword::kLeaf,
-       {"a", "1.3", "INTEGER", "read-only", "current"}, "Up to "},
-      {"%leaf a 1.3 INTEGER read-only current -", Keyword::kLeaf,
-       {"a", "1.3", "INTEGER", "read-only", "current"}, ""},
+      {"%leaf a 1.3 INTEGER read-only current   xyText",
+       Keyword::kLeaf,
+       {"a", "1.3", "INTEGER", "read-only", "current"},
+       "Text"},
+      {"%leaf a 1.3 INTEGER read-only current --Up to -- here",
+       Keyword::kLeaf,
+       {"a", "1.3", "INTEGER", "read-only", "current"},
+       "Up to "},
+      {"%leaf a 1.3 INTEGER read-only current -",
+       Keyword::kLeaf,
+       {"a", "1.3", "INTEGER", "read-only", "current"},
+       ""},
       {"%leaf a 1.3", Keyword::kLeaf, {"a", "1.3", "", "", ""}, ""},
-      {"%trap linkDown 1.3.6.1.6.3.1.1.5 3 --A linkDown trap.", Keyword::kTrap,
-       {"linkDown", "1.3.6.1.6.3.1.1.5", "3", "", ""}, "A linkDown trap."},
+      {"%trap linkDown 1.3.6.1.6.3.1.1.5 3 --A linkDown trap.",
+       Keyword::kTrap,
+       {"linkDown", "1.3.6.1.6.3.1.1.5", "3", "", ""},
+       "A linkDown trap."},
       // A plain node reads two words only, so nothing after them can give it a syntax.
-      {"%node system 1.3.6.1.2.1.1 INTEGER read-only", Keyword::kNode,
-       {"system", "1.3.6.1.2.1.1", "", "", ""}, ""},
+      {"%node system 1.3.6.1.2.1.1 INTEGER read-only",
+       Keyword::kNode,
+       {"system", "1.3.6.1.2.1.1", "", "", ""},
+       ""},
       // A line that begins with a blank reads its keyword as its first word.
       {" %mib IF-MIB", Keyword::kMib, {"%mib", "", "", "", ""}, ""},
       {"\t%node iso 1", Keyword::kNode, {"%node", "iso", "", "", ""}, ""},
@@ -96,22 +107,46 @@ TEST(CodeTables, MapSyntaxAccessAndStatusWords) {
     const char* word;
     int code;
   } syntax[] = {
-      {"INTEGER", 1},   {"integer", 1},       {"BIT", 2},          {"BITS", 3},
-      {"OctetString", 4}, {"DisplayString", 4}, {"xstringy", 4},   {"NULL", 5},
-      {"", 6},          {"ObjectID", 6},      {"OBJECT-ID", 6},    {"IpAddress", 7},
-      {"Counter", 8},   {"Gauge", 9},         {"TimeTicks", 10},   {"UInteger32", 11},
-      {"Opaque", 12},   {"NsapAddress", 13},  {"Counter64", 14},   {"NetworkAddress", 15},
-      {"Aggregate", 16}, {"Counter32", 0},    {"Integer32", 0},    {"TruthValue", 0},
+      {"INTEGER", 1},
+      {"integer", 1},
+      {"BIT", 2},
+      {"BITS", 3},
+      {"OctetString", 4},
+      {"DisplayString", 4},
+      {"xstringy", 4},
+      {"NULL", 5},
+      {"", 6},
+      {"ObjectID", 6},
+      {"OBJECT-ID", 6},
+      {"IpAddress", 7},
+      {"Counter", 8},
+      {"Gauge", 9},
+      {"TimeTicks", 10},
+      {"UInteger32", 11},
+      {"Opaque", 12},
+      {"NsapAddress", 13},
+      {"Counter64", 14},
+      {"NetworkAddress", 15},
+      {"Aggregate", 16},
+      {"Counter32", 0},
+      {"Integer32", 0},
+      {"TruthValue", 0},
   };
   for (const Case& c : syntax) EXPECT_EQ(SyntaxCode(c.word), c.code) << c.word;
 
-  Case access[] = {{"not-accessible", 1}, {"accessible-for-notify", 2}, {"read-only", 3},
-                   {"read-write", 4},     {"read-create", 5},           {"write-only", 6},
-                   {"", 0},               {"Read-Only", 7},             {"readonly", 7}};
+  Case access[] = {{"not-accessible", 1},
+                   {"accessible-for-notify", 2},
+                   {"read-only", 3},
+                   {"read-write", 4},
+                   {"read-create", 5},
+                   {"write-only", 6},
+                   {"", 0},
+                   {"Read-Only", 7},
+                   {"readonly", 7}};
   for (const Case& c : access) EXPECT_EQ(AccessCode(c.word), c.code) << c.word;
 
-  Case status[] = {{"current", 2}, {"deprecated", 3}, {"obsolete", 4},
-                   {"mandatory", 1}, {"", 1},         {"Current", 1}};
+  Case status[] = {{"current", 2},   {"deprecated", 3}, {"obsolete", 4},
+                   {"mandatory", 1}, {"", 1},           {"Current", 1}};
   for (const Case& c : status) EXPECT_EQ(StatusCode(c.word), c.code) << c.word;
 }
 

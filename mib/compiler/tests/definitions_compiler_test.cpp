@@ -34,12 +34,14 @@ TEST_F(CompileTest, InsertsANewModuleWithItsNodesConventionsAndTraps) {
   MibNode* iso = Node("1");
   ASSERT_EQ(iso, store_.root.get());
   EXPECT_EQ(iso->name, "iso");
-  EXPECT_EQ(iso->attributes, MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxObjectId));
+  EXPECT_EQ(iso->attributes,
+            MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxObjectId));
   EXPECT_EQ(iso->total, 14u);
   EXPECT_EQ(iso->nextLevel, 1u);
   MibNode* sysDescr = Node("1.3.6.1.2.1.1.1");
   ASSERT_NE(sysDescr, nullptr);
-  EXPECT_EQ(sysDescr->attributes, MakeAttributes(kKindScalar, kAccessReadOnly, kStatusCurrent, kSyntaxString));
+  EXPECT_EQ(sysDescr->attributes,
+            MakeAttributes(kKindScalar, kAccessReadOnly, kStatusCurrent, kSyntaxString));
   EXPECT_EQ(sysDescr->description, "The system's description.");
   ASSERT_EQ(sysDescr->definitions.size(), 1u);
   EXPECT_EQ(sysDescr->definitions[0].moduleId, 1u);
@@ -85,13 +87,20 @@ TEST_F(CompileTest, ObjectsTakeTheirKindSyntaxAccessStatusAndEnumerations) {
     std::uint32_t attributes;
   } cases[] = {
       {"1.3.6.1.4.1.9", MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxObjectId)},
-      {"1.3.6.1.4.1.9.1", MakeAttributes(kKindTable, kAccessNotAccessible, kStatusCurrent, kSyntaxAggregate)},
-      {"1.3.6.1.4.1.9.1.1", MakeAttributes(kKindRow, kAccessNotAccessible, kStatusCurrent, kSyntaxAggregate)},
-      {"1.3.6.1.4.1.9.1.1.1", MakeAttributes(kKindColumn, kAccessNotAccessible, kStatusCurrent, kSyntaxInteger)},
-      {"1.3.6.1.4.1.9.1.1.2", MakeAttributes(kKindColumn, kAccessReadCreate, kStatusDeprecated, kSyntaxString)},
-      {"1.3.6.1.4.1.9.2", MakeAttributes(kKindScalar, kAccessReadWrite, kStatusObsolete, kSyntaxInteger)},
-      {"1.3.6.1.4.1.9.3", MakeAttributes(kKindScalar, kAccessWriteOnly, kStatusMandatory, kSyntaxUnknown)},
-      {"1.3.6.1.4.1.9.4", MakeAttributes(kKindScalar, kAccessOther, kStatusMandatory, kSyntaxCounter64)},
+      {"1.3.6.1.4.1.9.1",
+       MakeAttributes(kKindTable, kAccessNotAccessible, kStatusCurrent, kSyntaxAggregate)},
+      {"1.3.6.1.4.1.9.1.1",
+       MakeAttributes(kKindRow, kAccessNotAccessible, kStatusCurrent, kSyntaxAggregate)},
+      {"1.3.6.1.4.1.9.1.1.1",
+       MakeAttributes(kKindColumn, kAccessNotAccessible, kStatusCurrent, kSyntaxInteger)},
+      {"1.3.6.1.4.1.9.1.1.2",
+       MakeAttributes(kKindColumn, kAccessReadCreate, kStatusDeprecated, kSyntaxString)},
+      {"1.3.6.1.4.1.9.2",
+       MakeAttributes(kKindScalar, kAccessReadWrite, kStatusObsolete, kSyntaxInteger)},
+      {"1.3.6.1.4.1.9.3",
+       MakeAttributes(kKindScalar, kAccessWriteOnly, kStatusMandatory, kSyntaxUnknown)},
+      {"1.3.6.1.4.1.9.4",
+       MakeAttributes(kKindScalar, kAccessOther, kStatusMandatory, kSyntaxCounter64)},
   };
   for (const Case& c : cases) {
     MibNode* node = Node(c.oid);
@@ -136,7 +145,8 @@ TEST_F(CompileTest, MissingLevelsAbovePlainNodesAreCreatedAndNamedByTheirArcs) {
     MibNode* level = Node(oid);
     ASSERT_NE(level, nullptr) << oid;
     EXPECT_EQ(level->name, std::to_string(level->subId));
-    EXPECT_EQ(level->attributes, MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxObjectId));
+    EXPECT_EQ(level->attributes,
+              MakeAttributes(kKindNode, kAccessNone, kStatusMandatory, kSyntaxObjectId));
     EXPECT_EQ(level->definitions.at(0).moduleId, 2u);
   }
   EXPECT_EQ(Node("1.3.6.1.4.1.5.6.7")->name, "deep");
@@ -199,8 +209,9 @@ TEST_F(CompileTest, ADifferentOidForAPresentModuleIsRefusedAndNothingIsRolledBac
 %leaf regLater 1.3.6.1.4.1.9.3 INTEGER read-only current --Never read.
 )"),
             MP_MODULE_OID_DIFFERS);
-  EXPECT_EQ(TakeLog(), std::string(kAdding) +
-                           "Error: This mib module has been defined elsewhere with a different oid.\n");
+  EXPECT_EQ(TakeLog(),
+            std::string(kAdding) +
+                "Error: This mib module has been defined elsewhere with a different oid.\n");
   EXPECT_EQ(store_.modules.size(), 2u);
   EXPECT_EQ(store_.modules[1].oid, "1.3.6.1.4.1.9");
   EXPECT_NE(Node("1.3.6.1.4.1.9.2"), nullptr);
@@ -261,8 +272,8 @@ TEST_F(CompileTest, SymbolicOidsAndEnterprisesResolveThroughTheImports) {
 
   // Without the import the name is looked for in the module itself.
   ASSERT_EQ(Compile("%mib OTHER-MIB\n%node other enterprises.10\n"), MP_INCOMPLETE_MIB);
-  EXPECT_EQ(TakeLog(), std::string(kAdding) + "Oid enterprises.10 not found while processing other.\n" +
-                           kIncomplete);
+  EXPECT_EQ(TakeLog(), std::string(kAdding) +
+                           "Oid enterprises.10 not found while processing other.\n" + kIncomplete);
 }
 
 TEST_F(CompileTest, TrapsKeepEveryDefiningModuleAndNameNumericEnterprises) {

@@ -33,7 +33,9 @@ TEST(OneLineDescription, FlattensAndBoundsTheText) {
       {"\tleading and trailing  \t ", 259, "leading and trailing"},
       {"see -- note, a---b and ----", 259, "see - note, a-b and -"},
       {"abcdef", 4, "abcd"},
-      {"ab\xc3\xa9" "cd", 3, "ab"},  // the two bytes of "é" stay together
+      {"ab\xc3\xa9"
+       "cd",
+       3, "ab"},  // the two bytes of "é" stay together
       {"abc  def", 4, "abc"},
       {"", 259, ""},
   };

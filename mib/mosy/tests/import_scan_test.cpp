@@ -27,12 +27,14 @@ TEST(ImportedModules, ReadsTheModulesAfterFrom) {
 
 TEST(MissingImports, FollowsImportsThroughTheSearchPath) {
   cvd::testing::TempDir dir;
-  std::ofstream(dir / "A-MIB.mib") << "A-MIB DEFINITIONS ::= BEGIN\nIMPORTS b FROM B-MIB c FROM C-MIB;\nEND\n";
+  std::ofstream(dir / "A-MIB.mib")
+      << "A-MIB DEFINITIONS ::= BEGIN\nIMPORTS b FROM B-MIB c FROM C-MIB;\nEND\n";
   std::ofstream(dir / "B-MIB.txt") << "B-MIB DEFINITIONS ::= BEGIN\nIMPORTS d FROM D-MIB;\nEND\n";
   std::ofstream(dir / "C-MIB") << "C-MIB DEFINITIONS ::= BEGIN\nIMPORTS b FROM B-MIB;\nEND\n";
   std::vector<std::string> path = {"/nonexistent", dir.path().string()};
   EXPECT_EQ(FindModuleFile("B-MIB", path), (dir / "B-MIB.txt").string());
-  EXPECT_THAT(MissingImports((dir / "A-MIB.mib").string(), path), ElementsAre("D-MIB (imported by B-MIB)"));
+  EXPECT_THAT(MissingImports((dir / "A-MIB.mib").string(), path),
+              ElementsAre("D-MIB (imported by B-MIB)"));
 }
 
 }  // namespace

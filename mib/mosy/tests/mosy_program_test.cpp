@@ -12,8 +12,8 @@
 #include "mib/mosy/tests/def_file.h"
 #include "mib/testsupport/fixture_mibs.h"
 #include "mib/testsupport/mosy_fixture.h"
-#include "testsupport/run_program.h"
 #include "mib/testsupport/smidump_oracle.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::mosy::testing {
@@ -67,7 +67,8 @@ void ExpectWellFormed(const std::vector<DefLine>& lines, const std::string& modu
     bool plain = keyword == "%node" || keyword == "%module";
     ASSERT_EQ(line.words.size(), plain ? 3u : 6u);
     std::string parent = ParentOid(line.words[2]);
-    EXPECT_TRUE(parent.empty() || written.count(parent)) << "parent " << parent << " not yet written";
+    EXPECT_TRUE(parent.empty() || written.count(parent))
+        << "parent " << parent << " not yet written";
     written.insert(line.words[2]);
   }
   EXPECT_LE(registrations, 1);
@@ -100,8 +101,8 @@ TEST_F(MosyTest, CompilesTheBaseModulesInImportOrder) {
   auto lines = Definitions();
   auto oper = LinesOf(lines, "%leaf", "ifOperStatus");
   ASSERT_EQ(oper.size(), 1u);
-  EXPECT_THAT(oper[0].words,
-              ElementsAre("%leaf", "ifOperStatus", "1.3.6.1.2.1.2.2.1.8", "INTEGER", "read-only", "current"));
+  EXPECT_THAT(oper[0].words, ElementsAre("%leaf", "ifOperStatus", "1.3.6.1.2.1.2.2.1.8", "INTEGER",
+                                         "read-only", "current"));
   EXPECT_THAT(oper[0].description, StartsWith("The current operational state of the interface."));
   EXPECT_THAT(Labels(LinesOf(lines, "%ev", "ifOperStatus")),
               ElementsAre("up=1", "down=2", "testing=3", "unknown=4", "dormant=5", "notPresent=6",
@@ -110,14 +111,17 @@ TEST_F(MosyTest, CompilesTheBaseModulesInImportOrder) {
   ASSERT_EQ(linkDown.size(), 1u);
   EXPECT_THAT(linkDown[0].words, ElementsAre("%trap", "linkDown", "1.3.6.1.6.3.1.1.5", "3"));
   EXPECT_THAT(linkDown[0].description, StartsWith("A linkDown trap signifies"));
-  EXPECT_THAT(TrapVariables(lines, "linkDown"), ElementsAre("ifIndex", "ifAdminStatus", "ifOperStatus"));
-  for (const DefLine& line : LinesOf(lines, "%trvar", "linkDown")) EXPECT_EQ(line.words[2], "1.3.6.1.6.3.1.1.5");
+  EXPECT_THAT(TrapVariables(lines, "linkDown"),
+              ElementsAre("ifIndex", "ifAdminStatus", "ifOperStatus"));
+  for (const DefLine& line : LinesOf(lines, "%trvar", "linkDown"))
+    EXPECT_EQ(line.words[2], "1.3.6.1.6.3.1.1.5");
   auto registration = LinesOf(lines, "%module");
   ASSERT_EQ(registration.size(), 1u);
   EXPECT_THAT(registration[0].words, ElementsAre("%module", "ifMIB", "1.3.6.1.2.1.31"));
   // Rows are written as rows, so the compiler makes their objects columns.
   EXPECT_THAT(LinesOf(lines, "%row", "ifEntry")[0].words,
-              ElementsAre("%row", "ifEntry", "1.3.6.1.2.1.2.2.1", "Aggregate", "not-accessible", "current"));
+              ElementsAre("%row", "ifEntry", "1.3.6.1.2.1.2.2.1", "Aggregate", "not-accessible",
+                          "current"));
   EXPECT_THAT(LinesOf(lines, "%leaf", "ifInOctets")[0].words[3], "Counter");
   EXPECT_THAT(LinesOf(lines, "%leaf", "ifSpeed")[0].words[3], "Gauge");
   EXPECT_THAT(LinesOf(lines, "%leaf", "ifHCInOctets")[0].words[3], "Counter64");
@@ -169,7 +173,8 @@ TEST_F(MosyTest, AgreesWithSmidumpOnEveryBaseModule) {
     std::size_t leftOut = 0;
     for (const auto& [name, expected] : oracle.notifications) {
       SCOPED_TRACE(name);
-      if (log.find(": " + name + " left out: it lies below the undefined name") != std::string::npos) {
+      if (log.find(": " + name + " left out: it lies below the undefined name") !=
+          std::string::npos) {
         EXPECT_THAT(expected.oid, StartsWith("0."));  // what smidump makes of the undefined name
         ++leftOut;
         continue;
@@ -199,25 +204,32 @@ TEST_F(MosyTest, WritesConventionsRowsForeignRowsAndNotificationsOfAModule) {
   auto lines = Definitions();
   ExpectWellFormed(lines, "CVD-TEST-MIB");
 
-  EXPECT_THAT(LinesOf(lines, "%imports", "ifEntry")[0].words, ElementsAre("%imports", "ifEntry", "IF-MIB"));
-  EXPECT_THAT(LinesOf(lines, "%textconv", "Colour")[0].words, ElementsAre("%textconv", "Colour", "INTEGER"));
+  EXPECT_THAT(LinesOf(lines, "%imports", "ifEntry")[0].words,
+              ElementsAre("%imports", "ifEntry", "IF-MIB"));
+  EXPECT_THAT(LinesOf(lines, "%textconv", "Colour")[0].words,
+              ElementsAre("%textconv", "Colour", "INTEGER"));
   EXPECT_THAT(Labels(LinesOf(lines, "%es", "Colour")), ElementsAre("red=1", "green=2", "blue=3"));
-  EXPECT_THAT(LinesOf(lines, "%module")[0].words, ElementsAre("%module", "cvdTestMib", "1.3.6.1.4.1.32473.99"));
+  EXPECT_THAT(LinesOf(lines, "%module")[0].words,
+              ElementsAre("%module", "cvdTestMib", "1.3.6.1.4.1.32473.99"));
 
   auto colour = LinesOf(lines, "%leaf", "cvdColour");
   ASSERT_EQ(colour.size(), 1u);
-  EXPECT_THAT(colour[0].words,
-              ElementsAre("%leaf", "cvdColour", "1.3.6.1.4.1.32473.99.1.1", "INTEGER", "read-write", "current"));
+  EXPECT_THAT(colour[0].words, ElementsAre("%leaf", "cvdColour", "1.3.6.1.4.1.32473.99.1.1",
+                                           "INTEGER", "read-write", "current"));
   EXPECT_THAT(colour[0].description, StartsWith("Starts here - and goes on and on"));
   EXPECT_EQ(colour[0].description.size(), 259u);
-  EXPECT_THAT(Labels(LinesOf(lines, "%ev", "cvdColour")), ElementsAre("red=1", "green=2", "blue=3"));
+  EXPECT_THAT(Labels(LinesOf(lines, "%ev", "cvdColour")),
+              ElementsAre("red=1", "green=2", "blue=3"));
 
   EXPECT_THAT(LinesOf(lines, "%table", "cvdTable")[0].words,
-              ElementsAre("%table", "cvdTable", "1.3.6.1.4.1.32473.99.1.2", "Aggregate", "not-accessible", "current"));
+              ElementsAre("%table", "cvdTable", "1.3.6.1.4.1.32473.99.1.2", "Aggregate",
+                          "not-accessible", "current"));
   EXPECT_THAT(LinesOf(lines, "%leaf", "cvdName")[0].words,
-              ElementsAre("%leaf", "cvdName", "1.3.6.1.4.1.32473.99.1.2.1.2", "OctetString", "read-create", "current"));
+              ElementsAre("%leaf", "cvdName", "1.3.6.1.4.1.32473.99.1.2.1.2", "OctetString",
+                          "read-create", "current"));
   EXPECT_THAT(Labels(LinesOf(lines, "%ev", "cvdStatus")),
-              ElementsAre("active=1", "notInService=2", "notReady=3", "createAndGo=4", "createAndWait=5", "destroy=6"));
+              ElementsAre("active=1", "notInService=2", "notReady=3", "createAndGo=4",
+                          "createAndWait=5", "destroy=6"));
 
   // The interfaces row comes in as its own module defines it, ahead of the added column.
   auto row = LinesOf(lines, "%row", "ifEntry");
@@ -225,7 +237,8 @@ TEST_F(MosyTest, WritesConventionsRowsForeignRowsAndNotificationsOfAModule) {
   EXPECT_EQ(row[0].words[2], "1.3.6.1.2.1.2.2.1");
   EXPECT_EQ(LinesOf(lines, "%table", "ifTable").size(), 1u);
   EXPECT_THAT(LinesOf(lines, "%leaf", "ifCvdCounter")[0].words,
-              ElementsAre("%leaf", "ifCvdCounter", "1.3.6.1.2.1.2.2.1.99", "Counter", "read-only", "deprecated"));
+              ElementsAre("%leaf", "ifCvdCounter", "1.3.6.1.2.1.2.2.1.99", "Counter", "read-only",
+                          "deprecated"));
   EXPECT_TRUE(LinesOf(lines, "%leaf", "ifOperStatus").empty());  // siblings are not copied
 
   EXPECT_THAT(LinesOf(lines, "%trap", "cvdEvent")[0].words,
@@ -235,13 +248,15 @@ TEST_F(MosyTest, WritesConventionsRowsForeignRowsAndNotificationsOfAModule) {
 }
 
 TEST_F(MosyTest, WritesAnSmiV1TrapAsEnterpriseAndNumber) {
-  for (const char* module : {"RFC1155-SMI", "RFC-1212", "RFC-1215", "RFC1213-MIB"}) ASSERT_EQ(CompileBase(module), 0);
+  for (const char* module : {"RFC1155-SMI", "RFC-1212", "RFC-1215", "RFC1213-MIB"})
+    ASSERT_EQ(CompileBase(module), 0);
   fs::path file = Write("CVD-V1-MIB.mib", kV1Mib);
   ASSERT_EQ(Mosy({file.string()}).exitCode, 0) << Log();
   auto lines = Definitions();
   ExpectWellFormed(lines, "CVD-V1-MIB");
   EXPECT_THAT(LinesOf(lines, "%leaf", "cvdV1Name")[0].words,
-              ElementsAre("%leaf", "cvdV1Name", "1.3.6.1.4.1.32473.98.1", "OctetString", "read-only", "mandatory"));
+              ElementsAre("%leaf", "cvdV1Name", "1.3.6.1.4.1.32473.98.1", "OctetString",
+                          "read-only", "mandatory"));
   auto alarm = LinesOf(lines, "%trap", "cvdV1Alarm");
   ASSERT_EQ(alarm.size(), 1u);
   EXPECT_THAT(alarm[0].words, ElementsAre("%trap", "cvdV1Alarm", "1.3.6.1.4.1.32473.98", "7"));
@@ -298,7 +313,8 @@ TEST_F(MosyTest, FindsImportsInTheUsersFolders) {
   Write("user/CVD-USER-BASE-MIB.mib", kUserBaseMib);
   fs::path file = Write("mine/CVD-USER-MIB.mib", kUserMib);
   EXPECT_EQ(Mosy({file.string()}).exitCode, 1);
-  auto result = Mosy({file.string()}, {{"CVD_MIBDIRS", "/nonexistent:" + (dir_ / "user").string()}});
+  auto result =
+      Mosy({file.string()}, {{"CVD_MIBDIRS", "/nonexistent:" + (dir_ / "user").string()}});
   ASSERT_EQ(result.exitCode, 0) << Log();
   auto lines = Definitions();
   ExpectWellFormed(lines, "CVD-USER-MIB");

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "mib/testsupport/fixture_mibs.h"
 #include "mib/oidforge/tests/flat_fixture.h"
+#include "mib/testsupport/fixture_mibs.h"
 #include "mib/testsupport/smidump_oracle.h"
 
 namespace cvd::mib::testing {
@@ -115,32 +115,59 @@ TEST_F(FlatInterfaceTest, DumpsIfMibInItsColumns) {
   // name (20), two blanks, registration (20), a blank and the type (15; a kind word carries
   // its own blank), a blank and the access (20), a blank and the status (11), description.
   EXPECT_EQ(lines[0],
-            "iso                 " "  " "1                   " " objectid      "
-            " -none-              " " mandatory  " "\n");
+            "iso                 "
+            "  "
+            "1                   "
+            " objectid      "
+            " -none-              "
+            " mandatory  "
+            "\n");
   EXPECT_EQ(lines[7],
-            "ifNumber            " "  " "interfaces.1        " " integer        "
-            " read-only           " " current    "
+            "ifNumber            "
+            "  "
+            "interfaces.1        "
+            " integer        "
+            " read-only           "
+            " current    "
             "The number of network interfaces (regardless of their current state) present on "
             "this system.\n");
   EXPECT_EQ(lines[9],
-            "ifEntry             " "  " "ifTable.1           " " row           "
-            " not-accessible      " " current    "
+            "ifEntry             "
+            "  "
+            "ifTable.1           "
+            " row           "
+            " not-accessible      "
+            " current    "
             "An entry containing management information applicable to a particular "
             "interface.\n");
   EXPECT_EQ(lines[30],
-            "ifOutQLen           " "  " "ifEntry.21          " " gauge          "
-            " read-only           " " deprecated "
+            "ifOutQLen           "
+            "  "
+            "ifEntry.21          "
+            " gauge          "
+            " read-only           "
+            " deprecated "
             "The length of the output packet queue (in packets).\n");
   // Names longer than their column are not cut.
   EXPECT_EQ(lines[89],
-            "ifCounterDiscontinuityGroup" "  " "ifGroups.13         " " objectid      "
-            " -none-              " " mandatory  " "\n");
+            "ifCounterDiscontinuityGroup"
+            "  "
+            "ifGroups.13         "
+            " objectid      "
+            " -none-              "
+            " mandatory  "
+            "\n");
   EXPECT_THAT(lines[60], ::testing::StartsWith("ifTestTable           ifMIBObjects.3       "
                                                "table          not-accessible       deprecated "
                                                "This table contains one entry per interface."));
   EXPECT_EQ(lines.back(),
-            "linkUp              " "  " "snmpTraps.4         " " objectid      "
-            " -none-              " " mandatory  " "\n");
+            "linkUp              "
+            "  "
+            "snmpTraps.4         "
+            " objectid      "
+            " -none-              "
+            " mandatory  "
+            "\n");
 
   // Writing over an older dump replaces it.
   ASSERT_EQ(flat_->DumpMibContents("mymibs.out", "IANAifType-MIB"), 0);
@@ -155,12 +182,12 @@ TEST_F(FlatInterfaceTest, DumpsTheTrapsNewestFirst) {
   ASSERT_EQ(flat_->DumpTraps("traps.out"), 0);
   std::vector<std::string> lines = Lines("traps.out");
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_THAT(lines[0], ::testing::StartsWith(
-                            "linkUp snmpTraps 1.3.6.1.6.3.1.1.5 (ifIndex, ifAdminStatus, "
-                            "ifOperStatus) A linkUp trap signifies that the SNMP entity"));
+  EXPECT_THAT(lines[0],
+              ::testing::StartsWith("linkUp snmpTraps 1.3.6.1.6.3.1.1.5 (ifIndex, ifAdminStatus, "
+                                    "ifOperStatus) A linkUp trap signifies that the SNMP entity"));
   EXPECT_THAT(lines[1], ::testing::StartsWith("linkDown snmpTraps 1.3.6.1.6.3.1.1.5 (ifIndex, "));
-  EXPECT_THAT(lines[2], ::testing::StartsWith(
-                            "authenticationFailure snmpTraps 1.3.6.1.6.3.1.1.5 () An "));
+  EXPECT_THAT(lines[2],
+              ::testing::StartsWith("authenticationFailure snmpTraps 1.3.6.1.6.3.1.1.5 () An "));
   EXPECT_EQ(lines[3],
             "warmStart snmpTraps 1.3.6.1.6.3.1.1.5 () A warmStart trap signifies that the SNMP "
             "entity, supporting a notification originator application, is reinitializing "
@@ -217,8 +244,8 @@ TEST_F(FlatInterfaceTest, FindsIdentifiersIgnoringCaseWithFindNext) {
   // Partial: every node whose name holds the text, in tree order.
   std::vector<Found> all;
   for (Found f = FindId("sYsUp", 1, 1); f.result == 1; f = FindId("sYsUp", 0, 1)) all.push_back(f);
-  EXPECT_THAT(all, ElementsAre(Found{1, "RFC1213-MIB", "sysUpTime"},
-                               Found{1, "SNMPv2-MIB", "sysUpTime"}));
+  EXPECT_THAT(
+      all, ElementsAre(Found{1, "RFC1213-MIB", "sysUpTime"}, Found{1, "SNMPv2-MIB", "sysUpTime"}));
 
   // A find with no walk under way starts at the top.
   EXPECT_EQ(FindId("nothing like it", 1, 1).result, 0);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "mib/oidforge/tests/flat_binding.h"
+#include "mib/store/store_file.h"
+#include "mib/store/tests/store_fixture.h"
 #include "platform/registry/registry.h"
 #include "platform/service/run_state.h"
 #include "platform/service/service_manager.h"
-#include "mib/store/store_file.h"
-#include "mib/store/tests/store_fixture.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -40,9 +40,9 @@ class FlatSaveTest : public ::testing::Test {
   void SetUp() override {
     reg::Registry registry = reg::Registry::Open(root_.path());
     reg::Key control;
-    ASSERT_EQ(registry.createKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess,
-                                 control),
-              0);
+    ASSERT_EQ(
+        registry.createKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control),
+        0);
     ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(5000)), 0);
     fs::create_directories(work_);
     manager_ = OpenSCManager(kManagerAllAccess);

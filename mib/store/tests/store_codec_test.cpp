@@ -43,7 +43,7 @@ TEST(StoreCodec, MinimalStoreHasTheFileLayoutByteForByte) {
   EXPECT_EQ(Slice(bytes, 0, 16),
             (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0x0F, 0x0F, 0x0F, 0x14, 0, 0, 0}));
   EXPECT_EQ(Slice(bytes, 16, 20), (Bytes{0x14, 0, 0x06, 0x01, 0x4C, 0x01, 0x0C, 0, 0x10, 0,  //
-                                         0x14, 0, 0x08, 0, 0x1C, 0, 0x04, 0, 0x04, 0}));
+                                         0x14, 0, 0x08, 0,    0x1C, 0,    0x04, 0, 0x04, 0}));
   EXPECT_EQ(Slice(bytes, 36, 20),
             (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
 
@@ -54,9 +54,8 @@ TEST(StoreCodec, MinimalStoreHasTheFileLayoutByteForByte) {
   EXPECT_EQ(Slice(bytes, 56, 262), community);
 
   // The node iso: its header, its one definition's header, its name and its description.
-  EXPECT_EQ(Slice(bytes, 318, 16),
-            (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0}));
-  EXPECT_EQ(Slice(bytes, 334, 20), (Bytes{0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,  //
+  EXPECT_EQ(Slice(bytes, 318, 16), (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0}));
+  EXPECT_EQ(Slice(bytes, 334, 20), (Bytes{0x04, 0,    0,    0,    0x01, 0, 0, 0, 0x01, 0, 0, 0,  //
                                           0x05, 0x00, 0x01, 0x06, 0x01, 0, 0, 0}));
   EXPECT_EQ(Slice(bytes, 354, 4), (Bytes{0x69, 0x73, 0x6F, 0x00}));
   EXPECT_EQ(Slice(bytes, 358, 1), (Bytes{0x00}));

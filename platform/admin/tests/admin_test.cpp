@@ -33,10 +33,9 @@ TEST(AdminTest, SuperuserAndMembersOfTheConfiguredGroupAreAdministrators) {
     std::string group;
     bool expected;
   } cases[] = {
-      {0, "no-such-group", true},           // root always
+      {0, "no-such-group", true},            // root always
       {nobody.uid, primary->gr_name, true},  // the primary group counts
-      {nobody.uid, "sudo", false},
-      {nobody.uid, "root", false},
+      {nobody.uid, "sudo", false},          {nobody.uid, "root", false},
       {nobody.uid, "no-such-group", false},
   };
   for (const auto& c : cases) {

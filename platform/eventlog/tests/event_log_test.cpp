@@ -22,7 +22,8 @@ TEST_F(EventLogTest, ReportedEntriesReadBackWithEveryField) {
   ASSERT_TRUE(source);
   EXPECT_EQ(source.logFile(), EventLogFile(root_.path()));
   ASSERT_TRUE(ReportEvent(source, kInformation, 3, 2001, {"HOST1"}, "svcuser"));
-  ASSERT_TRUE(ReportEvent(source, kError, 0, 0, {"KxReceiver error: 5", "line1\nline2\tafter tab \\ end"}));
+  ASSERT_TRUE(
+      ReportEvent(source, kError, 0, 0, {"KxReceiver error: 5", "line1\nline2\tafter tab \\ end"}));
   ReportEvent(source, kWarning, 1, 7, {});
   DeregisterEventSource(source);
   EXPECT_FALSE(source);
@@ -56,7 +57,8 @@ TEST_F(EventLogTest, EntriesOfSeveralProcessesStayWhole) {
     pid_t pid = fork();
     if (pid == 0) {
       EventSource source = RegisterEventSource("Writer" + std::to_string(p));
-      for (int i = 0; i < kEntries; ++i) ReportEvent(source, kInformation, 0, i, {std::string(300, char('a' + p))});
+      for (int i = 0; i < kEntries; ++i)
+        ReportEvent(source, kInformation, 0, i, {std::string(300, char('a' + p))});
       _exit(0);
     }
     children.push_back(pid);

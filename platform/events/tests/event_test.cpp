@@ -37,7 +37,8 @@ TEST_F(EventTest, NamedEventSetInOneProcessWakesAWaiterInAnother) {
   ASSERT_TRUE(stop);
   auto ready = root_ / "ready";
   auto waiter = startTool({"wait", "BQV_4242", "60000", ready.string()});
-  for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(std::filesystem::exists(ready));
   EXPECT_EQ(waiter.wait(100ms), kWaitTimeout);
   EXPECT_EQ(waiter.exitCode(), win32::kStillActive);

@@ -41,7 +41,8 @@ TEST(InternetChecksum, MatchesRfc1071) {
       {{0x01}, 0xFEFF},                                            // odd byte padded after
       {{0xFF, 0xFF, 0xFF, 0xFF}, 0x0000},                          // carries fold back in
   };
-  for (const auto& c : cases) EXPECT_EQ(InternetChecksum(c.bytes), c.sum) << c.bytes.size() << " bytes";
+  for (const auto& c : cases)
+    EXPECT_EQ(InternetChecksum(c.bytes), c.sum) << c.bytes.size() << " bytes";
 }
 
 TEST(EchoCounters, ThreadsNeverShareASequenceNumber) {
@@ -100,7 +101,8 @@ class Responder {
       std::uint8_t packet[2048];
       sockaddr_in from{};
       socklen_t length = sizeof from;
-      ssize_t got = recvfrom(listen_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      ssize_t got =
+          recvfrom(listen_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (got < 28) continue;
       std::size_t header = std::size_t(packet[0] & 0x0F) * 4;
       std::vector<std::uint8_t> reply(packet + header, packet + got);
@@ -142,7 +144,8 @@ class EchoOnNetwork : public ::testing::TestWithParam<SocketChoice> {
     network_.reset();
   }
 
-  PingResult PingOnce(const char* target, std::chrono::milliseconds timeout = 2000ms, int attempts = 1) {
+  PingResult PingOnce(const char* target, std::chrono::milliseconds timeout = 2000ms,
+                      int attempts = 1) {
     PingOptions options;
     options.timeout = timeout;
     options.attempts = attempts;
@@ -155,7 +158,8 @@ class EchoOnNetwork : public ::testing::TestWithParam<SocketChoice> {
 };
 
 TEST_P(EchoOnNetwork, OpensTheKindAsked) {
-  EXPECT_EQ(socket_.kind(), GetParam() == SocketChoice::PingOnly ? SocketKind::Ping : SocketKind::Raw);
+  EXPECT_EQ(socket_.kind(),
+            GetParam() == SocketChoice::PingOnly ? SocketKind::Ping : SocketKind::Raw);
 }
 
 TEST_P(EchoOnNetwork, AnsweringHostsGiveTheStationAddress) {
@@ -208,8 +212,11 @@ TEST_P(EchoOnNetwork, ManyHostsAtOnceEachGetTheirOwnAnswer) {
   EXPECT_EQ(answered, (std::vector<bool>{true, false, true, false, true}));
 }
 
-INSTANTIATE_TEST_SUITE_P(SocketKinds, EchoOnNetwork, ::testing::Values(SocketChoice::PingOnly, SocketChoice::RawOnly),
-                         [](const auto& info) { return info.param == SocketChoice::PingOnly ? "Ping" : "Raw"; });
+INSTANTIATE_TEST_SUITE_P(SocketKinds, EchoOnNetwork,
+                         ::testing::Values(SocketChoice::PingOnly, SocketChoice::RawOnly),
+                         [](const auto& info) {
+                           return info.param == SocketChoice::PingOnly ? "Ping" : "Raw";
+                         });
 
 }  // namespace
 }  // namespace cvd::icmp

@@ -38,7 +38,8 @@ TEST_F(KxscTest, ServiceLifeThroughShortLivedCommands) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = kxsc({"start", "Kx Svc"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "[SC] StartService FAILED 1056:\n\nAn instance of the service is already running.\n");
+  EXPECT_EQ(r.err,
+            "[SC] StartService FAILED 1056:\n\nAn instance of the service is already running.\n");
 
   r = kxsc({"stop", "Kx Svc"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -67,8 +68,13 @@ TEST_F(KxscTest, ServiceLifeThroughShortLivedCommands) {
 
 TEST_F(KxscTest, UsageErrors) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"query"}, {"create", "X"}, {"create", "X", "binPath="}, {"create", "X", "binPath=", "/bin/true", "start=", "sometimes"},
-           {"stop", "X", "wait=", "soon"}, {"frobnicate", "X"}}) {
+           {},
+           {"query"},
+           {"create", "X"},
+           {"create", "X", "binPath="},
+           {"create", "X", "binPath=", "/bin/true", "start=", "sometimes"},
+           {"stop", "X", "wait=", "soon"},
+           {"frobnicate", "X"}}) {
     auto r = kxsc(args);
     EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
     EXPECT_NE(r.err.find("Usage: kxsc"), std::string::npos);

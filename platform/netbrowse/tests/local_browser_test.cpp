@@ -54,7 +54,8 @@ TEST(SambaConfig, SharesAndWorkgroupAreRead) {
 class LocalFacts : public ::testing::Test {
  protected:
   LocalSources sources(bool withSamba) {
-    std::ofstream(dir_ / "os-release") << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+    std::ofstream(dir_ / "os-release")
+        << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
     if (withSamba) std::ofstream(dir_ / "smb.conf") << kSmbConf;
     return LocalSources{dir_ / "smb.conf", dir_ / "os-release"};
   }
@@ -71,7 +72,8 @@ TEST_F(LocalFacts, ThisComputerReportsItselfAsSambaWould) {
     EXPECT_EQ(server.platformId, kPlatformNt);
     EXPECT_EQ(server.versionMajor, 4u);
     EXPECT_EQ(server.versionMinor, 9u);
-    EXPECT_EQ(server.type, server_type::kWorkstation | server_type::kServerUnix | server_type::kServer);
+    EXPECT_EQ(server.type,
+              server_type::kWorkstation | server_type::kServerUnix | server_type::kServer);
     EXPECT_EQ(server.comment, "Debian GNU/Linux 12 (bookworm)");
   }
   ServerInfo byName;
@@ -138,9 +140,10 @@ TEST(Names, DottedAddressesHaveExactlyFourOctets) {
   struct Case {
     const char* text;
     bool valid;
-  } cases[] = {{"192.0.2.1", true}, {"0.0.0.0", true},   {"255.255.255.255", true}, {"192.0.2", false},
-               {"192.0.2.1.", false}, {"192.0.2.256", false}, {"192.0.2.-1", false}, {"1.2.3.0004", false},
-               {"", false},          {"a.b.c.d", false}, {"192.0.2.1 ", false}};
+  } cases[] = {{"192.0.2.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true},
+               {"192.0.2", false},    {"192.0.2.1.", false}, {"192.0.2.256", false},
+               {"192.0.2.-1", false}, {"1.2.3.0004", false}, {"", false},
+               {"a.b.c.d", false},    {"192.0.2.1 ", false}};
   for (const auto& c : cases) EXPECT_EQ(ParseDotted(c.text).has_value(), c.valid) << c.text;
 }
 

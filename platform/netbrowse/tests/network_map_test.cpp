@@ -11,7 +11,8 @@
 namespace cvd::netbrowse {
 namespace {
 
-constexpr const char* kOffice = R"(# Two domains, one computer outside any domain, shares and extra names.
+constexpr const char* kOffice =
+    R"(# Two domains, one computer outside any domain, shares and extra names.
 [domain SALES]
 comment = Sales floor
 
@@ -90,9 +91,10 @@ TEST(NetworkMap, ComputersAreFoundByNameOrAddress) {
     long result;
     const char* name;
   } cases[] = {
-      {"SALES1", kSuccess, "SALES1"},    {"\\\\sales1", kSuccess, "SALES1"}, {"192.0.2.11", kSuccess, "SALES1"},
-      {"", kSuccess, "SALES1"},          {"Sales2", kSuccess, "sales2"},    {"192.0.2.99", kErrorBadNetPath, ""},
-      {"NOSUCH", kErrorBadNetPath, ""},  {"printer1", kErrorBadNetPath, ""},
+      {"SALES1", kSuccess, "SALES1"},     {"\\\\sales1", kSuccess, "SALES1"},
+      {"192.0.2.11", kSuccess, "SALES1"}, {"", kSuccess, "SALES1"},
+      {"Sales2", kSuccess, "sales2"},     {"192.0.2.99", kErrorBadNetPath, ""},
+      {"NOSUCH", kErrorBadNetPath, ""},   {"printer1", kErrorBadNetPath, ""},
   };
   for (const auto& c : cases) {
     ServerInfo info;
@@ -195,7 +197,8 @@ TEST(NetworkMap, NamesComeFromTheMapAlone) {
     const char* address;
     long result;
     const char* name;
-  } reverses[] = {{"192.0.2.11", kSuccess, "SALES1"}, {"192.0.2.51", kSuccess, "printer1"},
+  } reverses[] = {{"192.0.2.11", kSuccess, "SALES1"},
+                  {"192.0.2.51", kSuccess, "printer1"},
                   {"127.0.0.1", kErrorHostNotFound, ""}};
   for (const auto& r : reverses) {
     std::string name;
@@ -212,7 +215,8 @@ TEST(NetworkMap, MistakesAreRefusedWithTheirLine) {
       {"comment = x\n", "line 1: a value before the first section"},
       {"[computer A]\nplatform = five\n", "line 2: bad value for platform: five"},
       {"[computer A]\nversion = 5.x\n", "line 2: bad value for version: 5.x"},
-      {"[computer A]\ntype = workstation | printer\n", "line 2: bad value for type: workstation | printer"},
+      {"[computer A]\ntype = workstation | printer\n",
+       "line 2: bad value for type: workstation | printer"},
       {"[computer A]\naddress = 192.0.2.300\n", "line 2: bad value for address: 192.0.2.300"},
       {"[computer A]\ncolour = blue\n", "line 2: unknown key colour"},
       {"[computer A]\n\n[computer a]\n", "line 3: computer a is described twice or has a bad name"},

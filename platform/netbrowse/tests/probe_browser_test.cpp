@@ -32,7 +32,7 @@ TEST(LiveProbe, ComputersAreTheAddressesThatAnswerEcho) {
     const char* name;
     long workstation;
   } cases[] = {
-      {"alpha", kSuccess, "ALPHA", kErrorNotSupported},            // answers; nothing more to ask
+      {"alpha", kSuccess, "ALPHA", kErrorNotSupported},  // answers; nothing more to ask
       {"\\\\alpha.test", kSuccess, "ALPHA.TEST", kErrorNotSupported},
       {"192.0.2.10", kSuccess, "ALPHA.TEST", kErrorNotSupported},  // named by the resolver
       {"beta", kErrorBadNetPath, "", kErrorBadNetPath},            // there, but silent

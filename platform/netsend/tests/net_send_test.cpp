@@ -31,9 +31,11 @@ TEST_F(NetSendTest, ProgramRecordsTheMessage) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string text = ReadFile(MessageFile(root_.path()));
   EXPECT_NE(text.find("]\nMessage from "), std::string::npos) << text;
-  EXPECT_NE(text.find(" to HOST1\nMarlowen Manager service has stopped.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" to HOST1\nMarlowen Manager service has stopped.\n"), std::string::npos)
+      << text;
 
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"HOST1"}, {"", "text"}, {"a", "b", "c"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"HOST1"}, {"", "text"}, {"a", "b", "c"}}) {
     r = testing::RunProgram(NETSEND, args, {{reg::Registry::kRootVariable, root_.path().string()}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Usage: netsend <destination> <message>\n");

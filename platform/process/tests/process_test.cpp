@@ -74,10 +74,11 @@ TEST(ProcessTest, StartResultsAndExitCodes) {
 
 TEST(ProcessTest, ArgumentsArriveWholeAndEnvironmentAndFolderApply) {
   testing::TempDir dir;
-  std::vector<std::string> odd = {"two words", "with \"quotes\" and 'single'", "$(touch pwned)", ";", ""};
-  std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo \" $CVD_X $(pwd)\" > out",
-                                   "sh"};
+  std::vector<std::string> odd = {"two words", "with \"quotes\" and 'single'", "$(touch pwned)",
+                                  ";", ""};
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c",
+      "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo \" $CVD_X $(pwd)\" > out", "sh"};
   argv.insert(argv.end(), odd.begin(), odd.end());
   StartOptions options;
   options.workingDirectory = dir.path();
@@ -93,7 +94,8 @@ TEST(ProcessTest, ArgumentsArriveWholeAndEnvironmentAndFolderApply) {
   argv[2] = "for a in \"$@\"; do printf '[%s]' \"$a\"; done > words";
   ASSERT_EQ(Start(argv, options, p), win32::kErrorSuccess);
   p.wait();
-  EXPECT_EQ(ReadFile(dir / "words"), "[two words][with \"quotes\" and 'single'][$(touch pwned)][;][]");
+  EXPECT_EQ(ReadFile(dir / "words"),
+            "[two words][with \"quotes\" and 'single'][$(touch pwned)][;][]");
 }
 
 TEST(ProcessTest, StillActiveUntilEndedAndTerminateSetsTheCode) {
@@ -126,7 +128,8 @@ TEST(ProcessTest, SuspendedProgramRunsOnlyWhenResumed) {
   // A suspended program that is dropped never runs.
   {
     Process dropped;
-    ASSERT_EQ(Start({"/bin/sh", "-c", "echo > " + marker + "2"}, options, dropped), win32::kErrorSuccess);
+    ASSERT_EQ(Start({"/bin/sh", "-c", "echo > " + marker + "2"}, options, dropped),
+              win32::kErrorSuccess);
   }
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(std::filesystem::exists(marker + "2"));
@@ -137,10 +140,11 @@ TEST(ProcessTest, OnlyTheStandardDescriptorsReachTheProgram) {
   int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
   ASSERT_GE(leaked, 3);
   Process p;
-  ASSERT_EQ(Start({"/bin/sh", "-c", "ls /proc/$$/fd > " + (dir / "fds").string() + "; echo >> " +
-                                        (dir / "fds").string()},
-                  {}, p),
-            win32::kErrorSuccess);
+  ASSERT_EQ(
+      Start({"/bin/sh", "-c",
+             "ls /proc/$$/fd > " + (dir / "fds").string() + "; echo >> " + (dir / "fds").string()},
+            {}, p),
+      win32::kErrorSuccess);
   p.wait();
   close(leaked);
   std::string fds = ReadFile(dir / "fds");
@@ -153,8 +157,10 @@ TEST(ProcessTest, DetachedProgramIsNotOurChildAndRunsInItsOwnSession) {
   options.newSession = true;
   pid_t pid = 0;
   auto file = (dir / "ids").string();
-  ASSERT_EQ(StartDetached({"/bin/sh", "-c", "echo $$ $(ps -o sid= -p $$) > " + file + "; sleep 0.2"}, options, &pid),
-            win32::kErrorSuccess);
+  ASSERT_EQ(
+      StartDetached({"/bin/sh", "-c", "echo $$ $(ps -o sid= -p $$) > " + file + "; sleep 0.2"},
+                    options, &pid),
+      win32::kErrorSuccess);
   std::string ids = AwaitFile(dir / "ids");
   EXPECT_EQ(ids, std::to_string(pid) + " " + std::to_string(pid) + "\n");
   int status = 0;

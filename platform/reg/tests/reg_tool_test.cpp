@@ -10,12 +10,13 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using cvd::testing::ProgramResult;
 using cvd::testing::TempDir;
+using ::testing::HasSubstr;
 
 constexpr const char* kKey = "HKLM\\SOFTWARE\\Halcyra\\Marlowen\\Manager";
-constexpr const char* kNotFound = "ERROR: The system was unable to find the specified registry key or value.\n";
+constexpr const char* kNotFound =
+    "ERROR: The system was unable to find the specified registry key or value.\n";
 
 class RegTool : public ::testing::Test {
  protected:
@@ -51,15 +52,18 @@ TEST_F(RegTool, SetsAndReadsBackEveryType) {
     ExpectOk({"add", kKey, "/v", "Setting", "/t", c.type, "/d", c.data});
     ProgramResult r = Reg({"query", kKey, "/v", "Setting"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halcyra\\Marlowen\\Manager\n    Setting    ") +
-                         c.type + "    " + c.shown + "\n\n");
+    EXPECT_EQ(
+        r.out,
+        std::string("\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halcyra\\Marlowen\\Manager\n    Setting    ") +
+            c.type + "    " + c.shown + "\n\n");
   }
   // The values land in the store where the library reads them.
   auto registry = cvd::reg::Registry::Open(root.path());
   cvd::reg::Key key;
   cvd::reg::Value value;
   ASSERT_EQ(registry.openKey(cvd::reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
-                             cvd::reg::access::kRead, key), 0);
+                             cvd::reg::access::kRead, key),
+            0);
   ASSERT_EQ(key.query("Setting", value), 0);
   EXPECT_EQ(value, cvd::reg::Value::Binary({0x00, 0xff, 0x10, 0xab}));
 }
@@ -114,7 +118,8 @@ TEST_F(RegTool, DeletesAKeyWithSubkeysOnlyWhenAskedToRecurse) {
 }
 
 TEST_F(RegTool, DeletesOneValueOrAllValuesOfAKey) {
-  for (const char* name : {"A", "B", "C"}) ExpectOk({"add", kKey, "/v", name, "/t", "REG_DWORD", "/d", "1"});
+  for (const char* name : {"A", "B", "C"})
+    ExpectOk({"add", kKey, "/v", name, "/t", "REG_DWORD", "/d", "1"});
   ExpectOk({"add", std::string(kKey) + "\\Sub"});
   ExpectOk({"delete", kKey, "/v", "B"});
   EXPECT_EQ(Reg({"query", kKey, "/v", "B"}).err, kNotFound);
@@ -127,9 +132,12 @@ TEST_F(RegTool, DeletesOneValueOrAllValuesOfAKey) {
 
 TEST_F(RegTool, QueriesATreeAndExportsIt) {
   ExpectOk({"add", "HKCU\\Software\\Kestrion", "/v", "Name", "/d", "say \"hi\" C:\\x"});
-  ExpectOk({"add", "HKCU\\Software\\Kestrion\\Window", "/v", "Left", "/t", "REG_DWORD", "/d", "255"});
-  ExpectOk({"add", "HKCU\\Software\\Kestrion\\Window", "/v", "Raw", "/t", "REG_BINARY", "/d", "0102"});
-  ExpectOk({"add", "HKCU\\Software\\Kestrion\\Window", "/v", "List", "/t", "REG_MULTI_SZ", "/d", "a\\0b"});
+  ExpectOk(
+      {"add", "HKCU\\Software\\Kestrion\\Window", "/v", "Left", "/t", "REG_DWORD", "/d", "255"});
+  ExpectOk(
+      {"add", "HKCU\\Software\\Kestrion\\Window", "/v", "Raw", "/t", "REG_BINARY", "/d", "0102"});
+  ExpectOk({"add", "HKCU\\Software\\Kestrion\\Window", "/v", "List", "/t", "REG_MULTI_SZ", "/d",
+            "a\\0b"});
 
   ProgramResult tree = Reg({"query", "HKCU\\Software", "/s"});
   EXPECT_EQ(tree.out,
@@ -155,9 +163,12 @@ TEST_F(RegTool, QueriesATreeAndExportsIt) {
 }
 
 TEST_F(RegTool, ReportsBadCommandsAndADamagedStore) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"query"}, {"frobnicate", kKey}, {"query", kKey, "/x"}, {"add", kKey, "/t", "REG_SZ"},
-           {"export", kKey}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {"query"},
+                                                                {"frobnicate", kKey},
+                                                                {"query", kKey, "/x"},
+                                                                {"add", kKey, "/t", "REG_SZ"},
+                                                                {"export", kKey}}) {
     ProgramResult r = Reg(args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("Invalid syntax"));

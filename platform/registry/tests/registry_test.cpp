@@ -14,8 +14,8 @@ namespace {
 
 using namespace cvd::reg;
 using namespace cvd::win32;
-using ::testing::ElementsAre;
 using cvd::testing::TempDir;
+using ::testing::ElementsAre;
 
 constexpr const char* kManager = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
 
@@ -81,10 +81,12 @@ TEST_F(RegistryTest, EveryValueTypeReadsBackThroughAnotherConnection) {
 TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndKeepTheirOrder) {
   bool created = false;
   Key key;
-  ASSERT_EQ(registry.createKey(Hive::LocalMachine, "Software\\Halcyra\\Corvida", access::kAllAccess, key, &created),
+  ASSERT_EQ(registry.createKey(Hive::LocalMachine, "Software\\Halcyra\\Corvida", access::kAllAccess,
+                               key, &created),
             kErrorSuccess);
   EXPECT_TRUE(created);
-  ASSERT_EQ(registry.createKey(Hive::LocalMachine, "SOFTWARE\\HALCYRA\\corvida", access::kAllAccess, key, &created),
+  ASSERT_EQ(registry.createKey(Hive::LocalMachine, "SOFTWARE\\HALCYRA\\corvida", access::kAllAccess,
+                               key, &created),
             kErrorSuccess);
   EXPECT_FALSE(created);
 
@@ -98,9 +100,11 @@ TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndKeepTheirOrder) {
   EXPECT_EQ(values[0].value.text(), "3.1");
   EXPECT_EQ(values[1].name, "DBPath");
 
-  for (const char* name : {"zeta", "Alpha", "beta"}) Create(std::string("Software\\Halcyra\\") + name);
+  for (const char* name : {"zeta", "Alpha", "beta"})
+    Create(std::string("Software\\Halcyra\\") + name);
   Key parent;
-  ASSERT_EQ(registry.openKey(Hive::LocalMachine, "software\\halcyra\\", access::kRead, parent), kErrorSuccess);
+  ASSERT_EQ(registry.openKey(Hive::LocalMachine, "software\\halcyra\\", access::kRead, parent),
+            kErrorSuccess);
   std::vector<std::string> names;
   ASSERT_EQ(parent.subkeys(names), kErrorSuccess);
   EXPECT_THAT(names, ElementsAre("Alpha", "beta", "Corvida", "zeta"));
@@ -111,7 +115,8 @@ TEST_F(RegistryTest, MissingKeysValuesAndBadNamesGiveClearResults) {
   Key key = Create(kManager);
   Key missing;
   Value value;
-  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Nobody", access::kRead, missing), kErrorFileNotFound);
+  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Nobody", access::kRead, missing),
+            kErrorFileNotFound);
   EXPECT_FALSE(missing.isOpen());
   EXPECT_EQ(key.query("NoSuchValue", value), kErrorFileNotFound);
   EXPECT_EQ(key.deleteValue("NoSuchValue"), kErrorFileNotFound);
@@ -127,16 +132,22 @@ TEST_F(RegistryTest, MissingKeysValuesAndBadNamesGiveClearResults) {
       {std::string(256, 'k'), kErrorInvalidParameter},
       {std::string("a\0b", 3), kErrorInvalidParameter},
   };
-  for (const auto& c : paths) EXPECT_EQ(registry.createKey(Hive::LocalMachine, c.path, access::kAllAccess, missing), c.result);
-  EXPECT_EQ(registry.createKey(Hive::LocalMachine, std::string(255, 'k'), access::kAllAccess, missing), kErrorSuccess);
-  EXPECT_EQ(key.set(std::string(kMaxValueNameLength + 1, 'v'), Value::Dword(1)), kErrorInvalidParameter);
+  for (const auto& c : paths)
+    EXPECT_EQ(registry.createKey(Hive::LocalMachine, c.path, access::kAllAccess, missing),
+              c.result);
+  EXPECT_EQ(
+      registry.createKey(Hive::LocalMachine, std::string(255, 'k'), access::kAllAccess, missing),
+      kErrorSuccess);
+  EXPECT_EQ(key.set(std::string(kMaxValueNameLength + 1, 'v'), Value::Dword(1)),
+            kErrorInvalidParameter);
 }
 
 TEST_F(RegistryTest, HandlesOnlyDoWhatTheirAccessAllows) {
   Create(kManager).set("MaxViewTraps", Value::Dword(1000));
   Key reader, writer;
   ASSERT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kRead, reader), kErrorSuccess);
-  ASSERT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kSetValue, writer), kErrorSuccess);
+  ASSERT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kSetValue, writer),
+            kErrorSuccess);
   Value value;
   std::vector<std::string> names;
   EXPECT_EQ(reader.set("MaxViewTraps", Value::Dword(5)), kErrorAccessDenied);
@@ -150,8 +161,8 @@ TEST_F(RegistryTest, HandlesOnlyDoWhatTheirAccessAllows) {
 
 TEST_F(RegistryTest, QueryRefusesAValueLargerThanTheCallersBuffer) {
   Key key = Create(kManager);
-  key.set("Fits", Value::String(std::string(1023, 'x')));       // 1024 bytes with its NUL
-  key.set("TooLong", Value::String(std::string(1024, 'x')));    // 1025 bytes
+  key.set("Fits", Value::String(std::string(1023, 'x')));     // 1024 bytes with its NUL
+  key.set("TooLong", Value::String(std::string(1024, 'x')));  // 1025 bytes
   Value value;
   EXPECT_EQ(key.query("Fits", value, 1024), kErrorSuccess);
   EXPECT_EQ(value.data.size(), 1024u);
@@ -171,11 +182,13 @@ TEST_F(RegistryTest, KeyWithSubkeysIsDeletedOnlyRecursively) {
 
   EXPECT_EQ(registry.deleteKey(Hive::LocalMachine, "SOFTWARE\\Halcyra", true), kErrorSuccess);
   Key gone;
-  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", access::kRead, gone), kErrorFileNotFound);
+  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", access::kRead, gone),
+            kErrorFileNotFound);
   // A handle to a deleted key says so, and writing through it does not bring the key back.
   EXPECT_EQ(manager.query("KxVersion", value), kErrorKeyDeleted);
   EXPECT_EQ(manager.set("KxVersion", Value::String("4")), kErrorKeyDeleted);
-  EXPECT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kRead, gone), kErrorFileNotFound);
+  EXPECT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kRead, gone),
+            kErrorFileNotFound);
   // A key made again under the same name starts empty.
   Key again = Create(kManager);
   EXPECT_EQ(again.query("KxVersion", value), kErrorFileNotFound);
@@ -192,10 +205,13 @@ TEST_F(RegistryTest, CurrentUserIsPerUserAndLocalMachineIsShared) {
 
   Registry bob = Registry::Open(root.path(), "bob");
   Key key;
-  EXPECT_EQ(bob.openKey(Hive::CurrentUser, "Software\\Kestrion", access::kRead, key), kErrorFileNotFound);
+  EXPECT_EQ(bob.openKey(Hive::CurrentUser, "Software\\Kestrion", access::kRead, key),
+            kErrorFileNotFound);
   EXPECT_EQ(bob.openKey(Hive::CurrentUser, "", access::kRead, key), kErrorSuccess);
-  EXPECT_EQ(bob.openKey(Hive::LocalMachine, "SOFTWARE\\Halcyra", access::kRead, key), kErrorSuccess);
-  EXPECT_EQ(registry.openKey(Hive::CurrentUser, "Software\\Kestrion", access::kRead, key), kErrorSuccess);
+  EXPECT_EQ(bob.openKey(Hive::LocalMachine, "SOFTWARE\\Halcyra", access::kRead, key),
+            kErrorSuccess);
+  EXPECT_EQ(registry.openKey(Hive::CurrentUser, "Software\\Kestrion", access::kRead, key),
+            kErrorSuccess);
   EXPECT_EQ(key.name(), "HKEY_CURRENT_USER\\Software\\Kestrion");
 }
 
@@ -212,7 +228,8 @@ TEST_F(RegistryTest, UpdateKeepsChangesOnlyWhenTheBodySucceeds) {
   key.query("RefCount", value);
   EXPECT_EQ(value.dword(), 1u);
   Key partial;
-  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Partial", access::kRead, partial), kErrorFileNotFound);
+  EXPECT_EQ(registry.openKey(Hive::LocalMachine, "SOFTWARE\\Partial", access::kRead, partial),
+            kErrorFileNotFound);
 
   EXPECT_EQ(registry.update([&] { return key.set("RefCount", Value::Dword(3)); }), kErrorSuccess);
   key.query("RefCount", value);
@@ -292,13 +309,17 @@ TEST_P(DamagedStoreTest, IsReportedAndLeftForInspection) {
       Registry healthy = Registry::Open(root.path(), "alice");
       Key key;
       healthy.createKey(Hive::LocalMachine, kManager, access::kAllAccess, key);
-      for (int i = 0; i < 200; ++i) key.set("Value" + std::to_string(i), Value::String(std::string(100, 'v')));
+      for (int i = 0; i < 200; ++i)
+        key.set("Value" + std::to_string(i), Value::String(std::string(100, 'v')));
     }
     if (setup == "foreign") {
       std::filesystem::remove(file);
       std::filesystem::remove(root / "registry.db-wal");
       std::filesystem::remove(root / "registry.db-shm");
-      ASSERT_EQ(std::system(("sqlite3 '" + file.string() + "' 'CREATE TABLE t(x); INSERT INTO t VALUES(1);'").c_str()), 0);
+      ASSERT_EQ(std::system(("sqlite3 '" + file.string() +
+                             "' 'CREATE TABLE t(x); INSERT INTO t VALUES(1);'")
+                                .c_str()),
+                0);
     } else {
       std::fstream damage(file, std::ios::binary | std::ios::in | std::ios::out);
       damage.seekp(4096 + 0);
@@ -312,12 +333,14 @@ TEST_P(DamagedStoreTest, IsReportedAndLeftForInspection) {
   EXPECT_THAT(registry.statusText(), ::testing::HasSubstr(file.string()));
   Key key;
   EXPECT_EQ(registry.openKey(Hive::LocalMachine, kManager, access::kRead, key), kErrorBadDb);
-  EXPECT_EQ(registry.createKey(Hive::LocalMachine, "SOFTWARE\\New", access::kAllAccess, key), kErrorBadDb);
+  EXPECT_EQ(registry.createKey(Hive::LocalMachine, "SOFTWARE\\New", access::kAllAccess, key),
+            kErrorBadDb);
   EXPECT_EQ(registry.deleteKey(Hive::LocalMachine, "SOFTWARE", true), kErrorBadDb);
   EXPECT_EQ(ReadBytes(file), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DamagedStoreTest, ::testing::Values("garbage", "damaged-page", "foreign"));
+INSTANTIATE_TEST_SUITE_P(Stores, DamagedStoreTest,
+                         ::testing::Values("garbage", "damaged-page", "foreign"));
 
 TEST(RegistryMachine, UsesTheFolderNamedByCvdRoot) {
   TempDir root;

@@ -30,7 +30,9 @@ class ServiceTest : public ::testing::Test {
     // Short time-outs, so the cases about services that do not answer end soon.
     reg::Registry registry = reg::Registry::Open(root_.path());
     reg::Key control;
-    ASSERT_EQ(registry.createKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control), 0);
+    ASSERT_EQ(
+        registry.createKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control),
+        0);
     ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(5000)), 0);
     std::filesystem::create_directories(work_);
     manager_ = OpenSCManager(kManagerAllAccess);
@@ -79,27 +81,48 @@ TEST_F(ServiceTest, TransitionTable) {
     long error;
     std::uint32_t stateAfter;
   } steps[] = {
-      {"create", [&] { service = create("Kx Receiver", "run"); return bool(service); }, true, 0, kStopped},
-      {"create again", [&] { return bool(create("Kx Receiver", "run")); }, false, win32::kErrorServiceExists, kStopped},
+      {"create",
+       [&] {
+         service = create("Kx Receiver", "run");
+         return bool(service);
+       },
+       true, 0, kStopped},
+      {"create again", [&] { return bool(create("Kx Receiver", "run")); }, false,
+       win32::kErrorServiceExists, kStopped},
       {"stop before start", [&] { return ControlService(service, kControlStop, status); }, false,
        win32::kErrorServiceNotActive, kStopped},
-      {"start", [&] { return StartService(service, {"a b", "c\"d"}); }, true, 0, kRunning},
-      {"start again", [&] { return StartService(service); }, false, win32::kErrorServiceAlreadyRunning, kRunning},
-      {"interrogate", [&] { return ControlService(service, kControlInterrogate, status); }, true, 0, kRunning},
-      {"pause (not accepted)", [&] { return ControlService(service, kControlPause, status); }, false,
-       win32::kErrorServiceCannotAcceptCtrl, kRunning},
+      {"start",
+       [&] {
+         return StartService(service, {"a b", "c\"d"});
+       },
+       true, 0, kRunning},
+      {"start again", [&] { return StartService(service); }, false,
+       win32::kErrorServiceAlreadyRunning, kRunning},
+      {"interrogate", [&] { return ControlService(service, kControlInterrogate, status); }, true, 0,
+       kRunning},
+      {"pause (not accepted)", [&] { return ControlService(service, kControlPause, status); },
+       false, win32::kErrorServiceCannotAcceptCtrl, kRunning},
       {"unknown control", [&] { return ControlService(service, 77, status); }, false,
        win32::kErrorInvalidServiceControl, kRunning},
-      {"stop", [&] { return ControlService(service, kControlStop, status) && WaitForServiceState(service, kStopped, 10s, status); },
+      {"stop",
+       [&] {
+         return ControlService(service, kControlStop, status) &&
+                WaitForServiceState(service, kStopped, 10s, status);
+       },
        true, 0, kStopped},
       {"stop again", [&] { return ControlService(service, kControlStop, status); }, false,
        win32::kErrorServiceNotActive, kStopped},
       {"start after stop", [&] { return StartService(service); }, true, 0, kRunning},
       {"delete while running", [&] { return DeleteService(service); }, true, 0, kRunning},
-      {"delete again", [&] { return DeleteService(service); }, false, win32::kErrorServiceMarkedForDelete, kRunning},
+      {"delete again", [&] { return DeleteService(service); }, false,
+       win32::kErrorServiceMarkedForDelete, kRunning},
       {"create while marked", [&] { return bool(create("Kx Receiver", "run")); }, false,
        win32::kErrorServiceMarkedForDelete, kRunning},
-      {"stop marked", [&] { return ControlService(service, kControlStop, status) && WaitForServiceState(service, kStopped, 10s, status); },
+      {"stop marked",
+       [&] {
+         return ControlService(service, kControlStop, status) &&
+                WaitForServiceState(service, kStopped, 10s, status);
+       },
        true, 0, kStopped},
   };
   for (const auto& step : steps) {
@@ -119,7 +142,8 @@ TEST_F(ServiceTest, TransitionTable) {
       EXPECT_EQ(status.win32ExitCode, 0u);
     }
     if (std::string(step.what) == "start") {
-      for (int i = 0; i < 500 && !std::filesystem::exists(work_ / "args"); ++i) std::this_thread::sleep_for(10ms);
+      for (int i = 0; i < 500 && !std::filesystem::exists(work_ / "args"); ++i)
+        std::this_thread::sleep_for(10ms);
       EXPECT_EQ(ReadFile(work_ / "args"), "Kx Receiver\na b\nc\"d\n");
       EXPECT_EQ(status.controlsAccepted, kAcceptStop);
     }
@@ -129,7 +153,8 @@ TEST_F(ServiceTest, TransitionTable) {
   EXPECT_EQ(win32::GetLastError(), win32::kErrorServiceDoesNotExist);
   reg::Key key;
   EXPECT_EQ(reg::Registry::Open(root_.path())
-                .openKey(reg::Hive::LocalMachine, std::string(kServicesKey) + "\\Kx Receiver", reg::access::kRead, key),
+                .openKey(reg::Hive::LocalMachine, std::string(kServicesKey) + "\\Kx Receiver",
+                         reg::access::kRead, key),
             win32::kErrorFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(root_ / "services" / "Kx Receiver"));
   // And the name can be used again.
@@ -174,7 +199,8 @@ TEST_F(ServiceTest, StartFailuresGiveTheirErrorWithoutHanging) {
     std::string imagePath;
     long error;
   } cases[] = {
-      {"missing image", "\"" + (root_ / "no such program").string() + "\" run x", win32::kErrorFileNotFound},
+      {"missing image", "\"" + (root_ / "no such program").string() + "\" run x",
+       win32::kErrorFileNotFound},
       {"image is a folder", root_.path().string(), win32::kErrorAccessDenied},
       {"exits before connecting", imagePath("exit-early"), win32::kErrorProcessAborted},
       {"never connects", imagePath("never-connect"), win32::kErrorServiceRequestTimeout},
@@ -215,7 +241,9 @@ TEST_F(ServiceTest, ControlWhoseHandlerNeverReturnsTimesOut) {
   ServiceStatus status;
   ASSERT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
   reg::Key control;
-  ASSERT_EQ(reg::Registry::Open(root_.path()).openKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control), 0);
+  ASSERT_EQ(reg::Registry::Open(root_.path())
+                .openKey(reg::Hive::LocalMachine, kControlKey, reg::access::kAllAccess, control),
+            0);
   ASSERT_EQ(control.set(kPipeTimeoutValue, reg::Value::Dword(300)), 0);
   EXPECT_FALSE(ControlService(service, kControlStop, status));
   EXPECT_EQ(win32::GetLastError(), win32::kErrorServiceRequestTimeout);
@@ -229,7 +257,8 @@ TEST_F(ServiceTest, ConfigurationAccessRightsAndNames) {
   EXPECT_EQ(config.displayName, "Svc");
   EXPECT_EQ(config.startType, kDemandStart);
   EXPECT_EQ(config.serviceType, kWin32OwnProcess);
-  ASSERT_TRUE(ChangeServiceConfig(service, {.startType = kDisabled, .imagePath = {}, .displayName = "Shown Name"}));
+  ASSERT_TRUE(ChangeServiceConfig(
+      service, {.startType = kDisabled, .imagePath = {}, .displayName = "Shown Name"}));
   ASSERT_TRUE(QueryServiceConfig(service, config));
   EXPECT_EQ(config.displayName, "Shown Name");
   EXPECT_EQ(config.imagePath, imagePath("run"));
@@ -239,7 +268,8 @@ TEST_F(ServiceTest, ConfigurationAccessRightsAndNames) {
   // The definition is kept as Windows keeps it.
   reg::Key key;
   ASSERT_EQ(reg::Registry::Open(root_.path())
-                .openKey(reg::Hive::LocalMachine, std::string(kServicesKey) + "\\Svc", reg::access::kRead, key),
+                .openKey(reg::Hive::LocalMachine, std::string(kServicesKey) + "\\Svc",
+                         reg::access::kRead, key),
             0);
   reg::Value value;
   ASSERT_EQ(key.query("ImagePath", value), 0);
@@ -256,13 +286,16 @@ TEST_F(ServiceTest, ConfigurationAccessRightsAndNames) {
   EXPECT_FALSE(DeleteService(readOnly));
   EXPECT_EQ(win32::GetLastError(), win32::kErrorAccessDenied);
   ScHandle connectOnly = OpenSCManager(kManagerConnect);
-  EXPECT_FALSE(CreateService(connectOnly, "Other", kServiceAllAccess, ServiceConfig{.displayName = {}, .imagePath = "/bin/true"}));
+  EXPECT_FALSE(CreateService(connectOnly, "Other", kServiceAllAccess,
+                             ServiceConfig{.displayName = {}, .imagePath = "/bin/true"}));
   EXPECT_EQ(win32::GetLastError(), win32::kErrorAccessDenied);
 
   EXPECT_FALSE(OpenService(manager_, "Nope", kServiceAllAccess));
   EXPECT_EQ(win32::GetLastError(), win32::kErrorServiceDoesNotExist);
   for (const char* bad : {"", "a\\b", "../x"}) {
-    EXPECT_FALSE(CreateService(manager_, bad, kServiceAllAccess, ServiceConfig{.displayName = {}, .imagePath = "/bin/true"})) << bad;
+    EXPECT_FALSE(CreateService(manager_, bad, kServiceAllAccess,
+                               ServiceConfig{.displayName = {}, .imagePath = "/bin/true"}))
+        << bad;
     EXPECT_EQ(win32::GetLastError(), win32::kErrorInvalidName);
   }
   EXPECT_TRUE(DeleteService(service));  // stopped: removed at once

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/temp_dir.h"
 #include "platform/timezone/timezone.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -24,8 +24,10 @@ TEST_P(TimeZoneBias, IsStandardTimeOffsetInSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, TimeZoneBias,
                          ::testing::Values(ZoneCase{"UTC", 0}, ZoneCase{"EST5EDT", 18000},
-                                           ZoneCase{"America/New_York", 18000}, ZoneCase{"Europe/Berlin", -3600},
-                                           ZoneCase{"Asia/Kolkata", -19800}, ZoneCase{"Australia/Adelaide", -34200},
+                                           ZoneCase{"America/New_York", 18000},
+                                           ZoneCase{"Europe/Berlin", -3600},
+                                           ZoneCase{"Asia/Kolkata", -19800},
+                                           ZoneCase{"Australia/Adelaide", -34200},
                                            ZoneCase{"Pacific/Auckland", -43200}),
                          [](const ::testing::TestParamInfo<ZoneCase>& info) {
                            std::string name = info.param.tz;

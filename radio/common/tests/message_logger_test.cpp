@@ -96,11 +96,9 @@ TEST_F(LoggerTest, MovesTheFileAsideAfterMoreLinesThanTheLimit) {
     std::size_t inOld;  // 0: no old log
   };
   const Case cases[] = {
-      {500, 501, 501, 0},  // the limit is passed only by the next line
-      {500, 502, 1, 501},
-      {500, 1003, 1, 501},  // a second move replaces the first old log
-      {0, 1, 1, 0},
-      {0, 5, 1, 1},         // limit 0: one line at a time
+      {500, 501, 501, 0},                       // the limit is passed only by the next line
+      {500, 502, 1, 501}, {500, 1003, 1, 501},  // a second move replaces the first old log
+      {0, 1, 1, 0},       {0, 5, 1, 1},         // limit 0: one line at a time
       {3, 9, 1, 4},
   };
   for (const Case& c : cases) {
@@ -119,7 +117,8 @@ TEST_F(LoggerTest, MovesTheFileAsideAfterMoreLinesThanTheLimit) {
       const auto oldLines = Lines(old);
       ASSERT_EQ(oldLines.size(), c.inOld) << label;
       EXPECT_NE(oldLines.back().find("message " + std::to_string(c.messages - 1)),
-                std::string::npos) << label;
+                std::string::npos)
+          << label;
     }
   }
   EXPECT_EQ(Read(errors_), "");
@@ -133,8 +132,8 @@ TEST_F(LoggerTest, ReportsAMoveOrAnOpenThatFails) {
   logger_->Log(2, "first");
   logger_->Log(2, "second");
   EXPECT_EQ(Lines(logPath()).size(), 2u);
-  EXPECT_EQ(Read(errors_), "ERROR: Can't move '" + logPath().string() + "' to '" +
-                               oldPath().string() + "'.\n");
+  EXPECT_EQ(Read(errors_),
+            "ERROR: Can't move '" + logPath().string() + "' to '" + oldPath().string() + "'.\n");
 
   // A log in a folder that does not exist: the console still gets the message.
   std::FILE* errors = std::tmpfile();

@@ -28,7 +28,7 @@ PropertiesFile LoadText(const cvd::testing::TempDir& dir, const std::string& tex
 
 struct LineCase {
   const char* line;
-  const char* key;    // nullptr: the line yields no entry
+  const char* key;  // nullptr: the line yields no entry
   const char* value;
 };
 
@@ -95,9 +95,14 @@ TEST(PropertiesFile, MissingFileThrowsTheProgramsMessage) {
 }
 
 TEST(CNumbers, ReadLikeAtoiAndAtof) {
-  const std::pair<const char*, int> integers[] = {
-      {"10", 10}, {"  42xyz", 42}, {"-7", -7}, {"+3", 3}, {"", 0}, {"abc", 0},
-      {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  const std::pair<const char*, int> integers[] = {{"10", 10},
+                                                  {"  42xyz", 42},
+                                                  {"-7", -7},
+                                                  {"+3", 3},
+                                                  {"", 0},
+                                                  {"abc", 0},
+                                                  {"99999999999", 2147483647},
+                                                  {"-99999999999", -2147483647 - 1}};
   for (const auto& [text, expected] : integers) EXPECT_EQ(AtoiText(text), expected) << text;
   EXPECT_DOUBLE_EQ(AtofText("-61.5"), -61.5);
   EXPECT_DOUBLE_EQ(AtofText(" 12dB"), 12.0);

@@ -77,9 +77,9 @@ int RadioDatabaseTest::CountLogLines(const std::string& text) const {
 
 std::vector<std::string> RadioDatabaseTest::NetAvailRows() {
   std::vector<std::string> rows;
-  for (const db::Row& r : db().query(
-           "SELECT ObjID, ObjType, ObjName, RecType, Interval, Nodes, Availability "
-           "FROM NetAvail ORDER BY ObjType, ObjID"))
+  for (const db::Row& r :
+       db().query("SELECT ObjID, ObjType, ObjName, RecType, Interval, Nodes, Availability "
+                  "FROM NetAvail ORDER BY ObjType, ObjID"))
     rows.push_back(r.text(0) + " " + r.text(1) + " " + r.text(2) + " " + r.text(3) + " " +
                    r.text(4) + " " + r.text(5) + " " + Decimals(r.real(6), 3));
   return rows;

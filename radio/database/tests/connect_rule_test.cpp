@@ -19,8 +19,8 @@ TEST(ConnectRule, ChoosesTheDataSourceFromTheSetting) {
       {"jdbc:sqlserver://db1:1433;databaseName=ZIRez", "ZIRez", true},
       {"jdbc:odbc:ZIRez", "ZIRez", false},
       {"sqlserver:x=Other", "x=Other", false},  // "sqlserver" at the start does not count
-      {"a=b:c", "c", false},                  // '=' without "sqlserver": the colon rule
-      {":ZIRez", ":ZIRez", false},            // a colon at the start does not count
+      {"a=b:c", "c", false},                    // '=' without "sqlserver": the colon rule
+      {":ZIRez", ":ZIRez", false},              // a colon at the start does not count
       {"", "", false},
   };
   for (const Case& c : cases) {

@@ -33,7 +33,9 @@ class OtherDatabasesTest : public RadioDatabaseTest {
 };
 
 TEST_P(OtherDatabasesTest, GatewayCommunitiesComeFromItsEquipmentRow) {
-  AddEquipment({.equipmentId = 1, .ipAddress = "127.0.0.40", .readCommunity = "gwread",
+  AddEquipment({.equipmentId = 1,
+                .ipAddress = "127.0.0.40",
+                .readCommunity = "gwread",
                 .writeCommunity = "gwwrite"});
   AddEquipment({.equipmentId = 2, .ipAddress = "127.0.0.41", .readCommunity = "gwread2"});
   CDbBrivoltPDC database(log());
@@ -103,7 +105,8 @@ TEST_P(OtherDatabasesTest, MaintenanceConnectionRunsStatementsAndReconnects) {
   EXPECT_FALSE(database.IsConnected());
   // The next statement connects again.
   EXPECT_EQ(database.ExecSQL("DELETE FROM Equipment WHERE IPAddress = ?", {"127.0.0.40"}, error),
-            kCmdDbSuccess) << error;
+            kCmdDbSuccess)
+      << error;
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Equipment")->int32(0), 0);
 }
 

@@ -28,15 +28,30 @@ class ZarnDatabaseTest : public RadioDatabaseTest {
 };
 
 TEST_P(ZarnDatabaseTest, SelectsTheRadiosOfEachPoll) {
-  AddEquipment({.equipmentId = 1, .ipAddress = "127.0.0.11", .category = 2, .role = 5,
-                .operatingState = "Alive", .readCommunity = "private", .writeCommunity = "w",
-                .performancePoll = true, .alarmState = 4, .rssi = -61.5f});
-  AddEquipment({.equipmentId = 2, .ipAddress = "127.0.0.21", .category = 2, .role = 1,
-                .partnerId = "127.0.0.11", .administrativeState = "InService"});
-  AddEquipment({.equipmentId = 3, .ipAddress = "127.0.0.22", .category = 2, .role = 2,
-                .administrativeState = "NotInService", .performancePoll = true});
-  AddEquipment({.equipmentId = 4, .ipAddress = "127.0.0.31", .category = 1,
+  AddEquipment({.equipmentId = 1,
+                .ipAddress = "127.0.0.11",
+                .category = 2,
+                .role = 5,
+                .operatingState = "Alive",
+                .readCommunity = "private",
+                .writeCommunity = "w",
+                .performancePoll = true,
+                .alarmState = 4,
+                .rssi = -61.5f});
+  AddEquipment({.equipmentId = 2,
+                .ipAddress = "127.0.0.21",
+                .category = 2,
+                .role = 1,
+                .partnerId = "127.0.0.11",
+                .administrativeState = "InService"});
+  AddEquipment({.equipmentId = 3,
+                .ipAddress = "127.0.0.22",
+                .category = 2,
+                .role = 2,
+                .administrativeState = "NotInService",
                 .performancePoll = true});
+  AddEquipment(
+      {.equipmentId = 4, .ipAddress = "127.0.0.31", .category = 1, .performancePoll = true});
   AddEquipment({.equipmentId = 5, .ipAddress = "127.0.0.32", .category = 1});
 
   CZarnDatabase database(log());
@@ -82,11 +97,22 @@ TEST_P(ZarnDatabaseTest, StoresSamplesInLocalTimeAndTheLatestRssi) {
   Connect(database);
   const std::time_t saturdayNight = 1720310399;  // 2024-07-06 23:59:59 UTC
 
-  std::vector<AvailRecord> avail = {
-      {.objId = 3, .objType = 'E', .objName = "127.0.0.21", .beginTime = saturdayNight,
-       .endTime = saturdayNight, .interval = 10, .nodes = 1, .availability = 1.0f},
-      {.objId = 0, .objType = 'N', .objName = "Ostrel Network", .beginTime = saturdayNight,
-       .endTime = saturdayNight, .interval = 10, .nodes = 3, .availability = 2.0f / 3}};
+  std::vector<AvailRecord> avail = {{.objId = 3,
+                                     .objType = 'E',
+                                     .objName = "127.0.0.21",
+                                     .beginTime = saturdayNight,
+                                     .endTime = saturdayNight,
+                                     .interval = 10,
+                                     .nodes = 1,
+                                     .availability = 1.0f},
+                                    {.objId = 0,
+                                     .objType = 'N',
+                                     .objName = "Ostrel Network",
+                                     .beginTime = saturdayNight,
+                                     .endTime = saturdayNight,
+                                     .interval = 10,
+                                     .nodes = 3,
+                                     .availability = 2.0f / 3}};
   std::string error;
   ASSERT_EQ(database.addNetAvailData(avail, error), kDbSuccess) << error;
   EXPECT_EQ(NetAvailRows(), (std::vector<std::string>{"3 E 127.0.0.21 R 10 1 1.000",
@@ -95,11 +121,19 @@ TEST_P(ZarnDatabaseTest, StoresSamplesInLocalTimeAndTheLatestRssi) {
   EXPECT_EQ(times.at(0).text(0).substr(0, 19), "2024-07-06 23:59:59");
   EXPECT_EQ(times.at(0).text(1).substr(0, 19), "2024-07-06 23:59:59");
 
-  PerfSample measured{.ipAddress = "127.0.0.31", .collectionTime = saturdayNight,
-                      .dayOfWeek = 7, .hour = 23, .interval = 600, .rssi = -61.5f,
-                      .snr = 20, .temperature = 41};
-  PerfSample silent{.ipAddress = "127.0.0.32", .collectionTime = saturdayNight,
-                    .dayOfWeek = 7, .hour = 23, .interval = 600};
+  PerfSample measured{.ipAddress = "127.0.0.31",
+                      .collectionTime = saturdayNight,
+                      .dayOfWeek = 7,
+                      .hour = 23,
+                      .interval = 600,
+                      .rssi = -61.5f,
+                      .snr = 20,
+                      .temperature = 41};
+  PerfSample silent{.ipAddress = "127.0.0.32",
+                    .collectionTime = saturdayNight,
+                    .dayOfWeek = 7,
+                    .hour = 23,
+                    .interval = 600};
   ASSERT_EQ(database.AddPerfStatsData({measured, silent}, error), kDbSuccess) << error;
   EXPECT_EQ(PerfStatsRows(),
             (std::vector<std::string>{
@@ -128,8 +162,7 @@ TEST_P(ZarnDatabaseTest, AFailedStoreKeepsEarlierRowsAndTheNextCallReconnects) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(database.IsConnected());
   EXPECT_EQ(PerfStatsRows().size(), 1u);
-  EXPECT_EQ(CountLogLines("ERROR: CDBException in CZarnDatabase::ExecSQL(): ODBC RETCODE = -1"),
-            1);
+  EXPECT_EQ(CountLogLines("ERROR: CDBException in CZarnDatabase::ExecSQL(): ODBC RETCODE = -1"), 1);
   EXPECT_EQ(CountLogLines("State:"), 1);
 
   // A missing table while storing availability rows.
@@ -175,8 +208,7 @@ TEST_P(ZarnDatabaseTest, ConnectFailuresAreReportedWithoutTheLogin) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error.find("s3cret"), std::string::npos);
   EXPECT_FALSE(database.IsConnected());
-  EXPECT_EQ(CountLogLines("ERROR: CDBException in CZarnDatabase::Connect(): ODBC RETCODE = -1"),
-            1);
+  EXPECT_EQ(CountLogLines("ERROR: CDBException in CZarnDatabase::Connect(): ODBC RETCODE = -1"), 1);
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
   // Nothing to reconnect to: every operation fails the same way.
   CRSEquipment* records = nullptr;

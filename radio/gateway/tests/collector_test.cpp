@@ -34,8 +34,8 @@ class CollectorTest : public GatewayTest {
 
   // "AlarmState RSSI" of the Equipment row of that address.
   std::string UnitState(const std::string& address) {
-    auto row = db().queryOne("SELECT AlarmState, RSSI FROM Equipment WHERE IPAddress = ?",
-                             {address});
+    auto row =
+        db().queryOne("SELECT AlarmState, RSSI FROM Equipment WHERE IPAddress = ?", {address});
     char text[64];
     std::snprintf(text, sizeof text, "%d %.1f", row->int32(0), row->real(1));
     return text;
@@ -57,13 +57,24 @@ TEST_P(CollectorTest, OnlyTheEnabledNetworkIsStoredScaledAndThenCleared) {
   RadioAgent& gateway = StartGateway(
       ConfigRow(1, 900, 0) + ConfigRow(2, 300, 1) + ConfigRow(3, 900, 2) + DiagRecord(1, 1, 1) +
       DiagRecord(2, 1, 1,
-                 {.alarm = 2, .rssi = 200, .snr = 30, .supplyV = 12000, .regV = 0,
-                  .temperature = 41, .txPower = 27, .analogIn = 255}) +
+                 {.alarm = 2,
+                  .rssi = 200,
+                  .snr = 30,
+                  .supplyV = 12000,
+                  .regV = 0,
+                  .temperature = 41,
+                  .txPower = 27,
+                  .analogIn = 255}) +
       DiagRecord(2, 2, 1, {.alarm = 0, .rssi = 100, .snr = 0, .supplyV = 0, .regV = 5000}) +
       DiagRecord(2, 3, 1,
-                 {.alarm = std::nullopt, .rssi = std::nullopt, .snr = std::nullopt,
-                  .supplyV = std::nullopt, .regV = std::nullopt, .temperature = std::nullopt,
-                  .txPower = std::nullopt, .analogIn = std::nullopt}) +
+                 {.alarm = std::nullopt,
+                  .rssi = std::nullopt,
+                  .snr = std::nullopt,
+                  .supplyV = std::nullopt,
+                  .regV = std::nullopt,
+                  .temperature = std::nullopt,
+                  .txPower = std::nullopt,
+                  .analogIn = std::nullopt}) +
       DiagRecord(3, 1, 1) + ClearsTable(1) + ClearsTable(2) + ClearsTable(3));
   AddUnit(11, "127.0.0.1:2:1");
   AddUnit(12, "127.0.0.1:2:2");
@@ -110,8 +121,8 @@ TEST_P(CollectorTest, RecordsAreStampedBackFromTheHighestRecordNumber) {
   EXPECT_EQ(Collect(), 0);
 
   std::vector<std::string> stamps;
-  for (const auto& row : db().query(
-           "SELECT IPAddress, CollectionTime, RSSI FROM PerfStats ORDER BY IPAddress, RSSI"))
+  for (const auto& row :
+       db().query("SELECT IPAddress, CollectionTime, RSSI FROM PerfStats ORDER BY IPAddress, RSSI"))
     stamps.push_back(row.text(0) + " " + row.text(1).substr(0, 19) + " " +
                      std::to_string(static_cast<int>(row.real(2))));
   // Unit 2's record 5 is the newest (23:59:59); unit 1's record 3 is two delays older,
@@ -169,8 +180,8 @@ TEST_P(CollectorTest, AStoreFailureKeepsTheNetworkOnTheGatewayAndIsTheResult) {
   EXPECT_TRUE(HoldsRecordsOf(gateway, 1));
   EXPECT_FALSE(HoldsRecordsOf(gateway, 2));
   EXPECT_EQ(gateway.SetLog(), std::vector<std::string>{clear2_});
-  EXPECT_EQ(CountLogLines("ERROR: CDBException in CDbBrivoltPDC::StorePerfData(): ODBC RETCODE = -1"),
-            1);
+  EXPECT_EQ(
+      CountLogLines("ERROR: CDBException in CDbBrivoltPDC::StorePerfData(): ODBC RETCODE = -1"), 1);
   // The failed statement dropped the connection; network 2 connected again.
   EXPECT_EQ(CountLogLines("Connected to database."), 2);
 }
@@ -178,9 +189,11 @@ TEST_P(CollectorTest, AStoreFailureKeepsTheNetworkOnTheGatewayAndIsTheResult) {
 TEST_P(CollectorTest, CommunitiesComeFromTheGatewaysEquipmentRow) {
   // Reading with the write community works; clearing with a read-only one does not, and the
   // stored records stay on the gateway.
-  RadioAgent& gateway = StartGateway(ConfigRow(1, 600, 1) + DiagRecord(1, 1, 1, {.rssi = 70}) +
-                                     ClearsTable(1));
-  AddEquipment({.equipmentId = 1, .ipAddress = kGateway, .readCommunity = "private",
+  RadioAgent& gateway =
+      StartGateway(ConfigRow(1, 600, 1) + DiagRecord(1, 1, 1, {.rssi = 70}) + ClearsTable(1));
+  AddEquipment({.equipmentId = 1,
+                .ipAddress = kGateway,
+                .readCommunity = "private",
                 .writeCommunity = "public"});
 
   EXPECT_EQ(Collect(), 0);

@@ -40,8 +40,8 @@ inline std::string DiagRecord(int network, int unit, int record, const DiagValue
   const std::string prefix = std::string(kEnterprise) + ".7.2.3." + std::to_string(network) + ".1.";
   const std::string index = "." + std::to_string(unit) + "." + std::to_string(record);
   std::string text = prefix + "1" + index + " integer " + std::to_string(record) + "\n";
-  const std::optional<int> cells[] = {v.alarm, v.rssi, v.snr, v.supplyV, v.regV,
-                                      v.temperature, v.txPower, v.analogIn};
+  const std::optional<int> cells[] = {v.alarm, v.rssi,        v.snr,     v.supplyV,
+                                      v.regV,  v.temperature, v.txPower, v.analogIn};
   for (int column = 2; column <= 9; ++column)
     if (cells[column - 2])
       text += prefix + std::to_string(column) + index + " integer " +

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "testsupport/background_program.h"
-#include "radio/gateway/tests/gateway_fixture.h"
 #include "radio/gateway/instance_lock.h"
+#include "radio/gateway/tests/gateway_fixture.h"
+#include "testsupport/background_program.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -91,12 +91,11 @@ class TrapReceiver {
     std::ofstream(dir_.path() / "snmptrapd.conf") << "disableAuthorization yes\n";
     const std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.path().string(),
                                           "PATH=/usr/bin:/bin"};
-    program_.emplace(
-        std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
-                                 (dir_.path() / "snmptrapd.conf").string(), "-n", "-On", "-m",
-                                 "", "-M", "/nonexistent", "-F",
-                                 "TRAP %s|%a|%b|%N|%w|%q|%u|%v\n", "udp:0.0.0.0:162"},
-        dir_.path() / "snmptrapd.log", &env);
+    program_.emplace(std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
+                                              (dir_.path() / "snmptrapd.conf").string(), "-n",
+                                              "-On", "-m", "", "-M", "/nonexistent", "-F",
+                                              "TRAP %s|%a|%b|%N|%w|%q|%u|%v\n", "udp:0.0.0.0:162"},
+                     dir_.path() / "snmptrapd.log", &env);
     ready_ = WaitFor([this] { return log().find("NET-SNMP version") != std::string::npos; });
   }
   bool ready() const { return ready_; }
@@ -131,8 +130,9 @@ TEST_P(BrivoltPdcRun, ASuccessfulRunSendsThePollCompleteTrapAndABadAddressDoesNo
   ASSERT_TRUE(receiver.ready()) << receiver.log();
   StartGateway(ConfigRow(1, 600, 1) + DiagRecord(1, 4, 1, {.rssi = 201}) + ClearsTable(1));
   ProgramFolder folder;
-  folder.WriteSettings("DataSource=jdbc:odbc:ZIRez\nPDCLogLevel=3\nPDCSnmpTimeout=300\n"
-                       "PDCSnmpRetries=1\n");
+  folder.WriteSettings(
+      "DataSource=jdbc:odbc:ZIRez\nPDCLogLevel=3\nPDCSnmpTimeout=300\n"
+      "PDCSnmpRetries=1\n");
 
   auto bad = folder.Run({"10.1.1"}, source().environment());
   EXPECT_EQ(bad.exitCode, 15);
@@ -150,8 +150,7 @@ TEST_P(BrivoltPdcRun, ASuccessfulRunSendsThePollCompleteTrapAndABadAddressDoesNo
   EXPECT_EQ(PerfStatsRows(),
             std::vector<std::string>{"127.0.0.1:1:4   600 -54.0 0.0 0.0 0.0 0.0 0.0 0.0"});
 
-  ASSERT_TRUE(TrapReceiver::WaitFor([&] { return !receiver.traps().empty(); }))
-      << receiver.log();
+  ASSERT_TRUE(TrapReceiver::WaitFor([&] { return !receiver.traps().empty(); })) << receiver.log();
   // Only the successful run sent one.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto traps = receiver.traps();

@@ -26,18 +26,18 @@ std::string RadioObjects() {
          ".7.2.2.1.0 integer 44\n" + E + ".5.4.1.11.0 string 2.1.0\n" + E +
          ".5.4.1.9.0 string 2.0.9\n" + E + ".5.4.1.10.0 integer 1\n" + E +
          ".5.4.1.8.0 integer 1\n" + E + ".5.3.2.0 ipaddress 0.0.0.0\n" + E +
-         ".5.3.3.0 string none\n" + E + ".5.3.5.0 integer 0\n" + E + ".5.3.6.0 integer 0\n" +
-         E + ".5.3.7.0 string x\n" + E + ".5.4.1.1.1.3.127.0.0.1.2.195.169 integer 0\n" + E +
-         ".9.1.1.1.1 integer 10\n" + E + ".9.1.1.1.2 integer 20\n" + E +
-         ".9.1.1.1.3 integer 30\n" + E + ".9.1.1.2.1 string link1\n" + E +
-         ".9.1.1.2.3 string link3\n";
+         ".5.3.3.0 string none\n" + E + ".5.3.5.0 integer 0\n" + E + ".5.3.6.0 integer 0\n" + E +
+         ".5.3.7.0 string x\n" + E + ".5.4.1.1.1.3.127.0.0.1.2.195.169 integer 0\n" + E +
+         ".9.1.1.1.1 integer 10\n" + E + ".9.1.1.1.2 integer 20\n" + E + ".9.1.1.1.3 integer 30\n" +
+         E + ".9.1.1.2.1 string link1\n" + E + ".9.1.1.2.3 string link3\n";
 }
 
 // Seven more interfaces beside lo: three veth pairs and a bridge.
 void AddInterfaces() {
   for (const char* pair : {"1", "2", "3"}) {
-    ProgramResult added = RunProgram("/usr/sbin/ip", {"link", "add", std::string("va") + pair, "type",
-                                                      "veth", "peer", "name", std::string("vb") + pair});
+    ProgramResult added =
+        RunProgram("/usr/sbin/ip", {"link", "add", std::string("va") + pair, "type", "veth", "peer",
+                                    "name", std::string("vb") + pair});
     ASSERT_EQ(added.exitCode, 0) << added.err;
   }
   ProgramResult bridge = RunProgram("/usr/sbin/ip", {"link", "add", "br0", "type", "bridge"});
@@ -53,9 +53,9 @@ ProgramResult RunChecks(const std::string& mode, const std::string& address) {
   env["LD_PRELOAD"] = JAVA_PRELOAD;
   env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1";
 #endif
-  return RunProgram(JAVA_EXECUTABLE, {"-Xcheck:jni", "-Djava.library.path=" ZARN_LIBRARY_DIR,
-                                      "-cp", ZARN_API_JAR ":" CHECK_JAR, "RadioBindingsCheck",
-                                      mode, address},
+  return RunProgram(JAVA_EXECUTABLE,
+                    {"-Xcheck:jni", "-Djava.library.path=" ZARN_LIBRARY_DIR, "-cp",
+                     ZARN_API_JAR ":" CHECK_JAR, "RadioBindingsCheck", mode, address},
                     env);
 }
 
@@ -78,8 +78,9 @@ TEST_F(JavaBindings, EveryNativeAgainstARadio) {
   RadioAgent radio(RadioObjects());
   ProgramResult run = RunChecks("radio", "127.0.0.1");
   ExpectCleanRun(run);
-  EXPECT_NE(run.out.find("\n Tftp Server Address cannot be set to NULL. Defaults to local IP address"),
-            std::string::npos);
+  EXPECT_NE(
+      run.out.find("\n Tftp Server Address cannot be set to NULL. Defaults to local IP address"),
+      std::string::npos);
   // The station is always named by the address the radio reached it at, and file names and
   // string values travel as UTF-8 bytes.
   EXPECT_EQ(radio.SetLog(), (std::vector<std::string>{

@@ -14,8 +14,12 @@ class AvailabilityPollTest : public RadioNetworkTest {
  protected:
   void Ostrel(std::int32_t id, const std::string& address, int role,
               const std::string& partner = "", const std::string& adminState = "") {
-    AddEquipment({.equipmentId = id, .ipAddress = address, .category = kCategoryOstrel,
-                  .role = role, .partnerId = partner, .administrativeState = adminState});
+    AddEquipment({.equipmentId = id,
+                  .ipAddress = address,
+                  .category = kCategoryOstrel,
+                  .role = role,
+                  .partnerId = partner,
+                  .administrativeState = adminState});
   }
   int Poll() {
     CZarnDatabase database(log());
@@ -39,8 +43,11 @@ TEST_P(AvailabilityPollTest, AnAccessPointWithTwoRemotesAndADeadOne) {
   Ostrel(13, "127.0.0.12", 5);  // no radio answers there
   Ostrel(14, "127.0.0.23", 1, "127.0.0.12");
   Ostrel(15, "127.0.0.24", 1, "127.0.0.11", "NotInService");
-  AddEquipment({.equipmentId = 16, .ipAddress = "127.0.0.31", .category = kCategoryRyndel,
-                .role = 1, .partnerId = "127.0.0.11"});
+  AddEquipment({.equipmentId = 16,
+                .ipAddress = "127.0.0.31",
+                .category = kCategoryRyndel,
+                .role = 1,
+                .partnerId = "127.0.0.11"});
 
   EXPECT_EQ(Poll(), 0);
   EXPECT_EQ(NetAvailRows(), (std::vector<std::string>{
@@ -68,9 +75,9 @@ TEST_P(AvailabilityPollTest, RemotesAreFoundFilledInAndDropped) {
   // The first access point reports a remote without a partner and one the database lacks;
   // the second reports the same remote again, later; the third answers a count that is no
   // number.
-  AddRadio("127.0.0.11", AccessPointObjects("integer 3", {{"127.0.0.21", 3},
-                                                          {"127.0.0.24", 2},
-                                                          {"127.0.0.99", 2}}));
+  AddRadio(
+      "127.0.0.11",
+      AccessPointObjects("integer 3", {{"127.0.0.21", 3}, {"127.0.0.24", 2}, {"127.0.0.99", 2}}));
   AddRadio("127.0.0.13", AccessPointObjects("integer 1", {{"127.0.0.24", 5}}));
   AddRadio("127.0.0.14", AccessPointObjects("string n/a", {{"127.0.0.26", 2}}));
   Ostrel(10, "127.0.0.11", 5);

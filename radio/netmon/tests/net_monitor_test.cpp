@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "radio/netmon/net_monitor.h"
 #include "radio/database/testing/radio_db_test.h"
+#include "radio/netmon/net_monitor.h"
+#include "radio/netmon/tests/test_clock.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "radio/netmon/tests/test_clock.h"
 
 namespace {
 

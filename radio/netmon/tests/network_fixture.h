@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "radio/netmon/tests/test_clock.h"
 #include "radio/tests/radio_agent.h"
 #include "radio/tests/radio_network_db_test.h"
 #include "testsupport/temp_dir.h"
-#include "radio/netmon/tests/test_clock.h"
 
 namespace cvd::radio::testing {
 
@@ -46,8 +46,8 @@ inline std::string AccessPointObjects(const std::string& count,
   for (std::size_t i = 0; i < remotes.size(); ++i) {
     const std::string index = std::to_string(i + 1);
     text += E + ".2.1.1.4.2.1.3.1.3." + index + " string " + remotes[i].first + "\n";
-    text += E + ".2.1.1.4.2.1.3.1.4." + index + " integer " + std::to_string(remotes[i].second) +
-            "\n";
+    text +=
+        E + ".2.1.1.4.2.1.3.1.4." + index + " integer " + std::to_string(remotes[i].second) + "\n";
   }
   return text;
 }

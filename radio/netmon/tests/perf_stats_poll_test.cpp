@@ -2,8 +2,8 @@
 // nothing was measured, and the RSSI kept in Equipment.
 #include <gtest/gtest.h>
 
-#include "radio/netmon/tests/network_fixture.h"
 #include "radio/netmon/perf_stats_collector.h"
+#include "radio/netmon/tests/network_fixture.h"
 
 namespace {
 
@@ -15,9 +15,13 @@ class PerfStatsPollTest : public RadioNetworkTest {
   void Radio(std::int32_t id, const std::string& address, int category,
              const std::string& operatingState, const std::string& community = "",
              bool performancePoll = true) {
-    AddEquipment({.equipmentId = id, .ipAddress = address, .category = category,
-                  .operatingState = operatingState, .readCommunity = community,
-                  .performancePoll = performancePoll, .rssi = 1});
+    AddEquipment({.equipmentId = id,
+                  .ipAddress = address,
+                  .category = category,
+                  .operatingState = operatingState,
+                  .readCommunity = community,
+                  .performancePoll = performancePoll,
+                  .rssi = 1});
   }
   float RssiOf(std::int32_t id) {
     return static_cast<float>(
@@ -32,10 +36,10 @@ TEST_P(PerfStatsPollTest, SamplesEveryMarkedRadioOfBothFamilies) {
   AddRadio("127.0.0.11", E + ".2.1.1.3.2.4.0 integer -70\n" + E + ".2.1.1.3.2.5.0 integer 12\n" +
                              E + ".2.1.1.2.3.1.0 integer 20\n");
   Radio(1, "127.0.0.31", kCategoryRyndel, "Alive");
-  Radio(2, "127.0.0.32", kCategoryRyndel, "alive");              // not "Alive": no request
-  Radio(3, "127.0.0.34", kCategoryRyndel, "Alive", "wrong");     // the radio ignores it
+  Radio(2, "127.0.0.32", kCategoryRyndel, "alive");           // not "Alive": no request
+  Radio(3, "127.0.0.34", kCategoryRyndel, "Alive", "wrong");  // the radio ignores it
   Radio(4, "127.0.0.11", kCategoryOstrel, "Alive", "private");
-  Radio(5, "127.0.0.12", kCategoryOstrel, "Alive");              // no radio answers there
+  Radio(5, "127.0.0.12", kCategoryOstrel, "Alive");             // no radio answers there
   Radio(6, "127.0.0.33", kCategoryOstrel, "Alive", "", false);  // not marked for the poll
 
   CZarnDatabase database(log());
@@ -47,14 +51,13 @@ TEST_P(PerfStatsPollTest, SamplesEveryMarkedRadioOfBothFamilies) {
   EXPECT_EQ(collector.RunPerfCycle(), 0);
 
   const std::string none = " -127.0 -127.0 -127.0 -127.0 -127.0 -127.0 -127.0";
-  EXPECT_EQ(PerfStatsRows(),
-            (std::vector<std::string>{
-                "127.0.0.11 7 23 600 -70.0 12.0 -127.0 -127.0 -127.0 20.0 -127.0",
-                "127.0.0.12 7 23 600" + none,
-                "127.0.0.31 7 23 600 -61.0 20.5 -127.0 -127.0 41.0 27.0 -127.0",
-                "127.0.0.32 7 23 600" + none,
-                "127.0.0.34 7 23 600" + none,
-            }));
+  EXPECT_EQ(PerfStatsRows(), (std::vector<std::string>{
+                                 "127.0.0.11 7 23 600 -70.0 12.0 -127.0 -127.0 -127.0 20.0 -127.0",
+                                 "127.0.0.12 7 23 600" + none,
+                                 "127.0.0.31 7 23 600 -61.0 20.5 -127.0 -127.0 41.0 27.0 -127.0",
+                                 "127.0.0.32 7 23 600" + none,
+                                 "127.0.0.34 7 23 600" + none,
+                             }));
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM PerfStats WHERE CollectionTime = ? AND RecType = ?",
                           {"2024-07-06 23:59:59", "N"})
                 ->int32(0),

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "radio/database/testing/radio_db_test.h"
-#include "testsupport/run_program.h"
 #include "db/setup/setup.h"
-#include "testsupport/temp_dir.h"
+#include "radio/database/testing/radio_db_test.h"
 #include "radio/zarncmd/zarncmd.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ class ZarncmdTest : public RadioDatabaseTest {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     std::FILE* errors = std::tmpfile();
-    const int code = RunZarncmd(static_cast<int>(argv.size()), argv.data(),
-                                [now] { return now; }, errors);
+    const int code = RunZarncmd(
+        static_cast<int>(argv.size()), argv.data(), [now] { return now; }, errors);
     std::rewind(errors);
     err_.clear();
     for (int c; (c = std::fgetc(errors)) != EOF;) err_ += static_cast<char>(c);
@@ -89,17 +89,20 @@ class ZarncmdTest : public RadioDatabaseTest {
     db().execute("DELETE FROM PerfStats");
     eventDb_->execute("DELETE FROM EventTrap");
     for (const std::string& when : kRadioTimes) {
-      db().execute("INSERT INTO NetAvail (ObjID, ObjType, ObjName, RecType, BeginTime, EndTime) "
-                   "VALUES (1, 'E', '10.0.0.1', 'R', ?, ?)",
-                   {when, when});
-      db().execute("INSERT INTO PerfStats (IPAddress, CollectionTime, RecType) VALUES "
-                   "('10.0.0.1', ?, 'N')",
-                   {when});
+      db().execute(
+          "INSERT INTO NetAvail (ObjID, ObjType, ObjName, RecType, BeginTime, EndTime) "
+          "VALUES (1, 'E', '10.0.0.1', 'R', ?, ?)",
+          {when, when});
+      db().execute(
+          "INSERT INTO PerfStats (IPAddress, CollectionTime, RecType) VALUES "
+          "('10.0.0.1', ?, 'N')",
+          {when});
     }
     for (std::int64_t when : eventTimes)
-      eventDb_->execute("INSERT INTO EventTrap (EnterpriseOid, EventTime, Source) VALUES "
-                        "('1.3.6.1.4.1.9', ?, '10.0.0.1')",
-                        {when});
+      eventDb_->execute(
+          "INSERT INTO EventTrap (EnterpriseOid, EventTime, Source) VALUES "
+          "('1.3.6.1.4.1.9', ?, '10.0.0.1')",
+          {when});
   }
 
   int Count(cvd::db::Connection& connection, const std::string& table) {
@@ -153,8 +156,8 @@ TEST_P(ZarncmdTest, EachPurgeLeavesTheRowsOfItsDaysToKeep) {
   const std::string log = ReadText(logFile());
   for (const std::string& statement : std::vector<std::string>{
            "SQL Statement: DELETE FROM NetAvail WHERE BeginTime < {d'2024-07-01'}",
-        "SQL Statement: DELETE FROM PerfStats WHERE CollectionTime < {d'2024-07-01'}",
-        "SQL Statement: DELETE FROM EventTrap WHERE EventTime < " + std::to_string(cutoff)})
+           "SQL Statement: DELETE FROM PerfStats WHERE CollectionTime < {d'2024-07-01'}",
+           "SQL Statement: DELETE FROM EventTrap WHERE EventTime < " + std::to_string(cutoff)})
     EXPECT_NE(log.find(statement), std::string::npos) << log;
 }
 
@@ -166,8 +169,7 @@ TEST_P(ZarncmdTest, ABadDayCountIsRefusedAndTheOtherTablesAreStillPurged) {
     EXPECT_EQ(Run({"PURGE", "ALL"}, kJuly31At0030), kZarncmdFailed);
     EXPECT_EQ(Counts(), "3 4 0");
     const std::string log = ReadText(logFile());
-    EXPECT_NE(log.find("ERROR: ZarncmdPerfHist is not a number of days"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("ERROR: ZarncmdPerfHist is not a number of days"), std::string::npos) << log;
     EXPECT_EQ(log.find("completed successfully"), std::string::npos);
   }
 }
@@ -218,7 +220,8 @@ TEST(ZarncmdProgram, ArgumentErrorsReachOnlyTheErrorStream) {
       {{"PURGE", "EVENTS"}, 2, "Insufficient or bad parameters.\n"},
       {{"KXWALERT", "ALL"}, 2, "Insufficient or bad parameters.\n"},
       {{"CLEAN", "ALL"}, 2, "Insufficient or bad parameters.\n"},
-      {{"KXWALERT", "BRVTDBFULL"}, 1,
+      {{"KXWALERT", "BRVTDBFULL"},
+       1,
        "ERROR: Could not open '" + folder.path().string() +
            "/zarnserver.properties' for reading properties.\n"},
   };
@@ -235,8 +238,8 @@ TEST(ZarncmdProgram, ArgumentErrorsReachOnlyTheErrorStream) {
   std::istringstream log(ReadText(folder.path() / "ZarncmdLog.txt"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) lines.push_back(line.substr(18));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Zarncmd starting...",
-                                             "Zarncmd completed successfully."}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Zarncmd starting...", "Zarncmd completed successfully."}));
 }
 
 }  // namespace

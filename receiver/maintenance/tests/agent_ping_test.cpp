@@ -5,8 +5,8 @@
 
 #include <future>
 
-#include "receiver/maintenance/agent_ping.h"
 #include "platform/eventlog/event_log.h"
+#include "receiver/maintenance/agent_ping.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
 
@@ -19,9 +19,10 @@ using ::testing::Pair;
 class AgentPingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string why = cvd::testing::VethNetwork::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    network_ = std::make_unique<cvd::testing::VethNetwork>(std::vector<cvd::testing::VethHost>{
-        {{"192.0.2.10"}, true}, {{"192.0.2.11"}, false}});
+    if (std::string why = cvd::testing::VethNetwork::Unavailable(); !why.empty())
+      GTEST_SKIP() << why;
+    network_ = std::make_unique<cvd::testing::VethNetwork>(
+        std::vector<cvd::testing::VethHost>{{{"192.0.2.10"}, true}, {{"192.0.2.11"}, false}});
     ResetConfig(config_);
     CopyField(config_.hostName, "RECEIVER");
     log_.setFile(dir_ / "trapsinklog.txt");
@@ -42,8 +43,8 @@ class AgentPingTest : public ::testing::Test {
     for (const auto& entry : eventlog::ReadEventLog(eventlog::EventLogFile(dir_ / "root"))) {
       EXPECT_EQ(entry.source, "Marlowen");
       EXPECT_EQ(entry.category, 3);
-      EXPECT_EQ(entry.type, entry.eventId == kEventAgentSilent ? eventlog::kError
-                                                               : eventlog::kInformation);
+      EXPECT_EQ(entry.type,
+                entry.eventId == kEventAgentSilent ? eventlog::kError : eventlog::kInformation);
       entries.emplace_back(entry.eventId, entry.strings.empty() ? "" : entry.strings[0]);
     }
     return entries;
@@ -72,8 +73,8 @@ TEST_F(AgentPingTest, SilenceAndReturnAreLoggedOnce) {
 
   cvd::testing::VethNetwork::SetSysctl(network_->host(1), "ipv4/icmp_echo_ignore_all", "0");
   PingPass();
-  EXPECT_THAT(Entries(), ElementsAre(Pair(kEventAgentSilent, "SILENT"),
-                                     Pair(kEventAgentAnswers, "SILENT")));
+  EXPECT_THAT(Entries(),
+              ElementsAre(Pair(kEventAgentSilent, "SILENT"), Pair(kEventAgentAnswers, "SILENT")));
   EXPECT_EQ(States(), (std::vector<bool>{true, true, true, true}));
 }
 

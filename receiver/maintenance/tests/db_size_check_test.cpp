@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
-#include "receiver/maintenance/db_size_check.h"
+#include "db/setup/setup.h"
 #include "db/testing/db_test.h"
 #include "platform/netsend/net_send.h"
-#include "receiver/tests/receiver_fixture.h"
 #include "platform/registry/registry.h"
-#include "db/setup/setup.h"
+#include "receiver/maintenance/db_size_check.h"
+#include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -38,15 +38,15 @@ class DbSizeCheckTest : public ::testing::Test {
   }
   void SetLimit(const reg::Value& value) {
     reg::Key key;
-    ASSERT_EQ(reg::Registry::Open(dir_ / "root").createKey(reg::Hive::LocalMachine, kCorvidaKey,
-                                                           reg::access::kAllAccess, key),
+    ASSERT_EQ(reg::Registry::Open(dir_ / "root")
+                  .createKey(reg::Hive::LocalMachine, kCorvidaKey, reg::access::kAllAccess, key),
               win32::kErrorSuccess);
     ASSERT_EQ(key.set("MaxDBSize", value), win32::kErrorSuccess);
   }
   void SetSupportContact(const std::string& contact) {
     reg::Key key;
-    reg::Registry::Open(dir_ / "root").createKey(reg::Hive::LocalMachine, kCorvidaKey,
-                                                 reg::access::kAllAccess, key);
+    reg::Registry::Open(dir_ / "root")
+        .createKey(reg::Hive::LocalMachine, kCorvidaKey, reg::access::kAllAccess, key);
     key.set("SupportContact", reg::Value::String(contact));
   }
   std::string Messages() { return ReadText(netsend::MessageFile(dir_ / "root")); }
@@ -110,7 +110,8 @@ TEST_F(DbSizeCheckTest, UnknownDataSourceIsReported) {
   MakeDatabase(0);
   CopyField(config_.dbName, "cvdelsewhere");
   EXPECT_EQ(CheckDbSize(config_, log_), kStatusNoDataSource);
-  EXPECT_THAT(Log(), HasSubstr("::Error occured while querying datasource driver registry value\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("::Error occured while querying datasource driver registry value\n"));
 }
 
 TEST_F(DbSizeCheckTest, DataSourceWithoutFileIsReported) {

@@ -215,8 +215,8 @@ TEST_P(EventMaintenanceTest, NoDatabaseSkipsThePass) {
 }
 
 TEST_P(EventMaintenanceTest, AgentListGrowsWithTheAgentComputers) {
-  for (auto [name, module] : std::vector<std::pair<const char*, int>>{
-           {"HOST1", 1}, {"HOST2", 1}, {"HOST3", 4}}) {
+  for (auto [name, module] :
+       std::vector<std::pair<const char*, int>>{{"HOST1", 1}, {"HOST2", 1}, {"HOST3", 4}}) {
     db().execute("INSERT INTO Module_Table (System_Name, Module_ID) VALUES (?, ?)", {name, module});
   }
   db().execute("INSERT INTO System_Table (System_Name, IP_Address) VALUES (?, ?)",

@@ -3,8 +3,8 @@
 // at its interval and never when the interval is 0.
 #include <gmock/gmock.h>
 
-#include "receiver/maintenance/maintenance_schedule.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/maintenance/maintenance_schedule.h"
 
 namespace cvd::receiver::testing {
 namespace {

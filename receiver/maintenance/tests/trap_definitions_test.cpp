@@ -2,9 +2,9 @@
 // columns of each row, variable names that overflow both columns, and starts that repeat.
 #include <gmock/gmock.h>
 
-#include "receiver/tests/receiver_fixture.h"
 #include "mib/store/store_file.h"
 #include "receiver/maintenance/trap_definitions.h"
+#include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -37,8 +37,10 @@ TEST(JoinVariableNamesTest, FillsTheFirstColumnThenTheSecondThenStops) {
       {{a, b, c}, a + ", " + b, c, 3},
       // Past 510 characters: the names that fit are kept and counted, the rest left out.
       {{a, b, c, d, e, "x"}, a + ", " + b, c + ", " + d, 4},
-      {{std::string(255, 'g'), std::string(255, 'h'), "i"}, std::string(255, 'g'),
-       std::string(255, 'h'), 2},
+      {{std::string(255, 'g'), std::string(255, 'h'), "i"},
+       std::string(255, 'g'),
+       std::string(255, 'h'),
+       2},
       // Once the first column is full, a short name does not go back into it.
       {{a, b, c, "j"}, a + ", " + b, c + ", j", 4},
       {{"ab", std::string(251, 'k')}, "ab, " + std::string(251, 'k'), "", 2},
@@ -64,8 +66,8 @@ class TrapDefinitionsTest : public ReceiverDatabaseTest {
     store_.traps = {
         Trap("linkFlap", "1.3.6.1.4.1.99.2", 3, {"ifIndex", "ifDescr"}, "The link's state flaps."),
         Trap("fanFailure", "1.3.6.1.4.1.99.2", 1, {}, "A fan stopped."),
-        Trap("psuFailure", "1.3.6.1.4.1.99.3", 1, std::vector<std::string>(6, std::string(100, 'v')),
-             std::string(1000, 'd')),
+        Trap("psuFailure", "1.3.6.1.4.1.99.3", 1,
+             std::vector<std::string>(6, std::string(100, 'v')), std::string(1000, 'd')),
     };
   }
   void SaveStore() { mib::SaveStoreFile(dir_ / "install" / "mymibs.bin", store_); }
@@ -119,10 +121,12 @@ TEST_P(TrapDefinitionsTest, EveryStartRewritesOneRowPerTrap) {
   EXPECT_EQ(Count("EventStructure"), 3);
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventStructure WHERE Severity = ? AND "
                           "TrapSeverity = 0",
-                          {"Clear"})->int64(0),
+                          {"Clear"})
+                ->int64(0),
             3);
   EXPECT_EQ(db().queryOne("SELECT TrapDescription FROM EventStructure WHERE SpecificTrap = ?",
-                          {"fanFailure"})->text(0),
+                          {"fanFailure"})
+                ->text(0),
             "A fan stopped turning.");
 }
 
@@ -140,7 +144,8 @@ TEST_P(TrapDefinitionsTest, TwoDefinitionsOfOneKeyLeaveOneRow) {
 TEST_P(TrapDefinitionsTest, MissingStoreOrDatabaseIsReported) {
   EXPECT_EQ(Init(), kStatusUnavailable);
   EXPECT_FALSE(loaded_);
-  EXPECT_THAT(Log(), HasSubstr("::Could not load mibs " + (dir_ / "install" / "mymibs.bin").string() + ".\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Could not load mibs " +
+                               (dir_ / "install" / "mymibs.bin").string() + ".\n"));
   EXPECT_EQ(Count("EventStructure"), 0);
 
   SaveStore();

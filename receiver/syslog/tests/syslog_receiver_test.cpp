@@ -13,11 +13,11 @@
 
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
-#include "testsupport/loopback_port.h"
-#include "receiver/tests/receiver_fixture.h"
-#include "testsupport/run_program.h"
 #include "receiver/syslog/syslog_event.h"
 #include "receiver/syslog/syslog_thread.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -100,8 +100,8 @@ class SyslogReceiverTest : public ReceiverDatabaseTest {
     for (const db::Row& row : db().query(
              "SELECT Event_Description, Computer, Event_LogType, Event_Type, Event_Source, "
              "Event_Category, Event_ID, Event_User, Domain, Event_ExtDescr FROM Events_Table")) {
-      rows[row.text(0)] = {row.text(1),   row.int64(2), row.int64(3), row.text(4), row.int64(5),
-                           row.int64(6),  row.text(7),  row.text(8),  row.text(9)};
+      rows[row.text(0)] = {row.text(1),  row.int64(2), row.int64(3), row.text(4), row.int64(5),
+                           row.int64(6), row.text(7),  row.text(8),  row.text(9)};
     }
     return rows;
   }
@@ -146,8 +146,9 @@ TEST_P(SyslogReceiverTest, DatagramsBecomeEventRowsByPriority) {
   for (const Case& c : cases) SendDatagram(port_, c.sent);
   SendDatagram(port_, tooLong);
   SendDatagram(port_, "");
-  ASSERT_TRUE(WaitFor([&] { return Count("Events_Table") == static_cast<std::int64_t>(cases.size()); }))
-      << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return Count("Events_Table") == static_cast<std::int64_t>(cases.size());
+  })) << Log();
 
   std::map<std::string, EventRow> rows = Rows();
   ASSERT_EQ(rows.size(), cases.size());
@@ -182,8 +183,8 @@ TEST_P(SyslogReceiverTest, LoggerMessagesAreStored) {
   };
   for (const Case& c : cases) {
     auto sent = cvd::testing::RunProgram(
-        "/usr/bin/logger", {"-n", "127.0.0.1", "-P", std::to_string(port_), "-d", "--rfc3164",
-                            "-t", "cvdtest", "-p", c.priority, c.message});
+        "/usr/bin/logger", {"-n", "127.0.0.1", "-P", std::to_string(port_), "-d", "--rfc3164", "-t",
+                            "cvdtest", "-p", c.priority, c.message});
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
   }
   ASSERT_TRUE(WaitFor([&] { return Count("Events_Table") == 3; })) << Log();
@@ -266,7 +267,8 @@ TEST_P(SyslogReceiverTest, RunsWithoutDatabaseNamingSendersByLookup) {
   EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 130::Init Db Failed\n"));
   SendDatagram(port_, "<13>no database");
   std::unique_ptr<ActionItem> item;
-  ASSERT_TRUE(WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }));
   EXPECT_EQ(item->kind, kItemWinEvent);
   EXPECT_EQ(std::get<WinEventRecord>(item->record).computer, HostNameOf("127.0.0.1"));
 }

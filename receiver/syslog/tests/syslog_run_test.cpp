@@ -9,10 +9,10 @@
 
 #include <future>
 
-#include "testsupport/loopback_port.h"
-#include "testsupport/netns.h"
 #include "receiver/core/receiver.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::receiver::testing {
@@ -83,19 +83,21 @@ class SyslogRunTest : public ReceiverDatabaseTest {
 TEST_P(SyslogRunTest, EventSideTakesSyslogAndMaintainsAtTheFirstPass) {
   const std::int64_t now = std::time(nullptr);
   for (std::int64_t age : {8 * 86400, 13 * 3600, 3600}) {
-    db().execute("INSERT INTO Events_Table (LogTicks, Computer, Event_Description) VALUES (?, ?, ?)",
-                 {now - age, "HOST1", "aged " + std::to_string(age)});
+    db().execute(
+        "INSERT INTO Events_Table (LogTicks, Computer, Event_Description) VALUES (?, ?, ?)",
+        {now - age, "HOST1", "aged " + std::to_string(age)});
   }
   WriteIni(/*kxw=*/0);
   Start();
   ASSERT_TRUE(WaitFor([this] { return Logged("Listening for syslog messages."); })) << Log();
   auto sent = cvd::testing::RunProgram(
-      "/usr/bin/logger", {"-n", "127.0.0.1", "-P", std::to_string(syslogPort_), "-d",
-                          "--rfc3164", "-t", "smartd", "-p", "daemon.err", "disk failing"});
+      "/usr/bin/logger", {"-n", "127.0.0.1", "-P", std::to_string(syslogPort_), "-d", "--rfc3164",
+                          "-t", "smartd", "-p", "daemon.err", "disk failing"});
   ASSERT_EQ(sent.exitCode, 0) << sent.err;
   ASSERT_TRUE(WaitFor([this] {
     return db().queryOne("SELECT COUNT(*) FROM Events_Table WHERE Event_Source = ?",
-                         {"SYSLOG daemon"})->int64(0) == 1;
+                         {"SYSLOG daemon"})
+               ->int64(0) == 1;
   })) << Log();
   ASSERT_TRUE(WaitFor([this] { return Logged("::Exit QwrxDbMaintain.\n"); })) << Log();
 
@@ -129,7 +131,8 @@ TEST_P(SyslogRunTest, TakenSyslogPortStopsTheReceiver) {
   Start();
   EXPECT_EQ(result_.get(), kStatusStopped);
   close(fd);
-  EXPECT_THAT(Log(), HasSubstr(Format("[SYSLOGEVT] Line 110::Port %d already in use\n", syslogPort_)));
+  EXPECT_THAT(Log(),
+              HasSubstr(Format("[SYSLOGEVT] Line 110::Port %d already in use\n", syslogPort_)));
   EXPECT_THAT(Log(), HasSubstr("::Thread exited RxSysLog.\n"));
 }
 

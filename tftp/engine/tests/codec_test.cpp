@@ -26,7 +26,8 @@ TEST(RequestParsing, NameModeAndOptionsStart) {
       {std::string("\0\1f\0octet\0", 10), RequestCheck::kOk, kOctet},
       {std::string("\0\1f\0NetAscii\0", 13), RequestCheck::kOk, kNetascii},
       {std::string("\0\1", 2) + n255 + std::string("\0octet\0", 7), RequestCheck::kOk, kOctet},
-      {std::string("\0\1", 2) + n255 + "n" + std::string("\0octet\0", 7), RequestCheck::kFilenameTooLong, 0},
+      {std::string("\0\1", 2) + n255 + "n" + std::string("\0octet\0", 7),
+       RequestCheck::kFilenameTooLong, 0},
       {std::string("\0\1f\0", 4), RequestCheck::kInvalidFormat, 0},
       {std::string("\0\1f\0o", 5), RequestCheck::kInvalidFormat, 0},
       {std::string("\0\1f\0mail\0", 9), RequestCheck::kModeNotSupported, 0},
@@ -58,7 +59,11 @@ TEST(OptionAck, ValueMissingAtTheEndAndBoundedLength) {
 
   // A full request of repeated options still gives one short OACK.
   bytes = std::string("\0\2f\0octet\0", 10);
-  while (bytes.size() + 19 <= kRequestBufferSize) bytes += std::string("tsize\0" "99999999999\0", 18);
+  while (bytes.size() + 19 <= kRequestBufferSize)
+    bytes += std::string(
+        "tsize\0"
+        "99999999999\0",
+        18);
   slot.transferSize = 0;
   int length = BuildOptionAck(slot, Datagram(bytes), 10, kWriteRequest, out);
   EXPECT_EQ(length, 2 + 6 + 12);
@@ -68,7 +73,8 @@ TEST(OptionAck, ValueMissingAtTheEndAndBoundedLength) {
 TEST(ErrorPacket, CodeAndTextEndWithZero) {
   uint8_t out[kRequestBufferSize];
   ASSERT_EQ(BuildErrorPacket(6, "File Exists", out), 16u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 16), std::string("\0\5\0\6File Exists\0", 16));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 16),
+            std::string("\0\5\0\6File Exists\0", 16));
   ASSERT_EQ(BuildErrorPacket(0, "", out), 5u);
   EXPECT_STREQ(ErrorText(5), "Unknown transfer id");
   EXPECT_STREQ(ErrorText(42), "Not defined");
@@ -95,7 +101,8 @@ TEST(Netascii, EncodesLineEndsAndCarriageReturnsAcrossBlocks) {
     NetasciiDecoder decoder;
     std::string back;
     for (std::size_t i = 0; i < wire.size(); i += capacity)
-      decoder.Decode(reinterpret_cast<const uint8_t*>(wire.data()) + i, std::min(capacity, wire.size() - i), back);
+      decoder.Decode(reinterpret_cast<const uint8_t*>(wire.data()) + i,
+                     std::min(capacity, wire.size() - i), back);
     decoder.Finish(back);
     EXPECT_EQ(back, file);
   }
@@ -104,7 +111,8 @@ TEST(Netascii, EncodesLineEndsAndCarriageReturnsAcrossBlocks) {
 TEST(FolderNames, OnlyNamesInsideTheFolderPass) {
   for (const char* inside : {"a.bin", "sub/a.bin", "sub\\a.bin", "..a", "a..", "./a", "x/.../y"})
     EXPECT_TRUE(NameStaysInFolder(inside)) << inside;
-  for (const char* outside : {"..", "../a", "a/../../b", "a\\..\\b", "/etc/passwd", "\\x", "C:x", "c:\\x", ""})
+  for (const char* outside :
+       {"..", "../a", "a/../../b", "a\\..\\b", "/etc/passwd", "\\x", "C:x", "c:\\x", ""})
     EXPECT_FALSE(NameStaysInFolder(outside)) << outside;
 }
 

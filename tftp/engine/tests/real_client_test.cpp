@@ -43,15 +43,18 @@ class RealClientTest : public ServerFixture {
     const std::size_t smallest = client == "curl" ? 1 : 0;
     const std::size_t sizes[] = {smallest, 1000, static_cast<std::size_t>(blockSize) * 3, 300000};
     for (std::size_t size : sizes) {
-      SCOPED_TRACE(client + " blksize " + std::to_string(blockSize) + " size " + std::to_string(size));
-      const std::string name = client + "-" + std::to_string(blockSize) + "-" + std::to_string(size) + ".bin";
+      SCOPED_TRACE(client + " blksize " + std::to_string(blockSize) + " size " +
+                   std::to_string(size));
+      const std::string name =
+          client + "-" + std::to_string(blockSize) + "-" + std::to_string(size) + ".bin";
       const std::string content = RandomContent(size, static_cast<unsigned>(size + blockSize));
       WriteFile(outgoing() / name, content);
       const auto local = download_ / name;
       auto got = Get(client, blockSize, name, local);
       EXPECT_EQ(got.exitCode, 0) << got.err;
       EXPECT_EQ(ReadFile(local), content);
-      EXPECT_TRUE(WaitForLog("Send '" + name + "' (" + std::to_string(size) + " bytes) to 127.0.0.1 successful"));
+      EXPECT_TRUE(WaitForLog("Send '" + name + "' (" + std::to_string(size) +
+                             " bytes) to 127.0.0.1 successful"));
       if (blockSize != 512 || client == "curl") ExpectNegotiated(client, got, blockSize);
 
       auto put = Put(client, blockSize, local, name);
@@ -65,30 +68,34 @@ class RealClientTest : public ServerFixture {
                                   const std::filesystem::path& local) {
     const std::string size = std::to_string(blockSize);
     if (client == "curl")
-      return RunProgram("/usr/bin/curl", {"-sS", "-v", "--tftp-blksize", size, kUrl + name, "-o", local});
+      return RunProgram("/usr/bin/curl",
+                        {"-sS", "-v", "--tftp-blksize", size, kUrl + name, "-o", local});
     if (client == "atftp")
-      return RunProgram("/usr/bin/atftp", {"--trace", "--option", "blksize " + size, "-g", "-r", name, "-l",
-                                           local, "127.0.0.1"});
+      return RunProgram("/usr/bin/atftp", {"--trace", "--option", "blksize " + size, "-g", "-r",
+                                           name, "-l", local, "127.0.0.1"});
     return RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "get", name, local});
   }
 
-  cvd::testing::ProgramResult Put(const std::string& client, int blockSize, const std::filesystem::path& local,
-                                  const std::string& name) {
+  cvd::testing::ProgramResult Put(const std::string& client, int blockSize,
+                                  const std::filesystem::path& local, const std::string& name) {
     const std::string size = std::to_string(blockSize);
     if (client == "curl")
       return RunProgram("/usr/bin/curl", {"-sS", "--tftp-blksize", size, "-T", local, kUrl + name});
     if (client == "atftp")
-      return RunProgram("/usr/bin/atftp", {"--option", "blksize " + size, "-p", "-r", name, "-l", local,
-                                           "127.0.0.1"});
+      return RunProgram("/usr/bin/atftp", {"--option", "blksize " + size, "-p", "-r", name, "-l",
+                                           local, "127.0.0.1"});
     return RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "put", local, name});
   }
 
-  static void ExpectNegotiated(const std::string& client, const cvd::testing::ProgramResult& got, int blockSize) {
+  static void ExpectNegotiated(const std::string& client, const cvd::testing::ProgramResult& got,
+                               int blockSize) {
     const std::string size = std::to_string(blockSize);
     if (client == "curl") {
-      EXPECT_NE(got.err.find("blksize parsed from OACK (" + size + ")"), std::string::npos) << got.err;
+      EXPECT_NE(got.err.find("blksize parsed from OACK (" + size + ")"), std::string::npos)
+          << got.err;
     } else if (client == "atftp") {
-      EXPECT_NE((got.out + got.err).find("received OACK <blksize: " + size), std::string::npos) << got.out;
+      EXPECT_NE((got.out + got.err).find("received OACK <blksize: " + size), std::string::npos)
+          << got.out;
     }
   }
 
@@ -108,7 +115,8 @@ TEST_F(RealClientTest, TftpHpa) { CheckRoundTrips("tftp-hpa", 512); }
 
 TEST_F(RealClientTest, CurlSeesTheFileSize) {
   WriteFile(outgoing() / "sized.bin", std::string(4321, 's'));
-  auto got = RunProgram("/usr/bin/curl", {"-sS", "-v", kUrl + "sized.bin", "-o", download_ / "sized.bin"});
+  auto got =
+      RunProgram("/usr/bin/curl", {"-sS", "-v", kUrl + "sized.bin", "-o", download_ / "sized.bin"});
   EXPECT_NE(got.err.find("tsize parsed from OACK (4321)"), std::string::npos) << got.err;
 }
 
@@ -118,7 +126,8 @@ TEST_F(RealClientTest, MissingFileGivesTheClientNothing) {
                                           download_ / "absent.bin"});
   EXPECT_NE((got.out + got.err).find("File not found"), std::string::npos);
   EXPECT_TRUE(WaitForLog("Read request from 127.0.0.1 refused, File not found"));
-  auto curl = RunProgram("/usr/bin/curl", {"-sS", kUrl + "absent.bin", "-o", download_ / "absent2.bin"});
+  auto curl =
+      RunProgram("/usr/bin/curl", {"-sS", kUrl + "absent.bin", "-o", download_ / "absent2.bin"});
   EXPECT_NE(curl.exitCode, 0);
 }
 
@@ -135,15 +144,17 @@ TEST_F(RealClientTest, NetasciiArrivesAsTheClientHadIt) {
     auto hpaGet = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "get", name,
                                                download_ / ("hpa-" + name)});
     EXPECT_EQ(ReadFile(download_ / ("hpa-" + name)), content) << hpaGet.out << hpaGet.err;
-    auto atftpGet = RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-g", "-r", name, "-l",
-                                                  download_ / ("atftp-" + name), "127.0.0.1"});
+    auto atftpGet =
+        RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-g", "-r", name, "-l",
+                                      download_ / ("atftp-" + name), "127.0.0.1"});
     EXPECT_EQ(ReadFile(download_ / ("atftp-" + name)), content) << atftpGet.err;
 
-    RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "put", download_ / name, "hpa-" + name});
+    RunProgram("/usr/bin/tftp",
+               {"127.0.0.1", "-m", "netascii", "-c", "put", download_ / name, "hpa-" + name});
     EXPECT_TRUE(WaitForLog("Receive 'hpa-" + name + "'"));
     EXPECT_EQ(ReadFile(incoming() / ("hpa-" + name)), content);
-    RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-p", "-r", "atftp-" + name, "-l", download_ / name,
-                                  "127.0.0.1"});
+    RunProgram("/usr/bin/atftp", {"--option", "mode netascii", "-p", "-r", "atftp-" + name, "-l",
+                                  download_ / name, "127.0.0.1"});
     EXPECT_TRUE(WaitForLog("Receive 'atftp-" + name + "'"));
     EXPECT_EQ(ReadFile(incoming() / ("atftp-" + name)), content);
   }
@@ -170,7 +181,8 @@ TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {
   const int status = server.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string log = ReadFile(logPath);
-  EXPECT_NE(log.find("] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n"), std::string::npos)
+      << log;
   // Standard error shares the log: the start notice, then the stamped lines.
   EXPECT_EQ(log.rfind("zarntftpd: serving on UDP port 69\n[", 0), 0u) << log;
 }

@@ -38,8 +38,8 @@ TEST_F(RequestTest, RefusalsAnswerWithTheirErrorPacketAndLogLine) {
   const RefusalCase cases[] = {
       {"empty name", Packet(1, {"", "octet"}), ErrorPacket(0, "Filename too long"),
        "Read" + from + "filename too long"},
-      {"256 characters", Packet(2, {std::string(256, 'n'), "octet"}), ErrorPacket(0, "Filename too long"),
-       "Write" + from + "filename too long"},
+      {"256 characters", Packet(2, {std::string(256, 'n'), "octet"}),
+       ErrorPacket(0, "Filename too long"), "Write" + from + "filename too long"},
       {"no mode", Packet(1, {"thousand.bin"}), ErrorPacket(4, "Illegal Operation"),
        "Read" + from + "invalid packet format"},
       {"mode mail", Packet(1, {"thousand.bin", "mail"}), ErrorPacket(4, "Illegal Operation"),
@@ -48,10 +48,10 @@ TEST_F(RequestTest, RefusalsAnswerWithTheirErrorPacketAndLogLine) {
        "Write" + from + "'mail' mode not supported"},
       {"dot dot", Packet(1, {"../secret.txt", "octet"}), ErrorPacket(2, "Access violation"),
        "Read" + from + "Access violation"},
-      {"dot dot inside", Packet(1, {"folder/../../secret.txt", "octet"}), ErrorPacket(2, "Access violation"),
-       "Read" + from + "Access violation"},
-      {"backslash dot dot", Packet(2, {"..\\evil.txt", "octet"}), ErrorPacket(2, "Access violation"),
-       "Write" + from + "Access violation"},
+      {"dot dot inside", Packet(1, {"folder/../../secret.txt", "octet"}),
+       ErrorPacket(2, "Access violation"), "Read" + from + "Access violation"},
+      {"backslash dot dot", Packet(2, {"..\\evil.txt", "octet"}),
+       ErrorPacket(2, "Access violation"), "Write" + from + "Access violation"},
       {"absolute", Packet(1, {"/etc/passwd", "octet"}), ErrorPacket(2, "Access violation"),
        "Read" + from + "Access violation"},
       {"drive", Packet(1, {"C:boot.ini", "octet"}), ErrorPacket(2, "Access violation"),
@@ -62,8 +62,8 @@ TEST_F(RequestTest, RefusalsAnswerWithTheirErrorPacketAndLogLine) {
        ErrorPacket(2, "Access violation"), "Write" + from + "Access violation"},
       {"missing file", Packet(1, {"missing.bin", "octet"}), ErrorPacket(1, "File not found"),
        "Read" + from + "File not found"},
-      {"missing folder", Packet(1, {"nofolder/x.bin", "octet"}), ErrorPacket(0, "File could not be opened"),
-       "Read" + from + "File could not be opened"},
+      {"missing folder", Packet(1, {"nofolder/x.bin", "octet"}),
+       ErrorPacket(0, "File could not be opened"), "Read" + from + "File could not be opened"},
       {"a folder", Packet(1, {"folder", "octet"}), ErrorPacket(0, "File could not be opened"),
        "Read" + from + "File could not be opened"},
       {"write existing", Packet(2, {"exists.txt", "octet"}), ErrorPacket(6, "File Exists"),
@@ -117,9 +117,11 @@ TEST_F(RequestTest, OptionsAreAcknowledgedWithinBounds) {
       {"names are case-sensitive", Packet(1, {"thousand.bin", "OCTET", "BLKSIZE", "1024"}), noOack},
       {"a name ending in tsize", Packet(1, {"thousand.bin", "NetASCII", "xtsize", "0"}),
        Packet(6, {"tsize", "1000"})},
-      {"write tsize echoed", Packet(2, {"up.bin", "octet", "tsize", "2048"}), Packet(6, {"tsize", "2048"})},
+      {"write tsize echoed", Packet(2, {"up.bin", "octet", "tsize", "2048"}),
+       Packet(6, {"tsize", "2048"})},
       {"write without options", Packet(2, {"up2.bin", "octet"}), Ack(0)},
-      {"several options in order", Packet(1, {"thousand.bin", "octet", "timeout", "3", "blksize", "600", "tsize", "0"}),
+      {"several options in order",
+       Packet(1, {"thousand.bin", "octet", "timeout", "3", "blksize", "600", "tsize", "0"}),
        Packet(6, {"timeout", "3", "blksize", "600", "tsize", "1000"})},
   };
   for (const auto& c : cases) {
@@ -137,8 +139,16 @@ TEST_F(RequestTest, OptionsAreAcknowledgedWithinBounds) {
 TEST_F(RequestTest, RepeatedOptionIsAcknowledgedOnce) {
   StartServer();
   Bytes request = Packet(1, {"thousand.bin", "octet", "blksize", "600"});
-  for (int i = 0; i < 50; ++i) request += Bytes("tsize\0" "7\0", 8);
-  for (int i = 0; i < 4; ++i) request += Bytes("blksize\0" "700\0", 12);
+  for (int i = 0; i < 50; ++i)
+    request += Bytes(
+        "tsize\0"
+        "7\0",
+        8);
+  for (int i = 0; i < 4; ++i)
+    request += Bytes(
+        "blksize\0"
+        "700\0",
+        12);
   ASSERT_LE(request.size(), 516u);
   RawClient client;
   client.SendRequest(request);
@@ -156,9 +166,14 @@ TEST_F(RequestTest, HostileDatagramsAreDroppedAndServingGoesOn) {
   RawClient client;
   // A hundred repeats of an option do not fit into a request: the datagram is too long.
   Bytes hundred = Packet(1, {"thousand.bin", "octet"});
-  for (int i = 0; i < 100; ++i) hundred += Bytes("tsize\0" "0\0", 8);
+  for (int i = 0; i < 100; ++i)
+    hundred += Bytes(
+        "tsize\0"
+        "0\0",
+        8);
   client.SendRequest(hundred);
-  EXPECT_TRUE(WaitForLog("Packet of " + std::to_string(hundred.size()) + " bytes from 127.0.0.1 dropped"));
+  EXPECT_TRUE(
+      WaitForLog("Packet of " + std::to_string(hundred.size()) + " bytes from 127.0.0.1 dropped"));
   client.SendRequest(Bytes(600, 'z'));
   EXPECT_TRUE(WaitForLog("Packet of 600 bytes from 127.0.0.1 dropped"));
   client.SendRequest(Bytes{0, 1, 'a'});  // 3 bytes: ignored without a word

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "testsupport/netns.h"
-#include "tftp/engine/server.h"
 #include "testsupport/temp_dir.h"
+#include "tftp/engine/server.h"
 
 namespace cvd::tftp::testing {
 
@@ -36,7 +36,9 @@ inline Bytes Packet(uint16_t opcode, std::initializer_list<std::string> texts) {
   return out;
 }
 
-inline Bytes Ack(int block) { return Bytes{0, 4, static_cast<char>(block >> 8), static_cast<char>(block)}; }
+inline Bytes Ack(int block) {
+  return Bytes{0, 4, static_cast<char>(block >> 8), static_cast<char>(block)};
+}
 
 inline Bytes Data(int block, const std::string& data) {
   return Bytes{0, 3, static_cast<char>(block >> 8), static_cast<char>(block)} + data;
@@ -88,7 +90,8 @@ class RawClient {
     char buffer[70000];
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    ssize_t n =
+        recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) return std::nullopt;
     sessionPort_ = ntohs(from.sin_port);
     return Bytes(buffer, static_cast<std::size_t>(n));
@@ -123,8 +126,9 @@ class ServerFixture : public ::testing::Test {
     events.log = record;
     // What a window would show, recorded as lines of their own.
     events.sessionStarted = [record](int row, const SessionSlot& slot, int image) {
-      record("#started row " + std::to_string(row) + " image " + std::to_string(image) + " " + slot.fileName +
-             " size " + std::to_string(slot.transferSize) + " blksize " + std::to_string(slot.blockSize));
+      record("#started row " + std::to_string(row) + " image " + std::to_string(image) + " " +
+             slot.fileName + " size " + std::to_string(slot.transferSize) + " blksize " +
+             std::to_string(slot.blockSize));
     };
     events.advanceProgress = [record](int row, int64_t count) {
       record("#advance row " + std::to_string(row) + " by " + std::to_string(count));
@@ -139,8 +143,8 @@ class ServerFixture : public ::testing::Test {
   }
 
   // Waits for a log line (or as many) that contains the text; true when it came.
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(30),
-                  int count = 1) {
+  bool WaitForLog(const std::string& text,
+                  std::chrono::milliseconds within = std::chrono::seconds(30), int count = 1) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, within, [&] {
       int found = 0;

@@ -177,7 +177,8 @@ TEST_F(SessionTest, WindowSeesStartProgressAndOneEndPerSession) {
   EXPECT_EQ(advanced, static_cast<int64_t>(content.size()));
   EXPECT_EQ(lastStatus, std::to_string(40 * 512 + 100) + " bytes");
   EXPECT_EQ(ends, 2);  // each session ended once, and the free row was used again
-  EXPECT_NE(std::find(events.begin(), events.end(), "#started row 0 image 2 sizeless.bin size 0 blksize 512"),
+  EXPECT_NE(std::find(events.begin(), events.end(),
+                      "#started row 0 image 2 sizeless.bin size 0 blksize 512"),
             events.end());
   EXPECT_EQ(Log().size(), 2u);
 }
