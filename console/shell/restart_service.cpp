@@ -1,6 +1,7 @@
 #include "console/shell/restart_service.h"
 
 #include "platform/service/service_manager.h"
+#include "platform/service/service_wait.h"
 
 namespace cvd::console {
 
@@ -10,11 +11,7 @@ int RestartService(std::string_view serviceName, std::chrono::milliseconds stopW
   service::ScHandle receiver =
       service::OpenService(manager, serviceName, service::kServiceAllAccess);
   if (!receiver) return kRestartNoService;
-  service::ServiceStatus status;
-  // A service that is not running refuses the stop; it is then started at once.
-  if (service::ControlService(receiver, service::kControlStop, status))
-    service::WaitForServiceState(receiver, service::kStopped, stopWait, status);
-  return service::StartService(receiver) ? kRestartDone : kRestartNotStarted;
+  return service::Restart(receiver, stopWait) ? kRestartDone : kRestartNotStarted;
 }
 
 }  // namespace cvd::console

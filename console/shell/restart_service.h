@@ -1,6 +1,6 @@
 // Restarting a service by name (the receiver, after its intervals changed): stop it, wait
-// until it has stopped (at most `stopWait`), start it again. A stopped service is simply
-// started.
+// while it stops (following its wait hints, at most `stopWait`), start it again. A stopped
+// service is simply started.
 #pragma once
 
 #include <chrono>

@@ -41,14 +41,15 @@ int EventFeed::start(std::int32_t startTime) {
   if (result == kFeedStarted && poolSlots_ > 0 && !queue_->hasPoolBlock()) result = kFeedNoPool;
   running_ = true;
   pacer_->reset();
-  if (!thread_.start([this] { return poll(); })) {
+  thread_ = thread::StartThread([this] { return poll(); });
+  if (!thread_) {
     running_ = false;
     if (result == kFeedStarted) result = kFeedNoConnection;
   }
   return result;
 }
 
-std::uint32_t EventFeed::poll() {
+long EventFeed::poll() {
   while (running_) {
     poller_->runCycle(running_);
     if (!running_) break;
@@ -60,7 +61,7 @@ std::uint32_t EventFeed::poll() {
 void EventFeed::stop() {
   running_ = false;
   pacer_->interrupt();
-  thread_.join();
+  if (thread_) thread_->wait();
   poller_.reset();
   connection_.reset();
   env_.reset();

@@ -19,7 +19,7 @@
 #include "db/odbc/database.h"
 #include "libs/eventfeed/event_poller.h"
 #include "libs/eventfeed/event_queue.h"
-#include "libs/eventfeed/worker_thread.h"
+#include "platform/thread/thread_handle.h"
 
 namespace cvd::eventfeed {
 
@@ -74,13 +74,14 @@ class EventFeed {
   void stop();
 
   bool running() const { return running_.load(); }
-  // The polling thread's exit code: kThreadStillActive while it runs.
-  std::uint32_t threadExitCode() const { return thread_.exitCode(); }
+  // The polling thread's exit code: win32::kStillActive while it runs, 0 once stopped (and
+  // before the first start).
+  long threadExitCode() const { return thread_ ? thread_->exitCode() : 0; }
   // The queue of the running feed; nullptr while stopped.
   EventQueue* queue() const { return queue_.get(); }
 
  private:
-  std::uint32_t poll();
+  long poll();
 
   std::string source_;
   std::unique_ptr<Pacer> pacer_;
@@ -90,7 +91,8 @@ class EventFeed {
   std::unique_ptr<db::Connection> connection_;
   std::unique_ptr<EventQueue> queue_;
   std::unique_ptr<EventPoller> poller_;
-  WorkerThread thread_;
+  // Kept after stop() so that the exit code stays readable; replaced at the next start.
+  std::unique_ptr<thread::ThreadHandle> thread_;
 };
 
 }  // namespace cvd::eventfeed

@@ -11,7 +11,7 @@ namespace {
 
 // The name of a dotted IPv4 address through the name service this machine is set up for (a
 // network map or the system resolver); nothing for a text that is not an address.
-std::uint32_t LookUp(std::string& result) {
+long LookUp(std::string& result) {
   auto address = netbrowse::ParseDotted(result);
   if (!address) return 0;
   std::unique_ptr<netbrowse::NetworkBrowser> browser;
@@ -24,16 +24,21 @@ std::uint32_t LookUp(std::string& result) {
 
 }  // namespace
 
+NameResolver::~NameResolver() {
+  if (thread_) thread_->wait();
+}
+
 int NameResolver::poll(std::string& text) {
-  if (thread_.started()) {
-    if (thread_.exitCode() == kThreadStillActive) return kLookupRunning;
-    thread_.join();
+  if (thread_) {
+    if (thread_->exitCode() == win32::kStillActive) return kLookupRunning;
+    thread_.reset();
     text = result_;
     return kLookupCollected;
   }
   if (text.empty()) return kLookupCollected;
   result_ = text;
-  return thread_.start([this] { return LookUp(result_); }) ? kLookupStarted : kLookupNotStarted;
+  thread_ = thread::StartThread([this] { return LookUp(result_); });
+  return thread_ ? kLookupStarted : kLookupNotStarted;
 }
 
 }  // namespace cvd::eventfeed

@@ -2,10 +2,10 @@
 // thread of its own, whose state the console polls until it can collect the name.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <string_view>
 
-#include "libs/eventfeed/worker_thread.h"
+#include "platform/thread/thread_handle.h"
 
 namespace cvd::eventfeed {
 
@@ -17,6 +17,12 @@ inline constexpr int kLookupNotStarted = 4;
 
 class NameResolver {
  public:
+  NameResolver() = default;
+  // Waits for a look-up still running, which writes into this object.
+  ~NameResolver();
+  NameResolver(const NameResolver&) = delete;
+  NameResolver& operator=(const NameResolver&) = delete;
+
   // With a look-up running: kLookupRunning. With one ended: `text` becomes its result (the
   // host name, or the address unchanged when no name was found) and kLookupCollected. With
   // none: a non-empty `text` starts one (kLookupStarted, or kLookupNotStarted when no thread
@@ -24,7 +30,7 @@ class NameResolver {
   int poll(std::string& text);
 
  private:
-  WorkerThread thread_;
+  std::unique_ptr<thread::ThreadHandle> thread_;  // null while no look-up is under way
   std::string result_;  // written by the look-up thread only while it runs
 };
 

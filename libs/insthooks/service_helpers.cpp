@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/service/service_manager.h"
+#include "platform/service/service_wait.h"
 #include "platform/win32/win32_errors.h"
 
 namespace cvd::insthooks {
@@ -50,12 +51,10 @@ long StopAndRemoveService(std::string_view service, const Sleep& sleep) {
 int StartReceiverService(const Sleep& sleep) {
   auto manager = svc::OpenSCManager(svc::kManagerAllAccess);
   if (!manager) return 0;
-  auto handle = svc::OpenService(manager, kReceiverService, svc::kServiceStop | svc::kServiceStart);
+  auto handle = svc::OpenService(manager, kReceiverService,
+                                 svc::kServiceStop | svc::kServiceStart | svc::kServiceQueryStatus);
   if (!handle) return 0;
-  svc::ServiceStatus status;
-  svc::ControlService(handle, svc::kControlStop, status);
-  sleep(2000ms);
-  svc::StartService(handle);
+  svc::Restart(handle, 2000ms);
   sleep(2000ms);
   return 0;
 }

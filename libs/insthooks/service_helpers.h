@@ -23,7 +23,7 @@ int CheckReceiverService();
 int CheckServiceStatus(std::string_view service);
 // Sends stop, waits 5 s, deletes the service: 0, or the Win32 error of the failed delete.
 long StopAndRemoveService(std::string_view service, const Sleep& sleep = SleepFor);
-// Sends KxReceiver stop, waits 2 s, starts it, waits 2 s. Always 0.
+// Sends KxReceiver stop, waits while it stops (at most 2 s), starts it, waits 2 s. Always 0.
 int StartReceiverService(const Sleep& sleep = SleepFor);
 
 }  // namespace cvd::insthooks

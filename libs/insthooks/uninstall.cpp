@@ -109,7 +109,10 @@ void RemoveSuite(const HookContext& context, bool removeSettings) {
 
 void ManagerUninstInitialize(const HookContext& context) {
   const auto& registry = context.registry;
-  bool removeSettings = !context.prompt.askYesNo(kKeepSettingsTitle, kKeepSettingsQuestion);
+  bool removeSettings = context.prompt.show({.title = kKeepSettingsTitle,
+                                             .text = kKeepSettingsQuestion,
+                                             .icon = ui::Icon::None,
+                                             .buttons = ui::Buttons::YesNo}) != ui::Answer::Yes;
   bool eventManagerInstalled = Exists(registry, kManagerKey, "QWVersion");
   bool viewerInstalled = Exists(registry, kViewerKey);
 

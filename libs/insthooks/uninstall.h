@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "libs/insthooks/prompt.h"
 #include "libs/insthooks/service_helpers.h"
 #include "platform/registry/registry.h"
+#include "ui/prompt.h"
 
 namespace cvd::insthooks {
 
 struct HookContext {
   reg::Registry registry;
-  Prompt& prompt;
+  ui::Prompt& prompt;
   Sleep sleep = SleepFor;
 };
 

@@ -29,8 +29,17 @@ bool PasswordMatches(std::string_view password, const std::string& hash) {
   return again != nullptr && hash == again;
 }
 
+namespace {
+
+// A database error, shown with the driver's text alone.
+void ShowError(ui::Prompt& prompt, const char* text) {
+  prompt.show({.title = "", .text = text, .icon = ui::Icon::None, .buttons = ui::Buttons::Ok});
+}
+
+}  // namespace
+
 int SaveViewerLogin(std::string_view source, std::string_view userName, std::string_view password,
-                    Prompt& prompt) {
+                    ui::Prompt& prompt) {
   if (userName.empty() || password.empty()) return kLoginRefused;
   std::string hash = HashPassword(password);
   if (hash.empty()) return kLoginStatementFailed;
@@ -40,14 +49,14 @@ int SaveViewerLogin(std::string_view source, std::string_view userName, std::str
     env = std::make_unique<db::Environment>();
     connection = std::make_unique<db::Connection>(*env, source, std::chrono::seconds(5));
   } catch (const db::DbError& error) {
-    prompt.showError(error.what());
+    ShowError(prompt, error.what());
     return kLoginNoDatabase;
   }
   try {
     connection->execute("UPDATE Security SET Username = ?, Password = ?",
                         {std::string(userName), hash});
   } catch (const db::DbError& error) {
-    prompt.showError(error.what());
+    ShowError(prompt, error.what());
     return kLoginStatementFailed;
   }
   return kLoginSaved;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "libs/insthooks/prompt.h"
+#include "ui/prompt.h"
 
 namespace cvd::insthooks {
 
@@ -23,6 +23,6 @@ bool PasswordMatches(std::string_view password, const std::string& hash);
 // Sets Username and Password of every row of Security. A database error is shown through
 // `prompt` with the driver's text.
 int SaveViewerLogin(std::string_view source, std::string_view userName, std::string_view password,
-                    Prompt& prompt);
+                    ui::Prompt& prompt);
 
 }  // namespace cvd::insthooks

@@ -6,6 +6,7 @@
 #include "libs/insthooks/bridges.h"
 #include "libs/insthooks/data_source.h"
 #include "libs/insthooks/service_helpers.h"
+#include "libs/insthooks/terminal_prompt.h"
 #include "libs/insthooks/uninstall.h"
 #include "libs/insthooks/viewer_login.h"
 #include "libs/kxsins/kxsins_api.h"

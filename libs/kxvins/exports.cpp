@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "libs/insthooks/data_source.h"
+#include "libs/insthooks/terminal_prompt.h"
 #include "libs/insthooks/uninstall.h"
 #include "libs/insthooks/viewer_login.h"
 #include "libs/kxvins/kxvins_api.h"

@@ -1,11 +1,10 @@
 #include "mib/flat/service_restart.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "mib/compiler/compile_log.h"
 #include "platform/service/service_manager.h"
+#include "platform/service/service_wait.h"
 
 namespace cvd::mib {
 
@@ -17,38 +16,14 @@ int MibPrompt::Show(void* owner, const std::string& text, const std::string& tit
 
 bool ControlServiceAndWait(const std::string& name, bool start) {
   using namespace cvd::service;
-  using namespace std::chrono;
   ScHandle manager = OpenSCManager(kManagerAllAccess);
   if (!manager) return false;
   ScHandle service = OpenService(manager, name, kServiceStart | kServiceStop | kServiceQueryStatus);
   if (!service) return true;
-
-  // The request may fail because the service is already where it should be; the status
-  // read afterwards decides.
-  ServiceStatus status;
-  if (start) {
-    StartService(service);
-  } else {
-    ControlService(service, kControlStop, status);
-  }
-  if (!QueryServiceStatus(service, status)) return false;
-
-  const std::uint32_t pending = start ? kStartPending : kStopPending;
-  auto lastProgress = steady_clock::now();
-  std::uint32_t checkPoint = status.checkPoint;
-  while (status.currentState == pending) {
-    milliseconds step =
-        std::clamp(milliseconds(status.waitHint / 10), milliseconds(1000), milliseconds(10000));
-    std::this_thread::sleep_for(step);
-    if (!QueryServiceStatus(service, status)) break;
-    if (status.checkPoint > checkPoint) {
-      checkPoint = status.checkPoint;
-      lastProgress = steady_clock::now();
-    } else if (steady_clock::now() - lastProgress > milliseconds(status.waitHint)) {
-      break;
-    }
-  }
-  return status.currentState == (start ? kRunning : kStopped);
+  // The user waits as long as the service keeps making progress: only its wait hints end
+  // the wait.
+  constexpr auto kNoBound = std::chrono::milliseconds::max();
+  return start ? StartAndWait(service, kNoBound) : StopAndWait(service, kNoBound);
 }
 
 void OfferServiceRestart(const MibPrompt& prompt, void* owner,

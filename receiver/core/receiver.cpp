@@ -95,7 +95,7 @@ int Receiver::run(char* installDir) {
       if (running_.load()) jobs.runDue(clock_.now());
       for (const ThreadEntry& entry : threads) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
-        if (entry.thread->exitCode() == kStillActive) continue;
+        if (entry.thread->exitCode() == win32::kStillActive) continue;
         running_.store(false);
         log_.write(LogWhen::Always, kTagTrapSink, 230, Format("Thread exited %s.\n", entry.name));
         break;

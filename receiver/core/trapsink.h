@@ -63,9 +63,6 @@ inline constexpr int kStatusDbStatementFailed = 2008;
 inline constexpr int kStatusSyslogDropped = 2010;
 inline constexpr int kStatusNoDataSource = 2011;
 
-// The exit code a worker thread shows while it runs.
-inline constexpr int kStillActive = 259;
-
 // The load-time state of the record: all zero, with both sides and syslog on.
 void ResetConfig(QwrxConfig& config);
 

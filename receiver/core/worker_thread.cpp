@@ -6,7 +6,7 @@ namespace cvd::receiver {
 
 bool WorkerThread::start() {
   running_.store(true);
-  exitCode_.store(kStillActive);
+  exitCode_.store(win32::kStillActive);
   try {
     thread_ = std::thread([this] { exitCode_.store(run()); });
   } catch (const std::system_error&) {

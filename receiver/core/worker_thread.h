@@ -1,12 +1,12 @@
 // A worker thread of the receiver: started once, stopped cooperatively (a run flag and a
-// wake-up of whatever it waits on), and watched through its exit code, which reads 259 while
-// it runs.
+// wake-up of whatever it waits on), and watched through its exit code, which reads
+// win32::kStillActive (259) while it runs.
 #pragma once
 
 #include <atomic>
 #include <thread>
 
-#include "receiver/core/trapsink.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::receiver {
 
@@ -41,7 +41,7 @@ class WorkerThread {
   const char* name_;
   std::thread thread_;
   std::atomic<bool> running_{false};
-  std::atomic<int> exitCode_{kStillActive};
+  std::atomic<int> exitCode_{win32::kStillActive};
   bool started_ = false;
 };
 

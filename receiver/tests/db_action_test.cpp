@@ -82,8 +82,8 @@ class DbActionTest : public ReceiverDatabaseTest {
     };
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
     ASSERT_TRUE(thread_->start());
-    ASSERT_TRUE(
-        WaitFor([this] { return queue_.accepting() || thread_->exitCode() != kStillActive; }));
+    ASSERT_TRUE(WaitFor(
+        [this] { return queue_.accepting() || thread_->exitCode() != win32::kStillActive; }));
     ASSERT_TRUE(queue_.accepting()) << Log();
   }
   void Put(const snmp::SnmpPdu& pdu) {
@@ -201,7 +201,7 @@ TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
   Put(EventTrap("10.3.3.3", "HOST3"));
   ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
   EXPECT_EQ(Count("Events_Table"), 1);
-  EXPECT_EQ(thread_->exitCode(), kStillActive);
+  EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
   EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
@@ -242,7 +242,7 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
   EXPECT_EQ(log.find("::DB Access failed."), log.rfind("::DB Access failed."));
-  EXPECT_EQ(thread_->exitCode(), kStillActive);
+  EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
 }
 
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
@@ -250,7 +250,7 @@ TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
   db().execute("DROP TABLE Events_Table");
   LoseDatabase();
   Put(EventTrap("10.3.3.3", "HOST4"));
-  ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != kStillActive; })) << Log();
+  ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != win32::kStillActive; })) << Log();
   EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
   EXPECT_FALSE(queue_.accepting());
   std::string log = Log();

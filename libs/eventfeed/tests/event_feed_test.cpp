@@ -69,7 +69,7 @@ TEST_P(EventFeedTest, ThreadPollsCycleByCycleAndStops) {
   ASSERT_EQ(feed.start(100), kFeedStarted);
   ASSERT_TRUE(steps.waitForPauses(1));
   EXPECT_EQ(steps.lastPeriod(), 5000ms);
-  EXPECT_EQ(feed.threadExitCode(), kThreadStillActive);
+  EXPECT_EQ(feed.threadExitCode(), win32::kStillActive);
   ASSERT_NE(feed.queue(), nullptr);
   EXPECT_STREQ(feed.queue()->takeOldest()->EventDescription, "first");
   EXPECT_FALSE(feed.queue()->takeOldest());
@@ -81,7 +81,7 @@ TEST_P(EventFeedTest, ThreadPollsCycleByCycleAndStops) {
 
   InsertTrap(db(), 101, "192.0.2.1", "dropped at stop");
   feed.stop();
-  EXPECT_EQ(feed.threadExitCode(), 0u);
+  EXPECT_EQ(feed.threadExitCode(), 0);
   EXPECT_FALSE(feed.running());
   EXPECT_EQ(feed.queue(), nullptr);
 

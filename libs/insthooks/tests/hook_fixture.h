@@ -1,31 +1,32 @@
 // A machine of its own for each hooks test: registry, menu and desktop folders and ODBC
-// files in a temporary folder, and a prompt that answers as the test says.
+// files in a temporary folder, and a prompt that records the messages shown.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "libs/insthooks/data_source.h"
-#include "libs/insthooks/prompt.h"
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "ui/prompt.h"
 
 namespace cvd::insthooks::testing {
 
-class ScriptedPrompt : public Prompt {
+// Keeps every box shown and answers it Ok: for the messages that carry the ODBC driver's
+// text, which a script cannot know word for word (questions are scripted with
+// ui::testing::ScriptedPrompt).
+class RecordingPrompt : public ui::Prompt {
  public:
-  explicit ScriptedPrompt(bool answer = true) : answer_(answer) {}
-  bool askYesNo(const std::string& title, const std::string& text) override {
-    asked = title + ": " + text;
-    return answer_;
+  ui::Answer show(const ui::Message& message) override {
+    shown.push_back(message);
+    return ui::Answer::Ok;
   }
-  void showError(const std::string& text) override { errors += text + "\n"; }
-  std::string asked, errors;
-
- private:
-  bool answer_;
+  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
+  std::vector<ui::Message> shown;
 };
 
 class HookMachine {

@@ -5,12 +5,19 @@
 #include "libs/insthooks/install_paths.h"
 #include "libs/insthooks/tests/hook_fixture.h"
 #include "libs/insthooks/uninstall.h"
+#include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::insthooks {
 namespace {
 
 using testing::HookMachine;
-using testing::ScriptedPrompt;
+using ui::testing::ScriptedPrompt;
+
+// The trap manager's question before it removes anything.
+const ui::Message kKeepSettings{.title = "Configuration",
+                                .text = "Do you want to keep configuration settings?",
+                                .icon = ui::Icon::None,
+                                .buttons = ui::Buttons::YesNo};
 
 // A trap manager installed with the suite's shared parts, the shared help files beside it,
 // and, as each case says, the event manager and the trap viewer.
@@ -63,12 +70,13 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
     SCOPED_TRACE(c.what);
     HookMachine machine;
     Install(machine, c.refCount, c.eventManager, c.viewer);
-    ScriptedPrompt prompt(c.keepSettings);
+    ScriptedPrompt prompt;
+    prompt.expect(kKeepSettings, c.keepSettings ? ui::Answer::Yes : ui::Answer::No);
     HookContext context{machine.registry(), prompt, [](std::chrono::milliseconds) {}};
     ManagerUninstInitialize(context);
     ManagerUninstUnInitialize(context);
 
-    EXPECT_EQ(prompt.asked, "Configuration: Do you want to keep configuration settings?");
+    prompt.verify();
     EXPECT_EQ(machine.exists("opt/Marlowen/trapsink.ini"), c.settings);
     for (const char* gone :
          {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb",
@@ -136,14 +144,15 @@ TEST(ViewerUninstallTest, SharedPartsGoOnlyWithTheTrapManagerGone) {
     ViewerUninstUnInitialize(context, state);
     EXPECT_EQ(machine.exists("share/applications/Corvida"), c.manager);
     EXPECT_EQ(machine.exists("opt/Marlowen"), c.helpLeft);
-    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(prompt.shown().empty());
   }
 }
 
 // Nothing installed: the hooks pass over every missing file, key, service and data source.
 TEST(ManagerUninstallTest, NothingInstalledIsNoFailure) {
   HookMachine machine;
-  ScriptedPrompt prompt(false);
+  ScriptedPrompt prompt;
+  prompt.expect(kKeepSettings, ui::Answer::No);
   HookContext context{machine.registry(), prompt, [](std::chrono::milliseconds) {}};
   ManagerUninstInitialize(context);
   ManagerUninstUnInitialize(context);

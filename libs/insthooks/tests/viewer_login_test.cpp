@@ -7,7 +7,7 @@
 namespace cvd::insthooks {
 namespace {
 
-using testing::ScriptedPrompt;
+using testing::RecordingPrompt;
 
 class ViewerLoginTest : public ::testing::TestWithParam<db::Engine> {
  protected:
@@ -29,7 +29,7 @@ class ViewerLoginTest : public ::testing::TestWithParam<db::Engine> {
 TEST_P(ViewerLoginTest, StoresTheUserAndASaltedHash) {
   db_->execute("INSERT INTO Security (Username, Password) VALUES (?, ?)", {"old", "old"});
   db_->execute("INSERT INTO Security (Username, Password) VALUES (?, ?)", {"older", "older"});
-  ScriptedPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(SaveViewerLogin(kViewerDataSource, "viewer", "it's s3cret", prompt), kLoginSaved);
   auto rows = db_->query("SELECT Username, Password FROM Security");
   ASSERT_EQ(rows.size(), 2u);
@@ -45,7 +45,7 @@ TEST_P(ViewerLoginTest, StoresTheUserAndASaltedHash) {
   // A fresh salt each time.
   ASSERT_EQ(SaveViewerLogin(kViewerDataSource, "viewer", "it's s3cret", prompt), kLoginSaved);
   EXPECT_NE(db_->query("SELECT Password FROM Security")[0].text(0), first);
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_TRUE(prompt.shown.empty());
 
   // No password (or no name) is refused and changes nothing.
   auto before = db_->query("SELECT Password FROM Security")[0].text(0);
@@ -60,17 +60,20 @@ INSTANTIATE_TEST_SUITE_P(Engines, ViewerLoginTest, ::testing::ValuesIn(db::testi
 // A missing data source is 1 and a store without the table 2, each shown to the user.
 TEST(ViewerLoginFailureTest, MissingDataSourceIsShownAndReported) {
   testing::HookMachine machine;  // ODBC files of its own, without kxwdb
-  ScriptedPrompt prompt;
+  RecordingPrompt prompt;
   EXPECT_EQ(SaveViewerLogin(kViewerDataSource, "viewer", "pw", prompt), kLoginNoDatabase);
-  EXPECT_NE(prompt.errors.find("kxwdb"), std::string::npos);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].text.find("kxwdb"), std::string::npos);
+  EXPECT_EQ(prompt.shown[0].buttons, ui::Buttons::Ok);
 }
 
 TEST(ViewerLoginFailureTest, MissingTableIsShownAndReported) {
   db::testing::TestDataSource wrong(db::Engine::SQLite, db::schema::EventDatabase(),
                                     kViewerDataSource);
-  ScriptedPrompt prompt;
+  RecordingPrompt prompt;
   EXPECT_EQ(SaveViewerLogin(kViewerDataSource, "viewer", "pw", prompt), kLoginStatementFailed);
-  EXPECT_FALSE(prompt.errors.empty());
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_FALSE(prompt.shown[0].text.empty());
 }
 
 }  // namespace

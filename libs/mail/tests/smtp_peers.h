@@ -140,7 +140,8 @@ class AiosmtpdPeer {
     if (cvd::process::Start(argv, {}, process_) != 0)
       throw std::runtime_error("cannot start the aiosmtpd peer");
     for (int i = 0; i < 200 && !std::filesystem::exists(folder_ / "port"); ++i) {
-      if (process_.exitCode() != 259) throw std::runtime_error("the aiosmtpd peer ended");
+      if (process_.exitCode() != win32::kStillActive)
+        throw std::runtime_error("the aiosmtpd peer ended");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::ifstream(folder_ / "port") >> port_;

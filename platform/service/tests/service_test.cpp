@@ -12,6 +12,7 @@
 #include "platform/service/run_state.h"
 #include "platform/service/service_dispatcher.h"
 #include "platform/service/service_manager.h"
+#include "platform/service/service_wait.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::service {
@@ -233,6 +234,19 @@ TEST_F(ServiceTest, StopThatTheServiceIgnoresIsBoundedByTheTimeOut) {
   EXPECT_FALSE(WaitForServiceState(service, kStopped, 300ms, status));
   EXPECT_EQ(win32::GetLastError(), win32::kErrorServiceRequestTimeout);
   EXPECT_EQ(status.currentState, kRunning);
+}
+
+// A stop that keeps reporting progress but never ends is waited for only as long as the
+// caller's bound allows (the restarts of the console and the MIB window cover the rest).
+TEST_F(ServiceTest, StopAndWaitFollowsProgressNoLongerThanTheBound) {
+  ScHandle service = create("Svc", "creep-stop");
+  ASSERT_TRUE(StartService(service));
+  ServiceStatus status;
+  ASSERT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
+  EXPECT_FALSE(StopAndWait(service, 2s));
+  status = query(service);
+  EXPECT_EQ(status.currentState, kStopPending);
+  EXPECT_GT(status.checkPoint, 2u);  // it went on making progress: only the bound ended the wait
 }
 
 TEST_F(ServiceTest, ControlWhoseHandlerNeverReturnsTimesOut) {

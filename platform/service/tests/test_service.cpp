@@ -3,6 +3,8 @@
 //   die           reports running and exits with 3 without reporting stopped
 //   ignore-stop   reports running and never stops on request
 //   stall-stop    reports running; a stop leaves it stop pending for good
+//   creep-stop    reports running; a stop leaves it stop pending for good, with a check-point
+//                 that grows every 100 ms
 //   block-handler reports running; its handler never returns
 //   never-connect runs without calling the dispatcher
 //   exit-early    exits with 1 before calling the dispatcher
@@ -29,12 +31,12 @@ std::mutex gMutex;
 std::condition_variable gChanged;
 bool gStopRequested = false;
 
-void Report(std::uint32_t state, std::uint32_t exitCode = 0) {
+void Report(std::uint32_t state, std::uint32_t exitCode = 0, std::uint32_t checkPoint = 1) {
   ServiceStatus status;
   status.currentState = state;
   status.controlsAccepted = state == kRunning ? kAcceptStop : 0;
   status.win32ExitCode = exitCode;
-  status.checkPoint = state == kRunning || state == kStopped ? 0 : 1;
+  status.checkPoint = state == kRunning || state == kStopped ? 0 : checkPoint;
   status.waitHint = state == kStopPending ? 3000 : 0;
   SetServiceStatus(gStatus, status);
 }
@@ -44,6 +46,15 @@ void Handler(std::uint32_t control) {
   if (control != kControlStop || gMode == "ignore-stop") return;
   Report(kStopPending);
   if (gMode == "stall-stop") return;
+  if (gMode == "creep-stop") {
+    std::thread([] {
+      for (std::uint32_t checkPoint = 2;; ++checkPoint) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Report(kStopPending, 0, checkPoint);
+      }
+    }).detach();
+    return;
+  }
   std::ofstream(gFolder / "handler-ran") << "stop\n";
   std::lock_guard lock(gMutex);
   gStopRequested = true;

@@ -298,7 +298,7 @@ TEST_P(SyslogReceiverTest, PortTakenEndsTheThread) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
   ASSERT_TRUE(syslog_->start());
-  ASSERT_TRUE(WaitFor([this] { return syslog_->exitCode() != kStillActive; }));
+  ASSERT_TRUE(WaitFor([this] { return syslog_->exitCode() != win32::kStillActive; }));
   close(fd);
   EXPECT_EQ(syslog_->exitCode(), kStatusPortUnavailable);
   EXPECT_THAT(Log(), HasSubstr(Format("::Port %d already in use\n", port_)));
