@@ -1,130 +1,57 @@
 #include "console/shell/frm_config.h"
 
-#include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <exception>
+#include <algorithm>
 
-#include "console/settings/console_names.h"
-#include "console/shell/restart_service.h"
+#include "console/shell/ui_frm_config.h"
 #include "ui/widgets/cursor.h"
-#include "ui/widgets/up_down.h"
 
 namespace cvd::console {
 
-namespace {
-
-QLabel* Label(const char* name, const char* text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  return label;
-}
-
-// A read-only number box with its up-down control: users change it only through the arrows.
-QLineEdit* NumberBox(const char* name, QWidget* parent) {
-  auto* box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  box->setAlignment(Qt::AlignRight);
-  box->setFixedWidth(64);
-  return box;
-}
-
-ui::UpDown* Arrows(const char* name, QLineEdit* buddy, int low, int high, int step,
-                   QWidget* parent) {
-  auto* upDown = new ui::UpDown(buddy, low, high, step, parent);
-  upDown->setObjectName(name);
-  return upDown;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(6);
-  for (QWidget* widget : widgets) row->addWidget(widget);
-  row->addStretch(1);
-  return row;
-}
-
-}  // namespace
-
-FrmConfig::FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps,
+FrmConfig::FrmConfig(ui::Services services, reg::Registry registry, ConsoleContext& context,
                      QWidget* parent)
     : QDialog(parent),
-      services_(services),
-      registry_(std::move(registry)),
-      maxViewTraps_(maxViewTraps) {
-  setObjectName("frmConfig");
-  setWindowTitle("Configuration");
+      ui_(std::make_unique<Ui::FrmConfig>()),
+      logic_(std::move(registry), context, services.prompt, RestartReceiver) {
+  ui_->setupUi(this);
+  for (int hours = kMinAckHours; hours <= kMaxAckHours; ++hours)
+    ui_->cboHours->addItem(QString::number(hours));
+  ui_->UpDown1->setBuddy(ui_->txtViewLimit);
+  ui_->UpDown1->setRange(kMinViewTraps, kMaxViewTraps);
+  ui_->UpDown1->setIncrement(kViewTrapsStep);
+  ui_->UpDown2->setBuddy(ui_->txtPurge);
+  ui_->UpDown2->setRange(kMinPurgeDays, kMaxPurgeDays);
 
-  auto* console = new QGroupBox(this);
-  console->setObjectName("fraConsole");
-  hours_ = new QComboBox(console);
-  hours_->setObjectName("cboHours");
-  for (int hour = kMinAckHours; hour <= kMaxAckHours; ++hour)
-    hours_->addItem(QString::number(hour));
-  viewLimit_ = NumberBox("txtViewLimit", console);
-  viewLimitUpDown_ =
-      Arrows("UpDown1", viewLimit_, kMinViewTraps, kMaxViewTraps, kViewTrapsStep, console);
-  auto* consoleRows = new QVBoxLayout(console);
-  consoleRows->addLayout(Row({Label("lblAck1", "Acknowledge traps older than ", console), hours_,
-                              Label("lblAck2", "hours.", console)}));
-  consoleRows->addLayout(Row({Label("lblMax1", "View maximum", console), viewLimit_,
-                              viewLimitUpDown_, Label("lblMax2", "traps / window.", console)}));
+  // The frames lay out their rows apart; one width for both label columns (known only once
+  // the font is) lines the value boxes of the two frames up.
+  int labels = std::max({ui_->lblAck1->sizeHint().width(), ui_->lblMax1->sizeHint().width(),
+                         ui_->lblTraps1->sizeHint().width()});
+  ui_->consoleGrid->setColumnMinimumWidth(0, labels);
+  ui_->purgeGrid->setColumnMinimumWidth(0, labels);
 
-  auto* purge = new QGroupBox(this);
-  purge->setObjectName("fraPurge");
-  purge_ = NumberBox("txtPurge", purge);
-  purgeUpDown_ = Arrows("UpDown2", purge_, kMinPurgeDays, kMaxPurgeDays, 1, purge);
-  auto* purgeRows = new QVBoxLayout(purge);
-  purgeRows->addLayout(Row({Label("lblTraps1", "Purge all traps older than", purge), purge_,
-                            purgeUpDown_, Label("lblTraps2", "days.", purge)}));
-  purgeRows->addWidget(
-      Label("lblMsg", "Traps will not be purged if archive feature is enabled.", purge));
+  connect(ui_->cmdOK, &QPushButton::clicked, this, [this] { ok(); });
+  connect(ui_->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* okButton = new QPushButton("&OK", this);
-  okButton->setObjectName("cmdOK");
-  okButton->setDefault(true);
-  auto* cancelButton = new QPushButton("&Cancel", this);
-  cancelButton->setObjectName("cmdCancel");
-  connect(okButton, &QPushButton::clicked, this, [this] { ok(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  showValues(logic_.open());
+}
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(console);
-  layout->addWidget(purge);
-  layout->addLayout(buttons);
-  setFixedSize(sizeHint());
+FrmConfig::~FrmConfig() = default;
 
-  opened_ = ReadConfigValues(registry_);
-  hours_->setCurrentIndex(opened_.ackHours - kMinAckHours);
-  purgeUpDown_->setValue(opened_.purgeDays);
-  viewLimitUpDown_->setValue(opened_.maxViewTraps);
+void FrmConfig::showValues(const ConfigValues& values) {
+  ui_->cboHours->setCurrentIndex(values.ackHours - kMinAckHours);
+  ui_->UpDown2->setValue(values.purgeDays);
+  ui_->UpDown1->setValue(values.maxViewTraps);
 }
 
 ConfigValues FrmConfig::shown() const {
-  return {hours_->currentIndex() + kMinAckHours, purgeUpDown_->value(), viewLimitUpDown_->value()};
+  return {ui_->cboHours->currentIndex() + kMinAckHours, ui_->UpDown2->value(),
+          ui_->UpDown1->value()};
 }
 
 void FrmConfig::ok() {
-  try {
-    ConfigValues values = shown();
-    if (!ConfirmConfigValues(values, opened_, maxViewTraps_, services_.prompt)) return;
-    ui::BusyCursor hourglass;
-    SaveConfigValues(values, opened_, maxViewTraps_, registry_, services_.prompt,
-                     [] { return RestartService(kReceiverServiceName); });
-    accept();
-  } catch (const std::exception& error) {
-    // Values already written stay written; the dialog stays open.
-    services_.prompt.show({kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
-  }
+  ConfigValues values = shown();
+  if (!logic_.confirm(values)) return;
+  ui::BusyCursor hourglass;
+  if (logic_.save(values)) accept();
 }
 
 }  // namespace cvd::console

@@ -1,47 +1,39 @@
 // frmConfig, the "Configuration" dialog: the receiver's acknowledge and purge intervals and
-// the console's per-window trap limit. Opened modally from the main window.
+// the console's per-window trap limit. Opened modally from the main window. Its controls are
+// laid out in frm_config.ui; what they hold and what OK does is ConfigLogic's.
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
+#include <memory>
 
-#include "console/shell/config_settings.h"
+#include "console/shell/config_logic.h"
+#include "console/shell/console_context.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
 
-class QComboBox;
-class QLineEdit;
-
-namespace cvd::ui {
-class UpDown;
-}
-
 namespace cvd::console {
+
+namespace Ui {
+class FrmConfig;
+}
 
 class FrmConfig : public QDialog {
   Q_OBJECT
 
  public:
-  // `maxViewTraps` is the running console's limit (gMaxViewTraps), which OK sets. The
-  // values are read from `registry` when the dialog is made.
-  FrmConfig(ui::Services services, reg::Registry registry, std::int32_t& maxViewTraps,
+  // The values are read from `registry` when the dialog is made; OK sets
+  // `context.gMaxViewTraps` and restarts KxReceiver when an interval changed.
+  FrmConfig(ui::Services services, reg::Registry registry, ConsoleContext& context,
             QWidget* parent = nullptr);
-
-  // The values the controls show now.
-  ConfigValues shown() const;
+  ~FrmConfig() override;
 
  private:
+  void showValues(const ConfigValues& values);
+  ConfigValues shown() const;
   void ok();
 
-  ui::Services services_;
-  reg::Registry registry_;
-  std::int32_t& maxViewTraps_;
-  ConfigValues opened_;
-  QComboBox* hours_;
-  QLineEdit* viewLimit_;
-  QLineEdit* purge_;
-  ui::UpDown* viewLimitUpDown_;
-  ui::UpDown* purgeUpDown_;
+  std::unique_ptr<Ui::FrmConfig> ui_;
+  ConfigLogic logic_;
 };
 
 }  // namespace cvd::console

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,39 @@ TEST(MessageBoxPromptTest, ShowsTitleIconTextAndButtonsAndReturnsTheAnswer) {
                 QMessageBox::Ok);
   EXPECT_EQ(prompt.show({"Kestrion", "Could not set purge frequency.", Icon::Critical}),
             Answer::Ok);
+}
+
+// Boxes centre on the window that asks and stay above it: their parent is the window active
+// when they are shown, unless the prompt was given one.
+TEST(MessageBoxPromptTest, ABoxBelongsToTheActiveWindow) {
+  QWidget window;
+  window.setObjectName("frmMain");
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_EQ(QApplication::activeWindow(), &window);
+
+  MessageBoxPrompt prompt;
+  AnswerNextBox([&](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &window); }, QMessageBox::Ok);
+  prompt.show({"Kestrion", "Could not set purge frequency.", Icon::Critical});
+
+  // Closing a box hands activation back through the platform; here it is set again.
+  QApplication::setActiveWindow(&window);
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr) << "no input box is up";
+    EXPECT_EQ(box->parentWidget(), &window);
+    box->reject();
+  });
+  EXPECT_EQ(prompt.input({"Kestrion", "Enter New Name: ", "Routers"}), std::nullopt);
+
+  QWidget owner;
+  MessageBoxPrompt owned(&owner);
+  AnswerNextBox([&](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &owner); }, QMessageBox::Ok);
+  owned.show({"Kestrion", "Saved.", Icon::Information});
+
+  QApplication::setActiveWindow(nullptr);
+  AnswerNextBox([](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), nullptr); }, QMessageBox::Ok);
+  prompt.show({"Kestrion", "Saved.", Icon::Information});
 }
 
 TEST(QtTimersTest, AnEnabledTimerFiresOnTheEventLoopAndAStoppedOneDoesNot) {

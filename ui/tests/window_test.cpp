@@ -128,6 +128,23 @@ TEST(UpDownTest, StepsTheBuddyWithinItsRange) {
   EXPECT_EQ(upDown.value(), 1000);
 }
 
+TEST(UpDownTest, AControlFromAFormFileIsSetUpAfterwards) {
+  QWidget form;
+  auto* upDown = new UpDown(&form);  // as uic makes it: no buddy yet
+  upDown->setValue(7);
+  QLineEdit buddy;
+  upDown->setBuddy(&buddy);
+  EXPECT_EQ(buddy.text(), "7");
+  upDown->setRange(1, 90);
+  upDown->setValue(365);
+  EXPECT_EQ(buddy.text(), "90");
+  upDown->setRange(1000, 10000);  // the value moves into the new range
+  EXPECT_EQ(buddy.text(), "1000");
+  upDown->setIncrement(1000);
+  upDown->upButton()->click();
+  EXPECT_EQ(upDown->value(), 2000);
+}
+
 class MdiTest : public ::testing::Test {
  protected:
   QMdiSubWindow* open(const char* form, const QString& caption) {

@@ -1,5 +1,6 @@
 #include "ui/widgets/message_box_prompt.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -78,10 +79,14 @@ Answer FromQt(int button) {
 
 }  // namespace
 
+QWidget* MessageBoxPrompt::owner() const {
+  return parent_ ? parent_ : QApplication::activeWindow();
+}
+
 Answer MessageBoxPrompt::show(const Message& message) {
   ButtonSet set = ToQt(message.buttons);
   QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
-                  DisplayText(message.text), set.buttons, parent_);
+                  DisplayText(message.text), set.buttons, owner());
   box.setDefaultButton(set.defaultButton);
   box.setEscapeButton(set.escapeButton);
   return FromQt(box.exec());
@@ -89,7 +94,7 @@ Answer MessageBoxPrompt::show(const Message& message) {
 
 std::optional<std::string> MessageBoxPrompt::input(const InputRequest& request) {
   bool ok = false;
-  QString text = QInputDialog::getText(parent_, QString::fromStdString(request.title),
+  QString text = QInputDialog::getText(owner(), QString::fromStdString(request.title),
                                        DisplayText(request.prompt), QLineEdit::Normal,
                                        QString::fromStdString(request.preset), &ok);
   if (!ok) return std::nullopt;

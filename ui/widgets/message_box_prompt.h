@@ -1,5 +1,7 @@
-// The Prompt of a running program: Qt message boxes and input dialogs, modal over `parent`
-// (the whole application when there is none).
+// The Prompt of a running program: Qt message boxes and input dialogs, modal over `parent`,
+// or when there is none over the window active when the box is shown, so that a box
+// centres on the window that asks and stays above it (the whole application when no window
+// is active).
 #pragma once
 
 #include "ui/prompt.h"
@@ -15,6 +17,8 @@ class MessageBoxPrompt : public Prompt {
   std::optional<std::string> input(const InputRequest& request) override;
 
  private:
+  QWidget* owner() const;
+
   QWidget* parent_;
 };
 

@@ -7,13 +7,7 @@
 
 namespace cvd::ui {
 
-UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidget* parent)
-    : QWidget(parent),
-      buddy_(buddy),
-      minimum_(minimum),
-      maximum_(maximum),
-      increment_(increment),
-      value_(minimum) {
+UpDown::UpDown(QWidget* parent) : QWidget(parent) {
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::UpArrow);
   down_ = new QToolButton(this);
@@ -30,7 +24,25 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidge
   column->addWidget(down_);
   connect(up_, &QToolButton::clicked, this, [this] { stepUp(); });
   connect(down_, &QToolButton::clicked, this, [this] { stepDown(); });
+}
+
+UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int increment, QWidget* parent)
+    : UpDown(parent) {
+  increment_ = increment;
+  setBuddy(buddy);
+  setRange(minimum, maximum);
   setValue(minimum);
+}
+
+void UpDown::setBuddy(QLineEdit* buddy) {
+  buddy_ = buddy;
+  setValue(value_);
+}
+
+void UpDown::setRange(int minimum, int maximum) {
+  minimum_ = minimum;
+  maximum_ = maximum;
+  setValue(value_);
 }
 
 void UpDown::setValue(int value) {

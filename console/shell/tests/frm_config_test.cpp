@@ -1,18 +1,18 @@
+// The configuration dialog as a window: its controls, what it shows when it opens, one OK
+// against a real receiver service, and its picture. What OK asks and writes in every case is
+// in config_logic_test.cpp.
 #include <gtest/gtest.h>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 
 #include "console/settings/console_names.h"
 #include "console/shell/frm_config.h"
 #include "console/shell/tests/stand_in_receiver.h"
+#include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
-#include "ui/widgets/up_down.h"
 
 namespace cvd::console {
 namespace {
@@ -22,15 +22,15 @@ using reg::Value;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
+using ui::testing::FormDriver;
 
 const std::string kIntervalsQuestion =
     "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
-    "restarted."
-    "\r\rDo you want to continue?";
-const std::string kLimitQuestion =
-    "\rYou have changed the limit for maximum traps shown. You have to restart this program for "
-    "this "
-    "configuration to be applied.\r\rDo you want to continue?";
+    "restarted.\r\rDo you want to continue?";
+const std::string kBothQuestion =
+    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
+    "restarted.\rYou have changed the limit for maximum traps shown. You have to restart this "
+    "program for this configuration to be applied.\r\rDo you want to continue?";
 
 class FrmConfigTest : public ::testing::Test {
  protected:
@@ -47,27 +47,54 @@ class FrmConfigTest : public ::testing::Test {
   }
 
   // The dialog, shown as the main window shows it.
-  FrmConfig& open() {
-    dialog_ = std::make_unique<FrmConfig>(h_.services(), h_.registry.registry(), maxViewTraps_);
+  FormDriver open() {
+    dialog_ = std::make_unique<FrmConfig>(h_.services(), h_.registry.registry(), context_);
     dialog_->show();
-    return *dialog_;
+    return FormDriver(*dialog_);
   }
-  template <class T>
-  T* control(const char* name) {
-    T* found = dialog_->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
-  void chooseHours(const char* hours) { control<QComboBox>("cboHours")->setCurrentText(hours); }
-  void click(const char* button) { control<QPushButton>(button)->click(); }
-  ui::UpDown* upDown(const char* name) { return control<ui::UpDown>(name); }
 
   ui::testing::WindowHarness h_;
-  std::int32_t maxViewTraps_ = 1000;
+  ConsoleContext context_;
   std::unique_ptr<FrmConfig> dialog_;
 };
 
-TEST_F(FrmConfigTest, ShowsTheStoredValuesWithinTheControlsRanges) {
+TEST_F(FrmConfigTest, ControlsCarryTheirNamesAndTexts) {
+  FormDriver form = open();
+  EXPECT_EQ(dialog_->objectName(), "frmConfig");
+  EXPECT_EQ(form.caption(), "Configuration");
+  std::vector<std::string> hours;
+  for (int hour = 1; hour <= 24; ++hour) hours.push_back(std::to_string(hour));
+  EXPECT_EQ(form.items("cboHours"), hours);
+  EXPECT_FALSE(form.control<QComboBox>("cboHours").isEditable());
+  EXPECT_TRUE(form.control<QLineEdit>("txtViewLimit").isReadOnly());
+  EXPECT_TRUE(form.control<QLineEdit>("txtPurge").isReadOnly());
+  struct Text {
+    const char *name, *text;
+  } texts[] = {{"lblAck1", "Acknowledge traps older than "},
+               {"lblAck2", "hours."},
+               {"lblMax1", "View maximum"},
+               {"lblMax2", "traps / window."},
+               {"lblTraps1", "Purge all traps older than"},
+               {"lblTraps2", "days."},
+               {"lblMsg", "Traps will not be purged if archive feature is enabled."},
+               {"cmdOK", "&OK"},
+               {"cmdCancel", "&Cancel"},
+               {"fraConsole", ""},
+               {"fraPurge", ""}};
+  for (const auto& t : texts) EXPECT_EQ(form.text(t.name), t.text) << t.name;
+  EXPECT_TRUE(form.control<QPushButton>("cmdOK").isDefault());
+
+  // The up-down controls step by 1000 within 1000..10000 and by 1 within 1..90.
+  form.stepUp("UpDown1");
+  EXPECT_EQ(form.text("txtViewLimit"), "2000");
+  form.stepDown("UpDown1");
+  form.stepDown("UpDown1");
+  EXPECT_EQ(form.text("txtViewLimit"), "1000");
+  form.stepUp("UpDown2");
+  EXPECT_EQ(form.text("txtPurge"), "8");
+}
+
+TEST_F(FrmConfigTest, ShowsTheOpenedValues) {
   struct Case {
     const char* what;
     std::optional<Value> hours, days, limit;
@@ -75,14 +102,8 @@ TEST_F(FrmConfigTest, ShowsTheStoredValuesWithinTheControlsRanges) {
   } cases[] = {
       {"nothing stored", {}, {}, {}, "12", "7", "1000"},
       {"stored numbers", Value::Dword(6), Value::Dword(30), Value::Dword(5000), "6", "30", "5000"},
-      {"numbers as text", Value::String("18"), Value::String("2"), Value::String("3000"), "18", "2",
-       "3000"},
       {"beyond the ranges", Value::Dword(30), Value::Dword(0), Value::Dword(20000), "24", "1",
        "10000"},
-      {"below the limit's range", Value::Dword(0), Value::Dword(365), Value::Dword(500), "1", "90",
-       "1000"},
-      {"no numbers", Value::String("abc"), Value::Binary({1}), Value::Dword(0x80000000u), "12", "7",
-       "1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,55 +115,12 @@ TEST_F(FrmConfigTest, ShowsTheStoredValuesWithinTheControlsRanges) {
     put("KxAckFreqHours", c.hours);
     put("KxPurgeFreqDays", c.days);
     put("MaxViewTraps", c.limit);
-    FrmConfig dialog(fresh.services(), fresh.registry.registry(), maxViewTraps_);
-    EXPECT_EQ(dialog.findChild<QComboBox*>("cboHours")->currentText(), c.shownHours);
-    EXPECT_EQ(dialog.findChild<QLineEdit*>("txtPurge")->text(), c.shownDays);
-    EXPECT_EQ(dialog.findChild<QLineEdit*>("txtViewLimit")->text(), c.shownLimit);
+    FrmConfig dialog(fresh.services(), fresh.registry.registry(), context_);
+    FormDriver form(dialog);
+    EXPECT_EQ(form.text("cboHours"), c.shownHours);
+    EXPECT_EQ(form.text("txtPurge"), c.shownDays);
+    EXPECT_EQ(form.text("txtViewLimit"), c.shownLimit);
   }
-}
-
-TEST_F(FrmConfigTest, ControlsCarryTheirNamesAndTexts) {
-  open();
-  EXPECT_EQ(dialog_->objectName(), "frmConfig");
-  EXPECT_EQ(dialog_->windowTitle(), "Configuration");
-  auto* hours = control<QComboBox>("cboHours");
-  ASSERT_EQ(hours->count(), 24);
-  EXPECT_EQ(hours->itemText(0), "1");
-  EXPECT_EQ(hours->itemText(23), "24");
-  EXPECT_FALSE(hours->isEditable());
-  EXPECT_TRUE(control<QLineEdit>("txtViewLimit")->isReadOnly());
-  EXPECT_TRUE(control<QLineEdit>("txtPurge")->isReadOnly());
-  struct Text {
-    const char *name, *text;
-  } texts[] = {{"lblAck1", "Acknowledge traps older than "},
-               {"lblAck2", "hours."},
-               {"lblMax1", "View maximum"},
-               {"lblMax2", "traps / window."},
-               {"lblTraps1", "Purge all traps older than"},
-               {"lblTraps2", "days."},
-               {"lblMsg", "Traps will not be purged if archive feature is enabled."}};
-  for (const auto& t : texts) EXPECT_EQ(control<QLabel>(t.name)->text(), t.text);
-  EXPECT_EQ(control<QPushButton>("cmdOK")->text(), "&OK");
-  EXPECT_TRUE(control<QPushButton>("cmdOK")->isDefault());
-  EXPECT_EQ(control<QPushButton>("cmdCancel")->text(), "&Cancel");
-  EXPECT_EQ(control<QGroupBox>("fraConsole")->title(), "");
-  EXPECT_EQ(control<QGroupBox>("fraPurge")->title(), "");
-
-  // The up-down controls step by 1000 within 1000..10000 and by 1 within 1..90.
-  upDown("UpDown1")->upButton()->click();
-  EXPECT_EQ(control<QLineEdit>("txtViewLimit")->text(), "2000");
-  upDown("UpDown1")->downButton()->click();
-  upDown("UpDown1")->downButton()->click();
-  EXPECT_EQ(control<QLineEdit>("txtViewLimit")->text(), "1000");
-  upDown("UpDown2")->upButton()->click();
-  EXPECT_EQ(control<QLineEdit>("txtPurge")->text(), "8");
-}
-
-TEST_F(FrmConfigTest, ScreenshotForReview) {
-  storeDefaults();
-  open();
-  auto file = ui::testing::SaveScreenshot(*dialog_, "frmConfig");
-  EXPECT_FALSE(file.empty());
 }
 
 TEST_F(FrmConfigTest, AChangedIntervalIsStoredAndRestartsTheReceiver) {
@@ -152,11 +130,11 @@ TEST_F(FrmConfigTest, AChangedIntervalIsStoredAndRestartsTheReceiver) {
   ASSERT_TRUE(receiver.start());
   pid_t before = receiver.starts().at(0);
 
-  open();
-  chooseHours("6");
-  upDown("UpDown2")->upButton()->click();
+  FormDriver form = open();
+  form.choose("cboHours", "6");
+  form.stepUp("UpDown2");
   h_.prompt.expect({"Kestrion", kIntervalsQuestion, Icon::Question, Buttons::YesNo}, Answer::Yes);
-  click("cmdOK");
+  form.click("cmdOK");
 
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
@@ -170,94 +148,41 @@ TEST_F(FrmConfigTest, AChangedIntervalIsStoredAndRestartsTheReceiver) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
 }
 
-TEST_F(FrmConfigTest, OkWithNothingChangedStoresTheValuesAgainAndRestartsNothing) {
-  // Stored as text: after OK they are DWORDs, so they were written.
-  store("KxAckFreqHours", Value::String("12"));
-  store("KxPurgeFreqDays", Value::String("7"));
-  store("MaxViewTraps", Value::String("1000"));
-  StandInReceiver receiver(h_.registry.root());
-  ASSERT_TRUE(receiver.start());
-
-  open();
-  click("cmdOK");  // no box at all
-  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(stored("KxAckFreqHours"), Value::Dword(12));
-  EXPECT_EQ(stored("KxPurgeFreqDays"), Value::Dword(7));
-  EXPECT_EQ(stored("MaxViewTraps"), Value::Dword(1000));
-  EXPECT_EQ(receiver.starts().size(), 1u);
-  EXPECT_EQ(receiver.state(), service::kRunning);
-}
-
-TEST_F(FrmConfigTest, AChangedLimitAsksAboutThisProgramAndRestartsNothing) {
-  storeDefaults();
-  StandInReceiver receiver(h_.registry.root());
-  ASSERT_TRUE(receiver.start());
-
-  open();
-  upDown("UpDown1")->upButton()->click();
-  h_.prompt.expect({"Kestrion", kLimitQuestion, Icon::Question, Buttons::YesNo}, Answer::Yes);
-  click("cmdOK");
-  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(stored("MaxViewTraps"), Value::Dword(2000));
-  EXPECT_EQ(maxViewTraps_, 2000);
-  EXPECT_EQ(receiver.starts().size(), 1u);
-}
-
-TEST_F(FrmConfigTest, BothChangesAskOnceWithBothTexts) {
-  storeDefaults();
-  maxViewTraps_ = 3000;  // the console runs with a limit other than the stored one
-  open();
-  chooseHours("1");
-  h_.prompt.expect(
-      {"Kestrion", kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
-       Icon::Question, Buttons::YesNo},
-      Answer::Yes);
-  // No receiver service exists here: the restart fails with its message.
-  h_.prompt.expect({"Kestrion", "Failed to restart 'KxReceiver' service. Please restart manually.",
-                    Icon::Critical, Buttons::Ok});
-  click("cmdOK");
-  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(maxViewTraps_, 1000);
-  EXPECT_EQ(stored("KxAckFreqHours"), Value::Dword(1));
-}
-
-TEST_F(FrmConfigTest, AnsweringNoKeepsTheDialogOpenAndWritesNothing) {
+TEST_F(FrmConfigTest, AnsweringNoKeepsTheDialogOpenAndCancelWritesNothing) {
   store("KxAckFreqHours", Value::String("12"));
   StandInReceiver receiver(h_.registry.root());
   ASSERT_TRUE(receiver.start());
 
-  open();
-  chooseHours("3");
-  upDown("UpDown1")->upButton()->click();
-  h_.prompt.expect(
-      {"Kestrion", kIntervalsQuestion.substr(0, kIntervalsQuestion.find('\r')) + kLimitQuestion,
-       Icon::Question, Buttons::YesNo},
-      Answer::No);
-  click("cmdOK");
+  FormDriver form = open();
+  form.choose("cboHours", "3");
+  form.stepUp("UpDown1");
+  h_.prompt.expect({"Kestrion", kBothQuestion, Icon::Question, Buttons::YesNo}, Answer::No);
+  form.click("cmdOK");
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(stored("KxAckFreqHours"), Value::String("12"));
   EXPECT_EQ(stored("KxPurgeFreqDays"), std::nullopt);
-  EXPECT_EQ(maxViewTraps_, 1000);
+  EXPECT_EQ(context_.gMaxViewTraps, 1000);
   EXPECT_EQ(receiver.starts().size(), 1u);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass came for a No";
 
-  click("cmdCancel");
+  form.click("cmdCancel");
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+  EXPECT_EQ(stored("KxAckFreqHours"), Value::String("12"));
   EXPECT_EQ(stored("KxPurgeFreqDays"), std::nullopt);
 }
 
-TEST_F(FrmConfigTest, EachFailedWriteIsShownAndTheNextStillRuns) {
-  // No Manager key: the writer never creates it, so every write fails.
-  open();
-  for (const char* text : {"Could not set acknowledgement frequency.",
-                           "Could not set purge frequency.", "Could not set maximum view limit."})
-    h_.prompt.expect({"Kestrion", text, Icon::Critical, Buttons::Ok});
-  click("cmdOK");
-  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  reg::Key key;
-  EXPECT_NE(h_.registry.registry().openKey(Hive::LocalMachine, kManagerKey,
-                                           reg::access::kQueryValue, key),
-            0);
+// The picture is for people to look at; the value boxes of both frames line up.
+TEST_F(FrmConfigTest, ScreenshotForReview) {
+  storeDefaults();
+  FormDriver form = open();
+  auto left = [&](const char* name) {
+    return form.control(name).mapTo(dialog_.get(), QPoint(0, 0)).x();
+  };
+  EXPECT_EQ(left("txtViewLimit"), left("cboHours"));
+  EXPECT_EQ(left("txtPurge"), left("cboHours"));
+  auto file = ui::testing::SaveScreenshot(*dialog_, "KxConsole");
+  EXPECT_EQ(file.filename(), "KxConsole-frmConfig.png");
 }
 
 }  // namespace
