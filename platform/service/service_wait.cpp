@@ -25,11 +25,16 @@ bool WaitWhilePending(const ScHandle& service, std::uint32_t pending, millisecon
   auto lastProgress = Clock::now();
   const auto deadline = DeadlineAfter(lastProgress, bound);
   std::uint32_t checkPoint = status.checkPoint;
+  // Our own service shells report no wait hint while they stop: with a bound, such a
+  // service is waited for up to the bound rather than given up on at the first poll.
+  const bool unbounded = deadline == Clock::time_point::max();
   while (status.currentState == pending) {
     auto now = Clock::now();
     if (now >= deadline) break;
-    milliseconds step =
-        std::clamp(milliseconds(status.waitHint / 10), milliseconds(1000), milliseconds(10000));
+    const bool followHint = unbounded || status.waitHint > 0;
+    milliseconds step = followHint ? std::clamp(milliseconds(status.waitHint / 10),
+                                                milliseconds(1000), milliseconds(10000))
+                                   : milliseconds(100);
     // Never sleeps past the bound.
     std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - now));
     ServiceStatus next;
@@ -38,7 +43,8 @@ bool WaitWhilePending(const ScHandle& service, std::uint32_t pending, millisecon
     if (status.checkPoint > checkPoint) {
       checkPoint = status.checkPoint;
       lastProgress = Clock::now();
-    } else if (Clock::now() - lastProgress > milliseconds(status.waitHint)) {
+    } else if ((unbounded || status.waitHint > 0) &&
+               Clock::now() - lastProgress > milliseconds(status.waitHint)) {
       break;
     }
   }

@@ -2,7 +2,8 @@
 // wait for a service: while it reports a pending state, poll at a tenth of its wait hint (at
 // least 1 s, at most 10 s), take a grown check-point as progress, and give up once there has
 // been no progress for longer than the wait hint. The caller's bound ends the wait too, so a
-// service that keeps reporting progress without ever finishing cannot hold the caller.
+// service that keeps reporting progress without ever finishing cannot hold the caller; a
+// service that gives no wait hint (0) is waited for up to that bound.
 //
 // The handles need query-status access besides the right to stop or start.
 #pragma once

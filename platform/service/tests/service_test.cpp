@@ -249,6 +249,17 @@ TEST_F(ServiceTest, StopAndWaitFollowsProgressNoLongerThanTheBound) {
   EXPECT_GT(status.checkPoint, 2u);  // it went on making progress: only the bound ended the wait
 }
 
+// A service that gives no wait hint while it stops (as the service shells do) is waited for
+// up to the caller's bound, not given up on at the first poll without progress.
+TEST_F(ServiceTest, StopAndWaitWaitsForAServiceWithoutAWaitHintUpToTheBound) {
+  ScHandle service = create("Svc", "slow-stop-no-hint");
+  ASSERT_TRUE(StartService(service));
+  ServiceStatus status;
+  ASSERT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
+  EXPECT_TRUE(StopAndWait(service, 30s));
+  EXPECT_EQ(query(service).currentState, kStopped);
+}
+
 TEST_F(ServiceTest, ControlWhoseHandlerNeverReturnsTimesOut) {
   ScHandle service = create("Svc", "block-handler");
   ASSERT_TRUE(StartService(service));

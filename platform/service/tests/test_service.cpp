@@ -5,6 +5,7 @@
 //   stall-stop    reports running; a stop leaves it stop pending for good
 //   creep-stop    reports running; a stop leaves it stop pending for good, with a check-point
 //                 that grows every 100 ms
+//   slow-stop-no-hint reports running; a stop is pending, with no wait hint, for 1.5 s
 //   block-handler reports running; its handler never returns
 //   never-connect runs without calling the dispatcher
 //   exit-early    exits with 1 before calling the dispatcher
@@ -31,19 +32,31 @@ std::mutex gMutex;
 std::condition_variable gChanged;
 bool gStopRequested = false;
 
-void Report(std::uint32_t state, std::uint32_t exitCode = 0, std::uint32_t checkPoint = 1) {
+void Report(std::uint32_t state, std::uint32_t exitCode = 0, std::uint32_t checkPoint = 1,
+            std::uint32_t stopWaitHint = 3000) {
   ServiceStatus status;
   status.currentState = state;
   status.controlsAccepted = state == kRunning ? kAcceptStop : 0;
   status.win32ExitCode = exitCode;
   status.checkPoint = state == kRunning || state == kStopped ? 0 : checkPoint;
-  status.waitHint = state == kStopPending ? 3000 : 0;
+  status.waitHint = state == kStopPending ? stopWaitHint : 0;
   SetServiceStatus(gStatus, status);
 }
 
 void Handler(std::uint32_t control) {
   if (gMode == "block-handler") pause();
   if (control != kControlStop || gMode == "ignore-stop") return;
+  if (gMode == "slow-stop-no-hint") {
+    // Like the service shells: stop pending with no wait hint, and a stop that takes a while.
+    Report(kStopPending, 0, 1, 0);
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::lock_guard lock(gMutex);
+      gStopRequested = true;
+      gChanged.notify_all();
+    }).detach();
+    return;
+  }
   Report(kStopPending);
   if (gMode == "stall-stop") return;
   if (gMode == "creep-stop") {
