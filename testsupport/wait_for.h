@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cvd::testing {
 
@@ -28,6 +29,18 @@ inline std::string FileText(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The lines of a file that another thread or program has finished: a last line without its
+// line feed is still being written and is left out, so that a wait for a number of lines
+// never sees half of the last one.
+inline std::vector<std::string> FinishedLines(const std::filesystem::path& file) {
+  const std::string text = FileText(file);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
 }
 
 }  // namespace cvd::testing

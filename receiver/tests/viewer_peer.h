@@ -16,6 +16,7 @@
 #include "receiver/viewers/viewer_request.h"
 #include "testsupport/background_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::receiver::testing {
 
@@ -38,11 +39,10 @@ class TrapViewer {
   bool ready() const { return ready_; }
   std::uint16_t port() const { return port_; }
   std::string log() const { return ReadText(dir_ / "snmptrapd.log"); }
-  // The lines of the traps received so far.
+  // The lines of the traps received so far (a line snmptrapd is still writing is not one yet).
   std::vector<std::string> traps() const {
     std::vector<std::string> lines;
-    std::istringstream in(log());
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : cvd::testing::FinishedLines(dir_ / "snmptrapd.log")) {
       if (line.rfind("TRAP ", 0) == 0) lines.push_back(line.substr(5));
     }
     return lines;

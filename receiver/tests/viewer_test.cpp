@@ -189,6 +189,10 @@ TEST_F(ViewerThreadTest, RegisteredViewersReceiveEveryStoredItem) {
   ASSERT_TRUE(WaitFor([&] { return second.traps().size() == 3; })) << second.log();
   EXPECT_THAT(first.traps(), SizeIs(2));
 
+  // The listener replies first and logs after.
+  EXPECT_TRUE(WaitFor([this] {
+    return Log().find("::Closed View Connection from 127.0.0.1\n") != std::string::npos;
+  })) << Log();
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::Accepted View Connection from 127.0.0.1\n"));
   EXPECT_THAT(log, HasSubstr("::Closed View Connection from 127.0.0.1\n"));

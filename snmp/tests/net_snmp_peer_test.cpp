@@ -15,9 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "snmp/snmp_pdu.h"
@@ -26,11 +24,11 @@
 #include "testsupport/background_program.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::snmp {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing::Binding;
 using testing::TrapV1;
 
@@ -85,13 +83,6 @@ std::vector<std::string> IsolatedEnvironment(const cvd::testing::TempDir& dir) {
   return testing::NetSnmpEnvironment(dir.path());
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // snmptrapd in the foreground on a loopback port, logging one line per trap to a file, with
 // authorization off so that any community is logged. Stopped when the object goes.
 class Snmptrapd {
@@ -120,14 +111,15 @@ class Snmptrapd {
   Snmptrapd(const Snmptrapd&) = delete;
   Snmptrapd& operator=(const Snmptrapd&) = delete;
 
-  // Waits (at most five seconds) until the log holds `text`; returns the log.
+  // Waits (at most ten seconds) until the log holds `text`; returns the log.
   std::string WaitFor(const std::string& text) {
     std::string log;
-    for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
-      log = ReadFile(log_);
-      if (log.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    cvd::testing::WaitUntil(
+        [&] {
+          log = cvd::testing::FileText(log_);
+          return log.find(text) != std::string::npos;
+        },
+        std::chrono::seconds(10));
     return log;
   }
 

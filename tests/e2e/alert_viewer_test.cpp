@@ -23,19 +23,18 @@ constexpr char kLinkDownEnterprise[] = "1.3.6.1.4.1.8072.3.2.10";
 class AlertViewerTest : public ReceiverServiceTest {
  protected:
   // A custom action program that appends its arguments, "|"-separated, as one line to a file.
+  // The line goes out in one write: the runs of two traps may overlap.
   std::filesystem::path CustomProgram(const std::string& name) {
     auto script = dir_ / name;
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '"
-                          << (dir_ / (name + ".out")).string() << "'\necho >> '"
-                          << (dir_ / (name + ".out")).string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nline=\nfor a in \"$@\"; do line=\"$line$a|\"; done\n"
+                          << "printf '%s\\n' \"$line\" >> '" << (dir_ / (name + ".out")).string()
+                          << "'\n";
     chmod(script.c_str(), 0755);
     return script;
   }
+  // The runs of a custom action program so far; one still writing its line is not counted.
   std::vector<std::string> CustomRuns(const std::string& name) {
-    std::vector<std::string> lines;
-    std::istringstream in(FileText(dir_ / (name + ".out")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return cvd::testing::FinishedLines(dir_ / (name + ".out"));
   }
   // An alert of the trap console: its criteria, e-mail and custom actions.
   void AddAlert(const std::string& description, const alerts::TrapCriteriaRow& criteria,
@@ -139,9 +138,11 @@ TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.2.2.2", "6", "17", ""}).exitCode, 0);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 2; })) << Log();
   std::string log;
+  // The second trap's entry, written to its end.
   ASSERT_TRUE(WaitFor([&] {
     log = FileText(dir_ / "trapd.log");
-    return log.find("enterprise=.1.3.6.1.4.1.9999.1") != std::string::npos;
+    const std::size_t second = log.find("enterprise=.1.3.6.1.4.1.9999.1");
+    return second != std::string::npos && log.find("\nEND\n", second) != std::string::npos;
   })) << log;
   EXPECT_THAT(log,
               HasSubstr("TRAP agent=10.1.1.1 enterprise=." + std::string(kLinkDownEnterprise) +

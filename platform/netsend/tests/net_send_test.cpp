@@ -1,13 +1,13 @@
 #include "platform/netsend/net_send.h"
 
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::netsend {
 namespace {
@@ -49,10 +49,12 @@ TEST_F(NetSendTest, SendStartsTheConfiguredProgramWithTwoWholeArguments) {
   ASSERT_EQ(SendNetMessage("HOST 1", text), win32::kErrorSuccess);
   std::string expected = " to HOST 1\n" + text + "\n";
   std::string got;
-  for (int i = 0; i < 500 && got.find(expected) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(10ms);
-    got = ReadFile(MessageFile(root_.path()));
-  }
+  testing::WaitUntil(
+      [&] {
+        got = ReadFile(MessageFile(root_.path()));
+        return got.find(expected) != std::string::npos;
+      },
+      10s);
   EXPECT_NE(got.find(expected), std::string::npos) << got;
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::process {
 namespace {
@@ -24,12 +25,14 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 // Waits (bounded) until a file has content; the programs under test write it last.
 std::string AwaitFile(const std::filesystem::path& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(10ms);
-  }
-  return ReadFile(path);
+  std::string text;
+  testing::WaitUntil(
+      [&] {
+        text = ReadFile(path);
+        return !text.empty() && text.back() == '\n';
+      },
+      10s);
+  return text;
 }
 
 TEST(ProcessTest, StartResultsAndExitCodes) {

@@ -13,6 +13,7 @@
 #include "testsupport/background_program.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace {
 
@@ -100,21 +101,16 @@ class TrapReceiver {
   }
   bool ready() const { return ready_; }
   std::string log() const { return ReadText(dir_.path() / "snmptrapd.log"); }
+  // The traps received so far (a line snmptrapd is still writing is not one yet).
   std::vector<std::string> traps() const {
     std::vector<std::string> lines;
-    std::istringstream in(log());
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : cvd::testing::FinishedLines(dir_.path() / "snmptrapd.log"))
       if (line.rfind("TRAP ", 0) == 0) lines.push_back(line.substr(5));
     return lines;
   }
   // Polls up to 10 s.
-  template <class Condition>
-  static bool WaitFor(Condition condition) {
-    for (int i = 0; i < 200; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+  static bool WaitFor(const std::function<bool()>& condition) {
+    return cvd::testing::WaitUntil(condition, std::chrono::seconds(10));
   }
 
  private:
