@@ -52,7 +52,7 @@ void DropPostgresDatabase(const Environment& env, const PostgresServer& server,
 schema::ApplyResult CreateSchema(const Environment& env, const DataSource& source,
                                  const schema::Schema& schema) {
   for (const auto& [key, value] : source.attributes) {
-    if (key == "Database" && source.driver.find("SQLite") != std::string::npos) {
+    if (key == kDatabaseKeyword && source.driver.find("SQLite") != std::string::npos) {
       std::filesystem::path folder = std::filesystem::path(value).parent_path();
       if (!folder.empty()) std::filesystem::create_directories(folder);
     }

@@ -1,6 +1,6 @@
 // Making a database for the suite: a SQLite file or a PostgreSQL database with the schema,
-// and the ODBC data source that names it, registered through unixODBC's installer calls.
-// Used by the cvddb-create tool and by the test fixture.
+// and the ODBC data source that names it, registered and read back through unixODBC's
+// installer calls. Used by the cvddb-create tool, the test fixture and the receiver.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,9 @@ namespace cvd::db::setup {
 // Driver names as the Debian packages register them in odbcinst.ini.
 inline constexpr const char* kSqliteDriver = "SQLite3";
 inline constexpr const char* kPostgresDriver = "PostgreSQL Unicode";
+
+// The keyword of both drivers that names the database: a SQLite file, a PostgreSQL database.
+inline constexpr const char* kDatabaseKeyword = "Database";
 
 // A data source: its name, its driver and the driver's keywords in order.
 struct DataSource {
@@ -54,6 +57,26 @@ void RegisterDataSource(const DataSource& source, Scope scope);
 // Removes the data source of that name from odbc.ini of the scope; false when the installer
 // refused (a name that is not registered is no failure).
 bool UnregisterDataSource(const std::string& name, Scope scope);
+
+// How far the look-up of a registered data source got; each step needs the one before.
+enum class Lookup {
+  Found,
+  NoSourceList,  // odbc.ini lists no data source at all
+  NotListed,     // the name is not listed among the data sources (so it has no driver)
+  NoSection,     // the name has no section of its own
+  NoDatabase,    // its section has no Database keyword, or an empty one
+};
+
+// A data source as odbc.ini registers it.
+struct RegisteredSource {
+  Lookup lookup = Lookup::Found;
+  std::string driver;    // as listed among the data sources
+  std::string database;  // its Database keyword
+};
+
+// Reads the data source of that name from odbc.ini: each section (the list of data sources,
+// the source's own) from the user's file when that holds it, else from the system's.
+RegisteredSource ReadRegisteredSource(const std::string& name);
 
 // Creates `database` on the server unless it exists; true when it was created now.
 bool CreatePostgresDatabase(const Environment& env, const PostgresServer& server,

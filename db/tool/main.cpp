@@ -121,9 +121,10 @@ int Run(const Options& o) {
   setup::DataSource source;
   std::string what;
   if (o.sqliteFile) {
-    source = setup::SqliteDataSource(o.dsn, std::filesystem::absolute(*o.sqliteFile),
-                                     o.driver.empty() ? setup::kSqliteDriver : o.driver);
-    what = "SQLite database " + std::filesystem::absolute(*o.sqliteFile).string();
+    const std::filesystem::path file = std::filesystem::absolute(*o.sqliteFile);
+    source =
+        setup::SqliteDataSource(o.dsn, file, o.driver.empty() ? setup::kSqliteDriver : o.driver);
+    what = "SQLite database " + file.string();
   } else {
     setup::PostgresServer server = o.server;
     if (!o.driver.empty()) server.driver = o.driver;

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "receiver/alerts/rule_matching.h"
-#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 
@@ -30,8 +29,7 @@ void AlertEngine::perform(const ActionItem& item) {
 void AlertEngine::performTrap(TrapRecord trap) {
   log_.write(LogWhen::Trace, kTagEvtAction, 800, "Enter QwacPerformGenTrapAction().\n");
   const _MIB_LIST* store = store_ ? store_() : nullptr;
-  const std::string bindings = VarbindsText(trap, store);
-  const std::string upperBindings = UpperText(bindings);
+  const std::string upperBindings = UpperText(trap.varbindsText);
   StripTrailingZeroArc(trap.enterpriseOid);
   for (const AlertRule& rule : rules_) {
     if (!rule.trapCriteria || !MatchesTrap(*rule.trapCriteria, trap, upperBindings)) continue;
@@ -40,7 +38,7 @@ void AlertEngine::performTrap(TrapRecord trap) {
                       trap.source.c_str(), trap.enterpriseOid.c_str(), trap.genericTrap,
                       trap.specificTrap));
     NameTrapFromStore(trap, store);
-    runner_.run(rule, TrapAlertTexts(trap, bindings, std::time(nullptr)));
+    runner_.run(rule, TrapAlertTexts(trap, trap.varbindsText, std::time(nullptr)));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 820, "Exit QwacPerformGenTrapAction().\n");
 }

@@ -35,22 +35,24 @@ void TakeCachedAddress(const std::string& address, snmp::SnmpPdu& pdu) {
   pdu.agentAddress = parsed;
 }
 
+// The enterprise's node name from the store, when it has the node.
+void NameEnterprise(TrapRecord& record, const _MIB_LIST* store) {
+  if (store == nullptr || !store->root) return;
+  if (const mib::MibNode* node = mib::FindNodeGivenOid(record.enterpriseOid, store->root.get())) {
+    record.enterpriseName = node->name.substr(0, kFieldText);
+  }
+}
+
 }  // namespace
 
-snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, TrapRecord& record,
-                              const _MIB_LIST* store) {
+snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& varbindsText) {
   snmp::SnmpPdu copy = received;
   copy.ClearVarbinds();
   snmp::SnmpVarbind text;
   text.SetOid("0.0");
   text.SetSyntax(snmp::kSyntaxOctetString);
-  text.SetValue(VarbindsText(record, store));
+  text.SetValue(varbindsText);
   copy.AddVarbind(text);
-  if (store != nullptr && store->root) {
-    if (const mib::MibNode* node = mib::FindNodeGivenOid(record.enterpriseOid, store->root.get())) {
-      record.enterpriseName = node->name.substr(0, kFieldText);
-    }
-  }
   return copy;
 }
 
@@ -100,15 +102,10 @@ int DbActionThread::processItem(ActionItem& item) {
   EventWriter writer(*connection_, log_);
   int result = kStatusSuccess;
   if (auto* trap = std::get_if<TrapRecord>(&item.record); trap && item.kind == kItemGenericTrap) {
-    item.pdu = MakeForwardCopy(item.pdu, *trap, store_);
-    const snmp::SnmpVarbind* first = item.pdu.VarbindAt(0);
-    if (first == nullptr || first->syntax() != snmp::kSyntaxOctetString) {
-      result = kStatusBadItem;
-    } else {
-      auto octets = first->octets();
-      std::string description(reinterpret_cast<const char*>(octets.data()), octets.size());
-      result = writer.insertGenericTrap(*trap, description, now);
-    }
+    trap->varbindsText = VarbindsText(*trap, store_);
+    NameEnterprise(*trap, store_);
+    item.pdu = MakeForwardCopy(item.pdu, trap->varbindsText);
+    result = writer.insertGenericTrap(*trap, now);
   } else if (auto* system = std::get_if<SysInfoRecord>(&item.record)) {
     system->logTicks = static_cast<std::int32_t>(now);
     if (const SystemCacheEntry* known = findSystem(system->systemName)) {

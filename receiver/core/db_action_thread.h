@@ -34,9 +34,8 @@ struct DbActionHooks {
 };
 
 // The copy of a generic trap that the viewers receive: its bindings replaced by one binding
-// "0.0" holding the bindings' text. Fills the record's enterpriseName from the store.
-snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, TrapRecord& record,
-                              const _MIB_LIST* store);
+// "0.0" holding the bindings' text.
+snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& varbindsText);
 
 class DbActionThread : public WorkerThread {
  public:
@@ -65,7 +64,7 @@ class DbActionThread : public WorkerThread {
   void closeDb();
   void loadSystemCache();
   const SystemCacheEntry* findSystem(const std::string& name) const;
-  // Stores one item: 2000, 2005 (a generic trap without a text binding) or 2008.
+  // Stores one item: 2000 or 2008.
   int processItem(ActionItem& item);
   // Lets the alert rules see a stored generic trap or event.
   void runRules(const ActionItem& item);

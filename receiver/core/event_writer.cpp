@@ -39,13 +39,12 @@ int EventWriter::run(const char* routine, int line, const char* sql,
   return result;
 }
 
-int EventWriter::insertGenericTrap(const TrapRecord& record, const std::string& description,
-                                   std::int64_t now) {
+int EventWriter::insertGenericTrap(const TrapRecord& record, std::int64_t now) {
   return run("QwacInsertGenericTrapRecord", 600, kInsertTrap,
              {record.enterpriseOid, record.genericTrap, record.specificTrap,
               static_cast<std::int32_t>(now), record.community, record.source,
               std::int64_t{record.timeStamp}, static_cast<std::int32_t>(record.varbinds.size()),
-              description});
+              record.varbindsText});
 }
 
 int EventWriter::insertWinEvent(const WinEventRecord& record) {

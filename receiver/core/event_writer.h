@@ -18,7 +18,8 @@ class EventWriter {
   EventWriter(db::Connection& connection, const ReceiverLog& log)
       : connection_(connection), log_(log) {}
 
-  int insertGenericTrap(const TrapRecord& record, const std::string& description, std::int64_t now);
+  // EventDescription is the record's varbindsText.
+  int insertGenericTrap(const TrapRecord& record, std::int64_t now);
   int insertWinEvent(const WinEventRecord& record);
   int insertSysInfo(bool update, const SysInfoRecord& record);
   // A System_Table row for a computer first seen through one of its events.

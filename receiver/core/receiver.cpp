@@ -6,9 +6,6 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/config_file.h"
 #include "receiver/core/trap_thread.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/maintenance/trap_definitions.h"
-#include "receiver/syslog/syslog_thread.h"
 
 namespace cvd::receiver {
 
@@ -17,8 +14,8 @@ namespace {
 constexpr int kSupervisionSeconds = 5;
 constexpr int kStopGraceSeconds = 5;
 
-// The worker threads in the order the supervision checks them. The viewer thread belongs to
-// a component of its own; its entry stays empty when that component is absent.
+// The worker threads in the order the supervision checks them. The syslog and viewer threads
+// belong to components of their own; their entries stay empty when those are absent.
 struct ThreadEntry {
   const char* name;
   WorkerThread* thread;
@@ -49,8 +46,8 @@ int Receiver::run(char* installDir) {
     log_.write(LogWhen::Always, kTagTrapSink, 183, "Read Config failed\n");
     return kStatusConfigFailed;
   }
-  if (config_.kxw != 0) {
-    if (InitMibs(config_, log_, store_) != kStatusSuccess) {
+  if (config_.kxw != 0 && runHooks_.loadMibs) {
+    if (runHooks_.loadMibs(config_, log_, store_) != kStatusSuccess) {
       log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
     }
   }
@@ -60,9 +57,11 @@ int Receiver::run(char* installDir) {
   ActionQueue queue(log_);
   DbActionThread dbAction(config_, log_, queue, clock_, store_.get(), hooks_);
   TrapThread rxTraps(config_, log_, queue, clock_);
-  SyslogThread rxSysLog(config_, log_, queue, clock_);
+  std::unique_ptr<WorkerThread> rxSysLog;
+  if (runHooks_.makeSyslogThread)
+    rxSysLog = runHooks_.makeSyslogThread(config_, log_, queue, clock_);
   std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
-                                         {"RxSysLog", &rxSysLog},
+                                         {"RxSysLog", rxSysLog.get()},
                                          {"DbAction", &dbAction},
                                          {"Viewer", viewer_}}};
 
@@ -78,21 +77,22 @@ int Receiver::run(char* installDir) {
   }
   if (started) clock_.sleep(1);
   // Syslog comes in only on the event side, and only while the trap side is off.
-  if (started && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0) {
-    started = rxSysLog.start();
+  if (started && rxSysLog && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0) {
+    started = rxSysLog->start();
     if (started) clock_.sleep(1);
   }
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = Format("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
-    MaintenanceSchedule jobs(config_, log_);
-    jobs.start(clock_.now());
+    std::unique_ptr<SupervisionJobs> jobs;
+    if (runHooks_.makeSupervisionJobs) jobs = runHooks_.makeSupervisionJobs(config_, log_);
+    if (jobs) jobs->start(clock_.now());
     ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
     while (running_.load()) {
       clock_.sleep(kSupervisionSeconds);
-      if (running_.load()) jobs.runDue(clock_.now());
+      if (running_.load() && jobs) jobs->runDue(clock_.now());
       for (const ThreadEntry& entry : threads) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
         if (entry.thread->exitCode() == win32::kStillActive) continue;
@@ -107,7 +107,7 @@ int Receiver::run(char* installDir) {
   // Stop: the database and trap threads end at their next check; the others end with them.
   dbAction.requestStop();
   rxTraps.requestStop();
-  rxSysLog.requestStop();
+  if (rxSysLog) rxSysLog->requestStop();
   if (viewer_ != nullptr) viewer_->requestStop();
   clock_.sleep(kStopGraceSeconds);
   for (const ThreadEntry& entry : threads) {

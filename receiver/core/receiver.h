@@ -11,6 +11,7 @@
 #include "receiver/core/db_action_thread.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/run_hooks.h"
 #include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
@@ -43,6 +44,8 @@ class Receiver {
   // Clears the run flag; run() ends within one supervision pass.
   void requestStop();
 
+  // The MIB store, the syslog thread and the supervising jobs; set before run().
+  void setRunHooks(RunHooks hooks) { runHooks_ = std::move(hooks); }
   // Where stored items go next (alert rules, viewers); set before run().
   void setDbActionHooks(DbActionHooks hooks) { hooks_ = std::move(hooks); }
   // The viewer thread, started after the database action thread; set before run().
@@ -54,6 +57,7 @@ class Receiver {
   QwrxConfig& config_;
   ReceiverLog& log_;
   PacingClock& clock_;
+  RunHooks runHooks_;
   DbActionHooks hooks_;
   WorkerThread* viewer_ = nullptr;
   std::atomic<bool> running_{false};

@@ -1,12 +1,9 @@
 #include "receiver/maintenance/db_size_check.h"
 
-#include <odbcinst.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "db/setup/setup.h"
 #include "platform/netsend/net_send.h"
@@ -16,23 +13,25 @@ namespace cvd::receiver {
 
 namespace {
 
-constexpr char kDataSources[] = "ODBC Data Sources";
-constexpr char kOdbcIni[] = "odbc.ini";
-constexpr char kDatabaseKeyword[] = "Database";
 constexpr std::uint64_t kMegabyte = 1048576;
 constexpr char kWarning[] =
     "Marlowen database file size has reached %llu MB. It is recommended that the database be "
     "compacted. You could also consider upgrading to SQL Server as your backend database";
 
-// One entry of odbc.ini (the user's, then the system's); nothing when it is absent or empty.
-// A null key asks whether the section holds any entry.
-std::string ProfileString(const char* section, const char* key) {
-  std::vector<char> value(4096, '\0');
-  int length = SQLGetPrivateProfileString(section, key, "", value.data(),
-                                          static_cast<int>(value.size()), kOdbcIni);
-  if (length <= 0) return {};
-  return std::string(value.data(), strnlen(value.data(), value.size()));
-}
+// What is logged for each step at which the data source's look-up in odbc.ini stopped.
+struct LookupFailure {
+  db::setup::Lookup lookup;
+  int line;
+  const char* text;
+};
+constexpr LookupFailure kLookupFailures[] = {
+    {db::setup::Lookup::NoSourceList, 3400, "Error occured while opening datasource key\n"},
+    {db::setup::Lookup::NotListed, 3403,
+     "Error occured while querying datasource driver registry value\n"},
+    {db::setup::Lookup::NoSection, 3406, "Error occured while opening datasource key\n"},
+    {db::setup::Lookup::NoDatabase, 3409,
+     "Error occured while querying datasource DBQ registry value\n"},
+};
 
 struct SizeSettings {
   std::uint32_t limitMb = kDefaultMaxDbSizeMb;
@@ -72,32 +71,21 @@ std::string DbSizeWarning(std::uint64_t sizeMb, const std::string& supportContac
 }
 
 int CheckDbSize(const QwrxConfig& config, const ReceiverLog& log) {
-  if (ProfileString(kDataSources, nullptr).empty()) {
-    log.write(LogWhen::Always, kTagTrapSink, 3400, "Error occured while opening datasource key\n");
-    return kStatusNoDataSource;
-  }
-  std::string driver = ProfileString(kDataSources, config.dbName);
-  if (driver.empty()) {
-    log.write(LogWhen::Always, kTagTrapSink, 3403,
-              "Error occured while querying datasource driver registry value\n");
-    return kStatusNoDataSource;
-  }
-  if (ProfileString(config.dbName, nullptr).empty()) {
-    log.write(LogWhen::Always, kTagTrapSink, 3406, "Error occured while opening datasource key\n");
-    return kStatusNoDataSource;
-  }
-  std::string file = ProfileString(config.dbName, kDatabaseKeyword);
-  if (file.empty()) {
-    log.write(LogWhen::Always, kTagTrapSink, 3409,
-              "Error occured while querying datasource DBQ registry value\n");
+  const db::setup::RegisteredSource source = db::setup::ReadRegisteredSource(config.dbName);
+  if (source.lookup != db::setup::Lookup::Found) {
+    for (const LookupFailure& failure : kLookupFailures) {
+      if (failure.lookup == source.lookup) {
+        log.write(LogWhen::Always, kTagTrapSink, failure.line, failure.text);
+      }
+    }
     return kStatusNoDataSource;
   }
   // Only the embedded database is one file that grows; a server keeps its own watch.
-  if (strcasecmp(driver.c_str(), db::setup::kSqliteDriver) != 0) return kStatusUnavailable;
+  if (strcasecmp(source.driver.c_str(), db::setup::kSqliteDriver) != 0) return kStatusUnavailable;
 
   SizeSettings settings = ReadSizeSettings(log);
   std::error_code error;
-  std::uint64_t size = std::filesystem::file_size(file, error);
+  std::uint64_t size = std::filesystem::file_size(source.database, error);
   if (error) return kStatusUnavailable;
   if (size < std::uint64_t{settings.limitMb} * kMegabyte) return kStatusUnavailable;
 

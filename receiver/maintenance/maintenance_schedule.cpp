@@ -38,4 +38,9 @@ void MaintenanceSchedule::runDue(std::int64_t now) {
   }
 }
 
+std::unique_ptr<SupervisionJobs> MakeMaintenanceSchedule(const QwrxConfig& config,
+                                                         const ReceiverLog& log) {
+  return std::make_unique<MaintenanceSchedule>(config, log);
+}
+
 }  // namespace cvd::receiver

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/run_hooks.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/maintenance/agents.h"
 #include "receiver/maintenance/event_maintenance.h"
@@ -15,7 +17,7 @@ namespace cvd::receiver {
 
 inline constexpr std::int64_t kMaintenanceSeconds = 3600;
 
-class MaintenanceSchedule {
+class MaintenanceSchedule : public SupervisionJobs {
  public:
   // What the schedule runs; the defaults are the receiver's jobs.
   struct Jobs {
@@ -28,9 +30,9 @@ class MaintenanceSchedule {
   MaintenanceSchedule(const QwrxConfig& config, const ReceiverLog& log, Jobs jobs);
 
   // Makes maintenance and ping due at the first pass.
-  void start(std::int64_t now);
+  void start(std::int64_t now) override;
   // Runs what is due at `now`.
-  void runDue(std::int64_t now);
+  void runDue(std::int64_t now) override;
 
   const AgentList& agents() const { return agents_; }
 
@@ -44,5 +46,9 @@ class MaintenanceSchedule {
   std::int64_t pingInterval_ = 0;
   bool sizeWarningSent_ = false;
 };
+
+// The receiver's jobs, as its run makes them for each run (RunHooks::makeSupervisionJobs).
+std::unique_ptr<SupervisionJobs> MakeMaintenanceSchedule(const QwrxConfig& config,
+                                                         const ReceiverLog& log);
 
 }  // namespace cvd::receiver

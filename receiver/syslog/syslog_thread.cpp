@@ -177,4 +177,9 @@ int SyslogThread::run() {
   return kStatusSuccess;
 }
 
+std::unique_ptr<WorkerThread> MakeSyslogThread(const QwrxConfig& config, const ReceiverLog& log,
+                                               ActionQueue& queue, const PacingClock& clock) {
+  return std::make_unique<SyslogThread>(config, log, queue, clock);
+}
+
 }  // namespace cvd::receiver

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,9 @@ class SyslogThread : public WorkerThread {
   int socket_ = -1;
   int wakeEvent_ = -1;
 };
+
+// The syslog thread, as the receiver's run makes it for each run (RunHooks::makeSyslogThread).
+std::unique_ptr<WorkerThread> MakeSyslogThread(const QwrxConfig& config, const ReceiverLog& log,
+                                               ActionQueue& queue, const PacingClock& clock);
 
 }  // namespace cvd::receiver

@@ -25,6 +25,7 @@ ActionItem TrapItem(const std::string& source, const std::string& enterprise, in
   trap.genericTrap = generic;
   trap.specificTrap = specific;
   trap.varbinds.push_back({"1.3.6.1.4.1.9.9.1", 4, "Link Down"});
+  trap.varbindsText = "vb1=Link Down";  // as the database action thread names it, storeless
   return ActionItem{.kind = kItemGenericTrap, .pdu = {}, .record = trap};
 }
 

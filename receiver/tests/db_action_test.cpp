@@ -138,12 +138,15 @@ TEST_P(DbActionTest, StoresAGenericTrapWithEveryColumn) {
   EXPECT_EQ(row->text(11), "");
   EXPECT_EQ(row->int32(12), 0);
 
-  // The viewers get the trap with its bindings folded into one "0.0" binding.
+  // The viewers get the trap with its bindings folded into one "0.0" binding; the rules saw
+  // the same text with the record.
   std::lock_guard lock(forwardedMutex_);
   const snmp::SnmpPdu& copy = forwarded_.front()->pdu;
   ASSERT_EQ(copy.varbinds.size(), 1u);
   EXPECT_EQ(copy.varbinds[0].oid(), "0.0");
   EXPECT_EQ(copy.varbinds[0].GetText(), "vb1=5, vb2=00 1A FF, vb3=it s");
+  EXPECT_EQ(std::get<TrapRecord>(forwarded_.front()->record).varbindsText,
+            "vb1=5, vb2=00 1A FF, vb3=it s");
 }
 
 TEST_P(DbActionTest, KeepsOneRowPerComputerAndStoresItsEvents) {

@@ -12,6 +12,9 @@
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
+#include "receiver/maintenance/maintenance_schedule.h"
+#include "receiver/maintenance/trap_definitions.h"
+#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
@@ -28,6 +31,9 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
+    receiver_.setRunHooks({.loadMibs = InitMibs,
+                           .makeSyslogThread = MakeSyslogThread,
+                           .makeSupervisionJobs = MakeMaintenanceSchedule});
     if (mib::testing::BaseStoreFile().empty())
       GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {

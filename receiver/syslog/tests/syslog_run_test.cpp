@@ -10,6 +10,9 @@
 #include <future>
 
 #include "receiver/core/receiver.h"
+#include "receiver/maintenance/maintenance_schedule.h"
+#include "receiver/maintenance/trap_definitions.h"
+#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
@@ -26,6 +29,9 @@ class SyslogRunTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
+    receiver_.setRunHooks({.loadMibs = InitMibs,
+                           .makeSyslogThread = MakeSyslogThread,
+                           .makeSupervisionJobs = MakeMaintenanceSchedule});
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       trapsPort_ = 162;
       syslogPort_ = 514;
