@@ -1,5 +1,6 @@
 #include "libs/exim/category_rows.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,20 +19,21 @@ using categories::TablesOf;
 
 [[noreturn]] void ReadBackFailed() { throw ExImError(kExImDatabaseFailed, kDatabaseFailedMessage); }
 
-// The member rows of a category's group of one kind, in the order they were added.
-std::vector<db::Row> Members(db::Connection& db, const GroupTables& tables,
-                             const std::string& category) {
-  return db.query(std::string("SELECT * FROM ") + tables.members + " WHERE " + tables.nameColumn +
-                      " = ? ORDER BY Row_Seq",
-                  {category + tables.suffix});
-}
-
-// The `columns` of the detail row a member row links to, if it is still there.
-std::optional<db::Row> Detail(db::Connection& db, const GroupTables& tables,
-                              const std::string& columns, const db::Row& member) {
-  return db.queryOne(
-      "SELECT " + columns + " FROM " + tables.detail + " WHERE " + tables.detailKey + " = ?",
-      {member.int64(1)});
+// Hands `take` the `columns` of each item of the category's group of one kind, in the order
+// the items were added; members whose detail row is gone are left out.
+void ForEachItem(db::Connection& db, GroupKind kind, const std::string& category,
+                 const std::string& columns, const std::function<void(const db::Row&)>& take) {
+  const GroupTables& tables = TablesOf(kind);
+  const std::vector<db::Row> members =
+      db.query(std::string("SELECT * FROM ") + tables.members + " WHERE " + tables.nameColumn +
+                   " = ? ORDER BY Row_Seq",
+               {category + tables.suffix});
+  for (const db::Row& member : members) {
+    auto detail = db.queryOne(
+        "SELECT " + columns + " FROM " + tables.detail + " WHERE " + tables.detailKey + " = ?",
+        {member.int64(1)});
+    if (detail) take(*detail);
+  }
 }
 
 }  // namespace
@@ -41,58 +43,45 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
   if (!master) throw ExImError(kExImDatabaseFailed, kDatabaseFailedMessage);
   CategoryBlock block{.name = name, .description = master->text(1), .severity = master->int32(2)};
 
-  const GroupTables& files = TablesOf(GroupKind::File);
-  for (const db::Row& link : Members(db, files, name)) {
-    auto d = Detail(db, files, "*", link);
-    if (!d) continue;
-    block.items.push_back(FileItem{.fileName = d->text(1),
-                                   .folder = d->text(2),
-                                   .severity = d->int32(8),
-                                   .description = d->text(13),
-                                   .recommendedAction = d->text(14)});
-  }
-  const GroupTables& keys = TablesOf(GroupKind::Registry);
-  for (const db::Row& link : Members(db, keys, name)) {
-    auto d = Detail(db, keys, "*", link);
-    if (!d) continue;
-    block.items.push_back(RegistryItem{.key = d->text(1),
-                                       .value = d->text(2),
-                                       .severity = d->int32(5),
-                                       .description = d->text(10),
-                                       .recommendedAction = d->text(11)});
-  }
-  const GroupTables& events = TablesOf(GroupKind::Event);
-  for (const db::Row& link : Members(db, events, name)) {
-    auto d = Detail(db, events,
-                    "Log_Type, Event_Type, Category, Source, Computer, Id, Event_User, Severity, "
-                    "Description, EvtDetail_Description",
-                    link);
-    if (!d) continue;
-    block.items.push_back(EventItem{.logType = d->int32(0),
-                                    .eventType = d->int32(1),
-                                    .catId = d->int32(2),
-                                    .source = d->text(3),
-                                    .computer = d->text(4),
-                                    .eventId = d->int32(5),
-                                    .user = d->text(6),
-                                    .severity = d->int32(7),
-                                    .description = d->text(8),
-                                    .comments = d->text(9)});
-  }
-  const GroupTables& traps = TablesOf(GroupKind::Trap);
-  for (const db::Row& link : Members(db, traps, name)) {
-    auto d = Detail(db, traps,
-                    "Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, Severity, "
-                    "EventDescription",
-                    link);
-    if (!d) continue;
-    block.items.push_back(TrapItem{.source = d->text(0),
-                                   .entOid = d->text(1),
-                                   .genericId = d->int32(2),
-                                   .specificId = d->int32(3),
-                                   .severity = d->int32(4),
-                                   .varBind = d->text(5)});
-  }
+  ForEachItem(db, GroupKind::File, name, "*", [&](const db::Row& d) {
+    block.items.push_back(FileItem{.fileName = d.text(1),
+                                   .folder = d.text(2),
+                                   .severity = d.int32(8),
+                                   .description = d.text(13),
+                                   .recommendedAction = d.text(14)});
+  });
+  ForEachItem(db, GroupKind::Registry, name, "*", [&](const db::Row& d) {
+    block.items.push_back(RegistryItem{.key = d.text(1),
+                                       .value = d.text(2),
+                                       .severity = d.int32(5),
+                                       .description = d.text(10),
+                                       .recommendedAction = d.text(11)});
+  });
+  ForEachItem(db, GroupKind::Event, name,
+              "Log_Type, Event_Type, Category, Source, Computer, Id, Event_User, Severity, "
+              "Description, EvtDetail_Description",
+              [&](const db::Row& d) {
+                block.items.push_back(EventItem{.logType = d.int32(0),
+                                                .eventType = d.int32(1),
+                                                .catId = d.int32(2),
+                                                .source = d.text(3),
+                                                .computer = d.text(4),
+                                                .eventId = d.int32(5),
+                                                .user = d.text(6),
+                                                .severity = d.int32(7),
+                                                .description = d.text(8),
+                                                .comments = d.text(9)});
+              });
+  ForEachItem(db, GroupKind::Trap, name,
+              "Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, Severity, EventDescription",
+              [&](const db::Row& d) {
+                block.items.push_back(TrapItem{.source = d.text(0),
+                                               .entOid = d.text(1),
+                                               .genericId = d.int32(2),
+                                               .specificId = d.int32(3),
+                                               .severity = d.int32(4),
+                                               .varBind = d.text(5)});
+              });
   return block;
 }
 
