@@ -6,24 +6,6 @@ namespace cvd::categories {
 
 using console::ColumnValue;
 
-std::string_view GroupSuffix(GroupKind kind) {
-  switch (kind) {
-    case GroupKind::File:
-      return "_File";
-    case GroupKind::Registry:
-      return "_Registry";
-    case GroupKind::Event:
-      return "_Event";
-    case GroupKind::Trap:
-      return "_Trap";
-  }
-  return "";
-}
-
-std::string GroupName(std::string_view category, GroupKind kind) {
-  return std::string(category) + std::string(GroupSuffix(kind));
-}
-
 bool InsertCategoryMaster(db::Connection& db, std::string_view name, std::string_view description,
                           std::int32_t severity) {
   return console::InsertUnlessPresent(db, "Category_Group_Master", {{"Category_Name", name}},
@@ -107,19 +89,6 @@ void DeleteTrapCategory(db::Connection& db, std::string_view name) {
 }
 
 std::vector<CategoryDeletion> CategoryDeletions(std::string_view categoryName) {
-  // The member and master tables of each kind of group, with their group-name column.
-  struct GroupTables {
-    GroupKind kind;
-    const char* members;
-    const char* master;
-    const char* nameColumn;
-  };
-  static constexpr GroupTables kTables[] = {
-      {GroupKind::File, "File_Group", "File_Group_Master", "File_Group_Name"},
-      {GroupKind::Registry, "Registry_Group", "Registry_Group_Master", "Registry_Group_Name"},
-      {GroupKind::Event, "Event_Group", "Event_Group_Master", "Event_Group_Name"},
-      {GroupKind::Trap, "Trap_Group", "Trap_Group_Master", "Trap_Group_Name"},
-  };
   const std::string name(categoryName);
   std::vector<CategoryDeletion> deletions;
   deletions.push_back({"DELETE FROM Category_Group WHERE Category_Name = ?", {name}});
@@ -128,7 +97,7 @@ std::vector<CategoryDeletion> CategoryDeletions(std::string_view categoryName) {
         {"DELETE FROM Category_Group_Detail WHERE Group_Name = ?", {GroupName(name, kind)}});
   }
   deletions.push_back({"DELETE FROM Category_Group_Master WHERE Category_Name = ?", {name}});
-  for (const auto& t : kTables) {
+  for (const GroupTables& t : kGroupTables) {
     const std::string group = GroupName(name, t.kind);
     for (const char* table : {t.members, t.master}) {
       deletions.push_back(

@@ -12,21 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/categories/category_tables.h"
 #include "db/odbc/database.h"
 
 namespace cvd::categories {
-
-// The root that every category hangs from in Category_Relation_Master, and the relation type.
-inline constexpr std::string_view kAllCategories = "All Categories";
-inline constexpr std::int32_t kChildRelation = 3;
-
-// The kinds of group a category may have (Category_Type) and the suffix of each group's name.
-enum class GroupKind : std::int32_t { File = 1, Registry = 2, Event = 3, Trap = 4 };
-inline constexpr GroupKind kGroupKinds[] = {GroupKind::File, GroupKind::Registry, GroupKind::Event,
-                                            GroupKind::Trap};
-std::string_view GroupSuffix(GroupKind kind);  // "_File", "_Registry", "_Event", "_Trap"
-// The name of a category's group of one kind: the category's name and the kind's suffix.
-std::string GroupName(std::string_view category, GroupKind kind);
 
 // One trap definition: criteria and the severity a matching trap gets. Empty texts, generic -1
 // and specific 0 stand for any value; they are stored as '' and numbers, never NULL.

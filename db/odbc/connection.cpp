@@ -85,12 +85,7 @@ Connection::Connection(const Environment& env, std::string_view source,
     throw DbError("cannot connect to " + label, first);
   }
   connected_ = true;
-
-  SQLCHAR dbms[256] = {};
-  SQLSMALLINT length = 0;
-  if (Succeeded(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) {
-    engine_ = EngineFromName(reinterpret_cast<char*>(dbms));
-  }
+  engine_ = EngineFromName(infoText(SQL_DBMS_NAME));
 }
 
 Connection::~Connection() {
@@ -102,6 +97,21 @@ Connection::~Connection() {
     }
   }
   if (connected_) SQLDisconnect(handle_.get());
+}
+
+std::string Connection::infoText(SQLUSMALLINT infoType) const {
+  SQLCHAR text[256] = {};
+  SQLSMALLINT length = 0;
+  if (!Succeeded(SQLGetInfo(handle_.get(), infoType, text, sizeof text, &length))) return {};
+  return reinterpret_cast<char*>(text);
+}
+
+bool Connection::readOnly() const { return infoText(SQL_DATA_SOURCE_READ_ONLY).starts_with('Y'); }
+
+bool Connection::supportsTransactions() const {
+  SQLUSMALLINT capable = SQL_TC_NONE;
+  SQLRETURN rc = SQLGetInfo(handle_.get(), SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr);
+  return Succeeded(rc) && capable != SQL_TC_NONE;
 }
 
 std::int64_t Connection::execute(std::string_view sql, const std::vector<Param>& params) {

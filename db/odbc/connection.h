@@ -54,6 +54,12 @@ class Connection {
   Engine engine() const { return engine_; }
   SQLHDBC handle() const { return handle_.get(); }
 
+  // Facts the driver reports of the data source (SQLGetInfo); one it cannot report is false.
+  // readOnly: the data source refuses changes (SQL_DATA_SOURCE_READ_ONLY).
+  // supportsTransactions: it has transactions of any kind (SQL_TXN_CAPABLE).
+  bool readOnly() const;
+  bool supportsTransactions() const;
+
   // Runs one statement with its parameters; returns the number of rows it changed (0 when an
   // UPDATE or DELETE found none).
   std::int64_t execute(std::string_view sql, const std::vector<Param>& params = {});
@@ -73,6 +79,8 @@ class Connection {
   friend class Transaction;
   void begin(bool write);
   void end(bool commit);
+  // A text fact of SQLGetInfo (SQL_DBMS_NAME, ...); empty when the driver does not answer.
+  std::string infoText(SQLUSMALLINT infoType) const;
 
   detail::Handle handle_;
   Engine engine_ = Engine::Other;

@@ -1,9 +1,11 @@
 #include "libs/exim/category_rows.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "console/categories/category_tables.h"
 #include "libs/exim/exim_api.h"
 #include "libs/exim/exim_error.h"
 
@@ -11,17 +13,27 @@ namespace cvd::exim {
 
 namespace {
 
-// The "all categories" relation every category belongs to.
-constexpr const char* kAllCategories = "All Categories";
-constexpr int kAllCategoriesRelation = 3;
+using categories::GroupKind;
+using categories::GroupTables;
+using categories::TablesOf;
 
 [[noreturn]] void ReadBackFailed() { throw ExImError(kExImDatabaseFailed, kDatabaseFailedMessage); }
 
-std::vector<db::Row> Members(db::Connection& db, const char* table, const char* nameColumn,
-                             const std::string& group) {
-  return db.query(
-      std::string("SELECT * FROM ") + table + " WHERE " + nameColumn + " = ? ORDER BY Row_Seq",
-      {group});
+// Hands `take` the `columns` of each item of the category's group of one kind, in the order
+// the items were added; members whose detail row is gone are left out.
+void ForEachItem(db::Connection& db, GroupKind kind, const std::string& category,
+                 const std::string& columns, const std::function<void(const db::Row&)>& take) {
+  const GroupTables& tables = TablesOf(kind);
+  const std::vector<db::Row> members =
+      db.query(std::string("SELECT * FROM ") + tables.members + " WHERE " + tables.nameColumn +
+                   " = ? ORDER BY Row_Seq",
+               {category + tables.suffix});
+  for (const db::Row& member : members) {
+    auto detail = db.queryOne(
+        "SELECT " + columns + " FROM " + tables.detail + " WHERE " + tables.detailKey + " = ?",
+        {member.int64(1)});
+    if (detail) take(*detail);
+  }
 }
 
 }  // namespace
@@ -31,56 +43,45 @@ CategoryBlock LoadCategory(db::Connection& db, const std::string& name) {
   if (!master) throw ExImError(kExImDatabaseFailed, kDatabaseFailedMessage);
   CategoryBlock block{.name = name, .description = master->text(1), .severity = master->int32(2)};
 
-  for (const db::Row& link : Members(db, "File_Group", "File_Group_Name", name + "_File")) {
-    auto d = db.queryOne("SELECT * FROM File_Group_Detail WHERE File_Item_ID = ?", {link.int64(1)});
-    if (!d) continue;
-    block.items.push_back(FileItem{.fileName = d->text(1),
-                                   .folder = d->text(2),
-                                   .severity = d->int32(8),
-                                   .description = d->text(13),
-                                   .recommendedAction = d->text(14)});
-  }
-  for (const db::Row& link :
-       Members(db, "Registry_Group", "Registry_Group_Name", name + "_Registry")) {
-    auto d = db.queryOne("SELECT * FROM Registry_Group_Detail WHERE Registry_Item_ID = ?",
-                         {link.int64(1)});
-    if (!d) continue;
-    block.items.push_back(RegistryItem{.key = d->text(1),
-                                       .value = d->text(2),
-                                       .severity = d->int32(5),
-                                       .description = d->text(10),
-                                       .recommendedAction = d->text(11)});
-  }
-  for (const db::Row& link : Members(db, "Event_Group", "Event_Group_Name", name + "_Event")) {
-    auto d = db.queryOne(
-        "SELECT Log_Type, Event_Type, Category, Source, Computer, Id, Event_User, Severity, "
-        "Description, EvtDetail_Description FROM Event_Group_Detail WHERE Event_Table_ID = ?",
-        {link.int64(1)});
-    if (!d) continue;
-    block.items.push_back(EventItem{.logType = d->int32(0),
-                                    .eventType = d->int32(1),
-                                    .catId = d->int32(2),
-                                    .source = d->text(3),
-                                    .computer = d->text(4),
-                                    .eventId = d->int32(5),
-                                    .user = d->text(6),
-                                    .severity = d->int32(7),
-                                    .description = d->text(8),
-                                    .comments = d->text(9)});
-  }
-  for (const db::Row& link : Members(db, "Trap_Group", "Trap_Group_Name", name + "_Trap")) {
-    auto d = db.queryOne(
-        "SELECT Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, Severity, "
-        "EventDescription FROM Trap_Group_Detail WHERE Trap_Table_ID = ?",
-        {link.int64(1)});
-    if (!d) continue;
-    block.items.push_back(TrapItem{.source = d->text(0),
-                                   .entOid = d->text(1),
-                                   .genericId = d->int32(2),
-                                   .specificId = d->int32(3),
-                                   .severity = d->int32(4),
-                                   .varBind = d->text(5)});
-  }
+  ForEachItem(db, GroupKind::File, name, "*", [&](const db::Row& d) {
+    block.items.push_back(FileItem{.fileName = d.text(1),
+                                   .folder = d.text(2),
+                                   .severity = d.int32(8),
+                                   .description = d.text(13),
+                                   .recommendedAction = d.text(14)});
+  });
+  ForEachItem(db, GroupKind::Registry, name, "*", [&](const db::Row& d) {
+    block.items.push_back(RegistryItem{.key = d.text(1),
+                                       .value = d.text(2),
+                                       .severity = d.int32(5),
+                                       .description = d.text(10),
+                                       .recommendedAction = d.text(11)});
+  });
+  ForEachItem(db, GroupKind::Event, name,
+              "Log_Type, Event_Type, Category, Source, Computer, Id, Event_User, Severity, "
+              "Description, EvtDetail_Description",
+              [&](const db::Row& d) {
+                block.items.push_back(EventItem{.logType = d.int32(0),
+                                                .eventType = d.int32(1),
+                                                .catId = d.int32(2),
+                                                .source = d.text(3),
+                                                .computer = d.text(4),
+                                                .eventId = d.int32(5),
+                                                .user = d.text(6),
+                                                .severity = d.int32(7),
+                                                .description = d.text(8),
+                                                .comments = d.text(9)});
+              });
+  ForEachItem(db, GroupKind::Trap, name,
+              "Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, Severity, EventDescription",
+              [&](const db::Row& d) {
+                block.items.push_back(TrapItem{.source = d.text(0),
+                                               .entOid = d.text(1),
+                                               .genericId = d.int32(2),
+                                               .specificId = d.int32(3),
+                                               .severity = d.int32(4),
+                                               .varBind = d.text(5)});
+              });
   return block;
 }
 
@@ -91,15 +92,7 @@ struct CategoryImporter::ItemRows {
     db::Param value;
     bool text;
   };
-  int type;            // Category_Type: 1 file, 2 registry, 3 event, 4 trap
-  const char* suffix;  // of the group name
-  const char* master;  // group master table and its name column
-  const char* masterName;
-  const char* detail;  // detail table and its AutoNumber key
-  const char* key;
-  const char* group;  // membership table, its name and member columns
-  const char* groupName;
-  const char* member;
+  const GroupTables& tables;
   std::int32_t severity;
   std::vector<Value> naturalKey;
   std::vector<Value> columns;
@@ -120,21 +113,13 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
   db_.execute(
       "INSERT INTO Category_Relation_Master (Category_Name, Related_Category_Name, "
       "Category_Relation_Type) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
-      {kAllCategories, block.name, kAllCategoriesRelation});
+      {categories::kAllCategories, block.name, categories::kChildRelation});
 
   for (const CategoryItem& item : block.items) {
     if (auto* file = std::get_if<FileItem>(&item)) {
       importItem(
           block.name,
-          {.type = 1,
-           .suffix = "_File",
-           .master = "File_Group_Master",
-           .masterName = "File_Group_Name",
-           .detail = "File_Group_Detail",
-           .key = "File_Item_ID",
-           .group = "File_Group",
-           .groupName = "File_Group_Name",
-           .member = "File_ID",
+          {.tables = TablesOf(GroupKind::File),
            .severity = file->severity,
            .naturalKey = {{"File_Name", file->fileName, true}, {"Folder", file->folder, true}},
            .columns = {{"File_Name", file->fileName, true},
@@ -145,15 +130,7 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
            .agentPath = {{AgentItemKind::File, file->folder + "\\" + file->fileName}}});
     } else if (auto* key = std::get_if<RegistryItem>(&item)) {
       importItem(block.name,
-                 {.type = 2,
-                  .suffix = "_Registry",
-                  .master = "Registry_Group_Master",
-                  .masterName = "Registry_Group_Name",
-                  .detail = "Registry_Group_Detail",
-                  .key = "Registry_Item_ID",
-                  .group = "Registry_Group",
-                  .groupName = "Registry_Group_Name",
-                  .member = "Registry_ID",
+                 {.tables = TablesOf(GroupKind::Registry),
                   .severity = key->severity,
                   .naturalKey = {{"Registry_ValueName", key->value, true},
                                  {"Registry_KeyName", key->key, true}},
@@ -164,15 +141,7 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
                               {"RegDetail_UserNotes", key->recommendedAction, true}},
                   .agentPath = {{AgentItemKind::Registry, key->key + "\\" + key->value}}});
     } else if (auto* event = std::get_if<EventItem>(&item)) {
-      importItem(block.name, {.type = 3,
-                              .suffix = "_Event",
-                              .master = "Event_Group_Master",
-                              .masterName = "Event_Group_Name",
-                              .detail = "Event_Group_Detail",
-                              .key = "Event_Table_ID",
-                              .group = "Event_Group",
-                              .groupName = "Event_Group_Name",
-                              .member = "Event_ID",
+      importItem(block.name, {.tables = TablesOf(GroupKind::Event),
                               .severity = event->severity,
                               .naturalKey = {{"Event_Type", event->eventType, false},
                                              {"Log_Type", event->logType, false},
@@ -199,15 +168,7 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
           {"Source_Agent", trap->source, true},    {"EnterpriseOid", trap->entOid, true},
           {"GenericTrap", trap->genericId, false}, {"SpecificTrap", trap->specificId, false},
           {"Severity", trap->severity, false},     {"EventDescription", trap->varBind, true}};
-      importItem(block.name, {.type = 4,
-                              .suffix = "_Trap",
-                              .master = "Trap_Group_Master",
-                              .masterName = "Trap_Group_Name",
-                              .detail = "Trap_Group_Detail",
-                              .key = "Trap_Table_ID",
-                              .group = "Trap_Group",
-                              .groupName = "Trap_Group_Name",
-                              .member = "Trap_ID",
+      importItem(block.name, {.tables = TablesOf(GroupKind::Trap),
                               .severity = trap->severity,
                               .naturalKey = trapColumns,
                               .columns = trapColumns,
@@ -218,11 +179,12 @@ bool CategoryImporter::importBlock(const CategoryBlock& block) {
 }
 
 void CategoryImporter::importItem(const std::string& category, const ItemRows& rows) {
-  std::string group = category + rows.suffix;
+  const GroupTables& tables = rows.tables;
+  std::string group = category + tables.suffix;
   db_.execute(
       "INSERT INTO Category_Group_Detail (Category_Type, Group_Name) VALUES (?, ?) "
       "ON CONFLICT DO NOTHING",
-      {rows.type, group});
+      {static_cast<std::int32_t>(tables.kind), group});
   auto detail = db_.queryOne(
       "SELECT Category_ID FROM Category_Group_Detail WHERE Group_Name = ? ORDER BY Category_ID",
       {group});
@@ -231,13 +193,14 @@ void CategoryImporter::importItem(const std::string& category, const ItemRows& r
       "INSERT INTO Category_Group (Category_Name, Category_ID) VALUES (?, ?) "
       "ON CONFLICT DO NOTHING",
       {category, detail->int64(0)});
-  db_.execute(std::string("INSERT INTO ") + rows.master + " (" + rows.masterName +
+  db_.execute(std::string("INSERT INTO ") + tables.master + " (" + tables.nameColumn +
                   ", Severity) VALUES (?, ?) ON CONFLICT DO NOTHING",
               {group, rows.severity});
 
   // The item's row, found by its natural key; a Null column reads as empty text or 0, as
   // every reader of these tables takes it.
-  std::string lookup = std::string("SELECT ") + rows.key + " FROM " + rows.detail + " WHERE ";
+  std::string lookup =
+      std::string("SELECT ") + tables.detailKey + " FROM " + tables.detail + " WHERE ";
   std::vector<db::Param> keyValues;
   for (std::size_t i = 0; i < rows.naturalKey.size(); ++i) {
     const auto& k = rows.naturalKey[i];
@@ -245,7 +208,7 @@ void CategoryImporter::importItem(const std::string& category, const ItemRows& r
               " = ?";
     keyValues.push_back(k.value);
   }
-  lookup += std::string(" ORDER BY ") + rows.key;
+  lookup += std::string(" ORDER BY ") + tables.detailKey;
   auto found = db_.queryOne(lookup, keyValues);
   if (!found) {
     std::string names, markers;
@@ -256,13 +219,13 @@ void CategoryImporter::importItem(const std::string& category, const ItemRows& r
       values.push_back(c.value);
     }
     db_.execute(
-        std::string("INSERT INTO ") + rows.detail + " (" + names + ") VALUES (" + markers + ")",
+        std::string("INSERT INTO ") + tables.detail + " (" + names + ") VALUES (" + markers + ")",
         values);
     found = db_.queryOne(lookup, keyValues);
     if (!found) ReadBackFailed();
   }
-  db_.execute(std::string("INSERT INTO ") + rows.group + " (" + rows.groupName + ", " +
-                  rows.member + ") VALUES (?, ?) ON CONFLICT DO NOTHING",
+  db_.execute(std::string("INSERT INTO ") + tables.members + " (" + tables.nameColumn + ", " +
+                  tables.memberColumn + ") VALUES (?, ?) ON CONFLICT DO NOTHING",
               {group, found->int64(0)});
   if (rows.agentPath) agent_.addItem(rows.agentPath->first, rows.agentPath->second);
 }

@@ -8,6 +8,7 @@
 #include "libs/inventory/computer_lookup.h"
 #include "libs/inventory/machine_type.h"
 #include "platform/netbrowse/names.h"
+#include "platform/text/string_printf.h"
 
 namespace cvd::inventory {
 namespace {
@@ -37,7 +38,7 @@ Discovery::Discovery(std::shared_ptr<const netbrowse::NetworkBrowser> browser, D
       timing_(timing) {}
 
 void Discovery::logFailedRefresh() {
-  log_.write(LogText(kFunctionFailed, "cvdNetOpGetSystemsList2", -1));
+  log_.write(StringPrintf(kFunctionFailed, "cvdNetOpGetSystemsList2", -1));
 }
 
 bool Discovery::refreshComputer(std::string_view asked) try {
@@ -59,7 +60,8 @@ bool Discovery::refreshComputer(std::string_view asked) try {
     store_.addDomainGroup(domain, "");
     store_.insertMembership(name, domain);
   }();
-  log_.write(LogText(written ? kMemberStored : kMemberNotStored, name.c_str(), domain.c_str()));
+  log_.write(
+      StringPrintf(written ? kMemberStored : kMemberNotStored, name.c_str(), domain.c_str()));
   return true;
 } catch (const std::bad_alloc&) {
   return false;
@@ -71,7 +73,7 @@ bool Discovery::networkSnapshot() {
   std::vector<netbrowse::DomainInfo> domains;
   long result = browser_->domains(domains);
   if (result != kSuccess) {
-    log_.write(LogText(kFunctionFailed, "WNetOpenEnum", int(result)));
+    log_.write(StringPrintf(kFunctionFailed, "WNetOpenEnum", int(result)));
     log_.write(kSnapshotFailed);
     return false;
   }
@@ -113,10 +115,11 @@ long Discovery::addDomain(std::uint32_t serverTypeMask, const std::string& domai
         bool joined = store_.insertMembership(name, domain);
         stored = added || joined;
       }
-      log_.write(LogText(stored ? kMemberStored : kMemberNotStored, name.c_str(), domain.c_str()));
+      log_.write(
+          StringPrintf(stored ? kMemberStored : kMemberNotStored, name.c_str(), domain.c_str()));
     }
   }
-  log_.write(LogText(kAddDomainDone, domain.c_str(), int(serverTypeMask)));
+  log_.write(StringPrintf(kAddDomainDone, domain.c_str(), int(serverTypeMask)));
   return 0;
 }
 

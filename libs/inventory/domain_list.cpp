@@ -5,6 +5,7 @@
 
 #include "db/odbc/text_value.h"
 #include "platform/netbrowse/names.h"
+#include "platform/text/string_printf.h"
 
 namespace cvd::inventory {
 
@@ -58,7 +59,7 @@ bool DomainNames::rebuild(const netbrowse::NetworkBrowser& browser, LogSink& log
   std::lock_guard lock(mutex_);
   names_.clear();
   if (!walked) {
-    log.write(LogText(kWalkFailed, "cvdBuildTrustedDomainsList", -1));
+    log.write(StringPrintf(kWalkFailed, "cvdBuildTrustedDomainsList", -1));
     return false;
   }
   for (const auto& domain : domains)

@@ -14,6 +14,7 @@
 #include "libs/inventory/share_list.h"
 #include "libs/inventory/subnet.h"
 #include "platform/netbrowse/names.h"
+#include "platform/text/string_printf.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ int cvdAddDomain(int serverTypeMask, CvdThread** threadOut, const char* domain) 
     auto discovery = library.discovery();
     if (!discovery) return false;
     std::string name = cvd::db::CutUtf8(domain, kMaxDomainArgument);
-    library.log().write(LogText(kStartingAddDomain, name.c_str(), serverTypeMask));
+    library.log().write(cvd::StringPrintf(kStartingAddDomain, name.c_str(), serverTypeMask));
     return HandOver(discovery->startAddDomain(std::uint32_t(serverTypeMask), name), threadOut);
   });
 }

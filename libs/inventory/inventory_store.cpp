@@ -1,6 +1,7 @@
 #include "libs/inventory/inventory_store.h"
 
 #include "libs/inventory/subnet.h"
+#include "platform/text/string_printf.h"
 
 namespace cvd::inventory {
 namespace {
@@ -63,19 +64,20 @@ void InventoryStore::addDomainGroup(std::string_view domain, std::string_view co
       "INSERT INTO System_Group_Detail (Group_Name, OS_Type, IP_Subnet, Domain) VALUES (?, 0, '', "
       "?)",
       {domain, domain});
-  log_.write(LogText(stored ? kGroupStored : kGroupNotStored, std::string(domain).c_str()));
+  log_.write(StringPrintf(stored ? kGroupStored : kGroupNotStored, std::string(domain).c_str()));
 }
 
 void InventoryStore::addListedComputer(std::string_view computer, std::string_view container) {
   const std::string name(computer), group(container);
   if (!exists("SELECT System_Name FROM System_Table WHERE System_Name = ?", {name})) {
     bool stored = insertComputer({name, 0, kNoDescription, ""});
-    log_.write(LogText(stored ? kSystemStored : kSystemNotStored, name.c_str()));
+    log_.write(StringPrintf(stored ? kSystemStored : kSystemNotStored, name.c_str()));
   }
   if (!exists("SELECT System_Name FROM System_Group WHERE System_Name = ? AND Group_Name = ?",
               {name, group})) {
     bool stored = insertMembership(name, group);
-    log_.write(LogText(stored ? kMemberStored : kMemberNotStored, name.c_str(), group.c_str()));
+    log_.write(
+        StringPrintf(stored ? kMemberStored : kMemberNotStored, name.c_str(), group.c_str()));
   }
 }
 
@@ -117,7 +119,7 @@ void InventoryStore::updateSystemDetails(const ComputerRow& row) {
   } else {
     stored = updateComputer(row) >= 0;
   }
-  log_.write(LogText(stored ? kSystemStored : kSystemNotStored, row.name.c_str()));
+  log_.write(StringPrintf(stored ? kSystemStored : kSystemNotStored, row.name.c_str()));
 }
 
 std::vector<std::string> InventoryStore::computerNames() {

@@ -1,26 +1,13 @@
 #include "libs/inventory/launch.h"
 
-#include <cctype>
-
 #include "platform/netbrowse/names.h"
+#include "platform/text/hex_text.h"
 
 namespace cvd::inventory {
 namespace {
 
-std::string PercentEncoded(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '$') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+// Unreserved URL characters (RFC 3986) and the '$' of administrative shares ("C$").
+constexpr std::string_view kKeptInShareUrl = "-._~$";
 
 }  // namespace
 
@@ -31,7 +18,8 @@ Launcher DetachedLauncher() {
 }
 
 std::string ShareUrl(std::string_view server, std::string_view share) {
-  return "smb://" + PercentEncoded(netbrowse::ComputerPart(server)) + "/" + PercentEncoded(share);
+  return "smb://" + PercentEncoded(netbrowse::ComputerPart(server), kKeptInShareUrl) + "/" +
+         PercentEncoded(share, kKeptInShareUrl);
 }
 
 bool OpenShare(const Launcher& launch, const char* server, const char* share) {

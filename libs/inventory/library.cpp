@@ -1,4 +1,5 @@
 #include "libs/inventory/library.h"
+#include "platform/text/string_printf.h"
 
 #include <ctime>
 
@@ -22,7 +23,7 @@ std::shared_ptr<const netbrowse::NetworkBrowser> Library::browser() {
   std::unique_ptr<netbrowse::NetworkBrowser> opened;
   std::string problem;
   if (netbrowse::OpenNetworkBrowser(opened, problem) != netbrowse::kSuccess) {
-    log_.write(LogText(kNoNetwork, problem.c_str()));
+    log_.write(StringPrintf(kNoNetwork, problem.c_str()));
     return nullptr;
   }
   return opened;

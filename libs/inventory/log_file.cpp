@@ -5,25 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "libs/logentry/log_entry.h"
 
 namespace cvd::inventory {
-
-std::string LogText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int size = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(size > 0 ? std::size_t(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
 
 LogFile::LogFile(std::filesystem::path file, std::filesystem::path backup)
     : file_(std::move(file)), backup_(std::move(backup)) {}

@@ -17,9 +17,6 @@ class LogSink {
   virtual void write(std::string_view message) = 0;
 };
 
-// A message from a printf format, as the log texts are written.
-std::string LogText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 class LogFile : public LogSink {
  public:
   static constexpr const char* kFileName = "cvdLog.txt";

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "db/odbc/text_value.h"
+#include "platform/text/string_printf.h"
 
 namespace cvd::inventory {
 namespace {
@@ -35,7 +36,7 @@ bool SuiteSettings::setNetAccessMode(int mode) const {
   bool written = registry_.openKey(reg::Hive::LocalMachine, kSuiteKey, reg::access::kSetValue,
                                    key) == win32::kErrorSuccess &&
                  key.set(kNetAccessModeValue, reg::Value::Dword(stored)) == win32::kErrorSuccess;
-  log_.write(LogText(written ? kModeChanged : kModeNotChanged, int(stored)));
+  log_.write(StringPrintf(written ? kModeChanged : kModeNotChanged, int(stored)));
   return written;
 }
 

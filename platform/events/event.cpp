@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/registry/registry.h"
+#include "platform/text/hex_text.h"
 
 namespace cvd::events {
 namespace {
@@ -29,23 +29,14 @@ constexpr off_t kStateOffset = 0;
 std::filesystem::path EventFolder() { return reg::Registry::DefaultRoot() / "events"; }
 
 // Windows names may hold nearly any character; the file name keeps letters, digits, '_', '-'
-// and '.' and writes every other byte as %XX, so no name can leave the folder.
+// and '.' and writes every other byte as %XX, so no name can leave the folder. A leading '.'
+// is written as %2E too, so no name becomes "." or "..".
 std::string FileNameFor(std::string_view name) {
   for (std::string_view prefix : {"Global\\", "Local\\"})
     if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    bool plain = std::isalnum(c) || c == '_' || c == '-' || (c == '.' && !out.empty());
-    if (plain) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  std::string file = PercentEncoded(name, "_-.");
+  if (!file.empty() && file.front() == '.') file.replace(0, 1, "%2E");
+  return file;
 }
 
 class StateLock {

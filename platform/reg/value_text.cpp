@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/text/hex_text.h"
+
 namespace cvd::regtool {
 namespace {
 
@@ -27,16 +29,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper((unsigned char)x) == std::toupper((unsigned char)y);
   });
-}
-
-std::string Hex(const std::vector<std::uint8_t>& bytes, const char* byteFormat) {
-  std::string out;
-  char buffer[8];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(buffer, sizeof buffer, byteFormat, b);
-    out += buffer;
-  }
-  return out;
 }
 
 // A text that an export file can hold between quotes: NUL-terminated, with no other NUL and
@@ -84,7 +76,7 @@ std::string QueryText(const Value& value) {
     for (std::size_t i = 0; i < items->size(); ++i) out += (i ? "\\0" : "") + (*items)[i];
     return out;
   }
-  return Hex(value.data, "%02X");
+  return HexBytes(value.data);
 }
 
 std::optional<Value> ParseData(ValueType type, std::string_view data, std::string_view separator,
@@ -162,8 +154,7 @@ std::string ExportLine(std::string_view name, const Value& value) {
     std::snprintf(buffer, sizeof buffer, "dword:%08x", *number);
     return line + buffer;
   }
-  std::string bytes = Hex(value.data, "%02x,");
-  if (!bytes.empty()) bytes.pop_back();
+  const std::string bytes = HexBytes(value.data, ",", HexCase::Lower);
   if (value.type == ValueType::Binary) return line + "hex:" + bytes;
   char type[24];
   std::snprintf(type, sizeof type, "hex(%x):", unsigned(value.type));

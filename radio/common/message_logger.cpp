@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
+#include "platform/text/string_printf.h"
 #include "radio/common/local_time.h"
 
 namespace cvd::radio {
@@ -21,17 +21,6 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // "MM/DD/YY HH:MM:SS " in local time, as the C run time's _strdate and _strtime give it.
 std::string Stamp(std::time_t when) { return LocalTimeText(when, "%m/%d/%y %H:%M:%S "); }
-
-std::string Format(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length <= 0) return {};
-  std::vector<char> text(static_cast<std::size_t>(length) + 1);
-  std::vsnprintf(text.data(), text.size(), format, args);
-  return std::string(text.data(), static_cast<std::size_t>(length));
-}
 
 bool EndsWithLineFeed(const char* format) {
   const std::string_view text(format);
@@ -69,7 +58,7 @@ void MessageLogger::Log(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text =
-      Stamp(clock_()) + (level == kLogError ? kErrorPrefix : "") + Format(format, args);
+      Stamp(clock_()) + (level == kLogError ? kErrorPrefix : "") + StringVPrintf(format, args);
   va_end(args);
   if (!EndsWithLineFeed(format)) text += '\n';
 

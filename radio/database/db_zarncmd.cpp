@@ -42,11 +42,11 @@ int CDbZarncmd::Open(std::string& error) {
     error = Report("Connect", failure);
     return kCmdDbConnectFailed;
   }
-  if (IsReadOnly(*connection)) {
+  if (connection->readOnly()) {
     error = "Database is read only.";
     return kCmdDbReadOnly;
   }
-  if (!SupportsTransactions(*connection)) {
+  if (!connection->supportsTransactions()) {
     error = "Database does not support transactions.";
     return kCmdDbNoTransactions;
   }

@@ -1,6 +1,5 @@
 // What the radio database classes ask of an ODBC connection beyond the access layer: whether
-// the data source can be written and has transactions, whether the connection still works,
-// and the parts of an error report.
+// the connection still works, and the parts of an error report.
 #pragma once
 
 #include <string>
@@ -13,8 +12,6 @@ namespace cvd::radio {
 // classes drop their connection, so the next operation connects afresh.
 inline constexpr int kOdbcErrorReturn = -1;
 
-bool IsReadOnly(db::Connection& connection);
-bool SupportsTransactions(db::Connection& connection);
 // A round trip to the server; false when the connection was lost (a server restart, a
 // terminated session), which the driver only notices when it is used.
 bool IsAlive(db::Connection& connection);

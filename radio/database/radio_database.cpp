@@ -48,10 +48,10 @@ int RadioDatabase::Open(std::string& error) {
     return kDbConnectFailed;
   }
   int refusal = kDbSuccess;
-  if (IsReadOnly(*connection)) {
+  if (connection->readOnly()) {
     error = kReadOnly;
     refusal = kDbReadOnly;
-  } else if (!SupportsTransactions(*connection)) {
+  } else if (!connection->supportsTransactions()) {
     error = kNoTransactions;
     refusal = kDbNoTransactions;
   }

@@ -1,7 +1,6 @@
 #include "radio/database/record_sets.h"
 
 #include "radio/common/local_time.h"
-#include "radio/database/odbc_checks.h"
 
 namespace cvd::radio {
 
@@ -94,7 +93,7 @@ void AppendOnlySet::Open() {
   std::string names;
   for (const std::string& column : columns_) names += (names.empty() ? "" : ", ") + column;
   connection_.query("SELECT " + names + " FROM " + table_ + " WHERE 1 = 0");
-  canAppend_ = !IsReadOnly(connection_);
+  canAppend_ = !connection_.readOnly();
   open_ = true;
 }
 

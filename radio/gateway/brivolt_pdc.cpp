@@ -1,12 +1,11 @@
 #include "radio/gateway/brivolt_pdc.h"
 
-#include <exception>
 #include <string>
 
 #include "radio/common/c_numbers.h"
 #include "radio/common/message_logger.h"
-#include "radio/common/program_folder.h"
 #include "radio/common/properties_file.h"
+#include "radio/common/radio_program.h"
 #include "radio/database/connect_rule.h"
 #include "radio/database/db_brivolt_pdc.h"
 #include "radio/gateway/gateway_collector.h"
@@ -16,15 +15,14 @@ namespace cvd::radio {
 
 namespace {
 
-int Collect(const char* programPath, const std::string& gateway) {
-  const std::string folder = ProgramFolder(programPath ? programPath : "");
-  PropertiesFile properties;
-  properties.Load(folder + kPropertiesFileName);
+constexpr RadioProgram kBrivoltPdcProgram = {
+    .name = "ZarnBrivoltPDC",
+    .settingsPrefix = "PDC",
+    .log = RadioProgram::Log::kOneRun,
+    .textExceptions = RadioProgram::TextExceptions::kProperties,
+    .failureCode = kPdcFailed};
 
-  MessageLogger log;
-  log.SetFile(folder + "ZarnBrivoltPDCLog.txt");
-  log.SetLevel(AtoiText(properties.Get("PDCLogLevel", 2)));
-  log.EmptyFile();
+int Collect(const PropertiesFile& properties, MessageLogger& log, const std::string& gateway) {
   log.Log(kLogProgress, "Collecting data from Brivolt : %s\n", gateway.c_str());
 
   CDbBrivoltPDC database(log);
@@ -54,16 +52,12 @@ int Collect(const char* programPath, const std::string& gateway) {
 int RunBrivoltPDC(int argc, char** argv, std::FILE* errors) {
   if (argc < 2 || argv[1] == nullptr) return kPdcNoGateway;
   // Held for the whole run.
-  const InstanceLock lock("ZarnBrivoltPDC");
+  const InstanceLock lock(kBrivoltPdcProgram.name);
   if (lock.heldElsewhere()) return kPdcAnotherInstance;
-  try {
-    return Collect(argv[0], argv[1]);
-  } catch (const PropertiesError& failure) {
-    std::fprintf(errors, "ERROR: %s\n", failure.what());
-  } catch (...) {
-    std::fprintf(errors, "ERROR: Unknown exception. Terminating...\n");
-  }
-  return kPdcFailed;
+  return RunRadioProgram(kBrivoltPdcProgram, argv[0], errors,
+                         [&](const PropertiesFile& properties, MessageLogger& log) {
+                           return Collect(properties, log, argv[1]);
+                         });
 }
 
 }  // namespace cvd::radio

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/text/string_printf.h"
 #include "radio/common/c_numbers.h"
 
 namespace cvd::radio {
@@ -21,12 +22,6 @@ constexpr const char* kNewRemote =
 
 bool IsRemote(const AvailRecord& element) {
   return element.role >= kRoleFirstRemote && element.role <= kRoleLastRemote;
-}
-
-std::string Formatted(const char* format, const std::string& name, int code) {
-  char text[600];
-  std::snprintf(text, sizeof text, format, name.c_str(), code);
-  return text;
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ int AvailabilityPoller::PollAccessPoint(AvailRecord& ap, std::string& error) {
     ap.availability = 0;
     cell.availability = 0;
     cells_.push_back(cell);
-    error = Formatted(format, ap.objName, code);
+    error = StringPrintf(format, ap.objName.c_str(), code);
     log_.Log(kLogProgress, "%s", error.c_str());
     return kPollFailed;
   };

@@ -1,10 +1,8 @@
 #include "radio/netmon/net_monitor.h"
 
-#include <exception>
-
 #include "radio/common/c_numbers.h"
-#include "radio/common/program_folder.h"
 #include "radio/common/properties_file.h"
+#include "radio/common/radio_program.h"
 #include "radio/database/connect_rule.h"
 #include "radio/database/zarn_database.h"
 #include "radio/netmon/poll_timing.h"
@@ -27,16 +25,15 @@ void RunMonitorLoop(MonitorClock& clock, AvailabilityPoller& poller, PerfStatsCo
 
 namespace {
 
-int Monitor(const char* programPath, MonitorClock& clock) {
-  const std::string folder = ProgramFolder(programPath ? programPath : "");
-  PropertiesFile properties;
-  properties.Load(folder + kPropertiesFileName);
+// Every standard exception ends the monitor with its text: the unreadable properties file,
+// and "Malloc Failed" when the poller cannot get its table.
+constexpr RadioProgram kNetMonProgram = {.name = "ZarnNetMon",
+                                         .settingsPrefix = "NetMon",
+                                         .log = RadioProgram::Log::kRolling,
+                                         .textExceptions = RadioProgram::TextExceptions::kStandard,
+                                         .failureCode = kNetMonStartFailure};
 
-  MessageLogger log;
-  log.SetFile(folder + "ZarnNetMonLog.txt");
-  log.SetMaxLines(AtoiText(properties.Get("NetMonLogSize", 500)));
-  log.SetLevel(AtoiText(properties.Get("NetMonLogLevel", 2)));
-
+int Monitor(const PropertiesFile& properties, MessageLogger& log, MonitorClock& clock) {
   CZarnDatabase database(log);
   const RadioDataSource source = RadioDataSourceFrom(properties);
   std::string error;
@@ -60,14 +57,10 @@ int Monitor(const char* programPath, MonitorClock& clock) {
 }  // namespace
 
 int RunNetMon(int argc, char** argv, MonitorClock& clock, std::FILE* errors) {
-  try {
-    return Monitor(argc > 0 ? argv[0] : nullptr, clock);
-  } catch (const std::exception& failure) {
-    std::fprintf(errors, "ERROR: %s\n", failure.what());
-  } catch (...) {
-    std::fprintf(errors, "ERROR: Unknown exception. Terminating...\n");
-  }
-  return kNetMonStartFailure;
+  return RunRadioProgram(kNetMonProgram, argc > 0 ? argv[0] : nullptr, errors,
+                         [&](const PropertiesFile& properties, MessageLogger& log) {
+                           return Monitor(properties, log, clock);
+                         });
 }
 
 }  // namespace cvd::radio

@@ -2,12 +2,11 @@
 
 #include <strings.h>
 
-#include <exception>
 #include <optional>
 #include <vector>
 
 #include "radio/common/c_numbers.h"
-#include "radio/common/program_folder.h"
+#include "radio/common/radio_program.h"
 
 namespace cvd::radio {
 
@@ -47,15 +46,14 @@ std::vector<const char*> TablesOf(Command command) {
   return {};
 }
 
-int Run(const char* programPath, Command command, std::time_t now) {
-  const std::string folder = ProgramFolder(programPath ? programPath : "");
-  PropertiesFile properties;
-  properties.Load(folder + kPropertiesFileName);
+constexpr RadioProgram kZarncmdProgram = {
+    .name = "Zarncmd",
+    .settingsPrefix = "Zarncmd",
+    .log = RadioProgram::Log::kOneRun,
+    .textExceptions = RadioProgram::TextExceptions::kProperties,
+    .failureCode = kZarncmdFailed};
 
-  MessageLogger log;
-  log.SetFile(folder + "ZarncmdLog.txt");
-  log.SetLevel(AtoiText(properties.Get("ZarncmdLogLevel", 2)));
-  log.EmptyFile();
+int Run(const PropertiesFile& properties, MessageLogger& log, Command command, std::time_t now) {
   log.Log(kLogProgress, "Zarncmd starting...");
 
   // Every table is purged even after one failed; the command fails when any purge did.
@@ -78,14 +76,10 @@ int RunZarncmd(int argc, char** argv, const ZarncmdClock& clock, std::FILE* erro
     std::fprintf(errors, "Insufficient or bad parameters.\n");
     return kZarncmdBadArguments;
   }
-  try {
-    return Run(argv[0], *command, clock ? clock() : std::time(nullptr));
-  } catch (const PropertiesError& failure) {
-    std::fprintf(errors, "ERROR: %s\n", failure.what());
-  } catch (...) {
-    std::fprintf(errors, "ERROR: Unknown exception. Terminating...\n");
-  }
-  return kZarncmdFailed;
+  return RunRadioProgram(
+      kZarncmdProgram, argv[0], errors, [&](const PropertiesFile& properties, MessageLogger& log) {
+        return Run(properties, log, *command, clock ? clock() : std::time(nullptr));
+      });
 }
 
 }  // namespace cvd::radio

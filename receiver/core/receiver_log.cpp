@@ -1,27 +1,17 @@
 #include "receiver/core/receiver_log.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <system_error>
-#include <vector>
 
 #include "libs/logentry/log_entry.h"
+#include "platform/text/string_printf.h"
 
 namespace cvd::receiver {
 
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (length > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), static_cast<std::size_t>(length));
-  }
+  std::string text = StringVPrintf(format, args);
   va_end(args);
   return text;
 }

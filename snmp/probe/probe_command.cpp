@@ -1,11 +1,11 @@
 #include "snmp/probe/probe_command.h"
 
 #include <cinttypes>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 
+#include "platform/text/hex_text.h"
 #include "snmp/snmp_exceptions.h"
 #include "snmp/snmp_pdu.h"
 #include "snmp/snmp_session.h"
@@ -32,16 +32,6 @@ long Number(const std::string& text, long low, long high, const char* what) {
     throw std::invalid_argument(std::string("bad ") + what + ": " + text);
   }
   return value;
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  char octet[4];
-  for (std::uint8_t byte : bytes) {
-    std::snprintf(octet, sizeof octet, "%s%02X", text.empty() ? "" : " ", byte);
-    text += octet;
-  }
-  return text;
 }
 
 bool Printable(std::span<const std::uint8_t> bytes) {
@@ -164,7 +154,7 @@ std::string FormatVarbind(const SnmpVarbind& varbind) {
     case kSyntaxOctetString:
       if (Printable(octets))
         return text + "STRING: \"" + std::string(octets.begin(), octets.end()) + "\"";
-      return text + "Hex-STRING: " + Hex(octets);
+      return text + "Hex-STRING: " + HexBytes(octets, " ");
     case kSyntaxNull:
       return text + "NULL";
     case kSyntaxObjectId:
@@ -188,7 +178,7 @@ std::string FormatVarbind(const SnmpVarbind& varbind) {
     case kSyntaxEndOfMibView:
       return text + "End of MIB View";
     default:
-      return text + "Syntax " + std::to_string(varbind.syntax()) + ": " + Hex(octets);
+      return text + "Syntax " + std::to_string(varbind.syntax()) + ": " + HexBytes(octets, " ");
   }
 }
 

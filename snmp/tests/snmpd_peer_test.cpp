@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/text/hex_text.h"
 #include "snmp/snmp_session.h"
 #include "snmp/tests/snmpd_agent.h"
 #include "snmp/tests/test_support.h"
@@ -99,13 +99,8 @@ std::string AsPrinted(const SnmpVarbind& cell) {
         value = "\"" + std::string(octets.begin(), octets.end()) + "\"";
         break;
       }
-      value = "\"";
-      char hex[4];
-      for (std::uint8_t b : octets) {
-        std::snprintf(hex, sizeof hex, "%02X ", b);
-        value += hex;
-      }
-      value += "\"";
+      // As net-snmp prints a Hex-STRING: a blank after every byte.
+      value = "\"" + HexBytes(octets, " ") + " \"";
       break;
     }
     default:

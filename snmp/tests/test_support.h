@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/text/hex_text.h"
 #include "snmp/snmp_exceptions.h"
 #include "snmp/snmp_pdu.h"
 
@@ -27,15 +27,8 @@ inline Bytes Hex(const std::string& text) {
   return bytes;
 }
 
-inline std::string ToHex(const Bytes& bytes) {
-  std::string text;
-  char octet[4];
-  for (auto b : bytes) {
-    std::snprintf(octet, sizeof octet, text.empty() ? "%02X" : " %02X", b);
-    text += octet;
-  }
-  return text;
-}
+// {0x30, 0x27} -> "30 27"
+inline std::string ToHex(const Bytes& bytes) { return HexBytes(bytes, " "); }
 
 // The code f throws, or -1 when it throws nothing.
 template <typename F>

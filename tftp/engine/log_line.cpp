@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/text/hex_text.h"
+
 namespace cvd::tftp {
 
 std::string FormatLogLine(const std::string& text, std::time_t when) {
@@ -22,9 +24,8 @@ std::string EscapeForLog(const std::string& text) {
   out.reserve(text.size());
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
+      out += "\\x";
+      AppendHexByte(out, c);
     } else {
       out.push_back(static_cast<char>(c));
     }

@@ -23,6 +23,17 @@ class ConnectionTest : public DatabaseTest {
 
 TEST_P(ConnectionTest, KnowsItsEngine) { EXPECT_EQ(db().engine(), engine()); }
 
+TEST_P(ConnectionTest, ReportsWhatTheDataSourceAllows) {
+  EXPECT_FALSE(db().readOnly());
+  EXPECT_TRUE(db().supportsTransactions());
+  // psqlODBC can open the same data source read-only; the SQLite driver has no such mode.
+  if (engine() != Engine::PostgreSQL) return;
+  Connection readOnly(source().odbc(), "DSN=" + source().name() + ";ReadOnly=1",
+                      std::chrono::seconds(5));
+  EXPECT_TRUE(readOnly.readOnly());
+  EXPECT_TRUE(readOnly.supportsTransactions());
+}
+
 TEST_P(ConnectionTest, RefusedStatementIsAnErrorWithItsState) {
   try {
     db().execute("SELEC nonsense FROM EventTrap");

@@ -8,6 +8,7 @@
 #include "db/testing/db_test.h"
 #include "libs/inventory/tests/inventory_rows.h"
 #include "libs/inventory/tests/test_network.h"
+#include "platform/text/string_printf.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::inventory {
@@ -214,9 +215,9 @@ TEST_P(DiscoveryTest, AddingADomainStoresItsComputersOfTheAskedTypes) {
       1);
   EXPECT_EQ(
       std::count(logged.begin(), logged.end(), "DB entry failed. System: FILES Group: SALES\n"), 1);
-  EXPECT_EQ(
-      logged.back(),
-      LogText("'Add Domain' thread completed for Domain: SALES and System Type Code: %d\n", -1));
+  EXPECT_EQ(logged.back(),
+            StringPrintf(
+                "'Add Domain' thread completed for Domain: SALES and System Type Code: %d\n", -1));
 
   // A domain without computers, and one the network does not know, only get their group.
   EXPECT_EQ(found->addDomain(netbrowse::server_type::kAll, "EMPTY"), 0);

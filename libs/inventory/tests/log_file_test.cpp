@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/string_printf.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::inventory {
@@ -98,7 +99,7 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int i = 0; i < kEntriesEach; ++i)
-        log.write(LogText("DB entry successful. System: T%02dN%02d\n", t, i));
+        log.write(StringPrintf("DB entry successful. System: T%02dN%02d\n", t, i));
     });
   }
   for (auto& thread : threads) thread.join();
@@ -107,7 +108,7 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   // Every entry whole, each once: all entries have the same length.
   const std::string text = Read(dir / "cvdLog.txt");
   const std::size_t entrySize =
-      kStampSize + LogText("DB entry successful. System: T%02dN%02d\n", 0, 0).size();
+      kStampSize + StringPrintf("DB entry successful. System: T%02dN%02d\n", 0, 0).size();
   ASSERT_EQ(text.size(), entrySize * kThreads * kEntriesEach);
   std::set<std::string> seen;
   for (std::size_t at = 0; at < text.size(); at += entrySize) {
@@ -117,7 +118,7 @@ TEST(LogFile, ThreadsThatWriteFirstAtOnceMoveTheLogOnceAndLoseNoEntry) {
   }
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kEntriesEach; ++i)
-      EXPECT_EQ(seen.count(LogText("DB entry successful. System: T%02dN%02d\n", t, i)), 1u)
+      EXPECT_EQ(seen.count(StringPrintf("DB entry successful. System: T%02dN%02d\n", t, i)), 1u)
           << t << " " << i;
 }
 
@@ -126,7 +127,7 @@ TEST(LogFile, RelativeNamesFollowTheCurrentFolder) {
   fs::path before = fs::current_path();
   fs::current_path(dir.path());
   LogFile log;
-  log.write(LogText("Net access mode changed to: %d\n", 1));
+  log.write(StringPrintf("Net access mode changed to: %d\n", 1));
   fs::current_path(before);
   EXPECT_TRUE(IsEntry(Read(dir / "cvdLog.txt"), "Net access mode changed to: 1\n"));
 }

@@ -4,6 +4,7 @@
 #include "libs/inventory/launch.h"
 #include "libs/inventory/settings.h"
 #include "libs/inventory/tests/test_network.h"
+#include "platform/text/string_printf.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::inventory {
@@ -74,8 +75,8 @@ TEST_F(SettingsTest, SettingTheModeStoresTheLowByteAsOneOrZeroAndLogsIt) {
     log_.clear();
     EXPECT_TRUE(settings_.setNetAccessMode(c.mode)) << c.mode;
     EXPECT_EQ(storedMode(), c.stored) << c.mode;
-    EXPECT_EQ(log_.messages(),
-              std::vector<std::string>{LogText("Net access mode changed to: %d\n", int(c.stored))});
+    EXPECT_EQ(log_.messages(), std::vector<std::string>{StringPrintf(
+                                   "Net access mode changed to: %d\n", int(c.stored))});
   }
 }
 

@@ -1,18 +1,15 @@
 #include "radio/database/testing/radio_db_test.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/text/string_printf.h"
 
 namespace cvd::radio::testing {
 
 namespace {
 
-std::string Decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  return text;
-}
+std::string Decimals(double value, int places) { return StringPrintf("%.*f", places, value); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/text/string_printf.h"
 #include "radio/gateway/gateway_collector.h"
 #include "radio/gateway/tests/gateway_fixture.h"
 
@@ -36,9 +37,7 @@ class CollectorTest : public GatewayTest {
   std::string UnitState(const std::string& address) {
     auto row =
         db().queryOne("SELECT AlarmState, RSSI FROM Equipment WHERE IPAddress = ?", {address});
-    char text[64];
-    std::snprintf(text, sizeof text, "%d %.1f", row->int32(0), row->real(1));
-    return text;
+    return cvd::StringPrintf("%d %.1f", row->int32(0), row->real(1));
   }
 
   std::size_t LogLineOf(const std::string& text) {
