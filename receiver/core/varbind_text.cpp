@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "mib/store/tree_queries.h"
+#include "platform/text/hex_text.h"
 #include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
@@ -58,15 +59,7 @@ std::string BlankApostrophes(std::string text) {
 
 std::string OctetsText(std::string_view octets) {
   if (IsPrintableText(octets)) return std::string(octets);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (std::size_t i = 0; i < octets.size(); ++i) {
-    auto byte = static_cast<unsigned char>(octets[i]);
-    if (i > 0) hex += ' ';
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xf];
-  }
-  return hex;
+  return HexBytes({reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()}, " ");
 }
 
 std::string ValueText(const snmp::SnmpVarbind& varbind) {
