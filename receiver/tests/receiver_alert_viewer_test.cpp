@@ -9,11 +9,9 @@
 #include "console/alerts/reload_flag.h"
 #include "receiver/alerts/alert_engine.h"
 #include "receiver/core/receiver.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/maintenance/trap_definitions.h"
-#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/alert_recorder.h"
 #include "receiver/tests/viewer_peer.h"
+#include "receiver/trapsink/run_hooks_wiring.h"
 #include "receiver/viewers/viewer_thread.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
@@ -31,9 +29,7 @@ class ReceiverAlertViewerTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
-    receiver_.setRunHooks({.loadMibs = InitMibs,
-                           .makeSyslogThread = MakeSyslogThread,
-                           .makeSupervisionJobs = MakeMaintenanceSchedule});
+    receiver_.setRunHooks(WholeReceiverRunHooks());
     if (!cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       GTEST_SKIP() << "needs a private network namespace for the fixed viewer port";
     }

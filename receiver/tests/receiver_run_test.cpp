@@ -12,10 +12,8 @@
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/maintenance/trap_definitions.h"
-#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "receiver/trapsink/run_hooks_wiring.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
@@ -31,9 +29,7 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
-    receiver_.setRunHooks({.loadMibs = InitMibs,
-                           .makeSyslogThread = MakeSyslogThread,
-                           .makeSupervisionJobs = MakeMaintenanceSchedule});
+    receiver_.setRunHooks(WholeReceiverRunHooks());
     if (mib::testing::BaseStoreFile().empty())
       GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {

@@ -6,9 +6,7 @@
 #include "receiver/core/config_file.h"
 #include "receiver/core/receiver.h"
 #include "receiver/core/trapsink.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/maintenance/trap_definitions.h"
-#include "receiver/syslog/syslog_thread.h"
+#include "receiver/trapsink/run_hooks_wiring.h"
 #include "receiver/trapsink/trapsink_exports.h"
 #include "receiver/viewers/viewer_thread.h"
 
@@ -21,9 +19,7 @@ using namespace cvd::receiver;
 struct TrapSink {
   TrapSink() {
     ResetConfig(config);
-    receiver.setRunHooks({.loadMibs = InitMibs,
-                          .makeSyslogThread = MakeSyslogThread,
-                          .makeSupervisionJobs = MakeMaintenanceSchedule});
+    receiver.setRunHooks(WholeReceiverRunHooks());
     DbActionHooks hooks = alerts.hooks();
     hooks.forward = [this](std::unique_ptr<ActionItem>& item) { return viewer.putItem(item); };
     receiver.setDbActionHooks(std::move(hooks));

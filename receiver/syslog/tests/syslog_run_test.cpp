@@ -10,10 +10,8 @@
 #include <future>
 
 #include "receiver/core/receiver.h"
-#include "receiver/maintenance/maintenance_schedule.h"
-#include "receiver/maintenance/trap_definitions.h"
-#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "receiver/trapsink/run_hooks_wiring.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
@@ -29,9 +27,7 @@ class SyslogRunTest : public ReceiverDatabaseTest {
   void SetUp() override {
     ReceiverDatabaseTest::SetUp();
     if (IsSkipped()) return;
-    receiver_.setRunHooks({.loadMibs = InitMibs,
-                           .makeSyslogThread = MakeSyslogThread,
-                           .makeSupervisionJobs = MakeMaintenanceSchedule});
+    receiver_.setRunHooks(WholeReceiverRunHooks());
     if (cvd::testing::EnterPrivateNetworkNamespace().empty()) {
       trapsPort_ = 162;
       syslogPort_ = 514;
