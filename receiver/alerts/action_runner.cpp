@@ -74,8 +74,9 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
 
 void ActionRunner::netSend(const NetSendAction& action, const AlertTexts& texts) {
   if (ports_.netSend(action.destination, texts.netSendText) != 0) {
-    log_.write(LogWhen::Always, kTagEvtAction, 720,
-               Format("NetSend Action %s failed.\n", ("net send " + action.destination).c_str()));
+    log_.write(
+        LogWhen::Always, kTagEvtAction, 720,
+        StringPrintf("NetSend Action %s failed.\n", ("net send " + action.destination).c_str()));
   }
 }
 
@@ -85,7 +86,7 @@ void ActionRunner::custom(const CustomAction& action, const AlertTexts& texts) {
   argv.insert(argv.end(), texts.programArguments.begin(), texts.programArguments.end());
   if (action.program.empty() || ports_.startProgram(argv) != 0) {
     log_.write(LogWhen::Always, kTagEvtAction, 735,
-               Format("Custom Action %s failed.\n", action.program.c_str()));
+               StringPrintf("Custom Action %s failed.\n", action.program.c_str()));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 736, "Exit QwacCustomAction().\n");
 }

@@ -44,12 +44,12 @@ AlertTexts TrapAlertTexts(const TrapRecord& trap, const std::string& bindings, s
       trap.trapName.empty() ? std::to_string(trap.specificTrap) : trap.trapName;
   AlertTexts texts;
   texts.agent = trap.source;
-  texts.netSendText = Format(kTrapNetSend, trap.source.c_str(), enterprise.c_str(),
-                             trap.community.c_str(), generic, trapId.c_str());
-  texts.mailBody =
-      Report(Format(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
-                    LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(), enterprise.c_str(),
-                    trap.community.c_str(), generic, trapId.c_str(), bindings.c_str()));
+  texts.netSendText = StringPrintf(kTrapNetSend, trap.source.c_str(), enterprise.c_str(),
+                                   trap.community.c_str(), generic, trapId.c_str());
+  texts.mailBody = Report(StringPrintf(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
+                                       LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(),
+                                       enterprise.c_str(), trap.community.c_str(), generic,
+                                       trapId.c_str(), bindings.c_str()));
   texts.programArguments = {trap.source, enterprise, trap.community, generic, trapId};
   return texts;
 }
@@ -59,11 +59,11 @@ AlertTexts EventAlertTexts(const WinEventRecord& event, std::int64_t now) {
   const std::string description = event.description.value_or("");
   AlertTexts texts;
   texts.agent = event.computer;
-  texts.netSendText = Format(kEventNetSend, "ALERT", type, event.computer.c_str(),
-                             event.source.c_str(), description.c_str());
-  texts.mailBody = Report(Format(kEventReport, LocalText(now, "%m/%d/%y").c_str(),
-                                 LocalText(now, "%H:%M:%S").c_str(), type, event.computer.c_str(),
-                                 event.source.c_str(), description.c_str()));
+  texts.netSendText = StringPrintf(kEventNetSend, "ALERT", type, event.computer.c_str(),
+                                   event.source.c_str(), description.c_str());
+  texts.mailBody = Report(StringPrintf(
+      kEventReport, LocalText(now, "%m/%d/%y").c_str(), LocalText(now, "%H:%M:%S").c_str(), type,
+      event.computer.c_str(), event.source.c_str(), description.c_str()));
   texts.programArguments = {type,
                             LogTypeName(event.logType),
                             event.computer,
@@ -76,7 +76,8 @@ AlertTexts EventAlertTexts(const WinEventRecord& event, std::int64_t now) {
 }
 
 std::string MailSubject(const std::string& agent, const std::string& subject) {
-  std::string text = mail::BlankLineBreaks(Format(kMailSubject, agent.c_str(), subject.c_str()));
+  std::string text =
+      mail::BlankLineBreaks(StringPrintf(kMailSubject, agent.c_str(), subject.c_str()));
   if (text.size() > kMailFieldLimit) text.resize(kMailFieldLimit);
   return text;
 }

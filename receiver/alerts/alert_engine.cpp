@@ -34,9 +34,9 @@ void AlertEngine::performTrap(TrapRecord trap) {
   for (const AlertRule& rule : rules_) {
     if (!rule.trapCriteria || !MatchesTrap(*rule.trapCriteria, trap, upperBindings)) continue;
     log_.write(LogWhen::Info, kTagEvtAction, 810,
-               Format("Action on event from %s, EntOid: %s, Generic: %d, Specific: %d\n",
-                      trap.source.c_str(), trap.enterpriseOid.c_str(), trap.genericTrap,
-                      trap.specificTrap));
+               StringPrintf("Action on event from %s, EntOid: %s, Generic: %d, Specific: %d\n",
+                            trap.source.c_str(), trap.enterpriseOid.c_str(), trap.genericTrap,
+                            trap.specificTrap));
     NameTrapFromStore(trap, store);
     runner_.run(rule, TrapAlertTexts(trap, trap.varbindsText, std::time(nullptr)));
   }
@@ -49,10 +49,10 @@ void AlertEngine::performEvent(const WinEventRecord& event) {
       UpperText(event.description.value_or("") + event.extDescription.value_or(""));
   for (const AlertRule& rule : rules_) {
     if (!rule.eventCriteria || !MatchesEvent(*rule.eventCriteria, event, upperText)) continue;
-    log_.write(
-        LogWhen::Info, kTagEvtAction, 840,
-        Format("Action on event from %s, Evt: %s, Log: %s, Source %s\n", event.computer.c_str(),
-               EventTypeName(event.eventType), LogTypeName(event.logType), event.source.c_str()));
+    log_.write(LogWhen::Info, kTagEvtAction, 840,
+               StringPrintf("Action on event from %s, Evt: %s, Log: %s, Source %s\n",
+                            event.computer.c_str(), EventTypeName(event.eventType),
+                            LogTypeName(event.logType), event.source.c_str()));
     runner_.run(rule, EventAlertTexts(event, std::time(nullptr)));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 850, "Exit QwacPerformHcyAction().\n");
@@ -67,7 +67,7 @@ DbActionHooks AlertEngine::hooks() {
     try {
       perform(item);
     } catch (const std::exception& error) {
-      log_.write(LogWhen::Warning, kTagEvtAction, 860, Format("%s\n", error.what()));
+      log_.write(LogWhen::Warning, kTagEvtAction, 860, StringPrintf("%s\n", error.what()));
     }
   };
   return hooks;

@@ -109,7 +109,7 @@ void ReadActions(db::Connection& db, const db::Row& ids, AlertRule& rule) {
 
 int LoadRules(const RuleFamily& family, db::Connection& db, std::vector<AlertRule>& rules,
               const ReceiverLog& log) {
-  log.write(LogWhen::Trace, kTagEvtAction, 600, Format("Enter %s().\n", family.routine));
+  log.write(LogWhen::Trace, kTagEvtAction, 600, StringPrintf("Enter %s().\n", family.routine));
   int result = kStatusSuccess;
   try {
     for (const db::Row& group : db.query(family.groupQuery)) {
@@ -124,15 +124,15 @@ int LoadRules(const RuleFamily& family, db::Connection& db, std::vector<AlertRul
       rules.push_back(std::move(rule));
     }
   } catch (const db::DbError& error) {
-    log.write(LogWhen::Warning, kTagEvtAction, 610, Format("%s\n", error.what()));
+    log.write(LogWhen::Warning, kTagEvtAction, 610, StringPrintf("%s\n", error.what()));
     result = kStatusDbStatementFailed;
   } catch (const std::bad_alloc&) {
     result = kStatusNoMemory;
   }
   if (result != kStatusSuccess) {
-    log.write(LogWhen::Warning, kTagEvtAction, 614, Format("%s() failed.\n", family.routine));
+    log.write(LogWhen::Warning, kTagEvtAction, 614, StringPrintf("%s() failed.\n", family.routine));
   }
-  log.write(LogWhen::Trace, kTagEvtAction, 616, Format("Exit %s().\n", family.routine));
+  log.write(LogWhen::Trace, kTagEvtAction, 616, StringPrintf("Exit %s().\n", family.routine));
   return result;
 }
 

@@ -64,7 +64,7 @@ int DbActionThread::initDb() {
     connection_.reset();
     environment_.reset();
     log_.write(LogWhen::Always, kTagEvtAction, 300, "Init Db Failed\n");
-    log_.write(LogWhen::Warning, kTagEvtAction, 301, Format("%s\n", error.what()));
+    log_.write(LogWhen::Warning, kTagEvtAction, 301, StringPrintf("%s\n", error.what()));
     return kStatusDbConnectFailed;
   }
   return kStatusSuccess;
@@ -96,7 +96,7 @@ const DbActionThread::SystemCacheEntry* DbActionThread::findSystem(const std::st
 
 int DbActionThread::processItem(ActionItem& item) {
   log_.write(LogWhen::Trace, kTagEvtAction, 400,
-             Format("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
+             StringPrintf("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
   std::int64_t now = clock_.now();
   std::string agent = item.pdu.agentAddress.ToText();
   EventWriter writer(*connection_, log_);
@@ -150,7 +150,7 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     }
     if (results.back() != kStatusDbStatementFailed) transaction.commit();
   } catch (const std::exception& error) {
-    log_.write(LogWhen::Warning, kTagEvtAction, 480, Format("%s\n", error.what()));
+    log_.write(LogWhen::Warning, kTagEvtAction, 480, StringPrintf("%s\n", error.what()));
     results.push_back(kStatusDbStatementFailed);
   }
   if (results.size() != items.size() || results.back() == kStatusDbStatementFailed) {
@@ -164,7 +164,7 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     try {
       runRules(*items[i]);
     } catch (const std::exception& error) {
-      log_.write(LogWhen::Warning, kTagEvtAction, 484, Format("%s\n", error.what()));
+      log_.write(LogWhen::Warning, kTagEvtAction, 484, StringPrintf("%s\n", error.what()));
       continue;
     }
     if (hooks_.forward) hooks_.forward(items[i]);
@@ -179,7 +179,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       result = processItem(*item);
       if (result == kStatusSuccess) runRules(*item);
     } catch (const std::exception& error) {
-      log_.write(LogWhen::Warning, kTagEvtAction, 450, Format("%s\n", error.what()));
+      log_.write(LogWhen::Warning, kTagEvtAction, 450, StringPrintf("%s\n", error.what()));
       result = kStatusDbStatementFailed;
     }
     if (result == kStatusSuccess) {
@@ -188,11 +188,12 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
     }
     if (result != kStatusDbStatementFailed) return true;
     if (auto* event = std::get_if<WinEventRecord>(&item->record)) {
-      log_.write(LogWhen::Always, kTagEvtAction, 460,
-                 Format("DbError. Computer: %s, EvtType: %s, LogType: %s, Source: %s\nDescr: %s\n",
-                        event->computer.c_str(), EventTypeName(event->eventType),
-                        LogTypeName(event->logType), event->source.c_str(),
-                        event->description.value_or("").c_str()));
+      log_.write(
+          LogWhen::Always, kTagEvtAction, 460,
+          StringPrintf("DbError. Computer: %s, EvtType: %s, LogType: %s, Source: %s\nDescr: %s\n",
+                       event->computer.c_str(), EventTypeName(event->eventType),
+                       LogTypeName(event->logType), event->source.c_str(),
+                       event->description.value_or("").c_str()));
     }
     if (reconnected) {
       // The database answers but refuses this item: drop it, keep serving the others.

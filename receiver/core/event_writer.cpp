@@ -26,16 +26,16 @@ constexpr char kInsertModule[] =
 
 int EventWriter::run(const char* routine, int line, const char* sql,
                      const std::vector<db::Param>& params) {
-  log_.write(LogWhen::Trace, kTagEvtAction, line, Format("Enter %s().\n", routine));
+  log_.write(LogWhen::Trace, kTagEvtAction, line, StringPrintf("Enter %s().\n", routine));
   int result = kStatusSuccess;
   try {
     connection_.execute(sql, params);
   } catch (const db::DbError& error) {
     log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
-               Format("%s: %s\n", routine, error.what()));
+               StringPrintf("%s: %s\n", routine, error.what()));
     result = kStatusDbStatementFailed;
   }
-  log_.write(LogWhen::Trace, kTagEvtAction, line + 2, Format("Exit %s().\n", routine));
+  log_.write(LogWhen::Trace, kTagEvtAction, line + 2, StringPrintf("Exit %s().\n", routine));
   return result;
 }
 

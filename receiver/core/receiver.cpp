@@ -83,7 +83,7 @@ int Receiver::run(char* installDir) {
   }
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
-    const std::string backup = Format("%s.bak", config_.logFile);
+    const std::string backup = StringPrintf("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
     std::unique_ptr<SupervisionJobs> jobs;
     if (runHooks_.makeSupervisionJobs) jobs = runHooks_.makeSupervisionJobs(config_, log_);
@@ -97,7 +97,8 @@ int Receiver::run(char* installDir) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
         if (entry.thread->exitCode() == win32::kStillActive) continue;
         running_.store(false);
-        log_.write(LogWhen::Always, kTagTrapSink, 230, Format("Thread exited %s.\n", entry.name));
+        log_.write(LogWhen::Always, kTagTrapSink, 230,
+                   StringPrintf("Thread exited %s.\n", entry.name));
         break;
       }
       RotateLog(config_.logFile, backup, rotationLimit);

@@ -17,7 +17,7 @@ std::unique_ptr<_MIB_LIST> LoadReceiverStore(const QwrxConfig& config, const Rec
     return mib::LoadStoreFile(file);
   } catch (...) {
     log.write(LogWhen::Info, kTagTrapSink, 3120,
-              Format("Could not load mibs %s.\n", file.string().c_str()));
+              StringPrintf("Could not load mibs %s.\n", file.string().c_str()));
     return nullptr;
   }
 }

@@ -8,14 +8,6 @@
 
 namespace cvd::receiver {
 
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = StringVPrintf(format, args);
-  va_end(args);
-  return text;
-}
-
 void ReceiverLog::setFile(std::filesystem::path file) {
   std::lock_guard lock(mutex_);
   file_ = std::move(file);
@@ -45,7 +37,7 @@ void ReceiverLog::write(LogWhen when, const char* tag, int line, std::string_vie
   if (!enabled(when)) return;
   std::filesystem::path target = file();
   if (target.empty()) return;
-  std::string message = Format("%s Line %d::", tag, line);
+  std::string message = StringPrintf("%s Line %d::", tag, line);
   message.append(text);
   AppendLogEntry(target, message);
 }

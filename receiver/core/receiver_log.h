@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/string_printf.h"
+
 namespace cvd::receiver {
 
 // Module tags of the receiver's messages.
@@ -19,9 +21,6 @@ inline constexpr char kTagRxTraps[] = "[RXWINTRAPS]";
 
 // When a message is written: always, or only when the log level is above 1, 2 or 3.
 enum class LogWhen { Always, Warning, Info, Trace };
-
-// printf-style formatting into a string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class ReceiverLog {
  public:

@@ -58,24 +58,26 @@ int TrapProcessor::processHcyTraps(const snmp::SnmpPdu& received, std::int64_t n
       if (auto record = ExtractSysInfo(received, now)) {
         hand(kItemSysInfo, received, std::move(*record));
       } else {
-        log_.write(LogWhen::Warning, kTagRxTraps, 268,
-                   Format("Error extracting sys event trap from system %s.\n", agent.c_str()));
+        log_.write(
+            LogWhen::Warning, kTagRxTraps, 268,
+            StringPrintf("Error extracting sys event trap from system %s.\n", agent.c_str()));
       }
       break;
     case kItemWinEvent:
       if (auto record = ExtractWinEvent(received, now)) {
         hand(kItemWinEvent, received, std::move(*record));
       } else {
-        log_.write(LogWhen::Warning, kTagRxTraps, 277,
-                   Format("Error extracting win event trap from system %s.\n", agent.c_str()));
+        log_.write(
+            LogWhen::Warning, kTagRxTraps, 277,
+            StringPrintf("Error extracting win event trap from system %s.\n", agent.c_str()));
       }
       break;
     case kItemIgnored:
       break;
     default:
-      log_.write(
-          LogWhen::Info, kTagRxTraps, 284,
-          Format("Got unknown hcy trap %d from systems %s.\n", received.errorIndex, agent.c_str()));
+      log_.write(LogWhen::Info, kTagRxTraps, 284,
+                 StringPrintf("Got unknown hcy trap %d from systems %s.\n", received.errorIndex,
+                              agent.c_str()));
       result = kStatusBadItem;
       break;
   }

@@ -18,7 +18,7 @@ int TrapThread::run() {
   }
   if (port == 0) {
     log_.write(LogWhen::Always, kTagRxTraps, 110,
-               Format("Trap port %d already in use.\n", config_.trapsPort));
+               StringPrintf("Trap port %d already in use.\n", config_.trapsPort));
     return kStatusPortUnavailable;
   }
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
@@ -42,10 +42,10 @@ int TrapThread::run() {
 
 void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
   log_.write(LogWhen::Info, kTagRxTraps, 150,
-             Format("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+             StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
   if (message.pduType != snmp::kPduTrapV1) {
     log_.write(LogWhen::Always, kTagRxTraps, 153,
-               Format("Rxed Unaccepted Request Type %d.\n", message.pduType));
+               StringPrintf("Rxed Unaccepted Request Type %d.\n", message.pduType));
     return;
   }
   message.requestId = static_cast<std::int32_t>(receivedAt);
@@ -55,7 +55,7 @@ void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
       processor_.processHcyTraps(message, receivedAt);
     } else {
       log_.write(LogWhen::Info, kTagRxTraps, 164,
-                 Format("Rxed Bad Enterprise %d.\n", message.errorStatus));
+                 StringPrintf("Rxed Bad Enterprise %d.\n", message.errorStatus));
     }
     return;
   }

@@ -118,11 +118,11 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
           break;
         }
       }
-      entry = label != nullptr
-                  ? Format("%s=%s(%s)", node->name.c_str(), binding.value.c_str(), label->c_str())
-                  : Format("%s=%s", node->name.c_str(), binding.value.c_str());
+      entry = label != nullptr ? StringPrintf("%s=%s(%s)", node->name.c_str(),
+                                              binding.value.c_str(), label->c_str())
+                               : StringPrintf("%s=%s", node->name.c_str(), binding.value.c_str());
     } else {
-      entry = Format("vb%zu=%s", i + 1, binding.value.c_str());
+      entry = StringPrintf("vb%zu=%s", i + 1, binding.value.c_str());
       reserve = 16;
     }
     if (text.size() + entry.size() + reserve >= kTextBuffer) break;

@@ -65,7 +65,7 @@ SizeSettings ReadSizeSettings(const ReceiverLog& log) {
 }  // namespace
 
 std::string DbSizeWarning(std::uint64_t sizeMb, const std::string& supportContact) {
-  std::string text = Format(kWarning, static_cast<unsigned long long>(sizeMb));
+  std::string text = StringPrintf(kWarning, static_cast<unsigned long long>(sizeMb));
   if (!supportContact.empty()) text += " (for details contact " + supportContact + ")";
   return text + ".";
 }

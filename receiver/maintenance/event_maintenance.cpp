@@ -29,13 +29,13 @@ const EventTable& TableOf(bool events) { return events ? kEvents : kTraps; }
 bool StartMark(db::Connection& connection, const EventTable& table, bool unacknowledged,
                std::int64_t& mark, const ReceiverLog& log) {
   if (mark != 0) return true;
-  std::string sql = Format("SELECT MIN(%s) FROM %s", table.timeColumn, table.name);
+  std::string sql = StringPrintf("SELECT MIN(%s) FROM %s", table.timeColumn, table.name);
   if (unacknowledged) sql += " WHERE EventAck=0";
   try {
     auto row = connection.queryOne(sql);
     mark = row ? row->int64(0) : 0;
   } catch (const db::DbError& error) {
-    log.write(LogWhen::Warning, kTagTrapSink, 3203, Format("%s\n", error.what()));
+    log.write(LogWhen::Warning, kTagTrapSink, 3203, StringPrintf("%s\n", error.what()));
     return false;
   }
   return true;
@@ -57,14 +57,15 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   const std::int64_t hours = events ? config_.eventAckHours : config_.trapAckHours;
   const std::int64_t cutOff = now - hours * 3600;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
-  const std::string sql = Format("UPDATE %s SET EventAck=1 WHERE %s >= ? AND %s < ? AND EventAck=0",
-                                 table.name, table.timeColumn, table.timeColumn);
+  const std::string sql =
+      StringPrintf("UPDATE %s SET EventAck=1 WHERE %s >= ? AND %s < ? AND EventAck=0", table.name,
+                   table.timeColumn, table.timeColumn);
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kAckSliceSeconds, cutOff);
     try {
       connection.execute(sql, {mark, end});
     } catch (const db::DbError& error) {
-      log_.write(LogWhen::Warning, kTagTrapSink, 3210, Format("%s\n", error.what()));
+      log_.write(LogWhen::Warning, kTagTrapSink, 3210, StringPrintf("%s\n", error.what()));
       return kStatusDbStatementFailed;
     }
     mark = end;
@@ -82,7 +83,7 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
   const std::int64_t days = events ? config_.eventDaysToKeep : config_.trapDaysToKeep;
   const std::int64_t cutOff = now - days * 86400;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
-  const std::string sql = Format("DELETE FROM %s WHERE %s < ?", table.name, table.timeColumn);
+  const std::string sql = StringPrintf("DELETE FROM %s WHERE %s < ?", table.name, table.timeColumn);
   int result = kStatusSuccess;
   // Each slice deletes everything below its end, so a failed slice is covered by the next.
   while (mark < cutOff) {
@@ -90,7 +91,7 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
     try {
       connection.execute(sql, {end});
     } catch (const db::DbError& error) {
-      log_.write(LogWhen::Warning, kTagTrapSink, 3230, Format("%s\n", error.what()));
+      log_.write(LogWhen::Warning, kTagTrapSink, 3230, StringPrintf("%s\n", error.what()));
       result = kStatusDbStatementFailed;
     }
     mark = end;

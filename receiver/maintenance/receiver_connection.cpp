@@ -13,7 +13,7 @@ std::unique_ptr<ReceiverConnection> OpenReceiverConnection(const QwrxConfig& con
     return std::make_unique<ReceiverConnection>(config);
   } catch (const db::DbError& error) {
     log.write(LogWhen::Always, kTagTrapSink, line, "Init Db Failed\n");
-    log.write(LogWhen::Warning, kTagTrapSink, line + 1, Format("%s\n", error.what()));
+    log.write(LogWhen::Warning, kTagTrapSink, line + 1, StringPrintf("%s\n", error.what()));
     return nullptr;
   }
 }

@@ -54,9 +54,9 @@ void WriteDefinition(db::Connection& connection, const _MIB_TRAP& trap, const Re
     }
   } catch (const db::DbError& error) {
     log.write(LogWhen::Warning, kTagTrapSink, 3140,
-              Format("Failed to insert trap: %s ent: %s\n", trap.name.c_str(),
-                     trap.enterpriseName.c_str()));
-    log.write(LogWhen::Warning, kTagTrapSink, 3141, Format("%s\n", error.what()));
+              StringPrintf("Failed to insert trap: %s ent: %s\n", trap.name.c_str(),
+                           trap.enterpriseName.c_str()));
+    log.write(LogWhen::Warning, kTagTrapSink, 3141, StringPrintf("%s\n", error.what()));
   }
 }
 

@@ -77,10 +77,10 @@ int SyslogThread::openPort() {
     return kStatusSuccess;
   }
   if (valid && errno == EADDRINUSE) {
-    log_.write(LogWhen::Always, kTagSysLogEvt, 110, Format("Port %d already in use\n", port));
+    log_.write(LogWhen::Always, kTagSysLogEvt, 110, StringPrintf("Port %d already in use\n", port));
   } else {
     log_.write(LogWhen::Always, kTagSysLogEvt, 112,
-               Format("The port %d could not be initialized\n", port));
+               StringPrintf("The port %d could not be initialized\n", port));
   }
   return kStatusPortUnavailable;
 }
@@ -102,7 +102,7 @@ void SyslogThread::loadAddressCache() {
     }
   } catch (const db::DbError& error) {
     log_.write(LogWhen::Always, kTagSysLogEvt, 130, "Init Db Failed\n");
-    log_.write(LogWhen::Warning, kTagSysLogEvt, 131, Format("%s\n", error.what()));
+    log_.write(LogWhen::Warning, kTagSysLogEvt, 131, StringPrintf("%s\n", error.what()));
   }
 }
 
@@ -170,7 +170,7 @@ int SyslogThread::run() {
     int result = processMsg(dotted, buffer, static_cast<std::size_t>(received));
     if (result != kStatusSuccess) {
       log_.write(LogWhen::Always, kTagSysLogEvt, 200,
-                 Format("QwsylProcessMsg failed(). Status: %d\nMsg: %s\n", result, buffer));
+                 StringPrintf("QwsylProcessMsg failed(). Status: %d\nMsg: %s\n", result, buffer));
     }
   }
   closePort();

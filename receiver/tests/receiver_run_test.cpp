@@ -253,7 +253,7 @@ TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {
   EXPECT_EQ(result_.get(), kStatusStopped);
   close(fd);
   std::string log = Log();
-  EXPECT_THAT(log, HasSubstr(Format("::Trap port %d already in use.\n", taken)));
+  EXPECT_THAT(log, HasSubstr(StringPrintf("::Trap port %d already in use.\n", taken)));
   EXPECT_THAT(log, HasSubstr("::Thread exited RxTraps.\n"));
   EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
 }

@@ -75,12 +75,12 @@ void RegistrationListener::handle(const snmp::SnmpDatagram& request) {
     if (!table_.add(request.sourceAddress, port, clock_.now())) {
       reply(request, kReplyDenied);
       log_.write(LogWhen::Info, kTagEvtView, 120,
-                 Format("Rejected View Connection from %s\n", sender.c_str()));
+                 StringPrintf("Rejected View Connection from %s\n", sender.c_str()));
       return;
     }
     reply(request, kReplyRegistered);
     log_.write(LogWhen::Info, kTagEvtView, 110,
-               Format("Accepted View Connection from %s\n", sender.c_str()));
+               StringPrintf("Accepted View Connection from %s\n", sender.c_str()));
     clock_.sleep(kRegisteredPauseSeconds);
     ReportReceiverEvent(eventlog::kInformation, kEventViewerRegistered,
                         ViewerHostName(request.sourceAddress));
@@ -90,7 +90,7 @@ void RegistrationListener::handle(const snmp::SnmpDatagram& request) {
     table_.remove(request.sourceAddress, port);
     reply(request, kReplyDisconnected);
     log_.write(LogWhen::Info, kTagEvtView, 130,
-               Format("Closed View Connection from %s\n", sender.c_str()));
+               StringPrintf("Closed View Connection from %s\n", sender.c_str()));
     ReportReceiverEvent(eventlog::kInformation, kEventViewerClosed,
                         ViewerHostName(request.sourceAddress));
   }

@@ -40,7 +40,7 @@ void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const
     }
     if (!sent) {
       log.write(LogWhen::Always, kTagEvtView, 210,
-                Format("gUdp.send() error while txfering to %s\n", slot.address.c_str()));
+                StringPrintf("gUdp.send() error while txfering to %s\n", slot.address.c_str()));
     }
   }
 }
@@ -79,7 +79,7 @@ int ViewerThread::run() {
   ViewerAccess access(config_.viewerAllow);
   for (const std::string& entry : access.rejected()) {
     log_.write(LogWhen::Always, kTagEvtView, 305,
-               Format("viewer_allow: %s is not an IPv4 address; ignored.\n", entry.c_str()));
+               StringPrintf("viewer_allow: %s is not an IPv4 address; ignored.\n", entry.c_str()));
   }
   {
     std::lock_guard lock(tableMutex_);

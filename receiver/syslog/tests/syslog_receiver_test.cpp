@@ -301,7 +301,7 @@ TEST_P(SyslogReceiverTest, PortTakenEndsTheThread) {
   ASSERT_TRUE(WaitFor([this] { return syslog_->exitCode() != win32::kStillActive; }));
   close(fd);
   EXPECT_EQ(syslog_->exitCode(), kStatusPortUnavailable);
-  EXPECT_THAT(Log(), HasSubstr(Format("::Port %d already in use\n", port_)));
+  EXPECT_THAT(Log(), HasSubstr(StringPrintf("::Port %d already in use\n", port_)));
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(SyslogReceiverTest);

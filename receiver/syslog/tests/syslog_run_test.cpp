@@ -133,8 +133,8 @@ TEST_P(SyslogRunTest, TakenSyslogPortStopsTheReceiver) {
   Start();
   EXPECT_EQ(result_.get(), kStatusStopped);
   close(fd);
-  EXPECT_THAT(Log(),
-              HasSubstr(Format("[SYSLOGEVT] Line 110::Port %d already in use\n", syslogPort_)));
+  EXPECT_THAT(Log(), HasSubstr(StringPrintf("[SYSLOGEVT] Line 110::Port %d already in use\n",
+                                            syslogPort_)));
   EXPECT_THAT(Log(), HasSubstr("::Thread exited RxSysLog.\n"));
 }
 
