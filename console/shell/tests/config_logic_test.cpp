@@ -106,148 +106,75 @@ TEST(ConfigLogicTest, OpeningReadsTheStoredValuesWithinTheControlsRanges) {
 }
 
 TEST(ConfigLogicTest, OkAsksWhatChangedThenWritesAndRestartsTheReceiverForIntervals) {
+  // The three values of the Manager key; nothing: the value is missing.
+  struct Stored {
+    std::optional<Value> hours, days, limit;
+  };
   const std::optional<Value> kHours = Value::Dword(12), kDays = Value::Dword(7),
                              kLimit = Value::Dword(1000);
+  const Stored kDefaults{kHours, kDays, kLimit};
   struct Case {
     const char* what;
-    // Stored before the dialog opens (nothing: the Manager key is missing).
-    std::optional<Value> hours, days, limit;
+    Stored before;              // nothing at all: the Manager key is missing
     std::int32_t runningLimit;  // gMaxViewTraps
     ConfigValues shown;
     std::vector<std::pair<Message, Answer>> boxes;
     int restartResult;
     bool closes;
-    std::optional<Value> hoursAfter, daysAfter, limitAfter;
+    Stored after;
     std::int32_t runningLimitAfter;
     int restarts;
-  } cases[] = {
+  };
+  // clang-format off
+  const Case cases[] = {
       // Stored as text: afterwards they are DWORDs, so they were written again.
       {"nothing changed",
-       Value::String("12"),
-       Value::String("7"),
-       Value::String("1000"),
-       1000,
-       {12, 7, 1000},
+       {Value::String("12"), Value::String("7"), Value::String("1000")}, 1000, {12, 7, 1000},
        {},
-       0,
-       true,
-       kHours,
-       kDays,
-       kLimit,
-       1000,
-       0},
+       0, true, kDefaults, 1000, 0},
       {"an interval changed",
-       kHours,
-       kDays,
-       kLimit,
-       1000,
-       {6, 8, 1000},
+       kDefaults, 1000, {6, 8, 1000},
        {{Question(kIntervalsText), Answer::Yes}},
-       0,
-       true,
-       Value::Dword(6),
-       Value::Dword(8),
-       kLimit,
-       1000,
-       1},
+       0, true, {Value::Dword(6), Value::Dword(8), kLimit}, 1000, 1},
       {"the limit changed",
-       kHours,
-       kDays,
-       kLimit,
-       1000,
-       {12, 7, 2000},
+       kDefaults, 1000, {12, 7, 2000},
        {{Question(kLimitText), Answer::Yes}},
-       0,
-       true,
-       kHours,
-       kDays,
-       Value::Dword(2000),
-       2000,
-       0},
+       0, true, {kHours, kDays, Value::Dword(2000)}, 2000, 0},
       // The limit is compared with the running console's, not with the stored one.
       {"the console runs with another limit",
-       kHours,
-       kDays,
-       kLimit,
-       3000,
-       {12, 7, 1000},
+       kDefaults, 3000, {12, 7, 1000},
        {{Question(kLimitText), Answer::Yes}},
-       0,
-       true,
-       kHours,
-       kDays,
-       kLimit,
-       1000,
-       0},
+       0, true, kDefaults, 1000, 0},
       {"both changed, the restart fails",
-       kHours,
-       kDays,
-       kLimit,
-       3000,
-       {1, 7, 1000},
+       kDefaults, 3000, {1, 7, 1000},
        {{Question(kIntervalsText + kLimitText), Answer::Yes},
         {Failure("Failed to restart 'KxReceiver' service. Please restart manually."), Answer::Ok}},
-       kRestartNoService,
-       true,
-       Value::Dword(1),
-       kDays,
-       kLimit,
-       1000,
-       1},
+       kRestartNoService, true, {Value::Dword(1), kDays, kLimit}, 1000, 1},
       {"answered No",
-       Value::String("12"),
-       {},
-       {},
-       1000,
-       {3, 7, 2000},
+       {Value::String("12"), {}, {}}, 1000, {3, 7, 2000},
        {{Question(kIntervalsText + kLimitText), Answer::No}},
-       0,
-       false,
-       Value::String("12"),
-       {},
-       {},
-       1000,
-       0},
+       0, false, {Value::String("12"), {}, {}}, 1000, 0},
       // The writer never creates the key: every write fails, each is shown.
       {"no Manager key",
-       {},
-       {},
-       {},
-       1000,
-       {12, 7, 1000},
+       {}, 1000, {12, 7, 1000},
        {{Failure("Could not set acknowledgement frequency."), Answer::Ok},
         {Failure("Could not set purge frequency."), Answer::Ok},
         {Failure("Could not set maximum view limit."), Answer::Ok}},
-       0,
-       true,
-       {},
-       {},
-       {},
-       1000,
-       0},
+       0, true, {}, 1000, 0},
       // Any other error shows its description and keeps the dialog; what was written stays.
       {"the restart throws",
-       kHours,
-       kDays,
-       kLimit,
-       1000,
-       {12, 9, 1000},
+       kDefaults, 1000, {12, 9, 1000},
        {{Question(kIntervalsText), Answer::Yes},
         {Failure("The service control manager is gone."), Answer::Ok}},
-       -1,
-       false,
-       kHours,
-       Value::Dword(9),
-       kLimit,
-       1000,
-       1},
+       -1, false, {kHours, Value::Dword(9), kLimit}, 1000, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Console console;
-    console.store("KxAckFreqHours", c.hours);
-    console.store("KxPurgeFreqDays", c.days);
-    console.store("MaxViewTraps", c.limit);
+    console.store("KxAckFreqHours", c.before.hours);
+    console.store("KxPurgeFreqDays", c.before.days);
+    console.store("MaxViewTraps", c.before.limit);
     console.context.gMaxViewTraps = c.runningLimit;
     console.restartResult = c.restartResult;
     for (const auto& [box, answer] : c.boxes) console.prompt.expect(box, answer);
@@ -257,12 +184,13 @@ TEST(ConfigLogicTest, OkAsksWhatChangedThenWritesAndRestartsTheReceiverForInterv
     bool closes = console.logic.confirm(c.shown) && console.logic.save(c.shown);
     console.prompt.verify();
     EXPECT_EQ(closes, c.closes);
-    EXPECT_EQ(console.stored("KxAckFreqHours"), c.hoursAfter);
-    EXPECT_EQ(console.stored("KxPurgeFreqDays"), c.daysAfter);
-    EXPECT_EQ(console.stored("MaxViewTraps"), c.limitAfter);
+    EXPECT_EQ(console.stored("KxAckFreqHours"), c.after.hours);
+    EXPECT_EQ(console.stored("KxPurgeFreqDays"), c.after.days);
+    EXPECT_EQ(console.stored("MaxViewTraps"), c.after.limit);
     EXPECT_EQ(console.context.gMaxViewTraps, c.runningLimitAfter);
     EXPECT_EQ(console.restarts, c.restarts);
-    EXPECT_EQ(console.managerKeyExists(), c.hours || c.days || c.limit) << "a write made the key";
+    EXPECT_EQ(console.managerKeyExists(), c.before.hours || c.before.days || c.before.limit)
+        << "a write made the key";
   }
 }
 
