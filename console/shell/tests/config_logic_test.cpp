@@ -9,6 +9,7 @@
 #include "console/settings/console_names.h"
 #include "console/shell/config_logic.h"
 #include "console/shell/restart_service.h"
+#include "console/shell/tests/config_questions.h"
 #include "ui/doubles/scripted_prompt.h"
 #include "ui/doubles/temp_registry.h"
 
@@ -17,22 +18,14 @@ namespace {
 
 using reg::Hive;
 using reg::Value;
+using testing::kIntervalsText;
+using testing::kLimitText;
+using testing::Question;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 using ui::Message;
 
-const std::string kIntervalsText =
-    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
-    "restarted.";
-const std::string kLimitText =
-    "\rYou have changed the limit for maximum traps shown. You have to restart this program for "
-    "this configuration to be applied.";
-const std::string kContinueText = "\r\rDo you want to continue?";
-
-Message Question(const std::string& text) {
-  return {"Kestrion", text + kContinueText, Icon::Question, Buttons::YesNo};
-}
 Message Failure(const std::string& text) { return {"Kestrion", text, Icon::Critical, Buttons::Ok}; }
 
 // One console with its registry, boxes and receiver restart; fresh for each case.

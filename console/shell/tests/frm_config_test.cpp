@@ -9,6 +9,7 @@
 
 #include "console/settings/console_names.h"
 #include "console/shell/frm_config.h"
+#include "console/shell/tests/config_questions.h"
 #include "console/shell/tests/stand_in_receiver.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
@@ -20,17 +21,7 @@ namespace {
 using reg::Hive;
 using reg::Value;
 using ui::Answer;
-using ui::Buttons;
-using ui::Icon;
 using ui::testing::FormDriver;
-
-const std::string kIntervalsQuestion =
-    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
-    "restarted.\r\rDo you want to continue?";
-const std::string kBothQuestion =
-    "You have changed acknowledge or purge frequency. This requires Kestrion Manager service to be "
-    "restarted.\rYou have changed the limit for maximum traps shown. You have to restart this "
-    "program for this configuration to be applied.\r\rDo you want to continue?";
 
 class FrmConfigTest : public ::testing::Test {
  protected:
@@ -133,7 +124,7 @@ TEST_F(FrmConfigTest, AChangedIntervalIsStoredAndRestartsTheReceiver) {
   FormDriver form = open();
   form.choose("cboHours", "6");
   form.stepUp("UpDown2");
-  h_.prompt.expect({"Kestrion", kIntervalsQuestion, Icon::Question, Buttons::YesNo}, Answer::Yes);
+  h_.prompt.expect(testing::Question(testing::kIntervalsText), Answer::Yes);
   form.click("cmdOK");
 
   EXPECT_FALSE(dialog_->isVisible());
@@ -156,7 +147,7 @@ TEST_F(FrmConfigTest, AnsweringNoKeepsTheDialogOpenAndCancelWritesNothing) {
   FormDriver form = open();
   form.choose("cboHours", "3");
   form.stepUp("UpDown1");
-  h_.prompt.expect({"Kestrion", kBothQuestion, Icon::Question, Buttons::YesNo}, Answer::No);
+  h_.prompt.expect(testing::Question(testing::kIntervalsText + testing::kLimitText), Answer::No);
   form.click("cmdOK");
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(stored("KxAckFreqHours"), Value::String("12"));
