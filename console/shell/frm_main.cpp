@@ -77,10 +77,28 @@ bool FrmMain::event(QEvent* event) {
 }
 
 void FrmMain::OpenStartupWindows() {
-  // The live trap window "All Traps " and the Systems window open here once this console
-  // has them; until then the frame starts empty and only applies the start-up arrangement.
+  // The live trap window "All Traps " opens here beside the Systems window once this console
+  // has trap windows.
+  if (factory_) systems_ = factory_(*this);
+  if (systems_) {
+    systems_->form().setWindowTitle("Systems");
+    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&systems_->form());
+    child->setWindowIcon(imlSeverity_[0].icon);
+    child->show();
+    ui::SendToBack(*child);
+  }
   arrange(context_.gArrangeMode);
+  if (systems_) systems_->Custom_Activate();
 }
+
+void FrmMain::enableTrapCommands(bool enabled) {
+  for (QAction* command : {ui_->mnuFilePrint, ui_->mnuEditClearTrap, ui_->mnuViewTrapDetails,
+                           ui_->mnuViewWindowProperties})
+    command->setEnabled(enabled);
+  ui_->tbToolbar_0->setEnabled(enabled);
+}
+
+QMenu& FrmMain::mnufrmDevicesPopUpMenu() const { return *ui_->mnufrmDevicesPopUpMenu; }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
   if (closed_) {
@@ -89,10 +107,15 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   }
   closed_ = true;
   MainPlacement current = placement();
-  // The Systems window's rows: none while this console has no Systems window.
   std::vector<SystemRow> systems;
+  if (systems_) {
+    systems_->stopTimers();
+    systems = systems_->systemRows();
+  }
   logic_.queryUnload(systems, *this);
+  if (systems_) systems_->setSystemRows(systems);
   ui_->mdiArea->closeAllSubWindows();
+  systems_ = nullptr;
   logic_.unload(current, *this);
   event->accept();
 }

@@ -12,6 +12,7 @@
 #include "console/shell/console_context.h"
 #include "console/shell/console_pictures.h"
 #include "console/shell/main_logic.h"
+#include "console/shell/systems_window.h"
 #include "console/views/system_rows.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/busy_box.h"
@@ -20,6 +21,7 @@
 class QAction;
 class QFileDialog;
 class QMdiArea;
+class QMenu;
 
 namespace cvd::console {
 
@@ -49,6 +51,16 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   QFileDialog& dlgCommonDialog() const { return *dlgCommonDialog_; }
   ui::BusyBox& frmWait() const { return *frmWait_; }
   MainLogic& logic() { return logic_; }
+  ui::Services services() const { return services_; }
+  ConsoleContext& context() { return context_; }
+  // Sets the Systems window the first activation opens; without one none is opened.
+  void setSystemsWindowFactory(SystemsWindowFactory factory) { factory_ = std::move(factory); }
+  SystemsWindow* systemsWindow() const { return systems_; }
+  // Enables or disables the commands that act on a trap window (Print Preview, Clear /
+  // Acknowledge Trap(s), Trap Details, Window Properties and the Trap Details button).
+  void enableTrapCommands(bool enabled);
+  // The popup menu of the Systems window.
+  QMenu& mnufrmDevicesPopUpMenu() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -81,6 +93,8 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   QFileDialog* dlgCommonDialog_;
   std::unique_ptr<ui::BusyBox> frmWait_;
   QList<QAction*> windowList_;
+  SystemsWindowFactory factory_;
+  SystemsWindow* systems_ = nullptr;
   bool activated_ = false;
   bool closed_ = false;
 };

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "console/views/event_feed.h"
 
 namespace cvd::console {
 
@@ -18,5 +21,17 @@ void* KxsInsExport(const char* name, const char* file = kKxsInsLibraryFile);
 // StopRecvEvents of libKxsIns.so: 2000 when the feed has stopped; kNotBound when it cannot be
 // called.
 std::int32_t StopRecvEvents(const char* file = kKxsInsLibraryFile);
+
+// The event feed of libKxsIns.so, bound by name at the first call of each export.
+class KxsInsEventFeed : public EventFeed {
+ public:
+  explicit KxsInsEventFeed(std::string file = kKxsInsLibraryFile) : file_(std::move(file)) {}
+  std::int32_t StartRecvEvents(std::int32_t startTime) override;
+  std::int32_t StopRecvEvents() override;
+  bool GetEventFromList(FeedEvent& event) override;
+
+ private:
+  std::string file_;
+};
 
 }  // namespace cvd::console

@@ -8,6 +8,7 @@
 
 #include "console/shell/kxsins_binding.h"
 #include "console/shell/md_main.h"
+#include "console/views/frm_devices.h"
 #include "db/odbc/database.h"
 #include "platform/admin/admin.h"
 #include "ui/widgets/services.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   ui::SingleInstance instance("KxConsole");
   db::Environment odbc;
   console::ConsoleContext context;
+  console::KxsInsEventFeed feed;
 
   console::ConsoleStartup startup{
       .checks = {.claimInstance = [&] { return instance.claim(); },
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
             return std::make_unique<db::Connection>(odbc, "cvddb", std::chrono::seconds(120));
           },
       .stopRecvEvents = [] { return console::StopRecvEvents(); },
+      .systemsWindow = [&feed](console::FrmMain& main) -> console::SystemsWindow* {
+        return new console::FrmDevices(main, feed, console::ClockSeconds(main.services().clock));
+      },
   };
 
   std::vector<std::string> commandLine(argv + 1, argv + argc);

@@ -26,6 +26,7 @@ StartedConsole StartConsole(const std::vector<std::string>& commandLine, Console
   auto main = std::make_unique<FrmMain>(
       startup.services, startup.registry, context, DebugLog(context.gDebugMode),
       std::move(startup.openDatabase), std::move(startup.stopRecvEvents));
+  main->setSystemsWindowFactory(std::move(startup.systemsWindow));
   if (!main->load()) {
     // The load's message has been shown with the splash window still up; the program ends.
     started.exitCode = 1;

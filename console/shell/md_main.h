@@ -23,6 +23,8 @@ struct ConsoleStartup {
   reg::Registry registry;
   OpenDatabaseFn openDatabase;
   StopRecvEventsFn stopRecvEvents;
+  // The Systems window the main window opens at its first activation.
+  SystemsWindowFactory systemsWindow;
 };
 
 // The result of a start: the shown main window (gMainForm), or none and the exit code.

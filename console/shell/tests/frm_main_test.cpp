@@ -231,7 +231,8 @@ TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
                           h_.services(),
                           h_.registry.registry(),
                           std::move(open),
-                          [] { return kFeedStopped; }};
+                          [] { return kFeedStopped; },
+                          {}};
   };
 
   h_.prompt.expect({"Kestrion", kDbOpenFailedText, Icon::Critical});
