@@ -4,9 +4,11 @@
 // close rule that hands gAckBeforeTime to the exit.
 #include <gtest/gtest.h>
 
+#include "console/shell/kxsins_binding.h"
 #include "console/views/systems_logic.h"
 #include "console/views/tests/systems_fixture.h"
 #include "console/views/view_options_logic.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::console {
@@ -227,6 +229,40 @@ TEST_P(SystemsLogicTest, AFeedThatDoesNotStartIsReportedAndTheCloseRule) {
   EXPECT_EQ(context_.gAckBeforeTime, 0);
   EXPECT_TRUE(logic.queryUnload(false));
   EXPECT_EQ(context_.gAckBeforeTime, 500);
+}
+
+// The same with the feed of libKxsIns.so over this test's data source: a trap stored in the
+// boundary second after the feed's first poll is still delivered, and every trap is counted
+// once across ticks and a second Reset.
+TEST_P(SystemsLogicTest, TheRealFeedCountsEachTrapOnce) {
+  addTrap("10.0.0.1", 4, 100);
+  addTrap("10.0.0.1", 5, 200);
+  KxsInsEventFeed feed(CVD_KXSINS_LIBRARY);
+  SystemsLogic logic(SystemsSeams{db(), loadedCaches(), context_, feed, prompt_, busy_, log_,
+                                  [](std::int32_t) {}, [] {}},
+                     1000);
+  auto counts = [&] {
+    return logic.rows().empty() ? std::array<std::int32_t, 6>{} : logic.rows()[0].row.counts;
+  };
+  auto tickUntil = [&](std::array<std::int32_t, 6> expected) {
+    return cvd::testing::WaitUntil(
+        [&] {
+          logic.CheckTraps();
+          return counts() == expected;
+        },
+        std::chrono::seconds(30));
+  };
+  logic.Reset();
+  EXPECT_EQ(counts(), (std::array<std::int32_t, 6>{0, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(tickUntil({1, 1, 0, 0, 0, 0}));
+  addTrap("10.0.0.1", 5, 200);  // the same second, after the feed has polled it
+  EXPECT_TRUE(tickUntil({2, 1, 0, 0, 0, 0}));
+
+  logic.Reset();
+  EXPECT_EQ(counts(), (std::array<std::int32_t, 6>{0, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(tickUntil({2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(context_.gTotalTraps, 5) << "1 from the first reset's table, 2 + 2 from the feed";
+  EXPECT_EQ(feed.StopRecvEvents(), kFeedStopped);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(SystemsLogicTest);
