@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/shell/main_logic.h"
+#include "console/shell/tests/recording_busy.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/scripted_prompt.h"
@@ -18,12 +19,7 @@ namespace {
 using ui::Answer;
 using ui::Icon;
 
-class RecordingBusy : public BusyIndicator {
- public:
-  void showBusy(const std::string& text) override { shown.push_back(text); }
-  void showFree() override { shown.push_back("(free)"); }
-  std::vector<std::string> shown;
-};
+using testing::RecordingBusy;
 
 class MainLogicTest : public db::testing::DatabaseTest {
  protected:

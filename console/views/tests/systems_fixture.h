@@ -1,6 +1,6 @@
 // What the Systems window's tests share: a database with one trap category that gives the
 // traps of enterprise kEnterprise severity (specific number - 10), a filter on kFilteredSource,
-// the caches loaded from it, a feed the test fills by hand, and a busy box that records.
+// the caches loaded from it, and a feed the test fills by hand.
 #pragma once
 
 #include <deque>
@@ -10,6 +10,7 @@
 #include "console/categories/category_store.h"
 #include "console/categories/filter_store.h"
 #include "console/shell/main_logic.h"
+#include "console/shell/tests/recording_busy.h"
 #include "console/traps/trap_caches.h"
 #include "console/views/event_feed.h"
 #include "db/testing/db_test.h"
@@ -41,13 +42,6 @@ class ScriptedFeed : public EventFeed {
   std::int32_t startAnswer = kFeedStarted;
 };
 
-class RecordingBusy : public BusyIndicator {
- public:
-  void showBusy(const std::string& text) override { shown.push_back(text); }
-  void showFree() override { shown.push_back("(free)"); }
-  std::vector<std::string> shown;
-};
-
 class SystemsDbTest : public db::testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -65,7 +59,7 @@ class SystemsDbTest : public db::testing::DatabaseTest {
     db().execute("INSERT INTO Module_Table (System_Name, Module_ID, Manual) VALUES (?, 4, 0)",
                  {name});
   }
-  // One trap of that severity (7 and above match no category definition... but 0 is Clear).
+  // One trap that the category gives `severity` (0 to 5).
   void addTrap(const std::string& source, int severity, std::int32_t time, int ack = 0) {
     db().execute(
         "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, "
