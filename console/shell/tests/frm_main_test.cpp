@@ -12,6 +12,7 @@
 
 #include "console/settings/console_names.h"
 #include "console/shell/frm_main.h"
+#include "console/shell/frm_splash.h"
 #include "console/shell/md_main.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
@@ -279,6 +280,10 @@ TEST_F(FrmMainTest, ScreenshotsOfTheMainWindowAndTheAboutBox) {
   action(*main, "mnuHelpAbout").trigger();
   h_.dialogs.verify();
   main->close();
+
+  FrmSplash splash;
+  splash.show();
+  EXPECT_EQ(ui::testing::SaveScreenshot(splash, "KxConsole").filename(), "KxConsole-frmSplash.png");
 }
 
 }  // namespace

@@ -138,6 +138,10 @@ TEST_P(FrmDevicesTest, ViewOptionPromptAnswers) {
     EXPECT_EQ(form.text("lblNote"),
               "All traps have been logged and you can view them at any time using   [Reports | "
               "Report / History].");
+    if (c.viewOption == 14) {
+      EXPECT_EQ(ui::testing::SaveScreenshot(prompt, "KxConsole").filename(),
+                "KxConsole-frmViewOptions.png");
+    }
     if (c.choose) {
       form.click(c.choose);
       form.click("cmdOK");
