@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTreeView>
 
@@ -113,6 +114,32 @@ TEST_P(FrmDevicesTest, OpensWithTheCountsAndClosesWithTheConsole) {
   EXPECT_EQ(context_.gAckBeforeTime, 150);
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0")->int64(0), 1);
   EXPECT_TRUE(db().queryOne("SELECT System_Name FROM System_Table WHERE IP_Address = '10.0.0.2'"));
+}
+
+// The Window menu lists the Systems window; the arrangements keep the Systems window at the
+// back and remember their number; the popup's commands say plainly they are not there yet.
+TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
+  open();
+  struct Arrange {
+    const char* command;
+    std::int16_t mode;
+  } arrangements[] = {
+      {"mnuWindowCascade", 0}, {"mnuWindowTileVertical", 2}, {"mnuWindowTileHorizontal", 1}};
+  for (const Arrange& a : arrangements) {
+    main_->findChild<QAction*>(a.command)->trigger();
+    EXPECT_EQ(context_.gArrangeMode, a.mode) << a.command;
+  }
+  auto* windowMenu = main_->findChild<QMenu*>("mnuWindow");
+  emit windowMenu->aboutToShow();
+  EXPECT_EQ(windowMenu->actions().back()->text().toStdString(), "Systems");
+  emit windowMenu->aboutToShow();
+  EXPECT_EQ(windowMenu->actions().size(), 10) << "eight items, a separator and one window";
+
+  h_.prompt.expect(
+      {"Kestrion", "'View Traps' is not available in this console yet.", ui::Icon::Information});
+  main_->findChild<QAction*>("frmPopUpMenuViewTraps")->trigger();
+  h_.prompt.verify();
+  main_->close();
 }
 
 // OK with the first option sets 14, with the second 15; closing otherwise keeps 13.
