@@ -1,5 +1,6 @@
 #include "mib/mosy/mosy_run.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "mib/compiler/compile_log.h"
 #include "mib/mosy/definitions.h"
 #include "mib/mosy/import_scan.h"
+#include "mib/mosy/smi_messages.h"
 #include "mib/mosy/smi_reader.h"
 
 namespace cvd::mosy {
@@ -66,10 +68,19 @@ void AppendLog(const std::string& line) { cvd::mib::AppendToLog(kLogFile, line);
 int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPath) {
   // A definitions file left by an earlier run must not pass for this run's result.
   RemoveQuietly(kDefinitionsFile);
+  std::error_code error;
+  if (fs::is_directory(mibFile, error)) {
+    AppendLog(ValidUtf8("Error: " + mibFile + ": this is a folder, not a MIB file.\n"));
+    return 2;
+  }
   std::ifstream probe(mibFile);
   if (!probe) {
-    AppendLog("Error: " + mibFile + ": cannot open the MIB file.\n");
+    AppendLog(ValidUtf8("Error: " + mibFile + ": cannot open the MIB file.\n"));
     return 2;
+  }
+  if (probe.peek() == std::ifstream::traits_type::eof()) {
+    AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB file is empty.\n"));
+    return 1;
   }
   probe.close();
 
@@ -98,18 +109,24 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
       break;
     }
   }
+  // mkstemp makes the file private; the definitions file gets the mode of any file made here.
+  mode_t mask = umask(0);
+  umask(mask);
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      std::rename(tempName, kDefinitionsFile) == 0) {
+      chmod(tempName, 0666 & ~mask) == 0 && std::rename(tempName, kDefinitionsFile) == 0) {
     return 0;
   }
   RemoveQuietly(tempName);
   if (status != -1 && WIFSIGNALED(status)) {
     // The parser is known to fall over when a module further down the imports is missing;
     // name those modules so the user knows what to add.
-    AppendLog("Error: " + mibFile + ": the MIB parser stopped on signal " +
-              std::to_string(WTERMSIG(status)) + ".\n");
-    for (const std::string& module : MissingImports(mibFile, searchPath)) {
-      AppendLog("Error: " + mibFile + ": module " + module + " is in none of the MIB folders.\n");
+    std::vector<std::string> missing = MissingImports(mibFile, searchPath);
+    if (missing.empty()) {
+      AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB parser stopped on signal " +
+                          std::to_string(WTERMSIG(status)) + ".\n"));
+    }
+    for (const std::string& module : missing) {
+      AppendLog(MissingModuleLine(mibFile, module));
     }
   }
   return 1;
