@@ -59,7 +59,8 @@ std::vector<std::string> ImportedModules(const std::string& text) {
   return modules;
 }
 
-std::optional<std::string> DeclaredStatus(const std::string& text, const std::string& name) {
+std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
+                                          const std::string& clause) {
   std::istringstream tokens(WithoutComments(text));
   std::string previous;
   bool inDefinition = false;
@@ -68,7 +69,7 @@ std::optional<std::string> DeclaredStatus(const std::string& text, const std::st
       inDefinition = token == "OBJECT-TYPE" && previous == name;
       continue;
     }
-    if (previous == "STATUS") return token;
+    if (previous == clause) return token;
     if (token == "::=") break;
   }
   return std::nullopt;

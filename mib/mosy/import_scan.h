@@ -24,8 +24,9 @@ std::string FindModuleFile(const std::string& module, const std::vector<std::str
 std::vector<std::string> MissingImports(const std::string& mibFile,
                                         const std::vector<std::string>& searchPath);
 
-// The word after STATUS in the definition "NAME OBJECT-TYPE ..." of the MIB source `text`;
-// nothing when the text holds no such definition.
-std::optional<std::string> DeclaredStatus(const std::string& text, const std::string& name);
+// The word after `clause` ("STATUS", "SYNTAX") in the definition "NAME OBJECT-TYPE ..." of the
+// MIB source `text`; nothing when the text holds no such definition or clause.
+std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
+                                          const std::string& clause);
 
 }  // namespace cvd::mosy

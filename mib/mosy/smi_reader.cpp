@@ -23,8 +23,13 @@ struct ReadState {
   bool serious = false;
   std::vector<SmiMessage> messages;
   std::set<std::string> unknownLabels;
-  std::string source;  // the module's own text, read when a word must be looked up in it
   bool smiV1 = false;
+  // The module's own text, read when a word that libsmi does not keep must be looked up.
+  std::optional<std::string> source;
+  const std::string& Source() {
+    if (!source) source = ReadSource(ownFile.string());
+    return *source;
+  }
 };
 ReadState* gState = nullptr;
 
@@ -212,11 +217,17 @@ DefObject ObjectFromNode(SmiNode* node, bool moduleIdentity) {
   }
   SmiType* type = smiGetNodeType(node);
   object.syntax = object.kind == ObjectKind::Leaf ? SyntaxWord(type) : "Aggregate";
+  // An SMIv1 type such as Counter in an SMIv2 module resolves to nothing in libsmi; the word
+  // as written still names the type the compiler knows.
+  if (object.kind == ObjectKind::Leaf && object.syntax == "Unknown" && gState && node->name) {
+    auto declared = DeclaredClause(gState->Source(), node->name, "SYNTAX");
+    if (declared && ApplicationWord(*declared)) object.syntax = ApplicationWord(*declared);
+  }
   object.access = AccessWord(node);
   object.status = StatusWord(node->status);
   // libsmi reads an SMIv1 "deprecated" as obsolete; the word as written is what counts.
   if (gState && gState->smiV1 && node->status == SMI_STATUS_OBSOLETE && node->name) {
-    if (auto declared = DeclaredStatus(gState->source, node->name)) {
+    if (auto declared = DeclaredClause(gState->Source(), node->name, "STATUS")) {
       if (*declared == "deprecated") object.status = *declared;
     }
   }
@@ -439,7 +450,6 @@ std::optional<DefModule> ReadLoaded(SmiModule* module, ReadState& state, const s
   }
   state.serious = ReportMessages(state);
   state.smiV1 = module->language == SMI_LANGUAGE_SMIV1;
-  if (state.smiV1) state.source = ReadSource(mibFile);
   WarnNonAscii(module, mibFile, log);
   DefModule out;
   CollectModule(module, state, out);

@@ -27,7 +27,8 @@ std::string Attribute(const std::string& line, const std::string& name) {
 void KeepDeclaredDeprecated(const std::string& mibFile, OracleModule& module) {
   const std::string source = cvd::mosy::ReadSource(mibFile);
   for (auto& [name, leaf] : module.leaves) {
-    if (leaf.status == "obsolete" && cvd::mosy::DeclaredStatus(source, name) == "deprecated") {
+    if (leaf.status == "obsolete" &&
+        cvd::mosy::DeclaredClause(source, name, "STATUS") == "deprecated") {
       leaf.status = "deprecated";
     }
   }
