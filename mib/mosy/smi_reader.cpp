@@ -352,7 +352,6 @@ std::vector<std::string> MissingModules(SmiModule* module, const ReadState& stat
     }
   }
   if (hole && missing.empty()) missing = MissingImports(mibFile, searchPath);
-  if (hole && missing.empty()) missing.push_back("of unknown name (imported by a module below)");
   return missing;
 }
 
