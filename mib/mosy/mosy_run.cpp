@@ -40,6 +40,12 @@ int ParseAndWrite(const std::string& mibFile, const std::vector<std::string>& se
   return 0;
 }
 
+std::uintmax_t LogSize() {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(kLogFile, error);
+  return error ? 0 : size;
+}
+
 void RemoveQuietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -93,6 +99,9 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
   }
   close(fd);
 
+  // Whether the parser said anything is told by the log's growth: a parser that fell over
+  // (a signal, or a sanitizer's exit) said nothing.
+  std::uintmax_t logSize = LogSize();
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) {
@@ -117,16 +126,15 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
     return 0;
   }
   RemoveQuietly(tempName);
-  if (status != -1 && WIFSIGNALED(status)) {
+  if (status != -1 && (WIFSIGNALED(status) || LogSize() == logSize)) {
     // The parser is known to fall over when a module further down the imports is missing;
     // name those modules so the user knows what to add.
     std::vector<std::string> missing = MissingImports(mibFile, searchPath);
+    for (const std::string& module : missing) AppendLog(MissingModuleLine(mibFile, module));
     if (missing.empty()) {
-      AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB parser stopped on signal " +
-                          std::to_string(WTERMSIG(status)) + ".\n"));
-    }
-    for (const std::string& module : missing) {
-      AppendLog(MissingModuleLine(mibFile, module));
+      std::string how = WIFSIGNALED(status) ? "on signal " + std::to_string(WTERMSIG(status))
+                                            : "with code " + std::to_string(WEXITSTATUS(status));
+      AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB parser stopped " + how + ".\n"));
     }
   }
   return 1;
