@@ -1,11 +1,26 @@
 #include "suite/support/suite_icons.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 namespace cvd::support {
 
 QIcon ThemeIcon(const QString& name) {
+  // The theme's bitmaps first: without Qt's SVG support its scalable pictures cannot be
+  // drawn, and a theme icon made of them would show nothing.
+  QIcon icon;
+  QStringList folders = QIcon::themeSearchPaths();
+  folders += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons",
+                                       QStandardPaths::LocateDirectory);
+  for (const QString& folder : folders)
+    for (const char* size : {"16x16", "24x24", "32x32", "48x48"})
+      for (const char* context : {"places", "devices", "apps", "actions", "legacy"}) {
+        QString file = QString("%1/Adwaita/%2/%3/%4.png").arg(folder, size, context, name);
+        if (QFileInfo::exists(file)) icon.addFile(file);
+      }
+  if (!icon.isNull()) return icon;
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
     QIcon::setThemeName("Adwaita");
   return QIcon::fromTheme(name);
