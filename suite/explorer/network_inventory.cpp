@@ -4,6 +4,7 @@
 
 #include "console/shell/console_text.h"
 #include "libs/inventory/cvd_util.h"
+#include "suite/support/program_library.h"
 
 namespace cvd::explorer {
 namespace {
@@ -103,21 +104,10 @@ class CvdUtilInventory : public NetworkInventory {
   int (*updateThisSystem_)(char*) = nullptr;
 };
 
-void* Open(const std::filesystem::path& named) {
-  if (!named.empty()) return dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error)
-    if (void* handle =
-            dlopen((self.parent_path() / kInventoryLibraryFile).c_str(), RTLD_NOW | RTLD_LOCAL))
-      return handle;
-  return dlopen(kInventoryLibraryFile, RTLD_NOW | RTLD_LOCAL);
-}
-
 }  // namespace
 
 std::unique_ptr<NetworkInventory> LoadCvdUtil(const std::filesystem::path& library) {
-  void* handle = Open(library);
+  void* handle = support::OpenProgramLibrary(library, kInventoryLibraryFile);
   if (handle == nullptr) return nullptr;
   auto inventory = std::make_unique<CvdUtilInventory>(handle);
   if (!inventory->bind()) return nullptr;

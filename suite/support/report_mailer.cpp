@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "libs/mail/mail_api.h"
+#include "suite/support/program_library.h"
 
 namespace cvd::support {
 namespace {
@@ -14,21 +15,10 @@ struct LibraryCloser {
 };
 using Library = std::unique_ptr<void, LibraryCloser>;
 
-Library OpenMailLibrary(const std::filesystem::path& named) {
-  if (!named.empty()) return Library(dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL));
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    std::filesystem::path beside = self.parent_path() / kMailLibraryFile;
-    if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return Library(handle);
-  }
-  return Library(dlopen(kMailLibraryFile, RTLD_NOW | RTLD_LOCAL));
-}
-
 }  // namespace
 
 bool DesktopMailer::send(const MailReport& report) {
-  Library library = OpenMailLibrary(mailLibrary_);
+  Library library(OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
   if (library) {
     using SettingsFn = int (*)(char*, char*);
     using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);
