@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "testsupport/temp_dir.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::support {
@@ -37,17 +38,6 @@ class RecordingMailer : public ReportMailer {
   }
   bool works = true;
   std::vector<MailReport> sent;
-};
-
-// Keeps every box, for texts that carry the system's own reason.
-class RecordingPrompt : public ui::Prompt {
- public:
-  ui::Answer show(const ui::Message& message) override {
-    shown.push_back(message);
-    return ui::Answer::Ok;
-  }
-  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
-  std::vector<ui::Message> shown;
 };
 
 class SummaryTest : public ::testing::Test {
@@ -234,7 +224,7 @@ TEST_F(SummaryTest, ASaveThatCannotWriteSaysSoAndKeepsTheWindow) {
                {"/proc/report.txt", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    RecordingPrompt boxes;
+    ui::testing::RecordingPrompt boxes;
     SummaryLogic logic(state_, facts_, boxes, mailer_, "support@example.org");
     EXPECT_FALSE(logic.save(values, c.file));
     ASSERT_EQ(boxes.shown.size(), 1u);
