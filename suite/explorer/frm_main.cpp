@@ -33,6 +33,7 @@ FrmMain::FrmMain(ExplorerLogic& logic, ui::Services services, std::filesystem::p
   ui_->Perform->setIcon(support::BadgeIcon("~", QColor(0x2E, 0x86, 0x4B)));
   ui_->Help->setIcon(support::BadgeIcon("?", QColor(0x35, 0x84, 0xE4)));
   ui_->lvListView->setModel(&shares_);
+  ui_->lvListView->installEventFilter(this);
   ui_->imgSplitter->setStretchFactor(1, 1);
   popup_ = new QMenu(this);
   popup_->setObjectName("mnuPopup");
@@ -136,13 +137,15 @@ void FrmMain::systemInformation() {
   logic_.systemInformation(node ? std::optional(node->text(0).toStdString()) : std::nullopt);
 }
 
-void FrmMain::keyPressEvent(QKeyEvent* event) {
-  bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && ui_->lvListView->hasFocus()) {
-    openSelectedShare();
-    return;
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvListView && event->type() == QEvent::KeyPress) {
+    int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      openSelectedShare();
+      return true;
+    }
   }
-  QMainWindow::keyPressEvent(event);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace cvd::explorer

@@ -35,7 +35,8 @@ class FrmMain : public QMainWindow {
   void CreateLVColumnHeaders();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Enter in the share list opens the chosen share.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void nodeClicked(QTreeWidgetItem* item);

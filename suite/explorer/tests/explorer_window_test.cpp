@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -11,6 +13,7 @@
 
 #include "suite/explorer/frm_main.h"
 #include "suite/explorer/system_type.h"
+#include "suite/explorer/tests/fake_inventory.h"
 #include "testsupport/temp_dir.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
@@ -125,6 +128,31 @@ TEST_F(ExplorerWindowTest, AboutBoxNamesTheVersion) {
   });
   window_->findChild<QAction*>("Help")->trigger();
   h_.dialogs.verify();
+}
+
+// Enter in the share list opens the chosen share as a double-click does.
+TEST(ExplorerShareTest, EnterOpensTheChosenShare) {
+  ui::testing::WindowHarness h;
+  testing::FakeInventory inventory;
+  inventory.network = std::vector<DomainComputers>{{"WORKGROUP", {"FILES"}}};
+  inventory.shareLists["FILES"] = {{"Docs", -1, "/srv/docs"}, {"Reports", 10, "/srv/reports"}};
+  inventory.types = {{"FILES", 7}};
+  ExplorerLogic logic(
+      inventory, h.registry.registry(), h.prompt, h.launcher,
+      [&](const std::string& computer) { return QuerySystemType(inventory, computer); }, "");
+  FrmMain window(logic, h.services(), TEST_PROGRAM);
+  window.show();
+  window.MyFormActivate();
+  auto& tree = FormDriver(window).control<QTreeWidget>("tvTreeView");
+  QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+  tree.setCurrentItem(files);
+  emit tree.itemClicked(files, 0);
+  auto& list = FormDriver(window).control<QTableView>("lvListView");
+  list.selectRow(1);
+  list.setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&list, &enter);
+  EXPECT_EQ(inventory.asked.back(), "connect P: \\\\FILES\\Reports");
 }
 
 }  // namespace
