@@ -13,8 +13,10 @@ using console::StripAtNul;
 
 class CvdUtilInventory : public NetworkInventory {
  public:
+  // The library stays loaded for the life of the process: it keeps process-wide state (its
+  // database connection, its registry and discovery threads) that unloading would pull
+  // from under it.
   explicit CvdUtilInventory(void* handle) : handle_(handle) {}
-  ~CvdUtilInventory() override { dlclose(handle_); }
 
   bool bind() {
     return get(getCurrentDomainName_, "cvdGetCurrentDomainName") &&
@@ -110,7 +112,10 @@ std::unique_ptr<NetworkInventory> LoadCvdUtil(const std::filesystem::path& libra
   void* handle = support::OpenProgramLibrary(library, kInventoryLibraryFile);
   if (handle == nullptr) return nullptr;
   auto inventory = std::make_unique<CvdUtilInventory>(handle);
-  if (!inventory->bind()) return nullptr;
+  if (!inventory->bind()) {
+    dlclose(handle);
+    return nullptr;
+  }
   return inventory;
 }
 
