@@ -328,6 +328,32 @@ TEST_F(RadioSnmp, TableWithAHoleAndCapacities) {
   agent_->Resume();
 }
 
+// 60 rows of 70-character strings: each GetBulk reply is far over 4,096 bytes.
+TEST_F(RadioSnmp, TableOfLongStringsIsReadWhole) {
+  std::string objects = kObjects;
+  for (int row = 1; row <= 60; ++row) {
+    std::string value = "link " + std::to_string(row) + " ";
+    value.resize(70, 'v');
+    objects += E + ".9.3.1.1." + std::to_string(row) + " string " + value + "\n";
+  }
+  agent_->SetObjects(objects);
+  std::string column = E + ".9.3.1.1";
+  char* columns[] = {column.data(), nullptr};
+  std::vector<_smObj> cells(100);
+  std::vector<_smObj*> rows;
+  for (auto& cell : cells) rows.push_back(&cell);
+  int rowCount = 100, columnCount = 1;
+  ASSERT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      1);
+  ASSERT_EQ(rowCount, 60);
+  for (int row = 1; row <= 60; ++row) {
+    std::string value = "link " + std::to_string(row) + " ";
+    value.resize(70, 'v');
+    EXPECT_STREQ(cells[row - 1].value, value.c_str()) << row;
+  }
+}
+
 TEST_F(RadioSnmp, InterfaceTableAndSystemGroup) {
   std::vector<std::vector<_smObj>> storage(5, std::vector<_smObj>(14));
   std::vector<_smObj*> rows;
