@@ -20,6 +20,10 @@
 #include "ui/widgets/twips.h"
 #include "ui/window_settings.h"
 
+// The icons are built into a static library, whose resources are registered only when asked
+// for (outside any namespace, as Qt declares them).
+static void InitResources() { Q_INIT_RESOURCE(oidscope); }
+
 namespace cvd::oidscope {
 
 namespace {
@@ -52,6 +56,7 @@ FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registr
       modulesModel_(logic_.modules()),
       detailsModel_(logic_.details()),
       errorsModel_(logic_.errors()) {
+  InitResources();
   ui_->setupUi(this);
   ui_->lstModules->setModel(&modulesModel_);
   ui_->lstDetails->setModel(&detailsModel_);
