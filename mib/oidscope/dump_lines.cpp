@@ -18,6 +18,12 @@ void DropLeadingBlanks(std::string& s) { s.erase(0, s.find_first_not_of(' ')); }
 
 }  // namespace
 
+std::string TrimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::optional<std::array<std::string, 6>> SplitNodeLine(const std::string& line) {
   std::array<std::string, 6> fields;
   std::string s = line;

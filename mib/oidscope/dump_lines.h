@@ -17,4 +17,8 @@ std::optional<std::array<std::string, 6>> SplitNodeLine(const std::string& line)
 // first three fields finds no blank; Variables is empty when no ")" follows.
 std::optional<std::array<std::string, 5>> SplitTrapLine(const std::string& line);
 
+// `text` without the blanks at either end (module names the library pads, node names the dump
+// ends with a blank).
+std::string TrimBlanks(const std::string& text);
+
 }  // namespace cvd::oidscope

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "mib/oidscope/dump_lines.h"
 #include "mib/oidscope/main_logic.h"
 
 namespace cvd::oidscope {
@@ -14,12 +15,6 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 const char* const kWrapQuestion = "No matches. Do you want to start from the beginning?";
@@ -43,24 +38,7 @@ void MainLogic::find() {
     status_ = kReady;
     return;
   }
-  busy(true);
-  std::string lower = Lower(searchText_);
-  switch (searchOption_) {
-    case kFindOid:
-      if (oidSearch()) idSearch(lastOidNode_, true, false);
-      break;
-    case kFindId:
-      idSearch(lower, true, true);
-      break;
-    case kFindTraps:
-      listScan(details_, false, lower);
-      break;
-    default:
-      listScan(modules_, true, lower);
-      break;
-  }
-  busy(false);
-  status_ = kReady;
+  search(true);
 }
 
 void MainLogic::findNext() {
@@ -70,14 +48,19 @@ void MainLogic::findNext() {
     status_ = kReady;
     return;
   }
+  search(false);
+}
+
+// Find searches from the top (an OID walked afresh); Find Next goes on from the last result.
+void MainLogic::search(bool fromTop) {
   busy(true);
   std::string lower = Lower(searchText_);
   switch (searchOption_) {
     case kFindOid:
-      idSearch(lastOidNode_, false, false);
+      if (!fromTop || oidSearch()) idSearch(lastOidNode_, fromTop, false);
       break;
     case kFindId:
-      idSearch(lower, false, true);
+      idSearch(lower, fromTop, true);
       break;
     case kFindTraps:
       listScan(details_, false, lower);
@@ -158,7 +141,7 @@ void MainLogic::showFoundNode(const FoundNode& found) {
   }
   view_.repaint();
   for (std::size_t row = 0; row < details_.rows.size(); ++row) {
-    if (Trimmed(details_.text(static_cast<int>(row))) != found.node) continue;
+    if (TrimBlanks(details_.text(static_cast<int>(row))) != found.node) continue;
     details_.selected = static_cast<int>(row);
     return;
   }

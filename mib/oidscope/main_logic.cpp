@@ -9,18 +9,6 @@ namespace cvd::oidscope {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-const char* const kTrapsRefusal = "You are currently viewing Traps.\r";
-
-}  // namespace
-
 MainLogic::MainLogic(OidForge& library, ui::Prompt& prompt, MainView& view, fs::path programFolder)
     : library_(library), prompt_(prompt), view_(view), folder_(std::move(programFolder)) {
   modules_.columns = {{"Modules", 0}};
@@ -29,6 +17,14 @@ MainLogic::MainLogic(OidForge& library, ui::Prompt& prompt, MainView& view, fs::
 
 void MainLogic::message(const std::string& text, ui::Icon icon, std::string title) {
   prompt_.show({title.empty() ? kProgramTitle : std::move(title), text, icon, ui::Buttons::Ok});
+}
+
+bool MainLogic::refusedInTrapsView(const std::string& doing) {
+  if (!trapsView_) return false;
+  message("You are currently viewing Traps.\rTo " + doing +
+              " please switch the view to Mibs by selecting [View | Mibs].",
+          ui::Icon::Warning);
+  return true;
 }
 
 bool MainLogic::ask(const std::string& text, std::string title) {
@@ -63,7 +59,7 @@ bool MainLogic::loadStore() {
 
 void MainLogic::listModules() {
   modules_.clearRows();
-  for (std::string name; library_.loadModules(name) == 1;) modules_.add(Trimmed(name));
+  for (std::string name; library_.loadModules(name) == 1;) modules_.add(TrimBlanks(name));
   // A filled list view has its first row selected.
   if (!modules_.rows.empty()) modules_.selected = 0;
 }
@@ -207,12 +203,7 @@ void MainLogic::viewTraps() {
 }
 
 void MainLogic::compile() {
-  if (trapsView_) {
-    message(std::string(kTrapsRefusal) +
-                "To compile MIBs please switch the view to Mibs by selecting [View | Mibs].",
-            ui::Icon::Warning);
-    return;
-  }
+  if (refusedInTrapsView("compile MIBs")) return;
   status_ = "Status: Select a Mib file to proceed";
   view_.repaint();
   std::string chosen = view_.chooseMibFile(
@@ -338,13 +329,7 @@ void MainLogic::removeModuleItem(const std::string& name) {
 }
 
 void MainLogic::save() {
-  if (trapsView_) {
-    message(std::string(kTrapsRefusal) +
-                "To compile and save MIBs please switch the view to Mibs by selecting [View | "
-                "Mibs].",
-            ui::Icon::Warning);
-    return;
-  }
+  if (refusedInTrapsView("compile and save MIBs")) return;
   busy(true);
   status_ = "Status: Saving";
   if (storeUnreadable_) {
@@ -367,12 +352,7 @@ void MainLogic::save() {
 }
 
 void MainLogic::remove() {
-  if (trapsView_) {
-    message(std::string(kTrapsRefusal) +
-                "To delete MIBs please switch the view to Mibs by selecting [View | Mibs].",
-            ui::Icon::Warning);
-    return;
-  }
+  if (refusedInTrapsView("delete MIBs")) return;
   if (modules_.selected < 0) {
     message("No MIB selected.", ui::Icon::Warning);
     return;

@@ -137,6 +137,8 @@ class MainLogic {
   void busy(bool on) { view_.setBusy(on); }
   void message(const std::string& text, ui::Icon icon, std::string title = {});
   bool ask(const std::string& text, std::string title = {});
+  // In the Traps view a command that changes the store says so and is not run.
+  bool refusedInTrapsView(const std::string& doing);
 
   bool loadStore();
   void listModules();
@@ -151,6 +153,7 @@ class MainLogic {
   void removeModuleItem(const std::string& name);
   void selectModuleNamed(const std::string& name);
 
+  void search(bool fromTop);
   void listScan(ListRows& list, bool modules, const std::string& lower);
   bool oidSearch();
   void idSearch(const std::string& text, bool restart, bool partial);

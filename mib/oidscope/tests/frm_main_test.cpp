@@ -209,7 +209,9 @@ TEST_F(FrmMainTest, SplittersStopAtTheirLimits) {
     QList<int> before = c.splitter->sizes();
     Drag(*c.splitter, c.by);
     QList<int> after = c.splitter->sizes();
-    if (std::abs(c.by) < 100) EXPECT_EQ(after[0], before[0] + c.by);
+    if (std::abs(c.by) < 100) {
+      EXPECT_EQ(after[0], before[0] + c.by);
+    }
     EXPECT_GE(twipsX(across.sizes()[0]), kMinListWidth);
     EXPECT_GE(twipsX(across.sizes()[1]), kMinListWidth);
     EXPECT_GE(twipsY(upright.sizes()[0]), kMinModulesHeight);
