@@ -36,11 +36,19 @@ constexpr PlacementKey kPlacement[] = {
     {"MainLeft", 500}, {"MainTop", 1000}, {"MainWidth", 10500}, {"MainHeight", 6500}};
 
 // The Qt filter of the open-file dialog for a filter written as "text|patterns|text|...".
+// File names compare with case here, so "*.Mib" also stands for "*.mib" and "*.MIB".
 QString QtFilter(const std::string& filter) {
   QStringList parts = QString::fromStdString(filter).split('|');
   QStringList entries;
-  for (int i = 0; i + 1 < parts.size(); i += 2)
-    entries << parts[i] + " (" + parts[i + 1].replace(';', ' ') + ")";
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(';'))
+      patterns << pattern << pattern.toLower() << pattern.toUpper();
+    patterns.removeDuplicates();
+    // The patterns the dialog shows are the ones it uses.
+    QString text = parts[i].section(" (", 0, 0);
+    entries << text + " (" + patterns.join(' ') + ")";
+  }
   return entries.join(";;");
 }
 

@@ -74,6 +74,9 @@ class FrmMainTest : public ::testing::Test {
                std::optional<Message> after = std::nullopt) {
     h.dialogs.expect("dlgCD", [file](QDialog& dialog) {
       auto& chooser = static_cast<QFileDialog&>(dialog);
+      EXPECT_EQ(chooser.windowTitle(), "Open MIB file");
+      EXPECT_TRUE(chooser.nameFilters().value(0).contains("*.mib"));
+      EXPECT_EQ(chooser.nameFilters().value(1), "All files (*.*)");
       chooser.selectFile(QString::fromStdString(file));
       static_cast<QDialog&>(chooser).accept();  // as the Open button does
     });
