@@ -2,6 +2,7 @@
 // program folder of its own: compile, save, start again, recompile, find, the splitters, the
 // about box, and a picture of each view and dialog.
 #include "mib/oidscope/frm_main.h"
+#include "mib/oidscope/dialogs_logic.h"
 #include "mib/oidscope/frm_about.h"
 
 #include <gmock/gmock.h>
@@ -240,6 +241,14 @@ TEST_F(FrmMainTest, AboutShowsTheTrapManagersVersion) {
   });
   action("mnuHelpAbout").trigger();
   EXPECT_EQ(status(), "Status: Ready");
+
+  // The splash of the start, closed once the window showed.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() != "frmSplash") continue;
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(FormDriver(*top).text("lblVersion"), std::string("Version ") + kProgramVersion);
+    ui::testing::SaveScreenshot(*top, "oidscope");
+  }
 }
 
 TEST_F(FrmMainTest, PicturesOfBothViewsWithIfMib) {

@@ -257,11 +257,23 @@ TEST_F(MainLogicTest, DeleteAndViewsKeepUnsavedChanges) {
   // Switching views does not read the file again over the unsaved delete.
   prompt.expect({"Mib Compiler", "Error: Could not retrive trap details.", Icon::Critical});
   logic->viewTraps();  // these modules hold no traps
-  prompt.expect({"Mib Compiler",
-                 "You are currently viewing Traps.\rTo delete MIBs please switch the view to "
-                 "Mibs by selecting [View | Mibs].",
-                 Icon::Warning});
-  logic->remove();
+  // Each command that changes the store refuses, and the status stays.
+  const std::string status = logic->status();
+  struct Refusal {
+    void (MainLogic::*command)();
+    const char* doing;
+  } refusals[] = {{&MainLogic::compile, "compile MIBs"},
+                  {&MainLogic::save, "compile and save MIBs"},
+                  {&MainLogic::remove, "delete MIBs"}};
+  for (const Refusal& r : refusals) {
+    prompt.expect({"Mib Compiler",
+                   std::string("You are currently viewing Traps.\rTo ") + r.doing +
+                       " please switch the view to Mibs by selecting [View | Mibs].",
+                   Icon::Warning});
+    (logic.get()->*r.command)();
+    EXPECT_EQ(logic->status(), status) << r.doing;
+  }
+  EXPECT_TRUE(view.requests.size() == 2u);  // no open-file dialog in the Traps view
   logic->viewMibs();
   EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
 
