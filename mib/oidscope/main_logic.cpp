@@ -9,6 +9,18 @@ namespace cvd::oidscope {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A dump reader's fields as the cells of one Details row.
+template <auto Split>
+std::optional<std::vector<std::string>> AsRows(const std::string& line) {
+  auto fields = Split(line);
+  if (!fields) return std::nullopt;
+  return std::vector<std::string>(fields->begin(), fields->end());
+}
+
+}  // namespace
+
 MainLogic::MainLogic(OidForge& library, ui::Prompt& prompt, MainView& view, fs::path programFolder)
     : library_(library), prompt_(prompt), view_(view), folder_(std::move(programFolder)) {
   modules_.columns = {{"Modules", 0}};
@@ -101,53 +113,56 @@ void MainLogic::showModule(int row) {
 }
 
 void MainLogic::showMibDetails() {
-  busy(true);
-  status_ = "Status: Displaying Mib details";
-  auto fail = [this] {
-    busy(false);
-    details_.clearRows();
-    details_.add("Error: Could not display Mib details");
-    status_ = kReady;
-  };
-  std::ifstream in(file(kModuleDump), std::ios::binary);
-  if (!in) return fail();
-  details_.clearRows();
-  detailsTitle_ = "Details of " + (modules_.selected >= 0 ? modules_.text(modules_.selected) : "");
   int w = view_.detailsWidth();
-  details_.columns = {{"Identifier", w / 5 + 500}, {"Registration", w / 6},
-                      {"Type", w / 6 - 500},       {"Access", w / 6 - 500},
-                      {"Status", w / 6 - 500},     {"Description", w / 6 + 250}};
-  for (std::string line; std::getline(in, line);) {
-    auto fields = SplitNodeLine(line);
-    if (!fields) return fail();
-    details_.rows.emplace_back(fields->begin(), fields->end());
-  }
-  status_ = kReady;
-  busy(false);
+  showDump({kModuleDump,
+            "Status: Displaying Mib details",
+            "Details of " + (modules_.selected >= 0 ? modules_.text(modules_.selected) : ""),
+            {{"Identifier", w / 5 + 500},
+             {"Registration", w / 6},
+             {"Type", w / 6 - 500},
+             {"Access", w / 6 - 500},
+             {"Status", w / 6 - 500},
+             {"Description", w / 6 + 250}},
+            AsRows<SplitNodeLine>,
+            "Error: Could not display Mib details",
+            true});
 }
 
 void MainLogic::showTrapDetails() {
+  int w = view_.detailsWidth();
+  showDump({kTrapDump,
+            "Status: Displaying Trap details",
+            "Details of all traps.",
+            {{"Trap Name", w / 5 + 500},
+             {"Enterprise Name", w / 5},
+             {"Enterprise Oid", w / 5 - 500},
+             {"Variables", w / 5 - 500},
+             {"Description", w / 5 + 250}},
+            AsRows<SplitTrapLine>,
+            "Error: Could not display trap details",
+            false});
+}
+
+// A dump that cannot be opened leaves the columns and the title as they were; a line that
+// cannot be split ends the list with the failure's row.
+void MainLogic::showDump(const DumpReading& dump) {
   busy(true);
-  status_ = "Status: Displaying Trap details";
-  auto fail = [this] {
+  status_ = dump.status;
+  auto fail = [&] {
     busy(false);
-    details_.add("Error: Could not display trap details");
+    if (dump.clearOnFail) details_.clearRows();
+    details_.add(dump.failRow);
     status_ = kReady;
   };
-  std::ifstream in(file(kTrapDump), std::ios::binary);
+  std::ifstream in(file(dump.file), std::ios::binary);
   if (!in) return fail();
   details_.clearRows();
-  detailsTitle_ = "Details of all traps.";
-  int w = view_.detailsWidth();
-  details_.columns = {{"Trap Name", w / 5 + 500},
-                      {"Enterprise Name", w / 5},
-                      {"Enterprise Oid", w / 5 - 500},
-                      {"Variables", w / 5 - 500},
-                      {"Description", w / 5 + 250}};
+  detailsTitle_ = dump.title;
+  details_.columns = dump.columns;
   for (std::string line; std::getline(in, line);) {
-    auto fields = SplitTrapLine(line);
+    auto fields = dump.split(line);
     if (!fields) return fail();
-    details_.rows.emplace_back(fields->begin(), fields->end());
+    details_.rows.push_back(std::move(*fields));
   }
   status_ = kReady;
   busy(false);

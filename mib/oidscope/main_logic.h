@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +147,17 @@ class MainLogic {
   void showModule(int row);
   void showMibDetails();
   void showTrapDetails();
+  // One of the library's text dumps read into the Details list, a row per line.
+  struct DumpReading {
+    const char* file;
+    const char* status;
+    std::string title;
+    std::vector<ListRows::Column> columns;
+    std::function<std::optional<std::vector<std::string>>(const std::string&)> split;
+    const char* failRow;
+    bool clearOnFail;  // the rows read before a failure go, or stay above its row
+  };
+  void showDump(const DumpReading& dump);
 
   void compileFile(const std::string& mibFile);
   void showCompileErrors();
