@@ -193,6 +193,15 @@ TEST_F(RealClientTest, TransfersPastTheLastBlockNumberEndAtOnce) {
       << hpaPut.out << hpaPut.err;
   EXPECT_TRUE(WaitForLog("Receive 'up.bin' (0 bytes) from 127.0.0.1 failed"));
   EXPECT_TRUE(std::filesystem::is_empty(incoming()));
+
+  // In netascii each line end doubles on the wire: 17 million of them fit the block numbers
+  // on disk but not on the wire, so the session stops after block 65,535.
+  WriteFile(outgoing() / "lines.txt", std::string(17'000'000, '\n'));
+  auto lines = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "get", "lines.txt",
+                                            download_ / "lines.txt"});
+  EXPECT_NE((lines.out + lines.err).find("Error code 0: File too large"), std::string::npos)
+      << lines.out << lines.err;
+  EXPECT_TRUE(WaitForLog("Send 'lines.txt' (17000000 bytes) to 127.0.0.1 failed"));
 }
 
 TEST_F(RealClientTest, SecondWriterOfAFileIsRefused) {
