@@ -11,6 +11,7 @@
 
 #include "testsupport/background_program.h"
 #include "testsupport/run_program.h"
+#include "testsupport/wait_for.h"
 #include "tftp/engine/tests/server_fixture.h"
 
 namespace cvd::tftp::testing {
@@ -254,11 +255,15 @@ TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {
     if (content.empty()) usleep(100000);
   }
   EXPECT_EQ(content, "hello");
+  // The session logs its end once the client's last ACK has come, which may be after curl
+  // has already exited.
+  const std::string sent = "] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n";
+  EXPECT_TRUE(cvd::testing::WaitUntil(
+      [&] { return ReadFile(logPath).find(sent) != std::string::npos; }, std::chrono::seconds(30)))
+      << ReadFile(logPath);
   const int status = server.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string log = ReadFile(logPath);
-  EXPECT_NE(log.find("] Send 'hello.txt' (5 bytes) to 127.0.0.1 successful\n"), std::string::npos)
-      << log;
   // Standard error shares the log: the start notice, then the stamped lines.
   EXPECT_EQ(log.rfind("zarntftpd: serving on UDP port 69\n[", 0), 0u) << log;
 }
