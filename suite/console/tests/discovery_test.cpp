@@ -1,0 +1,86 @@
+// Discovery on the office network map: the domain list, and a background addition of every
+// domain advanced by its timer, one library thread after the other.
+#include <gtest/gtest.h>
+
+#include "suite/console/main_logic.h"
+#include "suite/console/tests/console_fixture.h"
+#include "testsupport/wait_for.h"
+
+namespace cvd::suite {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DiscoveryTest : public testing::ConsoleDatabaseTest {};
+
+TEST_P(DiscoveryTest, AllDomainsAreAddedInTurnAndEndWithOneMessage) {
+  const auto domains = DomainChoices(util);
+  ASSERT_EQ(domains, (std::vector<std::string>{"---All---", "EMPTY", "LAB", "SALES"}));
+
+  MainLogic logic(db(), util, prompt, false);
+  logic.beginDomainAddition(domains, 0, kSystemTypes[0].mask);
+  EXPECT_TRUE(logic.backgroundAdditionActive());
+  int ticks = 0, started = 0;
+  bool working = true;
+  while (working && ticks < 20) {
+    const CvdThread* before = logic.domainAddition().thread();
+    working = logic.tickAddDomains();
+    ++ticks;
+    const CvdThread* running = logic.domainAddition().thread();
+    if (running && running != before) {
+      ++started;
+      // The window stays free meanwhile: the timer only looks at the thread.
+      EXPECT_TRUE(prompt.shown.empty());
+      ASSERT_TRUE(
+          cvd::testing::WaitUntil([&] { return running->exitCode() != win32::kStillActive; }, 60s));
+    }
+  }
+  EXPECT_FALSE(working);
+  EXPECT_EQ(started, 3);
+  // Per domain: a tick that starts it and one that finds it ended; then the completion.
+  EXPECT_EQ(ticks, 7);
+  EXPECT_FALSE(logic.backgroundAdditionActive());
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text,
+            "Background processing and addition of Computers is complete.\rYou may want to "
+            "refresh your view and check the results.");
+  EXPECT_EQ(prompt.shown[0].icon, ui::Icon::Information);
+
+  EXPECT_EQ(rows("SELECT Group_Name, Auto FROM System_Group_Master WHERE Auto = 1"),
+            (std::set<std::string>{"EMPTY|1", "LAB|1", "SALES|1"}));
+  EXPECT_EQ(rows("SELECT System_Name, Group_Name FROM System_Group WHERE Group_Name IN ('EMPTY', "
+                 "'LAB', 'SALES')"),
+            (std::set<std::string>{"HOST1|SALES", "FILES|SALES"}));
+  // The tree shows the new domains after the reload the user asks for.
+  logic.fullReload();
+  EXPECT_EQ(logic.treeNodes().size(), 5u);
+  EXPECT_EQ(logic.rows().size(), 9u);
+
+  // With no addition under way the timer has nothing to do.
+  EXPECT_FALSE(logic.tickAddDomains());
+  EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST(BackgroundAdditionTest, AThreadThatCannotBeStartedEndsTheAdditionWithAnError) {
+  BackgroundAddition addition;
+  std::vector<int> asked;
+  addition.begin(3, true, [&](int index) {
+    asked.push_back(index);
+    return ThreadPtr();
+  });
+  EXPECT_EQ(addition.tick(), BackgroundAddition::Tick::Failed);
+  EXPECT_FALSE(addition.active());
+  EXPECT_EQ(asked, std::vector<int>{0});
+  EXPECT_EQ(addition.tick(), BackgroundAddition::Tick::Idle);
+  EXPECT_EQ(BackgroundEndMessage(BackgroundAddition::Tick::Failed),
+            (ui::Message{"Corvida Management Console",
+                         "Background processing and addition of Computers has terminated on "
+                         "encountering an error.\rPlease try adding in the foreground for a "
+                         "description of the error.",
+                         ui::Icon::Critical}));
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(DiscoveryTest);
+
+}  // namespace
+}  // namespace cvd::suite

@@ -1,0 +1,192 @@
+// The computer list, the removal of computers and user groups on a seeded inventory, on
+// every database engine, with the network-inventory library bound as the console binds it.
+#include <gtest/gtest.h>
+
+#include "suite/console/group_wizard_logic.h"
+#include "suite/console/main_logic.h"
+#include "suite/console/tests/console_fixture.h"
+
+namespace cvd::suite {
+namespace {
+
+using testing::ConsoleDatabaseTest;
+using ui::Icon;
+
+class InventoryTest : public ConsoleDatabaseTest {
+ protected:
+  std::map<std::string, ComputerRow> listed(const std::vector<ComputerRow>& rows) {
+    std::map<std::string, ComputerRow> byName;
+    for (const auto& row : rows) byName[row.system] = row;
+    return byName;
+  }
+};
+
+TEST_P(InventoryTest, TheListShowsTypeDescriptionAndAgentsOfEveryComputer) {
+  InventoryTables tables(db());
+  auto rows = listed(tables.allComputers());
+  ASSERT_EQ(rows.size(), 7u);
+  const std::vector<ComputerRow> expected = {
+      {"ALPHA", "Windows NT - Workstation", "Front desk", "Tracking Changes & Events"},
+      {"BRAVO", "Windows 2000 - Professional", "-none-", "Tracking Events"},
+      {"CHARLIE", "Windows XP", "Build box", "No Agents Installed"},
+      {"DELTA", "Windows NT - Server", "Mail", "No Agents Installed"},
+      {"ECHO", "Windows 95", "Old laptop", "No Agents Installed"},
+      {"GOLF", "...", "-none-", "No Agents Installed"},
+  };
+  for (const auto& row : expected) EXPECT_EQ(rows[row.system], row) << row.system;
+}
+
+TEST_P(InventoryTest, AGroupShowsItsMembersUnderItsDescription) {
+  db().execute("INSERT INTO Module_Table (System_Name, Module_ID, Manual) VALUES ('DELTA', 2, 0)");
+  InventoryTables tables(db());
+  auto group = tables.groupComputers("Mail servers");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->first, "Mail servers - mine");
+  auto rows = listed(group->second);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows["DELTA"].agents, "Tracking Changes");
+  EXPECT_EQ(rows["ALPHA"].agents, "Tracking Changes & Events");
+  EXPECT_FALSE(tables.groupComputers("No such group"));
+}
+
+TEST_P(InventoryTest, AComputerWithAnAgentIsNeverRemoved) {
+  MainLogic logic(db(), util, prompt, false);
+  struct Case {
+    std::vector<std::string> selected;
+    std::vector<std::string> gone;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"DELTA"},
+       {},
+       "One or more Corvida modules are active on 'DELTA'.\rThis Computer cannot be removed."},
+      {{"ALPHA", "CHARLIE", "GOLF"},
+       {"CHARLIE", "GOLF"},
+       "One or more Corvida modules were active on some Computers marked for deletion.\rThese "
+       "Computer were not removed."},
+      {{"ECHO"}, {"ECHO"}, ""},
+  };
+  for (const auto& c : cases) {
+    prompt.shown.clear();
+    logic.removeComputers(c.selected);
+    for (const auto& name : c.selected) {
+      const bool gone = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+      EXPECT_EQ(rows("SELECT System_Name FROM System_Table WHERE System_Name = ?", {name}).empty(),
+                gone)
+          << name;
+      EXPECT_EQ(rows("SELECT Group_Name FROM System_Group WHERE System_Name = ?", {name}).empty(),
+                gone || (name != "ALPHA" && name != "DELTA"))
+          << name;
+    }
+    if (c.message.empty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0],
+                (ui::Message{"Corvida Management Console", c.message, Icon::Information}));
+    }
+  }
+}
+
+// The wizard from page 1 to Finish, as the window drives it.
+struct WizardRun {
+  std::string name;
+  GroupKind kind;
+  int osFamily = 0;
+  std::array<std::string, 3> octets{};
+  std::vector<std::string> members{};
+};
+
+class GroupWizardTest : public InventoryTest {
+ protected:
+  bool create(const WizardRun& run, const std::string& description = "-none-") {
+    InventoryTables tables(db());
+    GroupWizardLogic wizard(tables, prompt, {"Computers", "Mail servers"},
+                            [this] { return util.populateManualGroups(); });
+    wizard.load();
+    wizard.setName(run.name);
+    wizard.setDescription(description);
+    wizard.chooseKind(run.kind);
+    if (!wizard.next()) return false;
+    wizard.chooseOsFamily(run.osFamily);
+    for (int box = 0; box < 3; ++box)
+      if (!run.octets[box].empty()) wizard.setOctet(box, run.octets[box]);
+    wizard.selectMembers(run.members);
+    EXPECT_TRUE(wizard.buttons().finish);
+    return wizard.finish();
+  }
+  std::set<std::string> members(const std::string& group) {
+    return rows("SELECT System_Name FROM System_Group WHERE Group_Name = ?", {group});
+  }
+};
+
+TEST_P(GroupWizardTest, RuleGroupsHoldTheirFamilyOrSubnetOnly) {
+  struct Case {
+    WizardRun run;
+    std::string rule;  // OS_Type|IP_Subnet
+    std::string description;
+    std::set<std::string> members;
+  };
+  const Case cases[] = {
+      {{"Workstations", GroupKind::SystemType, 1},
+       "4|",
+       "All NT/2000/XP Workstation",
+       {"ALPHA", "BRAVO", "FOXTROT"}},
+      {{"Servers", GroupKind::SystemType, 0}, "5|", "All NT/2000/XP Server", {"CHARLIE", "DELTA"}},
+      {{"Old", GroupKind::SystemType, 2}, "2|", "All Windows 95/98/Me", {"ECHO"}},
+      // Trailing zero octets are wildcards, inner ones are not: 10.0.5.0 is 10.0.5.x only.
+      {{"Fifth floor", GroupKind::Subnet, 0, {"10", "0", "5"}},
+       "0|10.0.5.0",
+       "All systems belonging to IP subnet 10.0.5.0",
+       {"ALPHA", "BRAVO", "ECHO"}},
+      {{"Tens", GroupKind::Subnet, 0, {"10", "000", "0"}},
+       "0|10.0.0.0",
+       "All systems belonging to IP subnet 10.0.0.0",
+       {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}},
+      {{"Picked", GroupKind::Manual, 0, {}, {"GOLF", "ECHO"}},
+       "0|",
+       "User selected systems",
+       {"ECHO", "GOLF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.name);
+    ASSERT_TRUE(create(c.run));
+    EXPECT_EQ(rows("SELECT Description, Auto FROM System_Group_Master WHERE Group_Name = ?",
+                   {c.run.name}),
+              std::set<std::string>{c.description + "|0"});
+    EXPECT_EQ(rows("SELECT OS_Type, IP_Subnet FROM System_Group_Detail WHERE Group_Name = ?",
+                   {c.run.name}),
+              std::set<std::string>{c.rule});
+    EXPECT_EQ(members(c.run.name), c.members);
+  }
+  // Filling the groups again adds no second membership.
+  ASSERT_TRUE(util.populateManualGroups());
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM System_Group WHERE Group_Name = 'Fifth floor'"),
+            std::set<std::string>{"3"});
+}
+
+TEST_P(GroupWizardTest, ANameThatExistsIsRefusedAndNothingIsWritten) {
+  const auto before = rows("SELECT Group_Name FROM System_Group_Master");
+  EXPECT_FALSE(create({"MAIL SERVERS", GroupKind::SystemType}));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, "The group name you entered is not unique.");
+  EXPECT_EQ(prompt.shown[0].icon, Icon::Warning);
+
+  // A group that came in behind the wizard's back is refused at Finish, still whole.
+  db().execute(
+      "INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES ('Late', 'theirs', "
+      "1)");
+  prompt.shown.clear();
+  EXPECT_FALSE(create({"Late", GroupKind::Subnet, 0, {"10", "0", "5"}}));
+  EXPECT_EQ(prompt.shown.back().text, "The group name you entered is not unique.");
+  EXPECT_EQ(rows("SELECT Description, Auto FROM System_Group_Master WHERE Group_Name = 'Late'"),
+            std::set<std::string>{"theirs|1"});
+  EXPECT_TRUE(rows("SELECT Group_Name FROM System_Group_Detail WHERE Group_Name = 'Late'").empty());
+  EXPECT_TRUE(members("Late").empty());
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(InventoryTest);
+CVD_DB_TEST_ON_ALL_ENGINES(GroupWizardTest);
+
+}  // namespace
+}  // namespace cvd::suite
