@@ -148,6 +148,69 @@ bool MainLogic::reselectGroup(const std::string& name) {
   return false;
 }
 
+std::vector<std::string> MainLogic::openRemoval() {
+  std::vector<std::string> names;
+  try {
+    names = tables_.computerNames();
+  } catch (const db::DbError& error) {
+    prompt_.show({kProgramTitle, error.what(), ui::Icon::Critical});
+    return {};
+  }
+  if (names.empty()) {
+    prompt_.show({kProgramTitle, "There are no Computers that can be removed."});
+  } else if (autoDiscover_) {
+    prompt_.show({kProgramTitle,
+                  "Please note that in 'Auto Discover' mode it is recommended not to remove "
+                  "Computers (unless they are removed from the network) since they are added "
+                  "automatically.",
+                  ui::Icon::Information});
+  }
+  return names;
+}
+
+std::vector<std::string> MainLogic::openDomainChoice() {
+  auto domains = DomainChoices(util_);
+  if (domains.empty())
+    prompt_.show({kProgramTitle,
+                  "You do not have any valid domain.\rYou cannot add groups without a valid "
+                  "domain.",
+                  ui::Icon::Warning});
+  return domains;
+}
+
+void MainLogic::addDomainsInBackground(const std::vector<std::string>& domains, int selected,
+                                       int mask) {
+  prompt_.show({kProgramTitle,
+                "Corvida Console will find Computers in the background while you can continue "
+                "working.You can safely close Corvida Console before the background processing "
+                "is complete but systems will not be added.\r\rWhen the background processing is "
+                "complete a notification message will pop up.",
+                ui::Icon::Information});
+  beginDomainAddition(domains, selected, mask);
+}
+
+void MainLogic::addDomainsInForeground(const std::vector<std::string>& domains, int selected,
+                                       int mask, const std::function<void()>& pump,
+                                       const std::function<void(const std::string&)>& busy) {
+  std::vector<std::string> chosen;
+  if (selected == 0)
+    chosen.assign(domains.begin() + 1, domains.end());
+  else
+    chosen.push_back(domains.at(selected));
+  busy("Corvida Console is finding Computers...");
+  for (const auto& domain : chosen) {
+    if (selected == 0) busy("Corvida Console is finding Computers on domain '" + domain + "' ...");
+    CvdThread* started = nullptr;
+    if (!util_.addDomain(mask, started, domain)) {
+      prompt_.show(
+          {kProgramTitle, "Could not start processing. Please try again.", ui::Icon::Critical});
+      return;
+    }
+    ThreadPtr thread(started);
+    WaitForThread(*thread, pump);
+  }
+}
+
 void MainLogic::removeComputers(const std::vector<std::string>& names) {
   RemovalResult result;
   try {

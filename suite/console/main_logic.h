@@ -42,8 +42,22 @@ class MainLogic {
   // The tree reloaded and the named group selected and shown; false when it is not found.
   bool reselectGroup(const std::string& name);
 
+  // Opening the removal dialog: every computer; when there is none the user is told and the
+  // dialog does not open.
+  std::vector<std::string> openRemoval();
   // Removes computers; those with a registered agent stay, and one message says so.
   void removeComputers(const std::vector<std::string>& names);
+
+  // Opening the domain dialog: the domain choices; when there are none the user is told and
+  // the dialog does not open.
+  std::vector<std::string> openDomainChoice();
+  // "&Add" of the domain dialog, in the background (the timer is enabled by the caller) or in
+  // the foreground, waiting for each domain's thread while `pump` keeps the window alive and
+  // `busy` shows which domain is being searched.
+  void addDomainsInBackground(const std::vector<std::string>& domains, int selected, int mask);
+  void addDomainsInForeground(const std::vector<std::string>& domains, int selected, int mask,
+                              const std::function<void()>& pump,
+                              const std::function<void(const std::string&)>& busy);
 
   // A background addition of the domains of `domains` (as DomainChoices gives them) at
   // `selected`, or of one subnet; the timer is enabled by the caller.
