@@ -12,6 +12,7 @@
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_delete_systems.h"
+#include "suite/console/frm_net_access_sel.h"
 #include "suite/console/ui_frm_main.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
@@ -88,11 +89,16 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   connect(ui_->mnuOptionsCreateGroup, &QAction::triggered, this, &FrmMain::createGroup);
   connect(ui_->tbCreateGroup, &QAction::triggered, this, &FrmMain::createGroup);
   connect(ui_->mnuToolsCompactDataBase, &QAction::triggered, this, &FrmMain::compactDatabase);
-  // Built elsewhere or not on this platform: the group editor and deletion, the mode dialog,
-  // help and the About box.
-  for (QAction* later :
-       {ui_->mnuOptionsDeleteGroup, ui_->mnuOptionsEditGroup, ui_->mnuOptionsNetAccessMode,
-        ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->tbDeleteGroup, ui_->mnuPopUpTreeEdit})
+  connect(ui_->mnuOptionsNetAccessMode, &QAction::triggered, this, [this] {
+    FrmNetAccessSel dialog(services_, world_.util, isVisible(), this);
+    services_.dialogs.run(dialog);
+    logic_->applyMode(dialog.automatic(), dialog.stopUpdate());
+    showState();
+  });
+  // Built elsewhere or not on this platform: the group editor and deletion, help and the
+  // About box.
+  for (QAction* later : {ui_->mnuOptionsDeleteGroup, ui_->mnuOptionsEditGroup, ui_->mnuHelpContents,
+                         ui_->mnuHelpAbout, ui_->tbDeleteGroup, ui_->mnuPopUpTreeEdit})
     later->setEnabled(false);
 
   const auto& p = world_.products;

@@ -9,6 +9,7 @@
 #include "suite/console/compaction.h"
 #include "suite/console/console_names.h"
 #include "suite/console/frm_main.h"
+#include "suite/console/frm_net_access_sel.h"
 #include "suite/console/startup_logic.h"
 #include "ui/widgets/services.h"
 #include "ui/widgets/single_instance.h"
@@ -47,7 +48,14 @@ int main(int argc, char** argv) {
   bool autoDiscover = false;
   unsigned char mode = 0;
   try {
-    if (util.getNetAccessMode(mode)) autoDiscover = mode != 0;
+    if (util.getNetAccessMode(mode)) {
+      autoDiscover = mode != 0;
+    } else {
+      // The first start: the user chooses how computers are to be added.
+      FrmNetAccessSel choice(services, util, false);
+      services.dialogs.run(choice);
+      autoDiscover = choice.automatic();
+    }
   } catch (const BindingError& error) {
     services.prompt.show({kProgramTitle, error.what(), ui::Icon::Critical});
     return 1;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "console/shell/console_text.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {
@@ -23,6 +24,19 @@ MainLogic::MainLogic(db::Connection& connection, CvdUtil& util, ui::Prompt& prom
 void MainLogic::setAutoDiscover(bool on) {
   autoDiscover_ = on;
   status_.mode = on ? "Auto Discover" : "Manual";
+}
+
+void MainLogic::applyMode(bool automatic, bool letGoOfUpdate) {
+  status_.activity = "Appling Changes...";
+  if (letGoOfUpdate) updateThread_.reset();
+  setAutoDiscover(automatic);
+  if (automatic) {
+    try {
+      startNetworkUpdate();
+    } catch (const BindingError&) {
+    }
+  }
+  showFree(kDisplayingSystems);
 }
 
 void MainLogic::showFree(const std::string& activity) {
@@ -146,6 +160,47 @@ bool MainLogic::reselectGroup(const std::string& name) {
     return true;
   }
   return false;
+}
+
+void MainLogic::findComputer() {
+  status_.activity = "Find Computer";
+  currentGroup_.clear();
+  selectedRow_ = -1;
+  std::string name =
+      prompt_.input({kProgramTitle, "Enter Computer name or IP address:", ""}).value_or("");
+  if (!name.empty()) {
+    status_.activity = "Searching...";
+    char typed[kCvdTextBufferSize] = {};
+    char systemName[kCvdSystemNameSize] = {};
+    char description[kCvdTextBufferSize] = {};
+    char address[kCvdAddressSize] = {};
+    name.copy(typed, sizeof typed - 1);
+    SystemDetails details{typed, 1, 0, systemName, 0, 0, 0, description, address};
+    try {
+      // A computer that was not found leaves no row behind.
+      if (util_.findSystemAndReturnDetails(details)) util_.updateSystemDetailsInDB(details);
+    } catch (const BindingError& error) {
+      prompt_.show({kProgramTitle, error.what(), ui::Icon::Critical});
+    }
+    std::string found = console::StripAtNul(std::string_view(systemName, sizeof systemName));
+    if (!found.empty()) name = found;
+  }
+  loadTree();
+  showAll();
+  selectedNode_ = 0;
+  currentGroup_ = kRootNodeText;
+  if (name.empty()) return;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (SameText(rows_[i].system, name)) {
+      selectedRow_ = static_cast<int>(i);
+      prompt_.show({kProgramTitle, "Search was successful.", ui::Icon::Information});
+      return;
+    }
+  }
+  prompt_.show({kProgramTitle,
+                "Computer not found.\rThis could be due to network problems or the Computer is "
+                "not running Windows.",
+                ui::Icon::Warning});
 }
 
 std::vector<std::string> MainLogic::openRemoval() {

@@ -42,6 +42,13 @@ class MainLogic {
   // The tree reloaded and the named group selected and shown; false when it is not found.
   bool reselectGroup(const std::string& name);
 
+  // Find / Add one computer: asks for its name or address, looks it up on the network and
+  // stores it only when it was found, then shows every computer with the found one selected
+  // (selectedRow) and says whether the search succeeded.
+  void findComputer();
+  // The list row the last search selected, -1 for none.
+  int selectedRow() const { return selectedRow_; }
+
   // Opening the removal dialog: every computer; when there is none the user is told and the
   // dialog does not open.
   std::vector<std::string> openRemoval();
@@ -73,6 +80,9 @@ class MainLogic {
   void releaseThreads(const std::function<void()>& pump);
 
   void setAutoDiscover(bool on);
+  // After the mode dialog: a manual choice lets go of the running network update (it runs to
+  // its end by itself); Auto Discover starts one when none runs.
+  void applyMode(bool automatic, bool letGoOfUpdate);
   bool autoDiscover() const { return autoDiscover_; }
 
   const std::vector<std::string>& treeNodes() const { return tree_; }
@@ -100,6 +110,7 @@ class MainLogic {
 
   std::vector<std::string> tree_;
   int selectedNode_ = -1;
+  int selectedRow_ = -1;
   std::vector<ComputerRow> rows_;
   std::string listTitle_ = " Computers";
   std::string currentGroup_;

@@ -29,8 +29,17 @@ class RecordingPrompt : public ui::Prompt {
     shown.push_back(message);
     return ui::Answer::Ok;
   }
-  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
+  // Input boxes take the next of `answers` (nothing: cancelled).
+  std::optional<std::string> input(const ui::InputRequest& request) override {
+    asked.push_back(request);
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
   std::vector<ui::Message> shown;
+  std::vector<ui::InputRequest> asked;
+  std::vector<std::optional<std::string>> answers;
 };
 
 // Computers of every OS family, addresses in and around 10.0.5.x, and agents.

@@ -61,6 +61,48 @@ TEST_P(DiscoveryTest, AllDomainsAreAddedInTurnAndEndWithOneMessage) {
   EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
+TEST_P(DiscoveryTest, OneComputerIsStoredOnlyWhenTheSearchFindsIt) {
+  MainLogic logic(db(), util, prompt, false);
+  struct Case {
+    std::optional<std::string> typed;
+    std::string stored;  // the row the search leaves, empty for none
+    std::string message;
+  };
+  const Case cases[] = {
+      {"files", "FILES|192.0.2.20", "Search was successful."},
+      {"NOSUCH", "",
+       "Computer not found.\rThis could be due to network problems or the Computer is not "
+       "running Windows."},
+      {std::nullopt, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.value_or("(cancelled)"));
+    const auto before = rows("SELECT System_Name, IP_Address FROM System_Table");
+    prompt.shown.clear();
+    prompt.asked.clear();
+    prompt.answers = {c.typed};
+    logic.findComputer();
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].prompt, "Enter Computer name or IP address:");
+    auto after = rows("SELECT System_Name, IP_Address FROM System_Table");
+    auto expected = before;
+    if (!c.stored.empty()) expected.insert(c.stored);
+    EXPECT_EQ(after, expected);
+    if (c.message.empty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0].text, c.message);
+    }
+    EXPECT_EQ(logic.currentGroup(), "Computers");
+    EXPECT_EQ(logic.rows().size(), after.size());
+    if (!c.stored.empty()) {
+      ASSERT_GE(logic.selectedRow(), 0);
+      EXPECT_EQ(logic.rows()[logic.selectedRow()].system, "FILES");
+    }
+  }
+}
+
 TEST(BackgroundAdditionTest, AThreadThatCannotBeStartedEndsTheAdditionWithAnError) {
   BackgroundAddition addition;
   std::vector<int> asked;

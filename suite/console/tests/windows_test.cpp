@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_main.h"
+#include "suite/console/frm_net_access_sel.h"
 #include "suite/console/tests/console_fixture.h"
 #include "ui/doubles/manual_clock.h"
 #include "ui/doubles/manual_timers.h"
@@ -33,13 +35,13 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
  protected:
   ui::Services services() { return {prompt_, dialogs_, timers_, clock_, launcher_}; }
 
-  std::unique_ptr<FrmMain> openMain() {
+  std::unique_ptr<FrmMain> openMain(bool autoDiscover = false) {
     SiblingProducts products;
     products.marlowen = {"/opt/marlowen/QWConsole.exe"};
     auto window = std::make_unique<FrmMain>(
         services(),
         ConsoleWorld{registry.registry(), util, products, [this] { return source().connect(); }},
-        source().connect(), false);
+        source().connect(), autoDiscover);
     window->show();
     window->myFormActivate();
     // The network update of the first activation writes on the library's own connection;
@@ -193,6 +195,54 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   prompt_.verify();
   EXPECT_EQ(form.text("lblInfo"), "Database compaction was cancelled");
   EXPECT_TRUE(form.control<QPushButton>("cmdCompact").isEnabled());
+}
+
+TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
+  const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, kSuite, "LocalRootDir",
+                           reg::Value::String("/opt/corvida")));
+  {
+    // The first start: no message, Auto Discover stored as offered.
+    FrmNetAccessSel first(services(), util, false);
+    FormDriver form(first);
+    EXPECT_EQ(form.caption(), "Select 'Auto Discover' Mode");
+    EXPECT_EQ(form.text("lblInfo"),
+              "Select how Corvida Console should add Computers from your network. You can "
+              "access and modify this setting anytime from\n[Options | Select 'Auto Discover' "
+              "Mode]");
+    EXPECT_TRUE(form.control<QRadioButton>("optAutomatic").isChecked());
+    first.show();
+    ui::testing::SaveScreenshot(first, "cvdConsole");
+    form.click("cmdOK");
+    EXPECT_TRUE(first.automatic());
+    EXPECT_FALSE(first.stopUpdate());
+  }
+  EXPECT_EQ(registry.get(reg::Hive::LocalMachine, kSuite, "NetAccessMode"), reg::Value::Dword(1));
+
+  auto window = openMain(true);
+  FormDriver main(*window);
+  EXPECT_EQ(main.text("sbPanel2"), "Auto Discover");
+  // From the running console the manual choice is explained and stored.
+  dialogs_.expect("frmNetAccessSel", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    form.click("optManual");
+    form.click("cmdOK");
+  });
+  prompt_.expect({kTitle,
+                  "You have selected to manually add and track Computers.\rFurther discovery of "
+                  "Computers will stop. Computers already discovered will be retained and can be "
+                  "removed as per your preference from [Options | Remove Computer(s)]",
+                  Icon::Information});
+  window->findChild<QAction*>("mnuOptionsNetAccessMode")->trigger();
+  dialogs_.verify();
+  prompt_.verify();
+  EXPECT_EQ(registry.get(reg::Hive::LocalMachine, kSuite, "NetAccessMode"), reg::Value::Dword(0));
+  EXPECT_EQ(main.text("sbPanel2"), "Manual");
+  // With manual stored, OK again shows nothing.
+  dialogs_.expect("frmNetAccessSel", [](QDialog& dialog) { FormDriver(dialog).click("cmdOK"); });
+  window->findChild<QAction*>("mnuOptionsNetAccessMode")->trigger();
+  dialogs_.verify();
+  EXPECT_EQ(main.text("sbPanel2"), "Manual");
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(WindowsTest);
