@@ -22,6 +22,37 @@ std::vector<std::string> DomainChoices(CvdUtil& util) {
   return domains;
 }
 
+namespace {
+
+// The number in a box of digits; 256 stands for any number above 255, -1 for no number.
+int OctetNumber(const std::string& text) {
+  if (text.empty()) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = std::min(value * 10 + (c - '0'), 256);
+  }
+  return value;
+}
+
+}  // namespace
+
+bool SubnetComplete(const std::array<std::string, 3>& octets) {
+  return std::all_of(octets.begin(), octets.end(), [](const std::string& octet) {
+    int value = OctetNumber(octet);
+    return value > 0 && value <= 255;
+  });
+}
+
+std::string LeftOctet(const std::string& text) {
+  if (text.empty()) return "000";
+  return OctetNumber(text) > 255 ? "255" : text;
+}
+
+std::string SubnetText(const std::array<std::string, 3>& octets) {
+  return octets[0] + "." + octets[1] + "." + octets[2];
+}
+
 bool IsRunning(const ThreadPtr& thread) {
   return thread && thread->exitCode() == win32::kStillActive;
 }

@@ -4,6 +4,7 @@
 // foreground wait pumps the window between looks at the thread.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,13 @@ bool IsRunning(const ThreadPtr& thread);
 
 // Waits for the thread's end, calling `pump` between looks (every 400 ms at most).
 void WaitForThread(const CvdThread& thread, const std::function<void()>& pump);
+
+// The subnet dialog's three octet boxes: "&OK" is offered only when each holds a number other
+// than 0; a box that is left empty reads "000" and one above 255 reads "255"; the subnet
+// passed to the library is the three texts joined by dots.
+bool SubnetComplete(const std::array<std::string, 3>& octets);
+std::string LeftOctet(const std::string& text);
+std::string SubnetText(const std::array<std::string, 3>& octets);
 
 // One background addition (the domains of a list in turn, or one subnet), advanced by its
 // timer: none -> pending -> running -> (pending again for the next domain) -> none.

@@ -9,10 +9,12 @@
 #include "suite/console/compaction.h"
 #include "suite/console/console_names.h"
 #include "suite/console/frm_add_group.h"
+#include "suite/console/frm_add_systems.h"
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_delete_systems.h"
 #include "suite/console/frm_net_access_sel.h"
+#include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/ui_frm_main.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
@@ -228,6 +230,23 @@ void FrmMain::removeComputers() {
 }
 
 void FrmMain::addComputers() {
+  FrmAddSystems choice(this);
+  services_.dialogs.run(choice);
+  if (choice.cancelled()) return;
+  if (choice.singleSys() == 1) {
+    {
+      ui::BusyCursor hourglass;
+      logic_->findComputer();
+    }
+    showState();
+    if (int row = logic_->selectedRow(); row >= 0) {
+      QModelIndex index = sorted_.mapFromSource(rows_.index(row, 0));
+      ui_->lvListView->setFocus();
+      ui_->lvListView->setCurrentIndex(index);
+      ui_->lvListView->scrollTo(index);
+    }
+    return;
+  }
   if (logic_->backgroundAdditionActive()) {
     services_.prompt.show({kProgramTitle,
                            "You are already adding Computer(s) in the background.\rPlease wait "
@@ -235,9 +254,15 @@ void FrmMain::addComputers() {
                            ui::Icon::Warning});
     return;
   }
-  FrmAddGroup dialog(services_, world_.util, *logic_, this);
-  if (dialog.hasDomains()) services_.dialogs.run(dialog);
-  if (dialog.background()) addDomainsTimer_->setEnabled(true);
+  if (choice.singleSys() == 2) {
+    FrmAddGroup dialog(services_, world_.util, *logic_, this);
+    if (dialog.hasDomains()) services_.dialogs.run(dialog);
+    if (dialog.background()) addDomainsTimer_->setEnabled(true);
+  } else {
+    FrmSubNetEntry dialog(*logic_, this);
+    services_.dialogs.run(dialog);
+    if (dialog.background()) addSubnetTimer_->setEnabled(true);
+  }
   logic_->fullReload();
   showState();
 }

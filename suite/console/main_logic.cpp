@@ -233,14 +233,39 @@ std::vector<std::string> MainLogic::openDomainChoice() {
   return domains;
 }
 
+namespace {
+
+const ui::Message kBackgroundNotice{
+    kProgramTitle,
+    "Corvida Console will find Computers in the background while you can continue "
+    "working.You can safely close Corvida Console before the background processing is complete "
+    "but systems will not be added.\r\rWhen the background processing is complete a "
+    "notification message will pop up.",
+    ui::Icon::Information};
+const ui::Message kCouldNotStart{kProgramTitle, "Could not start processing. Please try again.",
+                                 ui::Icon::Critical};
+
+}  // namespace
+
+void MainLogic::addSubnetInBackground(const std::string& subnet) {
+  prompt_.show(kBackgroundNotice);
+  beginSubnetAddition(subnet);
+}
+
+void MainLogic::addSubnetInForeground(const std::string& subnet,
+                                      const std::function<void()>& pump) {
+  CvdThread* started = nullptr;
+  if (!util_.addSubnet(started, subnet)) {
+    prompt_.show(kCouldNotStart);
+    return;
+  }
+  ThreadPtr thread(started);
+  WaitForThread(*thread, pump);
+}
+
 void MainLogic::addDomainsInBackground(const std::vector<std::string>& domains, int selected,
                                        int mask) {
-  prompt_.show({kProgramTitle,
-                "Corvida Console will find Computers in the background while you can continue "
-                "working.You can safely close Corvida Console before the background processing "
-                "is complete but systems will not be added.\r\rWhen the background processing is "
-                "complete a notification message will pop up.",
-                ui::Icon::Information});
+  prompt_.show(kBackgroundNotice);
   beginDomainAddition(domains, selected, mask);
 }
 
@@ -257,8 +282,7 @@ void MainLogic::addDomainsInForeground(const std::vector<std::string>& domains, 
     if (selected == 0) busy("Corvida Console is finding Computers on domain '" + domain + "' ...");
     CvdThread* started = nullptr;
     if (!util_.addDomain(mask, started, domain)) {
-      prompt_.show(
-          {kProgramTitle, "Could not start processing. Please try again.", ui::Icon::Critical});
+      prompt_.show(kCouldNotStart);
       return;
     }
     ThreadPtr thread(started);

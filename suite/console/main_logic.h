@@ -66,6 +66,10 @@ class MainLogic {
                               const std::function<void()>& pump,
                               const std::function<void(const std::string&)>& busy);
 
+  // "&OK" of the subnet dialog ("a.b.c"), in the background or in the foreground.
+  void addSubnetInBackground(const std::string& subnet);
+  void addSubnetInForeground(const std::string& subnet, const std::function<void()>& pump);
+
   // A background addition of the domains of `domains` (as DomainChoices gives them) at
   // `selected`, or of one subnet; the timer is enabled by the caller.
   void beginDomainAddition(const std::vector<std::string>& domains, int selected, int mask);

@@ -103,6 +103,23 @@ TEST_P(DiscoveryTest, OneComputerIsStoredOnlyWhenTheSearchFindsIt) {
   }
 }
 
+TEST(SubnetEntryTest, OkIsOfferedOnlyForThreeOctetsAboveZero) {
+  struct Case {
+    std::array<std::string, 3> octets;
+    bool complete;
+  };
+  const Case cases[] = {
+      {{"192", "168", "10"}, true}, {{"10", "0", "5"}, false},  {{"10", "1", ""}, false},
+      {{"000", "1", "1"}, false},   {{"300", "1", "1"}, false}, {{"255", "255", "255"}, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SubnetComplete(c.octets), c.complete) << SubnetText(c.octets);
+  EXPECT_EQ(LeftOctet(""), "000");
+  EXPECT_EQ(LeftOctet("300"), "255");
+  EXPECT_EQ(LeftOctet("42"), "42");
+  EXPECT_EQ(SubnetText({"192", "168", "10"}), "192.168.10");
+}
+
 TEST(BackgroundAdditionTest, AThreadThatCannotBeStartedEndsTheAdditionWithAnError) {
   BackgroundAddition addition;
   std::vector<int> asked;

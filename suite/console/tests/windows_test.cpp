@@ -15,6 +15,7 @@
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
 #include "suite/console/tests/console_fixture.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/manual_clock.h"
 #include "ui/doubles/manual_timers.h"
 #include "ui/doubles/recording_launcher.h"
@@ -195,6 +196,73 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   prompt_.verify();
   EXPECT_EQ(form.text("lblInfo"), "Database compaction was cancelled");
   EXPECT_TRUE(form.control<QPushButton>("cmdCompact").isEnabled());
+}
+
+TEST_P(WindowsTest, AllDomainsAreAddedInTheBackgroundWhileTheWindowWorks) {
+  auto window = openMain();
+  dialogs_.expect("frmAddSystems", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.caption(), "Add Computer(s)");
+    form.click("optMultiple");
+    form.click("cmdNext");
+  });
+  dialogs_.expect("frmAddGroup", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.items("cboDomains"),
+              (std::vector<std::string>{"---All---", "EMPTY", "LAB", "SALES"}));
+    EXPECT_EQ(form.text("cboSysType"), "---All---");
+    EXPECT_EQ(form.text("lblProgress"), "Status: Ready");
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    form.click("cmdAdd");
+  });
+  prompt_.expect({kTitle,
+                  "Corvida Console will find Computers in the background while you can continue "
+                  "working.You can safely close Corvida Console before the background "
+                  "processing is complete but systems will not be added.\r\rWhen the background "
+                  "processing is complete a notification message will pop up.",
+                  Icon::Information});
+  window->findChild<QAction*>("mnuOptionsAddSystems")->trigger();
+  dialogs_.verify();
+  prompt_.verify();
+
+  // A second addition is refused while this one runs.
+  dialogs_.expect("frmAddSystems", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    form.click("optSubnet");
+    form.click("cmdNext");
+  });
+  prompt_.expect({kTitle,
+                  "You are already adding Computer(s) in the background.\rPlease wait for the "
+                  "processing to complete.",
+                  Icon::Warning});
+  window->findChild<QAction*>("tbAddComputers")->trigger();
+  dialogs_.verify();
+  prompt_.verify();
+
+  // The timer moves the addition on; between its ticks the window answers as usual.
+  ui::Timer* timer = timers_.find("tmrAddDomains");
+  ASSERT_NE(timer, nullptr);
+  prompt_.expect({kTitle,
+                  "Background processing and addition of Computers is complete.\rYou may want "
+                  "to refresh your view and check the results.",
+                  Icon::Information});
+  for (int tick = 0; tick < 20 && timer->isRunning(); ++tick) {
+    timers_.fire("tmrAddDomains");
+    if (const CvdThread* thread = window->logic().domainAddition().thread()) {
+      window->findChild<QAction*>("mnuViewRefresh")->trigger();
+      ASSERT_TRUE(cvd::testing::WaitUntil([&] { return thread->exitCode() != win32::kStillActive; },
+                                          std::chrono::seconds(60)));
+    }
+  }
+  prompt_.verify();
+  EXPECT_FALSE(timer->isRunning());
+  window->findChild<QAction*>("mnuViewRefresh")->trigger();
+  window->logic().releaseThreads([] {});
+  auto& tree = FormDriver(*window).control<QTreeWidget>("tvTreeView");
+  auto texts = TreeTexts(tree);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Computers", "EMPTY", "LAB", "Mail servers", "SALES"}));
 }
 
 TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
