@@ -12,6 +12,7 @@
 #include "suite/console/frm_add_systems.h"
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
+#include "suite/console/frm_delete_group.h"
 #include "suite/console/frm_delete_systems.h"
 #include "suite/console/frm_net_access_sel.h"
 #include "suite/console/frm_sub_net_entry.h"
@@ -90,6 +91,16 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   connect(ui_->mnuOptionsRemoveComputers, &QAction::triggered, this, &FrmMain::removeComputers);
   connect(ui_->mnuOptionsCreateGroup, &QAction::triggered, this, &FrmMain::createGroup);
   connect(ui_->tbCreateGroup, &QAction::triggered, this, &FrmMain::createGroup);
+  auto deleteGroup = [this] {
+    logic_->clearCurrentGroup();
+    FrmDeleteGroup dialog(services_, logic_->tables(), logic_->autoDiscover(), this);
+    if (!dialog.isEmpty()) services_.dialogs.run(dialog);
+    if (!dialog.disturbed()) return;
+    logic_->fullReload();
+    showState();
+  };
+  connect(ui_->mnuOptionsDeleteGroup, &QAction::triggered, this, deleteGroup);
+  connect(ui_->tbDeleteGroup, &QAction::triggered, this, deleteGroup);
   connect(ui_->mnuToolsCompactDataBase, &QAction::triggered, this, &FrmMain::compactDatabase);
   connect(ui_->mnuOptionsNetAccessMode, &QAction::triggered, this, [this] {
     FrmNetAccessSel dialog(services_, world_.util, isVisible(), this);
@@ -97,10 +108,9 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     logic_->applyMode(dialog.automatic(), dialog.stopUpdate());
     showState();
   });
-  // Built elsewhere or not on this platform: the group editor and deletion, help and the
-  // About box.
-  for (QAction* later : {ui_->mnuOptionsDeleteGroup, ui_->mnuOptionsEditGroup, ui_->mnuHelpContents,
-                         ui_->mnuHelpAbout, ui_->tbDeleteGroup, ui_->mnuPopUpTreeEdit})
+  // Not built: the group editor, help and the About box.
+  for (QAction* later :
+       {ui_->mnuOptionsEditGroup, ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->mnuPopUpTreeEdit})
     later->setEnabled(false);
 
   const auto& p = world_.products;

@@ -122,6 +122,22 @@ RemovalResult InventoryTables::removeComputers(const std::vector<std::string>& n
   return result;
 }
 
+std::vector<std::pair<std::string, std::string>> InventoryTables::masterGroups() {
+  std::vector<std::pair<std::string, std::string>> groups;
+  for (const auto& row :
+       db_->query("SELECT Group_Name, Description FROM System_Group_Master ORDER BY Row_Seq"))
+    groups.emplace_back(row.text(0), row.text(1));
+  return groups;
+}
+
+void InventoryTables::deleteGroup(const std::string& name) {
+  db::Transaction transaction(*db_);
+  db_->execute("DELETE FROM System_Group WHERE Group_Name = ?", {name});
+  db_->execute("DELETE FROM System_Group_Detail WHERE Group_Name = ?", {name});
+  db_->execute("DELETE FROM System_Group_Master WHERE Group_Name = ?", {name});
+  transaction.commit();
+}
+
 bool InventoryTables::createGroup(const std::string& name, const std::string& description,
                                   const GroupRule& rule, const std::vector<std::string>& members) {
   db::Transaction transaction(*db_);

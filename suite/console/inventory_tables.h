@@ -56,6 +56,12 @@ class InventoryTables {
   // meanwhile stays.
   RemovalResult removeComputers(const std::vector<std::string>& names);
 
+  // Every group of System_Group_Master (domain groups included), in table order, with its
+  // description.
+  std::vector<std::pair<std::string, std::string>> masterGroups();
+  // Deletes a group's memberships, rule row and group row in one transaction.
+  void deleteGroup(const std::string& name);
+
   // Adds a user group (Auto 0) with its rule row and, for a hand-picked group, its members, in
   // one transaction. An existing group of that name is left as it is (false).
   bool createGroup(const std::string& name, const std::string& description, const GroupRule& rule,

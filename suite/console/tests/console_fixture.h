@@ -27,7 +27,7 @@ class RecordingPrompt : public ui::Prompt {
  public:
   ui::Answer show(const ui::Message& message) override {
     shown.push_back(message);
-    return ui::Answer::Ok;
+    return reply;
   }
   // Input boxes take the next of `answers` (nothing: cancelled).
   std::optional<std::string> input(const ui::InputRequest& request) override {
@@ -38,6 +38,7 @@ class RecordingPrompt : public ui::Prompt {
     return answer;
   }
   std::vector<ui::Message> shown;
+  ui::Answer reply = ui::Answer::Ok;  // to every message box
   std::vector<ui::InputRequest> asked;
   std::vector<std::optional<std::string>> answers;
 };

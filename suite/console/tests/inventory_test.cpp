@@ -2,6 +2,7 @@
 // every database engine, with the network-inventory library bound as the console binds it.
 #include <gtest/gtest.h>
 
+#include "suite/console/delete_group_logic.h"
 #include "suite/console/group_wizard_logic.h"
 #include "suite/console/main_logic.h"
 #include "suite/console/tests/console_fixture.h"
@@ -86,6 +87,36 @@ TEST_P(InventoryTest, AComputerWithAnAgentIsNeverRemoved) {
                 (ui::Message{"Corvida Management Console", c.message, Icon::Information}));
     }
   }
+}
+
+TEST_P(InventoryTest, AGroupIsDeletedWholeAfterItsQuestion) {
+  InventoryTables tables(db());
+  DeleteGroupLogic logic(tables, prompt, true);
+  EXPECT_EQ(logic.load(), std::vector<std::string>{"Mail servers"});
+  ASSERT_EQ(prompt.shown.size(), 1u);  // the Auto Discover note
+  EXPECT_EQ(prompt.shown[0].icon, Icon::Information);
+
+  prompt.shown.clear();
+  prompt.reply = ui::Answer::No;
+  EXPECT_EQ(logic.remove("Mail servers"), DeleteGroupLogic::Outcome::Kept);
+  EXPECT_EQ(prompt.shown.at(0), (ui::Message{"Corvida Management Console",
+                                             "Are you sure you want to delete group: Mail servers",
+                                             Icon::Question, ui::Buttons::YesNo}));
+  EXPECT_FALSE(logic.disturbed());
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM System_Group WHERE Group_Name = 'Mail servers'"),
+            std::set<std::string>{"2"});
+
+  prompt.reply = ui::Answer::Yes;
+  EXPECT_EQ(logic.remove("Mail servers"), DeleteGroupLogic::Outcome::Deleted);
+  EXPECT_TRUE(logic.disturbed());
+  for (const char* table : {"System_Group", "System_Group_Detail", "System_Group_Master"})
+    EXPECT_TRUE(rows(std::string("SELECT Group_Name FROM ") + table).empty()) << table;
+  // The computers stay.
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM System_Table"), std::set<std::string>{"7"});
+
+  prompt.shown.clear();
+  EXPECT_TRUE(logic.load().empty());
+  EXPECT_EQ(prompt.shown.at(0).text, "There are no groups that can be deleted.");
 }
 
 // The wizard from page 1 to Finish, as the window drives it.
