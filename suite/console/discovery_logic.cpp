@@ -22,9 +22,6 @@ std::vector<std::string> DomainChoices(CvdUtil& util) {
   return domains;
 }
 
-namespace {
-
-// The number in a box of digits; 256 stands for any number above 255, -1 for no number.
 int OctetNumber(const std::string& text) {
   if (text.empty()) return -1;
   int value = 0;
@@ -34,8 +31,6 @@ int OctetNumber(const std::string& text) {
   }
   return value;
 }
-
-}  // namespace
 
 bool SubnetComplete(const std::array<std::string, 3>& octets) {
   return std::all_of(octets.begin(), octets.end(), [](const std::string& octet) {

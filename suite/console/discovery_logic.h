@@ -43,6 +43,8 @@ void WaitForThread(const CvdThread& thread, const std::function<void()>& pump);
 // The subnet dialog's three octet boxes: "&OK" is offered only when each holds a number other
 // than 0; a box that is left empty reads "000" and one above 255 reads "255"; the subnet
 // passed to the library is the three texts joined by dots.
+// The number in an octet box of digits; 256 stands for any number above 255, -1 for none.
+int OctetNumber(const std::string& text);
 bool SubnetComplete(const std::array<std::string, 3>& octets);
 std::string LeftOctet(const std::string& text);
 std::string SubnetText(const std::array<std::string, 3>& octets);

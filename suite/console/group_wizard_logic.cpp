@@ -1,23 +1,17 @@
 #include "suite/console/group_wizard_logic.h"
 
-#include <strings.h>
+#include <algorithm>
 
 #include "db/odbc/db_error.h"
 #include "suite/console/console_names.h"
+#include "suite/console/discovery_logic.h"
 
 namespace cvd::suite {
 
 namespace {
 
-int OctetValue(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-    if (value > 255) return 256;
-  }
-  return value;
-}
+// An octet box as a number; an empty box counts as 0.
+int OctetValue(const std::string& text) { return std::max(OctetNumber(text), 0); }
 
 constexpr const char* kNotUnique = "The group name you entered is not unique.";
 
@@ -88,7 +82,7 @@ void GroupWizardLogic::updateFinish() {
 
 bool GroupWizardLogic::next() {
   for (const auto& existing : existingNames_) {
-    if (strcasecmp(existing.c_str(), name_.c_str()) == 0) {
+    if (SameName(existing, name_)) {
       prompt_.show({kProgramTitle, kNotUnique, ui::Icon::Warning});
       return false;
     }
@@ -119,7 +113,7 @@ bool GroupWizardLogic::finish() {
                 ui::Icon::Information});
   GroupRule rule;
   std::string description = description_;
-  const bool byDefault = strcasecmp(description.c_str(), "-none-") == 0;
+  const bool byDefault = SameName(description, "-none-");
   std::vector<std::string> members;
   switch (kind_) {
     case GroupKind::SystemType:

@@ -11,11 +11,11 @@ namespace {
 constexpr const char* kComputerColumns =
     "System_Table.System_Name, System_Table.System_Type, System_Table.System_Description";
 
+}  // namespace
+
 bool SameName(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
-
-}  // namespace
 
 std::string OsTypeName(long code) {
   switch (code) {

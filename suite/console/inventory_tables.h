@@ -20,6 +20,9 @@ struct ComputerRow {
   bool operator==(const ComputerRow&) const = default;
 };
 
+// Computer and group names compare ignoring case, as the inventory tables do.
+bool SameName(const std::string& a, const std::string& b);
+
 // The display name of an operating-system code ("..." for none or an unknown one).
 std::string OsTypeName(long code);
 

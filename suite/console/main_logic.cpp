@@ -1,19 +1,9 @@
 #include "suite/console/main_logic.h"
 
-#include <strings.h>
-
 #include "console/shell/console_text.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {
-
-namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-}  // namespace
 
 MainLogic::MainLogic(db::Connection& connection, CvdUtil& util, ui::Prompt& prompt,
                      bool autoDiscover)
@@ -113,13 +103,13 @@ void MainLogic::refresh() {
   }
   const std::string shown = currentGroup_;
   loadTree();
-  if (SameText(shown, kRootNodeText)) {
+  if (SameName(shown, kRootNodeText)) {
     showAll();
     selectedNode_ = 0;
     return;
   }
   for (std::size_t i = 1; i < tree_.size(); ++i) {
-    if (SameText(tree_[i], shown)) {
+    if (SameName(tree_[i], shown)) {
       showGroup(tree_[i]);
       selectedNode_ = static_cast<int>(i);
       return;
@@ -132,7 +122,7 @@ void MainLogic::clickNode(int index) {
   if (index < 0 || index >= static_cast<int>(tree_.size())) return;
   const std::string& text = tree_[index];
   selectedNode_ = index;
-  if (SameText(text, currentGroup_)) return;
+  if (SameName(text, currentGroup_)) return;
   if (index == 0)
     showAll();
   else
@@ -150,7 +140,7 @@ void MainLogic::fullReload() {
 bool MainLogic::reselectGroup(const std::string& name) {
   loadTree();
   for (std::size_t i = 0; i < tree_.size(); ++i) {
-    if (!SameText(tree_[i], name)) continue;
+    if (!SameName(tree_[i], name)) continue;
     if (i == 0)
       showAll();
     else
@@ -191,7 +181,7 @@ void MainLogic::findComputer() {
   currentGroup_ = kRootNodeText;
   if (name.empty()) return;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (SameText(rows_[i].system, name)) {
+    if (SameName(rows_[i].system, name)) {
       selectedRow_ = static_cast<int>(i);
       prompt_.show({kProgramTitle, "Search was successful.", ui::Icon::Information});
       return;
