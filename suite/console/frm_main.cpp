@@ -14,6 +14,8 @@
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_delete_group.h"
 #include "suite/console/frm_delete_systems.h"
+#include "suite/console/frm_edit_group.h"
+#include "suite/console/frm_manual_groups.h"
 #include "suite/console/frm_net_access_sel.h"
 #include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/ui_frm_main.h"
@@ -101,6 +103,13 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   };
   connect(ui_->mnuOptionsDeleteGroup, &QAction::triggered, this, deleteGroup);
   connect(ui_->tbDeleteGroup, &QAction::triggered, this, deleteGroup);
+  connect(ui_->mnuOptionsEditGroup, &QAction::triggered, this, [this] {
+    logic_->clearCurrentGroup();
+    FrmManualGroups chooser(services_, logic_->tables(), logic_->autoDiscover(), this);
+    if (!chooser.isEmpty()) services_.dialogs.run(chooser);
+    if (chooser.cancelled()) return;
+    editGroup(chooser.groupName());
+  });
   connect(ui_->mnuToolsCompactDataBase, &QAction::triggered, this, &FrmMain::compactDatabase);
   connect(ui_->mnuOptionsNetAccessMode, &QAction::triggered, this, [this] {
     FrmNetAccessSel dialog(services_, world_.util, isVisible(), this);
@@ -108,9 +117,8 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     logic_->applyMode(dialog.automatic(), dialog.stopUpdate());
     showState();
   });
-  // Not built: the group editor, help and the About box.
-  for (QAction* later :
-       {ui_->mnuOptionsEditGroup, ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->mnuPopUpTreeEdit})
+  // Not built: help, the About box and the tree's pop-up menu.
+  for (QAction* later : {ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->mnuPopUpTreeEdit})
     later->setEnabled(false);
 
   const auto& p = world_.products;
@@ -228,6 +236,14 @@ void FrmMain::createGroup() {
   services_.dialogs.run(wizard);
   if (wizard.cancelled()) return;
   logic_->reselectGroup(wizard.groupName());
+  showState();
+}
+
+void FrmMain::editGroup(const std::string& group) {
+  FrmEditGroup editor(services_, logic_->tables(), group, this);
+  services_.dialogs.run(editor);
+  if (editor.cancelled()) return;
+  if (!logic_->reselectGroup(group)) logic_->fullReload();
   showState();
 }
 

@@ -47,6 +47,7 @@ class FrmMain : public QMainWindow {
   void showProducts();
   void launch(const std::vector<std::string>& argv, const std::string& failure);
   void createGroup();
+  void editGroup(const std::string& group);
   void removeComputers();
   void addComputers();
   void compactDatabase();

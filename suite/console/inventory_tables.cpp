@@ -138,6 +138,32 @@ void InventoryTables::deleteGroup(const std::string& name) {
   transaction.commit();
 }
 
+std::vector<std::string> InventoryTables::groupMembers(const std::string& name) {
+  std::vector<std::string> members;
+  for (const auto& row : db_->query(
+           "SELECT System_Name FROM System_Group WHERE Group_Name = ? ORDER BY Row_Seq", {name}))
+    members.push_back(row.text(0));
+  return members;
+}
+
+std::string InventoryTables::groupDescription(const std::string& name) {
+  auto row =
+      db_->queryOne("SELECT Description FROM System_Group_Master WHERE Group_Name = ?", {name});
+  return row ? row->text(0) : std::string();
+}
+
+void InventoryTables::saveGroup(const std::string& name, const std::vector<std::string>& members,
+                                const std::string& description) {
+  db::Transaction transaction(*db_);
+  db_->execute("DELETE FROM System_Group WHERE Group_Name = ?", {name});
+  for (const auto& member : members)
+    db_->execute("INSERT INTO System_Group (System_Name, Group_Name) VALUES (?, ?)",
+                 {member, name});
+  db_->execute("UPDATE System_Group_Master SET Description = ? WHERE Group_Name = ?",
+               {description, name});
+  transaction.commit();
+}
+
 bool InventoryTables::createGroup(const std::string& name, const std::string& description,
                                   const GroupRule& rule, const std::vector<std::string>& members) {
   db::Transaction transaction(*db_);

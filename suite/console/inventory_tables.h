@@ -65,6 +65,13 @@ class InventoryTables {
   // Deletes a group's memberships, rule row and group row in one transaction.
   void deleteGroup(const std::string& name);
 
+  // The members of a group (System_Name of its System_Group rows) and its description.
+  std::vector<std::string> groupMembers(const std::string& name);
+  std::string groupDescription(const std::string& name);
+  // Replaces a group's members and description in one transaction.
+  void saveGroup(const std::string& name, const std::vector<std::string>& members,
+                 const std::string& description);
+
   // Adds a user group (Auto 0) with its rule row and, for a hand-picked group, its members, in
   // one transaction. An existing group of that name is left as it is (false).
   bool createGroup(const std::string& name, const std::string& description, const GroupRule& rule,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "suite/console/delete_group_logic.h"
+#include "suite/console/edit_group_logic.h"
 #include "suite/console/group_wizard_logic.h"
 #include "suite/console/main_logic.h"
 #include "suite/console/tests/console_fixture.h"
@@ -117,6 +118,30 @@ TEST_P(InventoryTest, AGroupIsDeletedWholeAfterItsQuestion) {
   prompt.shown.clear();
   EXPECT_TRUE(logic.load().empty());
   EXPECT_EQ(prompt.shown.at(0).text, "There are no groups that can be deleted.");
+}
+
+TEST_P(InventoryTest, TheEditorSavesMembersAndDescriptionTogether) {
+  InventoryTables tables(db());
+  EditGroupLogic editor(tables, prompt, "Mail servers");
+  ASSERT_TRUE(editor.load());
+  EXPECT_EQ(std::set<std::string>(editor.members().begin(), editor.members().end()),
+            (std::set<std::string>{"ALPHA", "DELTA"}));
+  EXPECT_EQ(editor.others().size(), 5u);
+  EXPECT_EQ(editor.description, "mine");
+  editor.removeMember("ALPHA");
+  editor.addMember("ECHO");
+  editor.addMember("GOLF");
+  editor.description = "Mail and old boxes";
+  // Nothing is written before Save.
+  EXPECT_EQ(rows("SELECT System_Name FROM System_Group WHERE Group_Name = 'Mail servers'"),
+            (std::set<std::string>{"ALPHA", "DELTA"}));
+  ASSERT_TRUE(editor.save());
+  EXPECT_FALSE(editor.cancelled());
+  EXPECT_EQ(rows("SELECT System_Name FROM System_Group WHERE Group_Name = 'Mail servers'"),
+            (std::set<std::string>{"DELTA", "ECHO", "GOLF"}));
+  EXPECT_EQ(rows("SELECT Description FROM System_Group_Master WHERE Group_Name = 'Mail servers'"),
+            std::set<std::string>{"Mail and old boxes"});
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 // The wizard from page 1 to Finish, as the window drives it.

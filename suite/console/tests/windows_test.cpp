@@ -265,6 +265,30 @@ TEST_P(WindowsTest, AllDomainsAreAddedInTheBackgroundWhileTheWindowWorks) {
             (std::vector<std::string>{"Computers", "EMPTY", "LAB", "Mail servers", "SALES"}));
 }
 
+TEST_P(WindowsTest, AGroupIsEditedFromTheOptionsMenu) {
+  auto window = openMain();
+  dialogs_.expect("frmManualGroups", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.caption(), "Edit Groups");
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    form.click("cmdEdit");
+  });
+  dialogs_.expect("frmEditGroup", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.caption(), "Edit Group");
+    EXPECT_EQ(form.text("lblInfo"), "Group: Mail servers");
+    EXPECT_FALSE(form.control<QPushButton>("cmdSave").isEnabled());
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    form.click("cmdUndo");  // the first other computer joins
+    form.click("cmdSave");
+  });
+  window->findChild<QAction*>("mnuOptionsEditGroup")->trigger();
+  dialogs_.verify();
+  FormDriver form(*window);
+  EXPECT_EQ(form.text("lblTitle_1"), " Mail servers - mine");
+  EXPECT_EQ(form.control<QTreeView>("lvListView").model()->rowCount(), 3);
+}
+
 TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
   const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
   ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, kSuite, "LocalRootDir",
