@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTreeWidgetItem>
 
 #include "suite/console/compaction.h"
@@ -14,6 +16,7 @@
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_delete_group.h"
 #include "suite/console/frm_delete_systems.h"
+#include "suite/console/frm_details.h"
 #include "suite/console/frm_edit_group.h"
 #include "suite/console/frm_manual_groups.h"
 #include "suite/console/frm_net_access_sel.h"
@@ -77,6 +80,36 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     showState();
   });
 
+  // Details: a double click or Enter on a computer, and the pop-up menus of tree and list.
+  connect(ui_->lvListView, &QTreeView::doubleClicked, this, [this] { showDetails(true); });
+  ui_->lvListView->installEventFilter(this);
+  connect(ui_->mnuPopUpListDetails, &QAction::triggered, this, [this] { showDetails(true); });
+  connect(ui_->mnuPopUpTreeDetails, &QAction::triggered, this, [this] { showDetails(false); });
+  connect(ui_->mnuPopUpTreeEdit, &QAction::triggered, this, [this] {
+    if (auto* item = ui_->tvTreeView->currentItem()) {
+      logic_->clearCurrentGroup();
+      editGroup(item->text(0).toStdString());
+    }
+  });
+  connect(ui_->tvTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* item = ui_->tvTreeView->itemAt(at);
+    if (!item) return;
+    ui_->tvTreeView->setCurrentItem(item);
+    ui_->mnuPopUpTreeEdit->setEnabled(item != ui_->tvTreeView->topLevelItem(0));
+    QMenu menu(this);
+    menu.addAction(ui_->mnuPopUpTreeDetails);
+    menu.addSeparator();
+    menu.addAction(ui_->mnuPopUpTreeEdit);
+    menu.exec(ui_->tvTreeView->viewport()->mapToGlobal(at));
+  });
+  connect(ui_->lvListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QModelIndex index = ui_->lvListView->indexAt(at);
+    if (!index.isValid()) return;
+    ui_->lvListView->setCurrentIndex(index);
+    QMenu menu(this);
+    menu.addAction(ui_->mnuPopUpListDetails);
+    menu.exec(ui_->lvListView->viewport()->mapToGlobal(at));
+  });
   connect(ui_->mnuFileExit, &QAction::triggered, this, &QWidget::close);
   connect(ui_->mnuViewToolbar, &QAction::toggled, ui_->tbOptToolBar, &QWidget::setVisible);
   connect(ui_->mnuViewStatusBar, &QAction::toggled, ui_->sbStatusBar, &QWidget::setVisible);
@@ -117,7 +150,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     logic_->applyMode(dialog.automatic(), dialog.stopUpdate());
     showState();
   });
-  // Not built: help, the About box and the tree's pop-up menu.
+  // Not built: help and the About box.
   for (QAction* later : {ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->mnuPopUpTreeEdit})
     later->setEnabled(false);
 
@@ -245,6 +278,39 @@ void FrmMain::editGroup(const std::string& group) {
   if (editor.cancelled()) return;
   if (!logic_->reselectGroup(group)) logic_->fullReload();
   showState();
+}
+
+void FrmMain::showDetails(bool computer) {
+  DetailsLogic details(logic_->tables(), services_.prompt);
+  std::optional<DetailsShown> shown;
+  int row = -1;
+  if (computer) {
+    QModelIndex index = sorted_.mapToSource(ui_->lvListView->currentIndex());
+    row = index.isValid() ? index.row() : -1;
+    shown = details.showComputer(row >= 0 ? &logic_->rows()[row] : nullptr);
+  } else {
+    QTreeWidgetItem* item = ui_->tvTreeView->currentItem();
+    std::string node = item ? item->text(0).toStdString() : std::string();
+    shown = details.showGroup(item ? &node : nullptr, item == ui_->tvTreeView->topLevelItem(0));
+  }
+  if (!shown) return;
+  FrmDetails dialog(details, *shown, this);
+  services_.dialogs.run(dialog);
+  if (row >= 0 && dialog.written()) {
+    logic_->describeRow(row, *dialog.written());
+    rows_.setRows(logic_->rows());
+  }
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvListView && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      showDetails(true);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void FrmMain::removeComputers() {

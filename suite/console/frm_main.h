@@ -48,6 +48,9 @@ class FrmMain : public QMainWindow {
   void launch(const std::vector<std::string>& argv, const std::string& failure);
   void createGroup();
   void editGroup(const std::string& group);
+  // The details of the list's selected computer (true) or of the tree's selected node.
+  void showDetails(bool computer);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void removeComputers();
   void addComputers();
   void compactDatabase();

@@ -81,6 +81,30 @@ std::optional<std::pair<std::string, std::vector<ComputerRow>>> InventoryTables:
   return std::make_pair(group + " - " + master->text(1), computerRows(members));
 }
 
+std::optional<std::string> InventoryTables::computerAddress(const std::string& name) {
+  auto row = db_->queryOne("SELECT IP_Address FROM System_Table WHERE System_Name = ?", {name});
+  if (!row) return std::nullopt;
+  return row->text(0);
+}
+
+std::optional<GroupDetails> InventoryTables::groupDetails(const std::string& name) {
+  auto row = db_->queryOne(
+      "SELECT System_Group_Master.Group_Name, System_Group_Master.Description, "
+      "System_Group_Detail.OS_Type, System_Group_Detail.IP_Subnet, System_Group_Detail.Domain "
+      "FROM System_Group_Master INNER JOIN System_Group_Detail ON "
+      "System_Group_Master.Group_Name = System_Group_Detail.Group_Name "
+      "WHERE System_Group_Master.Group_Name = ?",
+      {name});
+  if (!row) return std::nullopt;
+  return GroupDetails{row->text(0), row->text(1), row->text(3), row->text(4),
+                      static_cast<long>(row->optInt64(2).value_or(0))};
+}
+
+void InventoryTables::setDescription(const std::string& name, const std::string& description) {
+  db_->execute("UPDATE System_Table SET System_Description = ? WHERE System_Name = ?",
+               {description, name});
+}
+
 std::vector<std::string> InventoryTables::computerNames() {
   std::vector<std::string> names;
   for (const auto& row : db_->query("SELECT System_Name FROM System_Table"))

@@ -33,6 +33,12 @@ struct GroupRule {
   std::string subnet;
 };
 
+// A group's row with its rule row, for the details dialog.
+struct GroupDetails {
+  std::string name, description, subnet, domain;
+  long osType = 0;
+};
+
 // What a removal did: the computers skipped because an agent of theirs is registered.
 struct RemovalResult {
   std::vector<std::string> removed;
@@ -51,6 +57,12 @@ class InventoryTables {
   // group has no System_Group_Master row.
   std::optional<std::pair<std::string, std::vector<ComputerRow>>> groupComputers(
       const std::string& group);
+  // The stored address of a computer; nothing when it has no System_Table row.
+  std::optional<std::string> computerAddress(const std::string& name);
+  // A group with its rule row; nothing when either is missing.
+  std::optional<GroupDetails> groupDetails(const std::string& name);
+  // Writes a computer's description as typed (the empty text included).
+  void setDescription(const std::string& name, const std::string& description);
   // Every System_Name of System_Table, in table order.
   std::vector<std::string> computerNames();
 

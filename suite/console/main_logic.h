@@ -94,6 +94,10 @@ class MainLogic {
   const std::vector<ComputerRow>& rows() const { return rows_; }
   const std::string& listTitle() const { return listTitle_; }
   const StatusTexts& status() const { return status_; }
+  // The list row's description after the details dialog wrote it.
+  void describeRow(int row, const std::string& description) {
+    rows_.at(row).description = description;
+  }
   const std::string& currentGroup() const { return currentGroup_; }
   void clearCurrentGroup() { currentGroup_.clear(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "suite/console/delete_group_logic.h"
+#include "suite/console/details_logic.h"
 #include "suite/console/edit_group_logic.h"
 #include "suite/console/group_wizard_logic.h"
 #include "suite/console/main_logic.h"
@@ -142,6 +143,43 @@ TEST_P(InventoryTest, TheEditorSavesMembersAndDescriptionTogether) {
   EXPECT_EQ(rows("SELECT Description FROM System_Group_Master WHERE Group_Name = 'Mail servers'"),
             std::set<std::string>{"Mail and old boxes"});
   EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_P(InventoryTest, DetailsShowAComputerOrAGroup) {
+  InventoryTables tables(db());
+  DetailsLogic details(tables, prompt);
+  const ComputerRow alpha{"ALPHA", "Windows NT - Workstation", "Front desk", "Tracking Events"};
+  const ComputerRow golf{"GOLF", "...", "-none-", "No Agents Installed"};
+  const ComputerRow gone{"ZULU", "Windows 95", "-none-", "No Agents Installed"};
+  EXPECT_EQ(details.showComputer(&alpha)->address, "10.0.5.10");
+  EXPECT_EQ(details.showComputer(&golf)->address, "-Not Resolved-");
+  auto shown = details.showComputer(&gone);
+  EXPECT_EQ(shown->address, "-error retriving data-");
+  EXPECT_EQ(shown->frame, "System: ZULU");
+
+  const std::string root = "Computers", group = "Mail servers", missing = "Nowhere";
+  DetailsShown all{false, "Group: Computers", "", "", "", "All Computers"};
+  EXPECT_EQ(details.showGroup(&root, true), all);
+  auto mail = details.showGroup(&group, false);
+  EXPECT_EQ(mail->frame, "Group: Mail servers");
+  EXPECT_EQ(mail->os, "All");
+  EXPECT_EQ(mail->description, "mine");
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_FALSE(details.showGroup(&missing, false));
+  EXPECT_FALSE(details.showComputer(nullptr));
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown[1], (ui::Message{"Corvida Management Console",
+                                          "Could not retrive information.", Icon::Critical}));
+
+  // OK writes a changed description as typed, the empty text included; unchanged, nothing.
+  ASSERT_TRUE(details.showComputer(&golf));
+  EXPECT_TRUE(details.ok("-none-", false));
+  EXPECT_EQ(rows("SELECT System_Description FROM System_Table WHERE System_Name = 'GOLF'"),
+            std::set<std::string>{""});
+  ASSERT_TRUE(details.showComputer(&alpha));
+  EXPECT_TRUE(details.ok("", true));
+  EXPECT_EQ(rows("SELECT System_Description FROM System_Table WHERE System_Name = 'ALPHA'"),
+            std::set<std::string>{""});
 }
 
 // The wizard from page 1 to Finish, as the window drives it.

@@ -3,7 +3,10 @@
 // its picture. What the windows do in every case is in the logic's tests.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -287,6 +290,28 @@ TEST_P(WindowsTest, AGroupIsEditedFromTheOptionsMenu) {
   FormDriver form(*window);
   EXPECT_EQ(form.text("lblTitle_1"), " Mail servers - mine");
   EXPECT_EQ(form.control<QTreeView>("lvListView").model()->rowCount(), 3);
+}
+
+TEST_P(WindowsTest, EnterOnAComputerShowsItsDetailsAndKeepsTheNewDescription) {
+  auto window = openMain();
+  auto& list = FormDriver(*window).control<QTreeView>("lvListView");
+  list.setCurrentIndex(list.model()->index(0, 0));  // ALPHA, first by name
+  dialogs_.expect("frmDetails", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.text("freInfo"), "System: ALPHA");
+    EXPECT_EQ(form.text("lblIPA"), "10.0.5.10");
+    EXPECT_EQ(form.text("lblAgents"), "Tracking Changes & Events");
+    EXPECT_FALSE(dialog.findChild<QWidget*>("freGroup")->isVisible());
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    dialog.findChild<QPlainTextEdit*>("txtDes")->setPlainText("Reception");
+    form.click("cmdOK");
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&list, &enter);
+  dialogs_.verify();
+  EXPECT_EQ(list.model()->index(0, 2).data().toString(), "Reception");
+  EXPECT_EQ(rows("SELECT System_Description FROM System_Table WHERE System_Name = 'ALPHA'"),
+            std::set<std::string>{"Reception"});
 }
 
 TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
