@@ -14,9 +14,7 @@ using namespace std::chrono_literals;
 class DiscoveryTest : public testing::ConsoleDatabaseTest {};
 
 TEST_P(DiscoveryTest, AllDomainsAreAddedInTurnAndEndWithOneMessage) {
-  const auto domains = DomainChoices(util);
-  ASSERT_EQ(domains, (std::vector<std::string>{"---All---", "EMPTY", "LAB", "SALES"}));
-
+  const std::vector<std::string> domains = {"---All---", "EMPTY", "LAB", "SALES"};
   MainLogic logic(db(), util, prompt, false);
   logic.beginDomainAddition(domains, 0, kSystemTypes[0].mask);
   EXPECT_TRUE(logic.backgroundAdditionActive());
@@ -55,6 +53,9 @@ TEST_P(DiscoveryTest, AllDomainsAreAddedInTurnAndEndWithOneMessage) {
   logic.fullReload();
   EXPECT_EQ(logic.treeNodes().size(), 5u);
   EXPECT_EQ(logic.rows().size(), 9u);
+
+  // The list the domain dialog offers: every domain of the network, sorted, after "---All---".
+  EXPECT_EQ(DomainChoices(util), domains);
 
   // With no addition under way the timer has nothing to do.
   EXPECT_FALSE(logic.tickAddDomains());
