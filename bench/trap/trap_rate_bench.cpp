@@ -1,165 +1,96 @@
 // The trap path under load: our receiver (storing every trap in a SQLite event database)
-// against net-snmp's snmptrapd (writing every trap to a file), both on tmpfs, pinned to the
-// same cores, with the same socket receive buffer, inside a private network namespace.
-// A captured SNMPv1 trap datagram is replayed at fixed open-loop rates; per rate the fraction
-// each kept, the highest rate each keeps with less than 0.1% loss and the ratio ours /
-// snmptrapd are printed, then a burst of 10,000 traps at once and the receiver's peak memory.
+// against net-snmp's snmptrapd configured as its manual recommends for a file logger
+// (doNotRetainNotificationLogs), once writing one short line per trap and once the full trap
+// text, all on tmpfs, pinned to the same cores, with the same socket receive buffer, inside a
+// private network namespace. A captured SNMPv1 trap datagram is replayed:
+//   - at fixed open-loop rates in fine steps: the part each kept, the kernel's drops and the
+//     process's own (sent - kept - kernel drops), CPU per trap, and the highest rate each keeps
+//     with less than 0.1% loss, as a ratio ours / snmptrapd;
+//   - in a closed loop (at most a window of traps ahead of what is stored): the sustained rate;
+//   - as a storm of twice our sustained rate: the stored rate and how fast the log grows;
+//   - as one burst, with snmptrapd given socket buffer memory equal to ours plus our queues;
+// and the floors of the same EventTrap row inserted straight through sqlite3 and through the
+// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run.
 //
 //   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step]
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <sched.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/trap/store_floor.h"
+#include "bench/trap/trap_traffic.h"
 #include "console/alerts/action_store.h"
 #include "console/alerts/alert_store.h"
 #include "db/testing/db_test.h"
 #include "mib/testsupport/base_store.h"
+#include "receiver/core/action_queue.h"
+#include "snmp/datagram_queue.h"
 #include "testsupport/background_program.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace cvd::bench;
 
 constexpr std::uint16_t kOurPort = 162;
-constexpr std::uint16_t kPeerPort = 1162;
+constexpr std::uint16_t kShortPeerPort = 1162;
+constexpr std::uint16_t kFullPeerPort = 1163;
 constexpr std::uint16_t kCapturePort = 2162;
-// Both receivers ask the kernel for this receive buffer (our session's 131072 bytes, which it
-// asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
+constexpr std::uint16_t kChargePort = 2163;
+// Every receiver asks the kernel for this receive buffer (our session's 131072 bytes, which
+// it asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
 constexpr int kReceiveBuffer = 8 * 131072;
 const char kReceiverCores[] = "2,3";
 constexpr int kSenderCore = 5;
-const int kRates[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000};
+const int kRates[] = {1000,  1500,  2000,  3000,  4000,  6000, 8000,
+                      12000, 16000, 24000, 32000, 48000, 64000};
 constexpr int kBurst = 10000;
+constexpr double kSustainSeconds = 6;
+constexpr int kSustainWindow = 1000;
+constexpr double kStormSeconds = 6;
+constexpr int kFloorRows = 200000;
+// Enough socket buffer for a peer given as much memory as our receiver's queues hold.
+constexpr long kPeerBufferCap = 64L * 1024 * 1024;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-  auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-// One trap as net-snmp's snmptrap sends it, caught on a socket of our own.
-std::string CaptureTrap(int bindings) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(kCapturePort);
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  std::vector<std::string> args = {"-v1",
-                                   "-c",
-                                   "public",
-                                   "-M",
-                                   "/nonexistent",
-                                   "-m",
-                                   "",
-                                   "127.0.0.1:" + std::to_string(kCapturePort),
-                                   "1.3.6.1.4.1.8072.3.2.10",
-                                   "10.1.1.1",
-                                   "2",
-                                   "0",
-                                   ""};
-  for (int i = 1; i <= bindings; ++i) {
-    // Columns of ifTable (ifIndex, ifDescr, ifType, ...), which the compiled store names.
-    args.insert(args.end(), {"1.3.6.1.2.1.2.2.1." + std::to_string(i), "i", std::to_string(i)});
-  }
-  auto sent = cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
-  std::string datagram(2048, '\0');
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  ssize_t got = sent.exitCode == 0 ? recv(fd, datagram.data(), datagram.size(), 0) : -1;
-  close(fd);
-  if (got <= 0) return {};
-  datagram.resize(static_cast<std::size_t>(got));
-  return datagram;
-}
-
-// The kernel's drops of the socket bound to `port` (the last column of /proc/net/udp).
-std::int64_t KernelDrops(std::uint16_t port) {
-  std::ifstream in("/proc/net/udp");
-  std::string line;
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  std::int64_t drops = 0;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, field;
-    fields >> slot >> local;
-    if (local.size() < 5 || local.substr(local.size() - 5) != wanted) continue;
-    while (fields >> field) {
+// Lines a program has appended to a file, counted as they come.
+class LineCounter {
+ public:
+  explicit LineCounter(fs::path file) : file_(std::move(file)) {}
+  std::int64_t operator()() {
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(offset_);
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      offset_ += in.gcount();
+      lines_ += std::count(buffer, buffer + in.gcount(), '\n');
+      if (!in) break;
     }
-    drops += std::atoll(field.c_str());
+    return lines_;
   }
-  return drops;
-}
 
-// A process's memory figure from /proc (VmHWM: peak resident set; VmRSS: now), in KiB.
-long MemoryKb(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
-  }
-  return -1;
-}
-
-// Sends `count` copies of the datagram at `rate` per second on a fixed schedule that does not
-// wait for the receiver (rate 0: as fast as possible). Stops after twice the planned time.
-int Send(const std::string& datagram, std::uint16_t port, int count, int rate) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  int buffer = 4 * 1024 * 1024;
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  auto start = Clock::now();
-  double planned = rate > 0 ? double(count) / rate : 1.0;
-  auto limit = start + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(2 * planned + 1));
-  int sent = 0;
-  while (sent < count && Clock::now() < limit) {
-    int due = count;
-    if (rate > 0) {
-      double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-      due = std::min(count, static_cast<int>(elapsed * rate) + 1);
-    }
-    for (; sent < due; ++sent) {
-      sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  close(fd);
-  return sent;
-}
+ private:
+  fs::path file_;
+  std::streamoff offset_ = 0;
+  std::int64_t lines_ = 0;
+};
 
 // A receiver under test: how to count what it kept and where it listens.
 struct Sink {
@@ -170,66 +101,193 @@ struct Sink {
 };
 
 struct Step {
+  int rate = 0;
   int sent = 0;
   std::int64_t kept = 0;
-  std::int64_t drops = 0;
-  long peakKb = 0;  // the sink's peak resident memory so far
+  std::int64_t kernelDrops = 0;
+  double cpuSeconds = 0;
   double fraction() const { return sent ? double(kept) / sent : 0; }
+  std::int64_t ownDrops() const { return std::max<std::int64_t>(0, sent - kept - kernelDrops); }
+  double cpuMicrosPerTrap() const { return kept ? cpuSeconds * 1e6 / kept : 0; }
 };
 
-// Sends one step and waits until the sink has stored all of it or stopped storing.
-Step Run(const Sink& sink, const std::string& datagram, int count, int rate) {
-  std::int64_t before = sink.stored();
-  std::int64_t dropsBefore = KernelDrops(sink.port);
-  Step step;
-  step.sent = Send(datagram, sink.port, count, rate);
+// Waits until the sink has stored `target` more than `before`, or has stopped storing.
+std::int64_t Drain(const Sink& sink, std::int64_t before, std::int64_t target) {
   std::int64_t last = -1;
   auto lastChange = Clock::now();
   auto deadline = Clock::now() + std::chrono::seconds(180);
   while (Clock::now() < deadline) {
     std::int64_t now = sink.stored() - before;
-    if (now >= step.sent) break;
+    if (now >= target) break;
     if (now != last) {
       last = now;
       lastChange = Clock::now();
-    } else if (Clock::now() - lastChange > std::chrono::milliseconds(1500)) {
+    } else if (Clock::now() - lastChange > std::chrono::seconds(3)) {
+      // Nothing more for a while: the rest was lost (a loaded machine can pause a receiver
+      // for a second or more, so the wait is generous).
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  step.kept = sink.stored() - before;
-  step.drops = KernelDrops(sink.port) - dropsBefore;
-  step.peakKb = MemoryKb(sink.pid, "VmHWM:");
+  return sink.stored() - before;
+}
+
+Step Run(const Sink& sink, const std::string& datagram, int count, int rate) {
+  Step step;
+  step.rate = rate;
+  const std::int64_t before = sink.stored();
+  const std::int64_t dropsBefore = KernelDrops(sink.port);
+  const double cpuBefore = CpuSeconds(sink.pid);
+  step.sent = SendOpenLoop(datagram, sink.port, count, rate);
+  step.kept = Drain(sink, before, step.sent);
+  step.kernelDrops = KernelDrops(sink.port) - dropsBefore;
+  step.cpuSeconds = CpuSeconds(sink.pid) - cpuBefore;
   return step;
-}
-
-std::int64_t CountLines(const fs::path& file, const std::string& start) {
-  std::ifstream in(file);
-  std::string line;
-  std::int64_t n = 0;
-  while (std::getline(in, line)) n += line.rfind(start, 0) == 0;
-  return n;
-}
-
-void PinSelf(int core) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(core, &set);
-  sched_setaffinity(0, sizeof set, &set);
 }
 
 // Highest rate with less than 0.1% loss, 0 when none.
 int LosslessRate(const std::vector<Step>& steps) {
   int best = 0;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].fraction() > 0.999) best = kRates[i];
-  }
+  for (const Step& step : steps)
+    if (step.fraction() > 0.999) best = std::max(best, step.rate);
   return best;
+}
+
+// Runs the rate steps on each sink in turn at every rate, so that a busy moment weighs on all
+// alike; a sink that kept less than half at two rates in a row sits out the higher ones.
+std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
+                                         const std::string& datagram, double stepSeconds) {
+  std::vector<std::vector<Step>> steps(sinks.size());
+  std::vector<int> poor(sinks.size(), 0);
+  std::printf("%9s", "rate/s");
+  for (const Sink* sink : sinks)
+    std::printf(" | %-10s %7s %8s %8s %6s", sink->name.c_str(), "kept", "kernel", "process",
+                "us/trap");
+  std::printf("\n");
+  for (int rate : kRates) {
+    std::printf("%9d", rate);
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
+      if (poor[i] >= 2) {
+        std::printf(" | %-10s %7s %8s %8s %6s", "", "-", "-", "-", "-");
+        continue;
+      }
+      Step step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
+      poor[i] = step.fraction() < 0.5 ? poor[i] + 1 : 0;
+      std::printf(" | %-10s %6.2f%% %8lld %8lld %6.1f", "", 100 * step.fraction(),
+                  static_cast<long long>(step.kernelDrops), static_cast<long long>(step.ownDrops()),
+                  step.cpuMicrosPerTrap());
+      steps[i].push_back(step);
+    }
+    std::printf("\n");
+  }
+  return steps;
+}
+
+struct Peer {
+  std::unique_ptr<cvd::testing::BackgroundProgram> program;
+  std::unique_ptr<LineCounter> lines;
+  Sink sink;
+};
+
+// snmptrapd as a user who logs traps to a file runs it: no notification log kept in memory,
+// no name lookups, no MIB loading; `format` is what it writes per trap.
+Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::string& name,
+               std::uint16_t port, const std::string& format, const std::vector<std::string>& extra,
+               int receiveBuffer) {
+  fs::create_directories(folder);
+  const fs::path out = folder / "traps.txt";
+  std::ofstream(folder / "snmptrapd.conf") << "disableAuthorization yes\n"
+                                              "doNotRetainNotificationLogs yes\n"
+                                              "[snmp] serverRecvBuf "
+                                           << receiveBuffer << "\n";
+  std::vector<std::string> args = {"/usr/bin/taskset",
+                                   "-c",
+                                   kReceiverCores,
+                                   snmptrapd,
+                                   "-f",
+                                   "-n",
+                                   "-m",
+                                   "",
+                                   "-M",
+                                   "/nonexistent",
+                                   "-C",
+                                   "-c",
+                                   (folder / "snmptrapd.conf").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {"-F", format, "-Lf", out.string(), "127.0.0.1:" + std::to_string(port)});
+  std::vector<std::string> env = {"MIBS=", "SNMPCONFPATH=" + folder.string(),
+                                  "SNMP_PERSISTENT_DIR=" + folder.string(), "PATH=/usr/bin:/bin"};
+  Peer peer;
+  peer.program =
+      std::make_unique<cvd::testing::BackgroundProgram>(args, folder / "stdout.txt", &env);
+  peer.lines = std::make_unique<LineCounter>(out);
+  LineCounter* lines = peer.lines.get();
+  peer.sink = {name, port, [lines] { return (*lines)(); }, peer.program->pid()};
+  return peer;
 }
 
 struct Scenario {
   const char* title;
   bool ruleAndStore;  // one alert rule, and the base modules' compiled store to name traps
+};
+
+// Waits until a socket is bound to the UDP port (a peer that has started).
+void WaitForPort(std::uint16_t port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
+  cvd::testing::WaitUntil(
+      [&] { return cvd::testing::FileText("/proc/net/udp").find(wanted) != std::string::npos; },
+      std::chrono::seconds(10));
+}
+
+std::int64_t LogLines(const fs::path& log) {
+  return static_cast<std::int64_t>(cvd::testing::FinishedLines(log).size());
+}
+
+// The EventTrap row our receiver stored last, as the floors' row.
+std::optional<EventTrapRow> LastRow(cvd::db::Connection& events) {
+  auto row = events.queryOne(
+      "SELECT EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, Source, "
+      "TrapTimeTicks, VarCount, EventDescription FROM EventTrap ORDER BY SequenceNumber DESC");
+  if (!row) return std::nullopt;
+  return EventTrapRow{row->text(0),
+                      static_cast<std::int32_t>(row->int64(1)),
+                      static_cast<std::int32_t>(row->int64(2)),
+                      static_cast<std::int32_t>(row->int64(3)),
+                      row->text(4),
+                      row->text(5),
+                      row->int64(6),
+                      static_cast<std::int32_t>(row->int64(7)),
+                      row->text(8)};
+}
+
+// Raises the kernel's cap on socket receive buffers for the life of the object, so that a
+// peer can be given as much buffer memory as our receiver holds. The cap belongs to the whole
+// machine and is written only from the first network namespace: the object keeps a handle
+// of the namespace it was made in and writes the old cap back from there.
+class RmemMax {
+ public:
+  explicit RmemMax(long wanted) {
+    std::ifstream("/proc/sys/net/core/rmem_max") >> old_;
+    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ok_ =
+        wanted <= old_ || static_cast<bool>(std::ofstream("/proc/sys/net/core/rmem_max") << wanted);
+    raised_ = ok_ && wanted > old_;
+  }
+  ~RmemMax() {
+    if (raised_ && home_ >= 0 && setns(home_, CLONE_NEWNET) == 0)
+      std::ofstream("/proc/sys/net/core/rmem_max") << old_;
+    if (home_ >= 0) close(home_);
+  }
+  RmemMax(const RmemMax&) = delete;
+  RmemMax& operator=(const RmemMax&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  long old_ = 0;
+  int home_ = -1;
+  bool ok_ = false;
+  bool raised_ = false;
 };
 
 }  // namespace
@@ -242,12 +300,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string driver = argv[1], snmptrapd = argv[2];
-  const double stepSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
+  const double stepSeconds = argc > 3 ? std::atof(argv[3]) : 3.0;
   if (!fs::exists(snmptrapd)) {
     std::printf("trap_rate_bench: skipped, %s is not installed (package snmptrapd)\n",
                 snmptrapd.c_str());
     return 0;
   }
+  // The cap is the whole machine's and cannot be raised from inside a network namespace.
+  RmemMax cap(kPeerBufferCap);
   std::string why = cvd::testing::EnterPrivateNetworkNamespace();
   if (!why.empty()) {
     std::printf("trap_rate_bench: skipped, %s\n", why.c_str());
@@ -261,33 +321,40 @@ int main(int argc, char** argv) {
   cvd::testing::ScopedEnv root("CVD_ROOT", (dir / "root").string());
   auto events = source.connect();
 
-  const fs::path peerDir = dir / "snmptrapd", peerOut = peerDir / "traps.txt";
-  fs::create_directories(peerDir);
-  std::ofstream(peerDir / "snmptrapd.conf")
-      << "disableAuthorization yes\n[snmp] serverRecvBuf " << kReceiveBuffer << "\n";
-  cvd::testing::ScopedEnv confPath("SNMPCONFPATH", peerDir.string());
-  cvd::testing::ScopedEnv mibs("MIBS", "");
-  cvd::testing::BackgroundProgram peer(
-      {"/usr/bin/taskset", "-c", kReceiverCores, snmptrapd, "-f", "-n", "-m", "", "-M",
-       "/nonexistent", "-C", "-c", (peerDir / "snmptrapd.conf").string(), "-F", "TRAP %a\n", "-Lf",
-       peerOut.string(), "127.0.0.1:" + std::to_string(kPeerPort)},
-      peerDir / "stdout.txt");
-  Sink peerSink{"snmptrapd", kPeerPort, [&] { return CountLines(peerOut, "TRAP "); }, peer.pid()};
+  Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, "snmptrapd", kShortPeerPort,
+                             "TRAP %a\n", {}, kReceiveBuffer);
+  Peer fullPeer = StartPeer(dir / "snmptrapd-full", snmptrapd, "full text", kFullPeerPort,
+                            "TRAP %a %N %w %q %P %v\n", {"-On"}, kReceiveBuffer);
 
-  std::string twoBindings = CaptureTrap(2), tenBindings = CaptureTrap(10);
+  WaitForPort(kShortPeerPort);
+  WaitForPort(kFullPeerPort);
+  const std::string twoBindings = CaptureTrap(2, kCapturePort);
+  const std::string tenBindings = CaptureTrap(10, kCapturePort);
   if (twoBindings.empty() || tenBindings.empty()) {
     std::fprintf(stderr, "trap_rate_bench: could not capture a trap from snmptrap\n");
     return 1;
   }
-  std::printf("Trap path: our receiver (SQLite on tmpfs) against snmptrapd (file on tmpfs)\n");
+  std::printf(
+      "Trap path: our receiver (SQLite on tmpfs) against snmptrapd (file on tmpfs;\n"
+      "doNotRetainNotificationLogs yes; 'snmptrapd' writes \"TRAP %%a\", 'full text' "
+      "writes -On \"TRAP %%a %%N %%w %%q %%P %%v\")\n");
   std::printf(
       "receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
       "%.1f s per rate step\n",
       kReceiverCores, kSenderCore, kReceiveBuffer, stepSeconds);
+  std::printf(
+      "drops: 'kernel' = the socket's drops in /proc/net/udp; 'process' = sent - kept - "
+      "kernel, lost inside the receiver\n");
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
                                 {"one alert rule, compiled MIB store", true}};
+  struct Figures {
+    int ourLossless = 0, shortLossless = 0, fullLossless = 0;
+  };
+  std::vector<std::pair<std::string, Figures>> lossless;
+  double sustained = 0, stormRate = 0, stormLogLinesPerSecond = 0;
+  std::optional<EventTrapRow> floorRow;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
     const fs::path install = dir / (scenario.ruleAndStore ? "install-rule" : "install");
@@ -313,19 +380,23 @@ int main(int argc, char** argv) {
     cvd::testing::BackgroundProgram ours(
         {"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
         install / "stdout.txt");
-    if (!WaitUntil(
+    const fs::path log = install / "trapsinklog.txt";
+    if (!cvd::testing::WaitUntil(
             [&] {
-              std::string log = ReadText(install / "trapsinklog.txt");
-              return log.find("Listening for traps.") != std::string::npos &&
-                     log.find("Started DB Action Thread...") != std::string::npos;
+              std::string text = cvd::testing::FileText(log);
+              return text.find("Listening for traps.") != std::string::npos &&
+                     text.find("Started DB Action Thread...") != std::string::npos;
             },
             std::chrono::seconds(60))) {
       std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",
-                   ReadText(install / "trapsinklog.txt").c_str());
+                   cvd::testing::FileText(log).c_str());
       return 1;
     }
     Sink ourSink{"ours", kOurPort,
-                 [&] { return events->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); },
+                 [&] {
+                   return events->queryOne("SELECT COALESCE(MAX(SequenceNumber), 0) FROM EventTrap")
+                       ->int64(0);
+                 },
                  ours.pid()};
     const long startRss = MemoryKb(ours.pid(), "VmRSS:");
 
@@ -333,46 +404,135 @@ int main(int argc, char** argv) {
          {std::pair<const char*, const std::string&>{"2 bindings", twoBindings},
           std::pair<const char*, const std::string&>{"10 bindings", tenBindings}}) {
       std::printf("\n[%s; %s; %zu-byte datagram]\n", scenario.title, label, datagram.size());
-      std::printf("%9s %9s %10s %8s %9s %11s %10s\n", "rate/s", "sent", "ours kept", "drops",
-                  "peak KiB", "snmptrapd", "drops");
-      std::vector<Step> ourSteps, peerSteps;
-      for (int rate : kRates) {
-        int count = static_cast<int>(rate * stepSeconds);
-        // The peers take turns at each rate, so that a busy moment weighs on both alike.
-        peerSteps.push_back(Run(peerSink, datagram, count, rate));
-        ourSteps.push_back(Run(ourSink, datagram, count, rate));
-        const Step& o = ourSteps.back();
-        const Step& p = peerSteps.back();
-        std::printf("%9d %9d %9.2f%% %8lld %9ld %10.2f%% %10lld\n", rate, o.sent,
-                    100 * o.fraction(), static_cast<long long>(o.drops), o.peakKb,
-                    100 * p.fraction(), static_cast<long long>(p.drops));
+      // The peers do not depend on the scenario: they run beside the first one only.
+      std::vector<const Sink*> sinks = {&ourSink};
+      if (!scenario.ruleAndStore) sinks.insert(sinks.end(), {&shortPeer.sink, &fullPeer.sink});
+      auto steps = RateSteps(sinks, datagram, stepSeconds);
+      Figures figures;
+      figures.ourLossless = LosslessRate(steps[0]);
+      if (steps.size() == 3) {
+        figures.shortLossless = LosslessRate(steps[1]);
+        figures.fullLossless = LosslessRate(steps[2]);
+      } else {
+        for (const auto& [name, earlier] : lossless)
+          if (name == std::string("no rules, no viewers; ") + label) {
+            figures.shortLossless = earlier.shortLossless;
+            figures.fullLossless = earlier.fullLossless;
+          }
       }
-      int ourBest = LosslessRate(ourSteps), peerBest = LosslessRate(peerSteps);
-      std::printf("highest rate with <0.1%% loss: ours %d/s, snmptrapd %d/s, ratio %.2f\n", ourBest,
-                  peerBest, peerBest ? double(ourBest) / peerBest : 0.0);
+      lossless.emplace_back(std::string(scenario.title) + "; " + label, figures);
+      std::printf(
+          "highest rate with <0.1%% loss: ours %d/s, snmptrapd %d/s (ratio %.2f), full text "
+          "%d/s (ratio %.2f)\n",
+          figures.ourLossless, figures.shortLossless,
+          figures.shortLossless ? double(figures.ourLossless) / figures.shortLossless : 0.0,
+          figures.fullLossless,
+          figures.fullLossless ? double(figures.ourLossless) / figures.fullLossless : 0.0);
     }
 
-    Step peerBurst = Run(peerSink, twoBindings, kBurst, 0);
+    // Closed loop and storm, with the 2-binding trap.
+    const double ourSustained =
+        SustainedRate(twoBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
+    std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s", kSustainWindow,
+                ourSustained);
+    if (!scenario.ruleAndStore) {
+      sustained = ourSustained;
+      std::printf(", snmptrapd %.0f/s, full text %.0f/s",
+                  SustainedRate(twoBindings, kShortPeerPort, shortPeer.sink.stored, kSustainSeconds,
+                                kSustainWindow),
+                  SustainedRate(twoBindings, kFullPeerPort, fullPeer.sink.stored, kSustainSeconds,
+                                kSustainWindow));
+    }
+    std::printf("\n");
+    if (ourSustained > 0) {
+      const int stormRateSent = static_cast<int>(2 * ourSustained);
+      const std::int64_t logBefore = LogLines(log);
+      const std::int64_t before = ourSink.stored();
+      const std::int64_t kernelBefore = KernelDrops(kOurPort);
+      auto start = Clock::now();
+      int sent = SendOpenLoop(twoBindings, kOurPort,
+                              static_cast<int>(stormRateSent * kStormSeconds), stormRateSent);
+      const double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const std::int64_t storedWhileSending = ourSink.stored() - before;
+      const std::int64_t kept = Drain(ourSink, before, sent);
+      const double rate = storedWhileSending / sendSeconds;
+      const double logPerSecond = (LogLines(log) - logBefore) / sendSeconds;
+      std::printf(
+          "storm at %d/s for %.1f s: stored %.0f/s while it lasted (%.2f of sustained), kept "
+          "%lld of %d (kernel drops %lld), log grew %.1f lines/s\n",
+          stormRateSent, sendSeconds, rate, rate / ourSustained, static_cast<long long>(kept), sent,
+          static_cast<long long>(KernelDrops(kOurPort) - kernelBefore), logPerSecond);
+      if (!scenario.ruleAndStore) {
+        stormRate = rate;
+        stormLogLinesPerSecond = logPerSecond;
+      }
+    }
+
     Step ourBurst = Run(ourSink, twoBindings, kBurst, 0);
-    std::printf(
-        "burst of %d traps at once: ours stored %lld (kernel drops %lld), snmptrapd wrote %lld "
-        "(kernel drops %lld)\n",
-        kBurst, static_cast<long long>(ourBurst.kept), static_cast<long long>(ourBurst.drops),
-        static_cast<long long>(peerBurst.kept), static_cast<long long>(peerBurst.drops));
-    std::printf(
-        "receiver memory: %ld KiB resident after start, peak %ld KiB over all storms; "
-        "snmptrapd peak %ld KiB\n",
-        startRss, MemoryKb(ours.pid(), "VmHWM:"), MemoryKb(peer.pid(), "VmHWM:"));
-    auto last =
-        events->queryOne("SELECT EventDescription FROM EventTrap ORDER BY SequenceNumber DESC");
-    std::printf("the last trap's bindings were stored as \"%s\"\n",
-                last ? last->text(0).c_str() : "");
+    std::printf("burst of %d traps at once: ours stored %lld (kernel drops %lld)\n", kBurst,
+                static_cast<long long>(ourBurst.kept),
+                static_cast<long long>(ourBurst.kernelDrops));
+    std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
+                startRss, MemoryKb(ours.pid(), "VmHWM:"));
+    if (!scenario.ruleAndStore) floorRow = LastRow(*events);
     if (ourBurst.kept != kBurst) failed = true;
     if (ours.exited()) {
       std::fprintf(stderr, "trap_rate_bench: the receiver ended during the run\n");
       return 1;
     }
   }
+
+  // The burst again against a peer given the buffer memory our receiver holds: its socket
+  // buffer plus the kernel's charge for every datagram our two queues can hold.
+  {
+    const long charge = KernelChargePerDatagram(twoBindings, kChargePort);
+    const long queued =
+        static_cast<long>(cvd::snmp::kDatagramQueueBound + cvd::receiver::kActionQueueBound);
+    const long equal = kReceiveBuffer + queued * charge / 2;  // the kernel doubles what is asked
+    Peer bigPeer = StartPeer(dir / "snmptrapd-big", snmptrapd, "snmptrapd", kShortPeerPort + 10,
+                             "TRAP %a\n", {}, equal);
+    cvd::testing::WaitUntil(
+        [&] {
+          return KernelDrops(kShortPeerPort + 10) >= 0 &&
+                 fs::exists(dir / "snmptrapd-big" / "traps.txt");
+        },
+        std::chrono::seconds(5));
+    Step burst = Run(bigPeer.sink, twoBindings, kBurst, 0);
+    std::printf(
+        "\nburst of %d traps at once, snmptrapd with SO_RCVBUF %ld asked (ours + %ld queued "
+        "datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
+        kBurst, equal, queued, charge,
+        cap.ok() && 2 * equal <= kPeerBufferCap ? "" : " [rmem_max too small: not equal]",
+        static_cast<long long>(burst.kept), static_cast<long long>(burst.kernelDrops),
+        MemoryKb(bigPeer.program->pid(), "VmHWM:"));
+  }
+
+  // The floors, each on a fresh database of the same schema.
+  double sqliteFloor = -1, odbcFloor = -1;
+  if (floorRow) {
+    cvd::db::testing::TestDataSource forSqlite(cvd::db::Engine::SQLite,
+                                               cvd::db::schema::EventDatabase(), "floorsqlite");
+    sqliteFloor = SqliteFloor(forSqlite.folder() / "floorsqlite.db", *floorRow, kFloorRows);
+    cvd::db::testing::TestDataSource forOdbc(cvd::db::Engine::SQLite,
+                                             cvd::db::schema::EventDatabase(), "floorodbc");
+    odbcFloor = OdbcFloor("floorodbc", *floorRow, kFloorRows);
+  }
+  std::printf(
+      "\nfloors (%d EventTrap rows, prepared once, %d per transaction): sqlite3 %.0f/s, "
+      "through ODBC %.0f/s\n",
+      kFloorRows, kRowsPerTransaction, sqliteFloor, odbcFloor);
+
+  std::printf("\nGoals:\n");
+  for (const auto& [name, figures] : lossless) {
+    std::printf("  lossless rate ours / snmptrapd [%s]: %.2f (goal: at least 3)\n", name.c_str(),
+                figures.shortLossless ? double(figures.ourLossless) / figures.shortLossless : 0.0);
+  }
+  std::printf("  sustained ours / sqlite3 floor: %.2f (goal: at least 0.5)\n",
+              sqliteFloor > 0 ? sustained / sqliteFloor : 0.0);
+  std::printf(
+      "  storm stored rate / sustained: %.2f (goal: at least 0.9); log %.1f lines/s "
+      "(goal: a few)\n",
+      sustained > 0 ? stormRate / sustained : 0.0, stormLogLinesPerSecond);
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
   return failed ? 1 : 0;
 }

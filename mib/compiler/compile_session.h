@@ -9,6 +9,7 @@
 
 #include "mib/compiler/compile_log.h"
 #include "mib/compiler/definition_line.h"
+#include "mib/compiler/symbol_index.h"
 #include "mib/store/mib_records.h"
 #include "mib/store/mp_status.h"
 
@@ -72,6 +73,7 @@ class CompileSession {
                       std::span<const std::uint32_t> arcs, const ObjectWords& words,
                       std::uint32_t moduleId);
   MP_STATUS AddEnumValue(const DefinitionLine& line, std::uint32_t moduleId);
+  MibNode* FindParent(std::span<const std::uint32_t> arcs);
   MibNode* FindSymbol(const std::string& name, std::uint32_t moduleId);
 
   // Textual conventions (convention_lines.cpp).
@@ -97,6 +99,9 @@ class CompileSession {
   std::vector<Deferred> deferred_;
   std::string missingSymbol_;           // the object that an enumerated value named in vain
   std::vector<_MIB_TRAP> trapsBefore_;  // the trap list as the compile found it
+  SymbolIndex symbols_;                 // the nodes by name, while the compile adds to the tree
+  MibNode* lastParent_ = nullptr;       // the parent of the object added last, and its OID
+  std::vector<std::uint32_t> lastParentArcs_;
 };
 
 }  // namespace cvd::mib

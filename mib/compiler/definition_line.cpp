@@ -63,13 +63,20 @@ bool IsObjectKeyword(Keyword keyword) {
 
 bool ReadBoundedLine(std::istream& in, std::string& line) {
   line.clear();
+  if (!in.good()) return false;
+  // Straight from the stream's buffer: a stream call per character cost more than the rest of
+  // the compile of a line.
+  std::streambuf* buffer = in.rdbuf();
   bool any = false;
-  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
     any = true;
     if (c == '\n') break;
     if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
   }
-  if (!any) return false;
+  if (!any) {
+    in.setstate(std::ios::eofbit);
+    return false;
+  }
   line.resize(std::min(line.size(), line.find('\0')));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

@@ -31,7 +31,20 @@ std::uint8_t KindOf(Keyword keyword, const MibNode* parent) {
 }  // namespace
 
 MibNode* CompileSession::FindSymbol(const std::string& name, std::uint32_t moduleId) {
-  return FindNodeInModule(name, ImportModuleId(name).value_or(moduleId), store_.root.get());
+  return symbols_.Find(name, ImportModuleId(name).value_or(moduleId), store_.root.get());
+}
+
+// Objects come in groups under one parent, so the parent found last is tried first: a level
+// of many groups is then not walked again for every object. Nodes stay where they are for
+// the whole compile.
+MibNode* CompileSession::FindParent(std::span<const std::uint32_t> arcs) {
+  if (lastParent_ != nullptr && std::ranges::equal(arcs, lastParentArcs_)) return lastParent_;
+  MibNode* parent = FindNodeGivenArcs(arcs, store_.root.get());
+  if (parent != nullptr) {
+    lastParent_ = parent;
+    lastParentArcs_.assign(arcs.begin(), arcs.end());
+  }
+  return parent;
 }
 
 MP_STATUS CompileSession::HandleObject(DefinitionLine& line, std::uint32_t moduleId,
@@ -87,7 +100,7 @@ MP_STATUS CompileSession::AddObject(Keyword keyword, const std::string& name,
   MibNode* parent = nullptr;
   MibNodeLink* siblings = &store_.root;
   if (!parentArcs.empty()) {
-    parent = FindNodeGivenArcs(parentArcs, store_.root.get());
+    parent = FindParent(parentArcs);
     if (parent == nullptr) {
       MP_STATUS ancestors = MP_SUCCESS;
       if (keyword == Keyword::kNode) {
@@ -116,12 +129,14 @@ MP_STATUS CompileSession::AddObject(Keyword keyword, const std::string& name,
     auto own = std::find_if(definitions.begin(), definitions.end(),
                             [&](const _MIB_NODE_DEF& d) { return d.moduleId == moduleId; });
     if (own != definitions.end()) {
+      symbols_.Defined(*node, moduleId, own->name, shownName);
       own->name = shownName;
       if (!words.description.empty()) own->description = words.description;
       definition = &*own;
     } else {
       definitions.insert(definitions.begin(), {moduleId, 0, 1, shownName, words.description});
       definition = &definitions.front();
+      symbols_.Defined(*node, moduleId, {}, shownName);
     }
   } else {
     auto fresh = std::make_unique<MibNode>();
@@ -129,6 +144,7 @@ MP_STATUS CompileSession::AddObject(Keyword keyword, const std::string& name,
     fresh->definitions.push_back({moduleId, 0, 1, shownName, words.description});
     node = &AppendNode(*siblings, parent, std::move(fresh));
     definition = &node->definitions.front();
+    symbols_.Defined(*node, moduleId, {}, shownName);
   }
   definition->attributes = MakeAttributes(KindOf(keyword, parent), AccessCode(words.access),
                                           StatusCode(words.status), ResolveSyntax(words.syntax));

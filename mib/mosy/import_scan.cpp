@@ -27,14 +27,14 @@ std::string WithoutComments(const std::string& text) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
+}  // namespace
+
+std::string ReadSource(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 std::vector<std::string> ImportedModules(const std::string& text) {
   std::string plain = WithoutComments(text);
@@ -59,6 +59,22 @@ std::vector<std::string> ImportedModules(const std::string& text) {
   return modules;
 }
 
+std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
+                                          const std::string& clause) {
+  std::istringstream tokens(WithoutComments(text));
+  std::string previous;
+  bool inDefinition = false;
+  for (std::string token; tokens >> token; previous = token) {
+    if (!inDefinition) {
+      inDefinition = token == "OBJECT-TYPE" && previous == name;
+      continue;
+    }
+    if (previous == clause) return token;
+    if (token == "::=") break;
+  }
+  return std::nullopt;
+}
+
 std::string FindModuleFile(const std::string& module, const std::vector<std::string>& searchPath) {
   static const char* const kEndings[] = {"", ".my", ".smiv1", ".smiv2", ".sming", ".mib", ".txt"};
   for (const std::string& folder : searchPath) {
@@ -79,7 +95,7 @@ std::vector<std::string> MissingImports(const std::string& mibFile,
   while (!files.empty()) {
     auto [file, importer] = files.front();
     files.pop_front();
-    for (const std::string& module : ImportedModules(ReadFile(file))) {
+    for (const std::string& module : ImportedModules(ReadSource(file))) {
       if (!seen.insert(module).second) continue;
       std::string found = FindModuleFile(module, searchPath);
       if (found.empty()) {

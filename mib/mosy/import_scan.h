@@ -1,11 +1,16 @@
-// A plain reading of a module's IMPORTS clause, to name the modules that cannot be found when
-// the parser itself gives no answer.
+// A plain reading of a module's source text: the modules its IMPORTS clause names, to find
+// those that cannot be found when the parser itself gives no answer, and the words the parser
+// does not keep as written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cvd::mosy {
+
+// The whole content of the file at `path`; empty when it cannot be read.
+std::string ReadSource(const std::string& path);
 
 // The modules named after FROM in the IMPORTS clause of the MIB source `text`.
 std::vector<std::string> ImportedModules(const std::string& text);
@@ -18,5 +23,10 @@ std::string FindModuleFile(const std::string& module, const std::vector<std::str
 // the modules it imports, that no folder of `searchPath` holds.
 std::vector<std::string> MissingImports(const std::string& mibFile,
                                         const std::vector<std::string>& searchPath);
+
+// The word after `clause` ("STATUS", "SYNTAX") in the definition "NAME OBJECT-TYPE ..." of the
+// MIB source `text`; nothing when the text holds no such definition or clause.
+std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
+                                          const std::string& clause);
 
 }  // namespace cvd::mosy

@@ -1,5 +1,6 @@
 #include "mib/mosy/mosy_run.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "mib/compiler/compile_log.h"
 #include "mib/mosy/definitions.h"
 #include "mib/mosy/import_scan.h"
+#include "mib/mosy/smi_messages.h"
 #include "mib/mosy/smi_reader.h"
 
 namespace cvd::mosy {
@@ -36,6 +38,12 @@ int ParseAndWrite(const std::string& mibFile, const std::vector<std::string>& se
     return 1;
   }
   return 0;
+}
+
+std::uintmax_t LogSize() {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(kLogFile, error);
+  return error ? 0 : size;
 }
 
 void RemoveQuietly(const fs::path& path) {
@@ -66,10 +74,19 @@ void AppendLog(const std::string& line) { cvd::mib::AppendToLog(kLogFile, line);
 int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPath) {
   // A definitions file left by an earlier run must not pass for this run's result.
   RemoveQuietly(kDefinitionsFile);
+  std::error_code error;
+  if (fs::is_directory(mibFile, error)) {
+    AppendLog(ValidUtf8("Error: " + mibFile + ": this is a folder, not a MIB file.\n"));
+    return 2;
+  }
   std::ifstream probe(mibFile);
   if (!probe) {
-    AppendLog("Error: " + mibFile + ": cannot open the MIB file.\n");
+    AppendLog(ValidUtf8("Error: " + mibFile + ": cannot open the MIB file.\n"));
     return 2;
+  }
+  if (probe.peek() == std::ifstream::traits_type::eof()) {
+    AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB file is empty.\n"));
+    return 1;
   }
   probe.close();
 
@@ -82,6 +99,9 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
   }
   close(fd);
 
+  // Whether the parser said anything is told by the log's growth: a parser that fell over
+  // (a signal, or a sanitizer's exit) said nothing.
+  std::uintmax_t logSize = LogSize();
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) {
@@ -98,18 +118,23 @@ int RunMosy(const std::string& mibFile, const std::vector<std::string>& searchPa
       break;
     }
   }
+  // mkstemp makes the file private; the definitions file gets the mode of any file made here.
+  mode_t mask = umask(0);
+  umask(mask);
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      std::rename(tempName, kDefinitionsFile) == 0) {
+      chmod(tempName, 0666 & ~mask) == 0 && std::rename(tempName, kDefinitionsFile) == 0) {
     return 0;
   }
   RemoveQuietly(tempName);
-  if (status != -1 && WIFSIGNALED(status)) {
+  if (status != -1 && (WIFSIGNALED(status) || LogSize() == logSize)) {
     // The parser is known to fall over when a module further down the imports is missing;
     // name those modules so the user knows what to add.
-    AppendLog("Error: " + mibFile + ": the MIB parser stopped on signal " +
-              std::to_string(WTERMSIG(status)) + ".\n");
-    for (const std::string& module : MissingImports(mibFile, searchPath)) {
-      AppendLog("Error: " + mibFile + ": module " + module + " is in none of the MIB folders.\n");
+    std::vector<std::string> missing = MissingImports(mibFile, searchPath);
+    for (const std::string& module : missing) AppendLog(MissingModuleLine(mibFile, module));
+    if (missing.empty()) {
+      std::string how = WIFSIGNALED(status) ? "on signal " + std::to_string(WTERMSIG(status))
+                                            : "with code " + std::to_string(WEXITSTATUS(status));
+      AppendLog(ValidUtf8("Error: " + mibFile + ": the MIB parser stopped " + how + ".\n"));
     }
   }
   return 1;

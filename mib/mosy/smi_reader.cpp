@@ -4,6 +4,9 @@
 #include <map>
 #include <set>
 
+#include "mib/mosy/import_scan.h"
+#include "mib/mosy/smi_messages.h"
+
 // smi.h names a parameter "class", which C++ does not accept.
 #define class smi_class
 #include <smi.h>
@@ -12,20 +15,27 @@
 namespace cvd::mosy {
 namespace {
 
-// libsmi's error callback carries no user data, so the one read under way is found here.
+// libsmi's error callback carries no user data, so the one read under way is found here. The
+// messages are kept until the parse is over: what to report depends on how it ended.
 struct ReadState {
   std::filesystem::path ownFile;
   const LogSink* log = nullptr;
   bool serious = false;
+  std::vector<SmiMessage> messages;
   std::set<std::string> unknownLabels;
+  bool smiV1 = false;
+  // The module's own text, read when a word that libsmi does not keep must be looked up.
+  std::optional<std::string> source;
+  const std::string& Source() {
+    if (!source) source = ReadSource(ownFile.string());
+    return *source;
+  }
 };
 ReadState* gState = nullptr;
 
 // Severity 0 is an internal failure, 1 a major error of the module; 2 and above are errors
-// that MIB tools commonly tolerate. An undefined OID label only costs the definitions below
-// it, which are reported one by one.
+// that MIB tools commonly tolerate.
 constexpr int kReportedLevel = 3;
-constexpr char kUnknownLabelTag[] = "object-identifier-unknown";
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
@@ -42,16 +52,13 @@ std::string LabelInQuotes(const std::string& message) {
 
 void OnSmiMessage(char* path, int line, int severity, char* msg, char* tag) {
   if (!gState) return;
-  std::string file = path ? path : "";
-  std::string message = msg ? msg : "";
-  std::string tagText = tag ? tag : "";
-  if (tagText == kUnknownLabelTag) gState->unknownLabels.insert(LabelInQuotes(message));
-  bool own = !file.empty() && SameFile(file, gState->ownFile);
-  bool serious = severity <= 0 || (own && severity == 1 && tagText != kUnknownLabelTag);
-  if (serious) gState->serious = true;
-  std::string text = std::string(serious ? "Error: " : "Warning: ") + file + ":" +
-                     std::to_string(line) + ": " + message + "\n";
-  (*gState->log)(text);
+  SmiMessage message{path ? path : "", line, severity, tag ? tag : "", msg ? msg : ""};
+  if (message.tag == kUnknownLabelTag) gState->unknownLabels.insert(LabelInQuotes(message.text));
+  gState->messages.push_back(std::move(message));
+}
+
+bool IsOwn(const SmiMessage& message, const ReadState& state) {
+  return !message.file.empty() && SameFile(message.file, state.ownFile);
 }
 
 std::string Text(const char* s) { return s ? s : ""; }
@@ -210,8 +217,20 @@ DefObject ObjectFromNode(SmiNode* node, bool moduleIdentity) {
   }
   SmiType* type = smiGetNodeType(node);
   object.syntax = object.kind == ObjectKind::Leaf ? SyntaxWord(type) : "Aggregate";
+  // An SMIv1 type such as Counter in an SMIv2 module resolves to nothing in libsmi; the word
+  // as written still names the type the compiler knows.
+  if (object.kind == ObjectKind::Leaf && object.syntax == "Unknown" && gState && node->name) {
+    auto declared = DeclaredClause(gState->Source(), node->name, "SYNTAX");
+    if (declared && ApplicationWord(*declared)) object.syntax = ApplicationWord(*declared);
+  }
   object.access = AccessWord(node);
   object.status = StatusWord(node->status);
+  // libsmi reads an SMIv1 "deprecated" as obsolete; the word as written is what counts.
+  if (gState && gState->smiV1 && node->status == SMI_STATUS_OBSOLETE && node->name) {
+    if (auto declared = DeclaredClause(gState->Source(), node->name, "STATUS")) {
+      if (*declared == "deprecated") object.status = *declared;
+    }
+  }
   object.description = Text(node->description);
   if (object.kind == ObjectKind::Leaf) object.enums = NamedNumbersOf(type);
   return object;
@@ -290,6 +309,153 @@ void CollectModule(SmiModule* module, ReadState& state, DefModule& out) {
   for (auto& [oid, object] : objects) out.objects.push_back(std::move(object));
 }
 
+// The name of the module read from `file`, or the file's name when no module was.
+std::string ModuleOfFile(const std::string& file) {
+  for (SmiModule* m = smiGetFirstModule(); m; m = smiGetNextModule(m)) {
+    if (m->path && SameFile(m->path, file)) return Text(m->name);
+  }
+  return file;
+}
+
+// Every module that `module` imports, directly or through the modules it imports, that the
+// parser could not load, as "MODULE (imported by IMPORTER)". libsmi names a module missing
+// further down the chain only in its message for the importing file, or not at all: then the
+// import is left without its module, and the source texts tell which module it was.
+std::vector<std::string> MissingModules(SmiModule* module, const ReadState& state,
+                                        const std::string& mibFile,
+                                        const std::vector<std::string>& searchPath) {
+  std::vector<std::string> missing;
+  std::set<std::string> named;
+  for (const SmiMessage& message : state.messages) {
+    if (message.tag != kModuleNotFoundTag) continue;
+    std::string name = LabelInQuotes(message.text);
+    if (named.insert(name).second) {
+      missing.push_back(name + " (imported by " + ModuleOfFile(message.file) + ")");
+    }
+  }
+  bool hole = false;
+  std::set<std::string> seen = {Text(module->name)};
+  std::vector<SmiModule*> pending = {module};
+  while (!pending.empty()) {
+    SmiModule* importer = pending.back();
+    pending.pop_back();
+    for (SmiImport* i = smiGetFirstImport(importer); i; i = smiGetNextImport(i)) {
+      std::string name = Text(i->module);
+      if (name.empty()) hole = true;
+      if (name.empty() || !seen.insert(name).second) continue;
+      SmiModule* imported = smiGetModule(name.c_str());
+      if (imported) {
+        pending.push_back(imported);
+      } else if (named.insert(name).second) {
+        missing.push_back(name + " (imported by " + Text(importer->name) + ")");
+      }
+    }
+  }
+  if (hole && missing.empty()) missing = MissingImports(mibFile, searchPath);
+  return missing;
+}
+
+// One warning for each text of the module that holds bytes that are not ASCII, in place of the
+// parser's one per byte.
+void WarnNonAscii(SmiModule* module, const std::string& file, const LogSink& log) {
+  auto check = [&](const char* text, int line, const std::string& what) {
+    std::string excerpt = NonAsciiExcerpt(Text(text));
+    if (excerpt.empty()) return;
+    log(ValidUtf8("Warning: " + file + ":" + std::to_string(line) + ": " + what +
+                  " holds characters that are not ASCII: \"" + excerpt + "\"\n"));
+  };
+  SmiNode* identity = smiGetModuleIdentityNode(module);
+  int moduleLine = identity ? smiGetNodeLine(identity) : 0;
+  check(module->organization, moduleLine, "the ORGANIZATION of the module");
+  check(module->contactinfo, moduleLine, "the CONTACT-INFO of the module");
+  check(module->description, moduleLine, "the DESCRIPTION of the module");
+  check(module->reference, moduleLine, "the REFERENCE of the module");
+  for (SmiRevision* r = smiGetFirstRevision(module); r; r = smiGetNextRevision(r)) {
+    check(r->description, smiGetRevisionLine(r), "the DESCRIPTION of a REVISION");
+  }
+  for (SmiType* t = smiGetFirstType(module); t; t = smiGetNextType(t)) {
+    std::string name = "`" + Text(t->name) + "'";
+    check(t->description, smiGetTypeLine(t), "the DESCRIPTION of " + name);
+    check(t->reference, smiGetTypeLine(t), "the REFERENCE of " + name);
+    check(t->format, smiGetTypeLine(t), "the DISPLAY-HINT of " + name);
+    check(t->units, smiGetTypeLine(t), "the UNITS of " + name);
+  }
+  for (SmiNode* n = smiGetFirstNode(module, SMI_NODEKIND_ANY); n;
+       n = smiGetNextNode(n, SMI_NODEKIND_ANY)) {
+    std::string name = "`" + NameOf(n) + "'";
+    check(n->description, smiGetNodeLine(n), "the DESCRIPTION of " + name);
+    check(n->reference, smiGetNodeLine(n), "the REFERENCE of " + name);
+    check(n->format, smiGetNodeLine(n), "the DISPLAY-HINT of " + name);
+    check(n->units, smiGetNodeLine(n), "the UNITS of " + name);
+  }
+}
+
+// The first syntax error of the module's own file, with the number of those after it (a file
+// that is no MIB module makes hundreds, each a consequence of the first).
+std::optional<std::string> FirstSyntaxError(const ReadState& state) {
+  const SmiMessage* first = nullptr;
+  std::size_t more = 0;
+  for (const SmiMessage& message : state.messages) {
+    if (!IsOwn(message, state) || !IsSyntaxError(message)) continue;
+    if (first) {
+      ++more;
+    } else {
+      first = &message;
+    }
+  }
+  if (!first) return std::nullopt;
+  std::string line = LogLine(*first, true);
+  if (more > 0) {
+    line.insert(line.size() - 1, " (and " + std::to_string(more) + " more syntax errors after it)");
+  }
+  return line;
+}
+
+// Reports what the parser said and whether the module failed, once the module is known to be
+// read whole.
+bool ReportMessages(const ReadState& state) {
+  bool serious = false;
+  for (const SmiMessage& message : state.messages) {
+    bool own = IsOwn(message, state);
+    // The imported modules' own faults are theirs: they were reported when they were compiled.
+    if (IsNonAsciiComplaint(message) || (!own && message.severity > 0)) continue;
+    bool failing = IsSerious(message, own);
+    serious = serious || failing;
+    (*state.log)(LogLine(message, failing));
+  }
+  return serious;
+}
+
+// The module read from the file, or nothing after its failure has been logged.
+std::optional<DefModule> ReadLoaded(SmiModule* module, ReadState& state, const std::string& mibFile,
+                                    const std::vector<std::string>& searchPath,
+                                    const LogSink& log) {
+  if (!module) {
+    // Whatever the parser made of a file that holds no module says less than this line.
+    log(ValidUtf8("Error: " + mibFile + ": no MIB module could be read from this file.\n"));
+    return std::nullopt;
+  }
+  if (auto syntax = FirstSyntaxError(state)) {
+    log(*syntax);
+    return std::nullopt;
+  }
+  std::vector<std::string> missing = MissingModules(module, state, mibFile, searchPath);
+  if (!missing.empty()) {
+    // Everything else the parser says follows from the missing modules.
+    for (const std::string& m : missing) {
+      log(MissingModuleLine(mibFile, m));
+    }
+    return std::nullopt;
+  }
+  state.serious = ReportMessages(state);
+  state.smiV1 = module->language == SMI_LANGUAGE_SMIV1;
+  WarnNonAscii(module, mibFile, log);
+  DefModule out;
+  CollectModule(module, state, out);
+  if (state.serious) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::optional<DefModule> ReadMibModule(const std::string& mibFile,
@@ -309,20 +475,14 @@ std::optional<DefModule> ReadMibModule(const std::string& mibFile,
   }
   smiSetPath(path.c_str());
   smiSetErrorLevel(kReportedLevel);
-  smiSetFlags(smiGetFlags() | SMI_FLAG_ERRORS);
+  // Without the recursive flag libsmi keeps quiet about the imported modules, and with it about
+  // a module that one of them imports and no folder holds.
+  smiSetFlags(smiGetFlags() | SMI_FLAG_ERRORS | SMI_FLAG_RECURSIVE);
   smiSetErrorHandler(OnSmiMessage);
 
-  std::optional<DefModule> result;
   char* loaded = smiLoadModule(mibFile.c_str());
   SmiModule* module = loaded ? smiGetModule(loaded) : nullptr;
-  if (!module) {
-    state.serious = true;
-    log("Error: " + mibFile + ": no MIB module could be read from this file.\n");
-  } else {
-    DefModule out;
-    CollectModule(module, state, out);
-    if (!state.serious) result = std::move(out);
-  }
+  std::optional<DefModule> result = ReadLoaded(module, state, mibFile, searchPath, log);
   smiExit();
   gState = nullptr;
   return result;

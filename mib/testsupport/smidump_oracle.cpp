@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "mib/mosy/import_scan.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::mib::testing {
@@ -19,6 +20,18 @@ std::string Between(const std::string& line, const std::string& open, char close
 
 std::string Attribute(const std::string& line, const std::string& name) {
   return Between(line, " " + name + "=\"", '"');
+}
+
+// libsmi (and so smidump) reads an SMIv1 "deprecated" as obsolete, while the store keeps the
+// word the module declares: the oracle takes the declared word for such objects.
+void KeepDeclaredDeprecated(const std::string& mibFile, OracleModule& module) {
+  const std::string source = cvd::mosy::ReadSource(mibFile);
+  for (auto& [name, leaf] : module.leaves) {
+    if (leaf.status == "obsolete" &&
+        cvd::mosy::DeclaredClause(source, name, "STATUS") == "deprecated") {
+      leaf.status = "deprecated";
+    }
+  }
 }
 
 }  // namespace
@@ -56,6 +69,7 @@ bool RunSmidump(const std::string& smidump, const std::string& mibFile, const st
       module.notifications[notification].objects.push_back(Attribute(line, "name"));
     }
   }
+  KeepDeclaredDeprecated(mibFile, module);
   return true;
 }
 

@@ -276,6 +276,43 @@ TEST_F(CompileTest, SymbolicOidsAndEnterprisesResolveThroughTheImports) {
                            "Oid enterprises.10 not found while processing other.\n" + kIncomplete);
 }
 
+// Names are found as the compile leaves the tree at that line: new and renamed definitions
+// count at once, a name given to several nodes goes to the first in tree order (siblings in the
+// order they came, each with its subtree), and another module's definition of the same name
+// is not this module's.
+TEST_F(CompileTest, EnumeratedValuesFindTheNodeTheirNameHasAtThatLine) {
+  ASSERT_EQ(Compile(kBaseDefinitions), MP_SUCCESS);
+  ASSERT_EQ(Compile(R"(%mib ACME-MIB
+%node acme 1.3.6.1.4.1.9
+%ev acme early 1
+%leaf first 1.3.6.1.4.1.9.1 INTEGER read-only current --x
+%ev first one 1
+%leaf renamed 1.3.6.1.4.1.9.1 INTEGER read-only current --x
+%ev renamed two 2
+%node group 1.3.6.1.4.1.9.2
+%node twin 1.3.6.1.4.1.9.3
+%node twin 1.3.6.1.4.1.9.2.1
+%ev twin three 3
+%leaf sysDescr 1.3.6.1.4.1.9.4 INTEGER read-only current --x
+%ev sysDescr four 4
+)"),
+            MP_SUCCESS);
+  EXPECT_THAT(Labels(Node("1.3.6.1.4.1.9")->enums), ElementsAre("early=1"));
+  EXPECT_THAT(Labels(Node("1.3.6.1.4.1.9.1")->enums), ElementsAre("one=1", "two=2"));
+  EXPECT_THAT(Labels(Node("1.3.6.1.4.1.9.2.1")->enums), ElementsAre("three=3"));
+  EXPECT_TRUE(Node("1.3.6.1.4.1.9.3")->enums.empty());
+  EXPECT_THAT(Labels(Node("1.3.6.1.4.1.9.4")->enums), ElementsAre("four=4"));
+  EXPECT_TRUE(Node("1.3.6.1.2.1.1.1")->enums.empty());
+  TakeLog();
+
+  // A recompile that renames the object: its old name names nothing any more.
+  EXPECT_EQ(Compile("%mib ACME-MIB\n%ev renamed five 5\n"
+                    "%leaf last 1.3.6.1.4.1.9.1 INTEGER read-only current --x\n"
+                    "%ev renamed six 6\n"),
+            MP_IMPORTS_NOT_COMPILED);
+  EXPECT_THAT(Labels(Node("1.3.6.1.4.1.9.1")->enums), ElementsAre("one=1", "two=2", "five=5"));
+}
+
 TEST_F(CompileTest, TrapsKeepEveryDefiningModuleAndNameNumericEnterprises) {
   ASSERT_EQ(Compile(kBaseDefinitions), MP_SUCCESS);
   ASSERT_EQ(Compile(R"(%mib SECOND-MIB

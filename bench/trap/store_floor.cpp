@@ -1,0 +1,115 @@
+#include "bench/trap/store_floor.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace cvd::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kInsert[] =
+    "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
+    "Source, TrapTimeTicks, VarCount, EventDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+double PerSecond(int count, Clock::time_point start) {
+  return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return -1;
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+               nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite3 floor: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return -1;
+  }
+  auto start = Clock::now();
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    if (i % kRowsPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(insert, 1, row.enterpriseOid.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 2, row.genericTrap);
+    sqlite3_bind_int(insert, 3, row.specificTrap);
+    sqlite3_bind_int(insert, 4, row.eventTime);
+    sqlite3_bind_text(insert, 5, row.community.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 6, row.source.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 7, row.trapTimeTicks);
+    sqlite3_bind_int(insert, 8, row.varCount);
+    sqlite3_bind_text(insert, 9, row.eventDescription.c_str(), -1, SQLITE_STATIC);
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+    if (i % kRowsPerTransaction == kRowsPerTransaction - 1 || i == count - 1)
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  double rate = PerSecond(count, start);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  return ok ? rate : -1;
+}
+
+double OdbcFloor(const std::string& dataSource, const EventTrapRow& row, int count) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string connect = "DSN=" + dataSource + ";";
+  double rate = -1;
+  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT))) {
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      0);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    // Values bound once by address; each execution reads them again.
+    std::string texts[4] = {row.enterpriseOid, row.community, row.source, row.eventDescription};
+    SQLLEN lengths[4];
+    for (int i = 0; i < 4; ++i) lengths[i] = static_cast<SQLLEN>(texts[i].size());
+    SQLINTEGER generic = row.genericTrap, specific = row.specificTrap, time = row.eventTime,
+               vars = row.varCount;
+    SQLBIGINT ticks = row.trapTimeTicks;
+    bool ok = SQL_SUCCEEDED(SQLPrepare(stmt, (SQLCHAR*)kInsert, SQL_NTS));
+    auto bindText = [&](SQLUSMALLINT n, int i) {
+      SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                       texts[i].size() ? texts[i].size() : 1, 0, texts[i].data(), 0, &lengths[i]);
+    };
+    auto bindInt = [&](SQLUSMALLINT n, SQLINTEGER* value) {
+      SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, value, 0, nullptr);
+    };
+    bindText(1, 0);
+    bindInt(2, &generic);
+    bindInt(3, &specific);
+    bindInt(4, &time);
+    bindText(5, 1);
+    bindText(6, 2);
+    SQLBindParameter(stmt, 7, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &ticks, 0, nullptr);
+    bindInt(8, &vars);
+    bindText(9, 3);
+    auto start = Clock::now();
+    for (int i = 0; i < count && ok; ++i) {
+      ok = SQL_SUCCEEDED(SQLExecute(stmt));
+      if (i % kRowsPerTransaction == kRowsPerTransaction - 1 || i == count - 1)
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+    }
+    if (ok) rate = PerSecond(count, start);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return rate;
+}
+
+}  // namespace cvd::bench

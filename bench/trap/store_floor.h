@@ -1,0 +1,35 @@
+// The floors the receiver's store rate is measured against: the same EventTrap row inserted
+// as fast as the database takes it, prepared once and committed 256 rows at a time, straight
+// through sqlite3 and through the ODBC driver the receiver uses.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace cvd::bench {
+
+// The columns the receiver writes for one trap.
+struct EventTrapRow {
+  std::string enterpriseOid;
+  std::int32_t genericTrap = 0;
+  std::int32_t specificTrap = 0;
+  std::int32_t eventTime = 0;
+  std::string community;
+  std::string source;
+  std::int64_t trapTimeTicks = 0;
+  std::int32_t varCount = 0;
+  std::string eventDescription;
+};
+
+inline constexpr int kRowsPerTransaction = 256;
+
+// Rows per second of `count` inserts into the EventTrap table of the SQLite file `database`
+// (WAL, synchronous NORMAL, as the data source sets them); -1 when it failed.
+double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count);
+
+// The same through the ODBC data source `dataSource`: one prepared statement with bound
+// parameters, auto-commit off; -1 when it failed.
+double OdbcFloor(const std::string& dataSource, const EventTrapRow& row, int count);
+
+}  // namespace cvd::bench

@@ -1,0 +1,195 @@
+#include "bench/trap/trap_traffic.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "testsupport/run_program.h"
+
+namespace cvd::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int SenderSocket(sockaddr_in& to, std::uint16_t port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int buffer = 4 * 1024 * 1024;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return fd;
+}
+
+// The fields of /proc/net/udp's line of the socket bound to `port`.
+std::vector<std::string> UdpLine(std::uint16_t port) {
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> all;
+    for (std::string field; fields >> field;) all.push_back(field);
+    if (all.size() > 2 && all[1].size() >= 5 && all[1].substr(all[1].size() - 5) == wanted)
+      return all;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CaptureTrap(int bindings, std::uint16_t capturePort) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(capturePort);
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  std::vector<std::string> args = {"-v1",
+                                   "-c",
+                                   "public",
+                                   "-M",
+                                   "/nonexistent",
+                                   "-m",
+                                   "",
+                                   "127.0.0.1:" + std::to_string(capturePort),
+                                   "1.3.6.1.4.1.8072.3.2.10",
+                                   "10.1.1.1",
+                                   "2",
+                                   "0",
+                                   ""};
+  for (int i = 1; i <= bindings; ++i) {
+    // Columns of ifTable (ifIndex, ifDescr, ifType, ...), which the compiled store names.
+    args.insert(args.end(), {"1.3.6.1.2.1.2.2.1." + std::to_string(i), "i", std::to_string(i)});
+  }
+  auto sent = cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
+  std::string datagram(2048, '\0');
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  ssize_t got = sent.exitCode == 0 ? recv(fd, datagram.data(), datagram.size(), 0) : -1;
+  close(fd);
+  if (got <= 0) return {};
+  datagram.resize(static_cast<std::size_t>(got));
+  return datagram;
+}
+
+int SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate) {
+  sockaddr_in to;
+  int fd = SenderSocket(to, port);
+  auto start = Clock::now();
+  double planned = rate > 0 ? double(count) / rate : 1.0;
+  auto limit = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(2 * planned + 1));
+  int sent = 0;
+  while (sent < count && Clock::now() < limit) {
+    int due = count;
+    if (rate > 0) {
+      double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      due = std::min(count, static_cast<int>(elapsed * rate) + 1);
+    }
+    for (; sent < due; ++sent)
+      sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  close(fd);
+  return sent;
+}
+
+double SustainedRate(const std::string& datagram, std::uint16_t port,
+                     const std::function<std::int64_t()>& stored, double seconds, int window) {
+  sockaddr_in to;
+  int fd = SenderSocket(to, port);
+  const std::int64_t base = stored();
+  std::int64_t sent = 0, atWarm = 0;
+  auto start = Clock::now();
+  auto warm = start + std::chrono::seconds(1);
+  auto end =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool warmed = false;
+  while (Clock::now() < end) {
+    std::int64_t done = stored() - base;
+    if (!warmed && Clock::now() >= warm) {
+      warmed = true;
+      atWarm = done;
+    }
+    for (; sent - done < window; ++sent)
+      sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::int64_t done = stored() - base;
+  close(fd);
+  double measured = seconds - 1;
+  return warmed && measured > 0 ? double(done - atWarm) / measured : 0;
+}
+
+std::int64_t KernelDrops(std::uint16_t port) {
+  auto fields = UdpLine(port);
+  return fields.empty() ? 0 : std::atoll(fields.back().c_str());
+}
+
+long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port) {
+  int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(sink, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(sink);
+    return 0;
+  }
+  constexpr int kCopies = 100;
+  SendOpenLoop(datagram, port, kCopies, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto fields = UdpLine(port);
+  close(sink);
+  if (fields.size() < 5) return 0;
+  // tx_queue:rx_queue in hex bytes.
+  const std::string& queues = fields[4];
+  long rx = std::strtol(queues.substr(queues.find(':') + 1).c_str(), nullptr, 16);
+  return rx / kCopies;
+}
+
+long MemoryKb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  }
+  return -1;
+}
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> all;
+  for (std::string field; fields >> field;) all.push_back(field);
+  if (all.size() < 13) return 0;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (std::atof(all[11].c_str()) + std::atof(all[12].c_str())) / ticks;
+}
+
+void PinSelf(int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+}  // namespace cvd::bench

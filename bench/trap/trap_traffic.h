@@ -1,0 +1,40 @@
+// What the trap benchmark measures its receivers with: a captured trap datagram, senders at a
+// fixed rate and in a closed loop, and the kernel's and /proc's figures of a receiver.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cvd::bench {
+
+// One SNMPv1 trap with `bindings` bindings as net-snmp's snmptrap sends it, caught on a
+// socket of our own at `capturePort`; empty when snmptrap failed.
+std::string CaptureTrap(int bindings, std::uint16_t capturePort);
+
+// Sends `count` copies of the datagram at `rate` per second on a fixed schedule that does not
+// wait for the receiver (rate 0: as fast as possible). Stops after twice the planned time;
+// returns how many were sent.
+int SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate);
+
+// Sends for `seconds` while keeping at most `window` datagrams ahead of what `stored` says
+// the receiver has stored. Returns the stored rate over the last `seconds` - 1 seconds (the
+// first second warms up), or 0 when nothing was stored.
+double SustainedRate(const std::string& datagram, std::uint16_t port,
+                     const std::function<std::int64_t()>& stored, double seconds, int window);
+
+// The kernel's drops of the UDP socket bound to `port` (the last column of /proc/net/udp).
+std::int64_t KernelDrops(std::uint16_t port);
+// Bytes the kernel charges a socket's receive buffer for one waiting copy of `datagram`.
+long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port);
+
+// A process's memory figure from /proc (VmHWM: peak resident set; VmRSS: now), in KiB.
+long MemoryKb(pid_t pid, const char* field);
+// CPU time the process has used so far, user and system, in seconds.
+double CpuSeconds(pid_t pid);
+
+void PinSelf(int core);
+
+}  // namespace cvd::bench

@@ -1,0 +1,228 @@
+#include "console/shell/frm_main.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+
+#include "console/settings/console_names.h"
+#include "console/shell/frm_about.h"
+#include "console/shell/frm_config.h"
+#include "console/shell/startup_logic.h"
+#include "console/shell/ui_frm_main.h"
+#include "ui/widgets/mdi.h"
+#include "ui/widgets/placement.h"
+
+namespace cvd::console {
+
+namespace {
+
+constexpr int kToolbarButtons = 6;  // tbToolbar_6 is the filler that takes the spare width
+
+}  // namespace
+
+FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& context,
+                 DebugLog debugLog, OpenDatabaseFn openDatabase, StopRecvEventsFn stopRecvEvents,
+                 QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::FrmMain>()),
+      services_(services),
+      registry_(registry),
+      context_(context),
+      logic_(std::move(registry), context, services.prompt, std::move(debugLog),
+             std::move(openDatabase), std::move(stopRecvEvents)),
+      imlSeverity_(SeverityImages()),
+      dlgCommonDialog_(new QFileDialog(this)),
+      frmWait_(std::make_unique<ui::BusyBox>(this)) {
+  ui_->setupUi(this);
+  dlgCommonDialog_->setObjectName("dlgCommonDialog");
+  for (int index = 0; index < kToolbarButtons; ++index) {
+    auto* button = findChild<QToolButton*>(QString("tbToolbar_%1").arg(index));
+    button->setIcon(ToolbarIcon(button->property("key").toString()));
+  }
+  wireCommands();
+}
+
+FrmMain::~FrmMain() = default;
+
+QMdiArea& FrmMain::mdiArea() const { return *ui_->mdiArea; }
+
+bool FrmMain::load() {
+  applyPlacement(ReadMainPlacement(registry_));
+  setWindowTitle(kMainCaption);
+  return logic_.load();
+}
+
+void FrmMain::applyPlacement(const MainPlacement& stored) {
+  ui::SetGeometryTwips(*this, {stored.left, stored.top, stored.width, stored.height});
+  ui::SetWindowState(*this, stored.state);
+}
+
+MainPlacement FrmMain::placement() const {
+  ui::TwipsRect normal = ui::GeometryTwips(*this);
+  return {normal.left, normal.top, normal.width, normal.height, ui::WindowState(*this)};
+}
+
+void FrmMain::ShowBusy(const QString& text) { frmWait_->showBusy(text); }
+
+void FrmMain::ShowFree() { frmWait_->showFree(); }
+
+bool FrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && !activated_) {
+    activated_ = true;
+    OpenStartupWindows();
+  }
+  return QMainWindow::event(event);
+}
+
+void FrmMain::OpenStartupWindows() {
+  // The live trap window "All Traps " opens here beside the Systems window once this console
+  // has trap windows.
+  if (factory_) systems_ = factory_(*this);
+  if (systems_) {
+    systems_->form().setWindowTitle("Systems");
+    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&systems_->form());
+    child->setWindowIcon(imlSeverity_[0].icon);
+    child->show();
+    ui::SendToBack(*child);
+  }
+  arrange(context_.gArrangeMode);
+  if (systems_) systems_->Custom_Activate();
+}
+
+void FrmMain::enableTrapCommands(bool enabled) {
+  for (QAction* command : {ui_->mnuFilePrint, ui_->mnuEditClearTrap, ui_->mnuViewTrapDetails,
+                           ui_->mnuViewWindowProperties})
+    command->setEnabled(enabled);
+  ui_->tbToolbar_0->setEnabled(enabled);
+}
+
+QMenu& FrmMain::mnufrmDevicesPopUpMenu() const { return *ui_->mnufrmDevicesPopUpMenu; }
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  closed_ = true;
+  MainPlacement current = placement();
+  std::vector<SystemRow> systems;
+  if (systems_) {
+    systems_->stopTimers();
+    systems = systems_->systemRows();
+  }
+  logic_.queryUnload(systems, *this);
+  if (systems_) systems_->setSystemRows(systems);
+  ui_->mdiArea->closeAllSubWindows();
+  systems_ = nullptr;
+  logic_.unload(current, *this);
+  event->accept();
+}
+
+void FrmMain::wireCommands() {
+  Ui::FrmMain& u = *ui_;
+  connect(u.mnuFileExit, &QAction::triggered, this, &QWidget::close);
+  connect(u.mnuViewToolbar, &QAction::triggered, this, [this] { toggleToolbar(); });
+  connect(u.mnuOptionsConfiguration, &QAction::triggered, this, [this] { showConfiguration(); });
+  connect(u.mnuWindowCascade, &QAction::triggered, this, [this] { arrange(0); });
+  connect(u.mnuWindowTileHorizontal, &QAction::triggered, this, [this] { arrange(1); });
+  connect(u.mnuWindowTileVertical, &QAction::triggered, this, [this] { arrange(2); });
+  connect(u.mnuWindowCloseAll, &QAction::triggered, this, [this] { closeTrapWindows(); });
+  connect(u.mnuHelpAbout, &QAction::triggered, this, [this] { showAbout(); });
+  connect(u.mnuWindow, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
+
+  // Commands whose windows and dialogs come with later parts of the console.
+  for (QAction* command : {u.mnuFileNew,
+                           u.mnuFilePrint,
+                           u.mnuEditRenameWindow,
+                           u.mnuEditClearTrap,
+                           u.mnuViewTrapDetails,
+                           u.mnuViewWindowProperties,
+                           u.mnuOptionsFilters,
+                           u.mnuOptionsAlerts,
+                           u.mnuReportsHistory,
+                           u.mnuReportsCategories,
+                           u.mnuReportsExportCategories,
+                           u.mnuReportsImportCategories,
+                           u.mnuToolsCompiler,
+                           u.mnuWindowNewWindow,
+                           u.mnuWindowClose,
+                           u.mnuHelpContents,
+                           u.mnuHelpSupport,
+                           u.mnuPopUpMenuTrapDetails,
+                           u.mnuPopUpMenuClearTrap,
+                           u.mnuPopUpMenuWindowProperties,
+                           u.frmPopUpMenuViewTraps,
+                           u.frmPopUpMenuClearTraps})
+    connect(command, &QAction::triggered, this, [this, command] { notAvailable(*command); });
+  for (int index = 0; index < kToolbarButtons; ++index) {
+    auto* button = findChild<QToolButton*>(QString("tbToolbar_%1").arg(index));
+    QAction* command = index == 0   ? u.mnuViewTrapDetails
+                       : index == 1 ? u.mnuReportsCategories
+                       : index == 2 ? u.mnuOptionsAlerts
+                       : index == 3 ? u.mnuOptionsFilters
+                       : index == 4 ? u.mnuReportsHistory
+                                    : u.mnuHelpContents;
+    connect(button, &QToolButton::clicked, command, &QAction::trigger);
+  }
+}
+
+void FrmMain::notAvailable(const QAction& command) {
+  QString name = command.text().remove('&').trimmed();
+  services_.prompt.show({kProgramTitle,
+                         "'" + name.toStdString() + "' is not available in this console yet.",
+                         ui::Icon::Information, ui::Buttons::Ok});
+}
+
+void FrmMain::arrange(int mode) {
+  for (QMdiSubWindow* systems : ui::FindChildWindows(*ui_->mdiArea, "frmDevices"))
+    ui::SendToBack(*systems);
+  ui::Arrange(*ui_->mdiArea, static_cast<ui::Arrangement>(mode));
+  context_.gArrangeMode = static_cast<std::int16_t>(mode);
+}
+
+void FrmMain::toggleToolbar() {
+  ui_->picToolbar->setVisible(ui_->mnuViewToolbar->isChecked());
+  arrange(context_.gArrangeMode);
+}
+
+void FrmMain::closeTrapWindows() {
+  auto children = ui::ChildWindows(*ui_->mdiArea);
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    QWidget* form = (*child)->widget();
+    if (form && (form->objectName() == "frmTraps" || form->objectName() == "frmReport"))
+      (*child)->close();
+  }
+}
+
+void FrmMain::showAbout() {
+  FrmAbout about(registry_, windowTitle(), this);
+  services_.dialogs.run(about);
+}
+
+void FrmMain::showConfiguration() {
+  FrmConfig config(services_, registry_, context_, this);
+  services_.dialogs.run(config);
+}
+
+void FrmMain::fillWindowList() {
+  for (QAction* entry : windowList_) {
+    ui_->mnuWindow->removeAction(entry);
+    entry->deleteLater();
+  }
+  windowList_.clear();
+  auto children = ui::ChildWindows(*ui_->mdiArea);
+  if (!children.empty()) windowList_.append(ui_->mnuWindow->addSeparator());
+  QMdiSubWindow* active = ui_->mdiArea->activeSubWindow();
+  for (QMdiSubWindow* child : children) {
+    QAction* entry = ui_->mnuWindow->addAction(child->windowTitle());
+    entry->setCheckable(true);
+    entry->setChecked(child == active);
+    connect(entry, &QAction::triggered, ui_->mdiArea,
+            [area = ui_->mdiArea, child] { area->setActiveSubWindow(child); });
+    windowList_.append(entry);
+  }
+}
+
+}  // namespace cvd::console

@@ -1,0 +1,102 @@
+// frmMain, the trap console's main window: a multiple-document frame with the menu bar, the
+// toolbar strip, the common dialog, the severity and toolbar image lists and the busy box.
+// The other console windows reach it through gMainForm (the object handed to them). What it
+// does when it loads and closes is MainLogic's; the controls are laid out in frm_main.ui.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+#include "console/shell/console_context.h"
+#include "console/shell/console_pictures.h"
+#include "console/shell/main_logic.h"
+#include "console/shell/systems_window.h"
+#include "console/views/system_rows.h"
+#include "platform/registry/registry.h"
+#include "ui/widgets/busy_box.h"
+#include "ui/widgets/services.h"
+
+class QAction;
+class QFileDialog;
+class QMdiArea;
+class QMenu;
+
+namespace cvd::console {
+
+namespace Ui {
+class FrmMain;
+}
+
+class FrmMain : public QMainWindow, private BusyIndicator {
+  Q_OBJECT
+
+ public:
+  FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& context, DebugLog debugLog,
+          OpenDatabaseFn openDatabase, StopRecvEventsFn stopRecvEvents, QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // The load handler: placement and caption, then the console values, the database
+  // connection and the caches. False after the failure's message: the program ends.
+  bool load();
+
+  // The busy box with `text` in front of everything, drawn at once.
+  void ShowBusy(const QString& text);
+  void ShowFree();
+
+  QMdiArea& mdiArea() const;
+  // imlSeverity: image n at index n - 1.
+  const QList<SeverityImage>& imlSeverity() const { return imlSeverity_; }
+  QFileDialog& dlgCommonDialog() const { return *dlgCommonDialog_; }
+  ui::BusyBox& frmWait() const { return *frmWait_; }
+  MainLogic& logic() { return logic_; }
+  ui::Services services() const { return services_; }
+  ConsoleContext& context() { return context_; }
+  // Sets the Systems window the first activation opens; without one none is opened.
+  void setSystemsWindowFactory(SystemsWindowFactory factory) { factory_ = std::move(factory); }
+  SystemsWindow* systemsWindow() const { return systems_; }
+  // Enables or disables the commands that act on a trap window (Print Preview, Clear /
+  // Acknowledge Trap(s), Trap Details, Window Properties and the Trap Details button).
+  void enableTrapCommands(bool enabled);
+  // The popup menu of the Systems window.
+  QMenu& mnufrmDevicesPopUpMenu() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void showBusy(const std::string& text) override { ShowBusy(QString::fromStdString(text)); }
+  void showFree() override { ShowFree(); }
+
+  void wireCommands();
+  // The first activation: opens the start-up child windows.
+  void OpenStartupWindows();
+  void arrange(int mode);
+  void toggleToolbar();
+  void closeTrapWindows();
+  void showAbout();
+  void showConfiguration();
+  void fillWindowList();
+  // A command whose window is not part of this console yet says so plainly.
+  void notAvailable(const QAction& command);
+  MainPlacement placement() const;
+  void applyPlacement(const MainPlacement& stored);
+
+  std::unique_ptr<Ui::FrmMain> ui_;
+  ui::Services services_;
+  reg::Registry registry_;
+  ConsoleContext& context_;
+  MainLogic logic_;
+  QList<SeverityImage> imlSeverity_;
+  QFileDialog* dlgCommonDialog_;
+  std::unique_ptr<ui::BusyBox> frmWait_;
+  QList<QAction*> windowList_;
+  SystemsWindowFactory factory_;
+  SystemsWindow* systems_ = nullptr;
+  bool activated_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace cvd::console

@@ -1,0 +1,34 @@
+// What the main window needs of the Systems window (frmDevices, console/views), which it opens
+// at its first activation and reads when it closes. The program hands the main window a
+// factory for it, so the main window builds without the views.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "console/views/system_rows.h"
+
+class QWidget;
+
+namespace cvd::console {
+
+class FrmMain;
+
+class SystemsWindow {
+ public:
+  virtual ~SystemsWindow() = default;
+  // The form the main window shows as a child window; it owns this object.
+  virtual QWidget& form() = 0;
+  // First activation: counts the traps, starts the feed and the timers.
+  virtual void Custom_Activate() = 0;
+  // Disables tmrResolve and tmrCheckTraps, so no live trap arrives any more.
+  virtual void stopTimers() = 0;
+  // lvDevices, and the rows written back after the exit stored new systems.
+  virtual std::vector<SystemRow> systemRows() const = 0;
+  virtual void setSystemRows(const std::vector<SystemRow>& rows) = 0;
+};
+
+// Makes the Systems window of `gMainForm` (loaded, not yet shown).
+using SystemsWindowFactory = std::function<SystemsWindow*(FrmMain& gMainForm)>;
+
+}  // namespace cvd::console

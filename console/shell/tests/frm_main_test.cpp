@@ -1,0 +1,290 @@
+// The main window as a window: its menus, shortcuts and toolbar by name against their
+// captions, the severity images, the placement it opens with and writes back in twips, the
+// start-up routine's failures, and the pictures of the main window and the about box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "console/settings/console_names.h"
+#include "console/shell/frm_main.h"
+#include "console/shell/frm_splash.h"
+#include "console/shell/md_main.h"
+#include "db/testing/db_test.h"
+#include "testsupport/temp_dir.h"
+#include "ui/testing/form_driver.h"
+#include "ui/testing/screenshot.h"
+#include "ui/testing/window_harness.h"
+#include "ui/widgets/placement.h"
+
+namespace cvd::console {
+namespace {
+
+using reg::Hive;
+using ui::Icon;
+using ui::testing::FormDriver;
+
+class FrmMainTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<FrmMain> make() {
+    return std::make_unique<FrmMain>(
+        h_.services(), h_.registry.registry(), context_, DebugLog(false),
+        [this] { return source_.connect(); }, [] { return kFeedStopped; });
+  }
+  std::optional<std::string> setting(const char* key) {
+    auto value =
+        h_.registry.get(Hive::CurrentUser, "Software\\Program Settings\\Kestrion\\Settings", key);
+    return value ? value->text() : std::nullopt;
+  }
+  QAction& action(QWidget& form, const char* name) {
+    auto* found = form.findChild<QAction*>(name);
+    if (!found) throw FormDriver::Error(std::string("no action ") + name);
+    return *found;
+  }
+
+  db::testing::TestDataSource source_{db::Engine::SQLite};
+  ui::testing::WindowHarness h_;
+  ConsoleContext context_;
+};
+
+TEST_F(FrmMainTest, MenusShortcutsAndToolbarCarryTheirNamesAndCaptions) {
+  auto main = make();
+  EXPECT_EQ(main->objectName(), "frmMain");
+  struct Menu {
+    const char* name;
+    const char* title;
+    std::vector<std::string> items;  // "name=caption[=shortcut]", "-" a separator
+  } menus[] = {
+      {"mnuFile",
+       "&File",
+       {"mnuFileNew=&New Window=Ctrl+N", "-", "mnuFilePrint=&Print Preview=Ctrl+P", "-",
+        "mnuFileExit=E&xit"}},
+      {"mnuEdit",
+       "&Edit",
+       {"mnuEditRenameWindow=Re&name Window", "-",
+        "mnuEditClearTrap=Clear / &Acknowledge Trap(s)"}},
+      {"mnuView",
+       "&View",
+       {"mnuViewToolbar=&Toolbar", "-", "mnuViewTrapDetails=&Trap Details",
+        "mnuViewWindowProperties=&Window Properties"}},
+      {"mnuOptions",
+       "&Options",
+       {"mnuOptionsFilters=&Filters", "mnuOptionsAlerts=&Alerts", "-",
+        "mnuOptionsConfiguration=&Configuration"}},
+      {"mnuReports",
+       "&Reports",
+       {"mnuReportsHistory=&Report / History", "-", "mnuReportsCategories=&Categories", "-",
+        "mnuReportsExportCategories=&Export Categories",
+        "mnuReportsImportCategories=&Import Categories"}},
+      {"mnuTools", "&Tools", {"mnuToolsCompiler=Mib &Compiler"}},
+      {"mnuWindow",
+       "&Window",
+       {"mnuWindowNewWindow=&New Window", "-", "mnuWindowCascade=Ca&scade",
+        "mnuWindowTileHorizontal=Tile &Horizontal", "mnuWindowTileVertical=Tile &Vertical", "-",
+        "mnuWindowClose=&Close", "mnuWindowCloseAll=Close &All"}},
+      {"mnuHelp",
+       "&Help",
+       {"mnuHelpContents=&Contents=F1", "mnuHelpSupport=&Support", "-", "mnuHelpAbout=&About "}},
+      {"mnufrmTrapsPopUpMenu",
+       nullptr,
+       {"mnuPopUpMenuTrapDetails=Trap Details", "mnuPopUpMenuClearTrap=Clear / Acknowledge Trap(s)",
+        "mnuPopUpMenuWindowProperties=Window Properties"}},
+      {"mnufrmDevicesPopUpMenu",
+       nullptr,
+       {"frmPopUpMenuViewTraps=View Traps", "frmPopUpMenuClearTraps=Clear / Acknowledge Trap(s)"}},
+  };
+  std::vector<std::string> bar;
+  for (QAction* top : main->menuBar()->actions())
+    bar.push_back(top->menu()->objectName().toStdString());
+  EXPECT_EQ(bar, (std::vector<std::string>{"mnuFile", "mnuEdit", "mnuView", "mnuOptions",
+                                           "mnuReports", "mnuTools", "mnuWindow", "mnuHelp"}))
+      << "the two popup menus stay out of the menu bar";
+  for (const Menu& m : menus) {
+    SCOPED_TRACE(m.name);
+    auto* menu = main->findChild<QMenu*>(m.name);
+    ASSERT_NE(menu, nullptr);
+    if (m.title) {
+      EXPECT_EQ(menu->title().toStdString(), m.title);
+    }
+    std::vector<std::string> items;
+    for (QAction* item : menu->actions()) {
+      if (item->isSeparator()) {
+        items.push_back("-");
+        continue;
+      }
+      std::string text = item->objectName().toStdString() + "=" + item->text().toStdString();
+      if (!item->shortcut().isEmpty()) text += "=" + item->shortcut().toString().toStdString();
+      items.push_back(text);
+    }
+    EXPECT_EQ(items, m.items);
+  }
+  EXPECT_TRUE(action(*main, "mnuViewToolbar").isCheckable());
+  EXPECT_TRUE(action(*main, "mnuViewToolbar").isChecked());
+
+  struct Button {
+    const char *text, *key, *tip;
+  } buttons[] = {{"Trap Details", "Trap Details", ""},
+                 {"Trap Categories ", "Trap Categories", "Manage Trap Categories"},
+                 {"Alerts ", "Alerts", "Alerts Configuration"},
+                 {"Filters ", "Filters", "Filter Traps"},
+                 {"Report ", "Report", "Generate Report"},
+                 {"Help", "Help", ""}};
+  FormDriver form(*main);
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "tbToolbar_" + std::to_string(i);
+    SCOPED_TRACE(name);
+    auto& button = form.control<QToolButton>(name.c_str());
+    EXPECT_EQ(button.text().toStdString(), buttons[i].text);
+    EXPECT_EQ(button.property("key").toString().toStdString(), buttons[i].key);
+    EXPECT_EQ(button.toolTip().toStdString(), buttons[i].tip);
+    EXPECT_FALSE(button.icon().isNull());
+  }
+  EXPECT_EQ(form.control("tbToolbar_6").findChildren<QToolButton*>().size(), 0);
+  EXPECT_EQ(&form.control("picToolbar"), form.control("tbToolbar_0").parentWidget());
+
+  // imlSeverity: image = severity + 1 by key, then the six images of traps with notes.
+  const auto& images = main->imlSeverity();
+  ASSERT_EQ(images.size(), 12);
+  const char* keys[] = {"Clear", "Minor", "Info", "Major", "Warning", "Critical"};
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(images[i].key.toStdString(), i < 6 ? keys[i] : "") << i;
+    EXPECT_FALSE(images[i].icon.pixmap(16, 16).isNull()) << i;
+  }
+  EXPECT_EQ(main->dlgCommonDialog().objectName(), "dlgCommonDialog");
+}
+
+TEST_F(FrmMainTest, CommandsOfLaterWindowsSaySoPlainly) {
+  auto main = make();
+  h_.prompt.expect(
+      {"Kestrion", "'Mib Compiler' is not available in this console yet.", Icon::Information});
+  action(*main, "mnuToolsCompiler").trigger();
+  h_.prompt.expect(
+      {"Kestrion", "'Categories' is not available in this console yet.", Icon::Information});
+  FormDriver(*main).click("tbToolbar_1");
+  h_.prompt.verify();
+
+  // View > Toolbar hides and shows the strip.
+  main->show();
+  action(*main, "mnuViewToolbar").trigger();
+  EXPECT_FALSE(FormDriver(*main).control("picToolbar").isVisible());
+  action(*main, "mnuViewToolbar").trigger();
+  EXPECT_TRUE(FormDriver(*main).control("picToolbar").isVisible());
+}
+
+// Without a stored placement the window opens maximised and, once restored, measures 6500 x
+// 6500 twips at (1000, 1000); a normal close writes its geometry in twips, a maximised one only
+// its state.
+TEST_F(FrmMainTest, PlacementDefaultsAndWhatACloseWrites) {
+  auto main = make();
+  ASSERT_TRUE(main->load());
+  main->show();
+  EXPECT_TRUE(main->isMaximized());
+  EXPECT_EQ(main->windowTitle().toStdString(), "Kestrion Manager Console ");
+  main->showNormal();
+  // To the pixel: 15 twips at 96 DPI.
+  ui::TwipsRect restored = ui::GeometryTwips(*main);
+  EXPECT_NEAR(restored.left, 1000, 15);
+  EXPECT_NEAR(restored.top, 1000, 15);
+  EXPECT_NEAR(restored.width, 6500, 15);
+  EXPECT_NEAR(restored.height, 6500, 15);
+  ui::SetGeometryTwips(*main, {1500, 750, 9000, 6000});
+  EXPECT_TRUE(main->close());
+  EXPECT_TRUE(context_.gMainUnloading);
+  EXPECT_EQ(setting("MainLeft"), "1500");
+  EXPECT_EQ(setting("MainTop"), "750");
+  EXPECT_EQ(setting("MainWidth"), "9000");
+  EXPECT_EQ(setting("MainHeight"), "6000");
+  EXPECT_EQ(setting("MainWindowState"), "0");
+
+  // The next start opens where the last one closed; closed maximised, only the state changes.
+  auto again = make();
+  ASSERT_TRUE(again->load());
+  again->show();
+  EXPECT_FALSE(again->isMaximized());
+  EXPECT_EQ(ui::GeometryTwips(*again), (ui::TwipsRect{1500, 750, 9000, 6000}));
+  again->showMaximized();
+  EXPECT_TRUE(again->close());
+  EXPECT_EQ(setting("MainLeft"), "1500");
+  EXPECT_EQ(setting("MainWindowState"), "2");
+}
+
+// The start-up routine: a data source that cannot be opened ends with its message and leaves
+// no window; a good start shows the main window and closes the splash window.
+TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
+  cvd::testing::TempDir install;
+  ASSERT_TRUE(h_.registry.set(Hive::LocalMachine, kManagerKey, "KxInstallPath",
+                              reg::Value::String(install.path().string())));
+  auto visibleWindows = [] {
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) count += window->isVisible();
+    return count;
+  };
+  auto startup = [&](OpenDatabaseFn open) {
+    return ConsoleStartup{{[] { return true; },
+                           [] { return false; },
+                           [] { return true; },
+                           [](const std::string&) { return true; },
+                           {}},
+                          h_.services(),
+                          h_.registry.registry(),
+                          std::move(open),
+                          [] { return kFeedStopped; },
+                          {}};
+  };
+
+  h_.prompt.expect({"Kestrion", kDbOpenFailedText, Icon::Critical});
+  ConsoleContext failed;
+  StartedConsole ended = StartConsole({"debug"}, startup([]() -> std::unique_ptr<db::Connection> {
+                                        throw std::runtime_error("no data source");
+                                      }),
+                                      failed);
+  h_.prompt.verify();
+  EXPECT_EQ(ended.gMainForm, nullptr);
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(visibleWindows(), 0);
+  EXPECT_TRUE(failed.gDebugMode);
+
+  StartedConsole running =
+      StartConsole({}, startup([this] { return source_.connect(); }), context_);
+  ASSERT_NE(running.gMainForm, nullptr);
+  EXPECT_TRUE(running.gMainForm->isVisible());
+  EXPECT_EQ(visibleWindows(), 1) << "the splash window is closed";
+  EXPECT_EQ(context_.gInstallPath, install.path().string());
+  EXPECT_FALSE(context_.gDebugMode);
+  running.gMainForm->close();
+}
+
+TEST_F(FrmMainTest, ScreenshotsOfTheMainWindowAndTheAboutBox) {
+  ASSERT_TRUE(
+      h_.registry.set(Hive::LocalMachine, kManagerKey, "KxVersion", reg::Value::String("2.1.0")));
+  auto main = make();
+  ASSERT_TRUE(main->load());
+  main->show();
+  ASSERT_TRUE(main->isMaximized());
+  main->resize(1280, 800);
+  EXPECT_EQ(ui::testing::SaveScreenshot(*main, "KxConsole").filename(), "KxConsole-frmMain.png");
+
+  h_.dialogs.expect("frmAbout", [](QDialog& about) {
+    FormDriver form(about);
+    EXPECT_EQ(form.caption(), "Kestrion Manager Console ");
+    EXPECT_EQ(form.text("freApplication"), "Kestrion Manager Console:");
+    EXPECT_EQ(form.text("lblVersion"), "Version: 2.1.0");
+    EXPECT_EQ(ui::testing::SaveScreenshot(about, "KxConsole").filename(), "KxConsole-frmAbout.png");
+    form.click("cmdOK");
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+  });
+  action(*main, "mnuHelpAbout").trigger();
+  h_.dialogs.verify();
+  main->close();
+
+  FrmSplash splash;
+  splash.show();
+  EXPECT_EQ(ui::testing::SaveScreenshot(splash, "KxConsole").filename(), "KxConsole-frmSplash.png");
+}
+
+}  // namespace
+}  // namespace cvd::console

@@ -1,0 +1,18 @@
+// A busy box that records what it was asked to show, "(free)" for each ShowFree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/shell/main_logic.h"
+
+namespace cvd::console::testing {
+
+class RecordingBusy : public BusyIndicator {
+ public:
+  void showBusy(const std::string& text) override { shown.push_back(text); }
+  void showFree() override { shown.push_back("(free)"); }
+  std::vector<std::string> shown;
+};
+
+}  // namespace cvd::console::testing

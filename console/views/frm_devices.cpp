@@ -1,0 +1,204 @@
+#include "console/views/frm_devices.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+
+#include "console/settings/console_names.h"
+#include "console/shell/refresh_trap_windows.h"
+#include "console/views/frm_view_options.h"
+#include "console/views/systems_rows_model.h"
+#include "console/views/ui_frm_devices.h"
+#include "ui/widgets/twips.h"
+
+namespace cvd::console {
+
+namespace {
+
+QList<QIcon> Icons(const QList<SeverityImage>& images) {
+  QList<QIcon> icons;
+  for (const SeverityImage& image : images) icons.append(image.icon);
+  return icons;
+}
+
+}  // namespace
+
+std::int32_t ClockSeconds(const ui::Clock& clock) {
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count());
+}
+
+FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks)
+    : ui_(std::make_unique<Ui::FrmDevices>()),
+      gMainForm_(gMainForm),
+      busy_(gMainForm),
+      logic_(SystemsSeams{gMainForm.logic().connection(), gMainForm.logic().caches(),
+                          gMainForm.context(), feed, gMainForm.services().prompt, busy_,
+                          gMainForm.logic().debugLog(),
+                          [this](std::int32_t count) { askViewOption(count); },
+                          [this] {
+                            showState();
+                            RefreshTrapWindows(gMainForm_.mdiArea());
+                          }},
+             StartTimeTicks) {
+  ui_->setupUi(this);
+  model_ = new SystemsRowsModel(logic_, Icons(gMainForm.imlSeverity()), this);
+  sorted_ = new QSortFilterProxyModel(this);
+  sorted_->setSourceModel(model_);
+  ui_->lvDevices->setModel(sorted_);
+  // Rows keep the order they came in until a heading is clicked; cells sort as texts.
+  ui_->lvDevices->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  ui_->lvDevices->setSortingEnabled(true);
+  ui_->lvDevices->header()->setStretchLastSection(false);
+  ui_->lvDevices->header()->resizeSection(kColumnSystemName, 180);
+  ui_->lvDevices->header()->resizeSection(kColumnIpAddress, 130);
+  for (int column = kFirstCountColumn; column < kSystemColumnCount; ++column)
+    ui_->lvDevices->header()->resizeSection(column, 85);
+  ui_->lvDevices->setIconSize(QSize(16, 16));
+  ui_->lvDevices->installEventFilter(this);
+  ui_->lvDevices->viewport()->installEventFilter(this);
+
+  // Panels 2 to 4 carry the Critical, Warning and Major pictures (images 6, 5 and 4).
+  const int pictures[8] = {0, 6, 5, 4, 0, 0, 0, 0};
+  for (int panel = 0; panel < 8; ++panel) {
+    if (pictures[panel]) {
+      auto* picture = new QLabel(ui_->sbDevicesInfo);
+      picture->setPixmap(gMainForm.imlSeverity()[pictures[panel] - 1].icon.pixmap(16, 16));
+      ui_->sbDevicesInfo->addWidget(picture);
+    }
+    panels_[panel] = new QLabel(ui_->sbDevicesInfo);
+    panels_[panel]->setObjectName(QString("sbDevicesInfoPanel%1").arg(panel + 1));
+    ui_->sbDevicesInfo->addWidget(panels_[panel], panel == 4 ? 1 : 0);
+  }
+
+  tmrCheckTraps_ = gMainForm.services().timers.create("tmrCheckTraps");
+  tmrCheckTraps_->setInterval(std::chrono::milliseconds(kCheckTrapsInterval));
+  tmrCheckTraps_->onTimeout([this] {
+    logic_.CheckTraps();
+    showState();
+  });
+  // The system-name resolver of this timer comes with the live trap windows.
+  tmrResolve_ = gMainForm.services().timers.create("tmrResolve");
+  tmrResolve_->setInterval(std::chrono::milliseconds(kResolveInterval));
+
+  connect(ui_->lvDevices, &QTreeView::doubleClicked, this,
+          [this](const QModelIndex& index) { openSelected(index); });
+  connect(ui_->lvDevices, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QModelIndex index = ui_->lvDevices->indexAt(at);
+    if (!index.isValid()) return;
+    ui_->lvDevices->setCurrentIndex(index);
+    gMainForm_.mnufrmDevicesPopUpMenu().popup(ui_->lvDevices->viewport()->mapToGlobal(at));
+  });
+
+  logic_.FillFromSystemList();
+  showState();
+}
+
+FrmDevices::~FrmDevices() = default;
+
+void FrmDevices::showState() {
+  model_->refresh();
+  for (int panel = 0; panel < 8; ++panel)
+    panels_[panel]->setText(QString::fromStdString(logic_.panels()[panel]));
+  layoutColumns();
+  repaint();
+}
+
+void FrmDevices::layoutColumns() {
+  // The name column takes the width the other columns leave (less 300 twips), when that is
+  // above 800 twips.
+  QHeaderView& header = *ui_->lvDevices->header();
+  int others = 0;
+  for (int column = 1; column < kSystemColumnCount; ++column) others += header.sectionSize(column);
+  int rest = ui_->lvDevices->viewport()->width() - others - ui::TwipsToPixelsX(*this, 300);
+  if (rest > ui::TwipsToPixelsX(*this, 800)) header.resizeSection(kColumnSystemName, rest);
+}
+
+void FrmDevices::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutColumns();
+}
+
+void FrmDevices::Custom_Activate() {
+  gMainForm_.enableTrapCommands(false);
+  busy_.showBusy(kInitializingText);
+  Reset();
+  tmrCheckTraps_->setEnabled(true);
+  tmrResolve_->setEnabled(true);
+  busy_.showFree();
+}
+
+void FrmDevices::Reset() {
+  try {
+    logic_.Reset();
+  } catch (const std::exception& error) {
+    gMainForm_.logic().debugLog().write(error.what());
+    busy_.showFree();
+  }
+  showState();
+  if (sorted_->rowCount() > 0) {
+    ui_->lvDevices->setCurrentIndex(sorted_->index(0, 0));
+    ui_->lvDevices->scrollTo(sorted_->index(0, 0));
+  }
+}
+
+void FrmDevices::UpdateColors() {
+  logic_.UpdateColors();
+  showState();
+}
+
+void FrmDevices::stopTimers() {
+  tmrResolve_->setEnabled(false);
+  tmrCheckTraps_->setEnabled(false);
+}
+
+void FrmDevices::setSystemRows(const std::vector<SystemRow>& rows) {
+  logic_.setSystemRows(rows);
+  model_->refresh();
+}
+
+void FrmDevices::askViewOption(std::int32_t count) {
+  FrmViewOptions prompt(gMainForm_.context(), count, &gMainForm_);
+  gMainForm_.services().dialogs.run(prompt);
+}
+
+void FrmDevices::openSelected(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  QModelIndex row = sorted_->mapToSource(index);
+  const SystemRow& system = logic_.rows()[row.row()].row;
+  ShowPerDeviceWindow(QString::fromStdString(system.name), QString::fromStdString(system.address));
+}
+
+void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString&) {
+  gMainForm_.services().prompt.show({kProgramTitle,
+                                     "The trap window \"Traps On '" + SourceName.toStdString() +
+                                         "' \" is not available in this console yet.",
+                                     ui::Icon::Information, ui::Buttons::Ok});
+}
+
+bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvDevices && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+    openSelected(ui_->lvDevices->currentIndex());
+    return true;
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+    gMainForm_.enableTrapCommands(false);
+  return QWidget::eventFilter(watched, event);
+}
+
+void FrmDevices::closeEvent(QCloseEvent* event) {
+  if (logic_.queryUnload(!gMainForm_.context().gMainUnloading)) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) child->showMinimized();
+}
+
+}  // namespace cvd::console

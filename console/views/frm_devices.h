@@ -1,0 +1,86 @@
+// frmDevices, the "Systems" window: a child of the main window that lists every system that
+// sends traps with its counts by severity, and sums them up in its status bar. What it counts
+// and when is SystemsLogic's; the list is laid out in frm_devices.ui.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "console/shell/frm_main.h"
+#include "console/shell/systems_window.h"
+#include "console/views/event_feed.h"
+#include "console/views/systems_logic.h"
+#include "ui/clock.h"
+#include "ui/timers.h"
+
+class QLabel;
+class QSortFilterProxyModel;
+
+namespace cvd::console {
+
+namespace Ui {
+class FrmDevices;
+}
+class SystemsRowsModel;
+
+// The clock's time in seconds since 1970 UTC (GetInstallTime).
+std::int32_t ClockSeconds(const ui::Clock& clock);
+
+class FrmDevices : public QWidget, public SystemsWindow {
+  Q_OBJECT
+
+ public:
+  // Loads the window over the main window's connection and caches; `StartTimeTicks` is the
+  // console's start (GetInstallTime).
+  FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks);
+  ~FrmDevices() override;
+
+  QWidget& form() override { return *this; }
+  void Custom_Activate() override;
+  void stopTimers() override;
+  std::vector<SystemRow> systemRows() const override { return logic_.systemRows(); }
+  void setSystemRows(const std::vector<SystemRow>& rows) override;
+
+  void Reset();
+  void UpdateColors();
+  // Opens a live trap window of one system's traps.
+  void ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress);
+  SystemsLogic& logic() { return logic_; }
+  // Shows the logic's rows and status texts as they are now.
+  void showState();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class MainBusy : public BusyIndicator {
+   public:
+    explicit MainBusy(FrmMain& main) : main_(main) {}
+    void showBusy(const std::string& text) override {
+      main_.ShowBusy(QString::fromStdString(text));
+    }
+    void showFree() override { main_.ShowFree(); }
+
+   private:
+    FrmMain& main_;
+  };
+
+  void layoutColumns();
+  void openSelected(const QModelIndex& index);
+  void askViewOption(std::int32_t count);
+
+  std::unique_ptr<Ui::FrmDevices> ui_;
+  FrmMain& gMainForm_;
+  MainBusy busy_;
+  SystemsLogic logic_;
+  SystemsRowsModel* model_;
+  QSortFilterProxyModel* sorted_;
+  std::array<QLabel*, 8> panels_{};
+  std::unique_ptr<ui::Timer> tmrCheckTraps_;
+  std::unique_ptr<ui::Timer> tmrResolve_;
+};
+
+}  // namespace cvd::console

@@ -1,0 +1,221 @@
+#include "console/views/systems_logic.h"
+
+#include <cmath>
+#include <exception>
+
+#include "console/settings/console_names.h"
+
+namespace cvd::console {
+
+namespace {
+
+constexpr int kRefreshEvery = 10000;
+constexpr int kRatePeriodTicks = 30;
+
+std::int32_t& Count(SystemRow& row, int severity) {
+  return row.counts[ColumnOfSeverity(severity) - kFirstCountColumn];
+}
+std::int32_t Count(const SystemRow& row, int severity) {
+  return row.counts[ColumnOfSeverity(severity) - kFirstCountColumn];
+}
+
+}  // namespace
+
+std::uint32_t SeverityColour(int severity) {
+  switch (severity) {
+    case 3:
+      return kBlue;
+    case 4:
+      return kOrange;
+    case 5:
+      return kRed;
+    default:
+      return kBlack;
+  }
+}
+
+SystemsLogic::SystemsLogic(SystemsSeams seams, std::int32_t startTimeTicks)
+    : s_(std::move(seams)), startTimeTicks_(startTimeTicks) {
+  panels_ = {
+      "Systems With: ",      "Critical Traps: ... ", "Warning Traps: ... ", "Major Traps: ... ", "",
+      "Total Systems: ... ", "Total Traps: ... ",    "Trap Rate: ... "};
+}
+
+std::vector<SystemRow> SystemsLogic::systemRows() const {
+  std::vector<SystemRow> rows;
+  for (const SystemsListRow& row : rows_) rows.push_back(row.row);
+  return rows;
+}
+
+void SystemsLogic::setSystemRows(const std::vector<SystemRow>& rows) {
+  for (std::size_t i = 0; i < rows.size() && i < rows_.size(); ++i) rows_[i].row = rows[i];
+}
+
+void SystemsLogic::FillFromSystemList() {
+  for (const traps::Devices& system : s_.caches.systems())
+    rows_.push_back({{system.DeviceName, system.DeviceAddress, {}}, 1, kBlack});
+}
+
+SystemsListRow& SystemsLogic::rowOf(const traps::TrapInfo& trap) {
+  for (SystemsListRow& row : rows_)
+    if (row.row.address == trap.SourceIP) return row;
+  rows_.push_back({{trap.SourceName, trap.SourceIP, {}}, 1, kBlack});
+  return rows_.back();
+}
+
+void SystemsLogic::AddTrapToSystem(const traps::TrapInfo& trap) {
+  SystemsListRow& row = rowOf(trap);
+  int severity = trap.TrapSeverity;
+  if (severity < 0 || severity >= kSeverityCount) return;
+  ++Count(row.row, severity);
+  // An icon is only ever raised here; Clear traps change neither icon nor colour.
+  if (severity >= 1 && row.icon <= severity) {
+    row.icon = severity + 1;
+    if (severity >= 3) row.colour = SeverityColour(severity);
+  }
+}
+
+void SystemsLogic::UpdateColors() {
+  for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+    for (int severity = kSeverityCount - 1; severity >= 0; --severity) {
+      if (Count(row->row, severity) > 0) {
+        row->icon = severity + 1;
+        row->colour = SeverityColour(severity);
+        break;
+      }
+    }
+  }
+}
+
+void SystemsLogic::ClearSystemCounts() {
+  for (SystemsListRow& row : rows_) {
+    row.row.counts = {};
+    row.icon = 1;
+    row.colour = kBlack;
+  }
+}
+
+void SystemsLogic::UpdateStatistics() {
+  int critical = 0, warning = 0, major = 0;
+  for (const SystemsListRow& row : rows_) {
+    if (Count(row.row, 5) > 0)
+      ++critical;
+    else if (Count(row.row, 4) > 0)
+      ++warning;
+    else if (Count(row.row, 3) > 0)
+      ++major;
+  }
+  panels_[1] = "Critical Traps: " + std::to_string(critical) + " ";
+  panels_[2] = "Warning Traps: " + std::to_string(warning) + " ";
+  panels_[3] = "Major Traps: " + std::to_string(major) + " ";
+  panels_[5] = "Total Systems: " + std::to_string(rows_.size()) + " ";
+  panels_[6] = "Total Traps: " + std::to_string(s_.context.gTotalTraps) + " ";
+  // Halves go to the even number (the default rounding mode).
+  double rate = (60.0 / (kCheckTrapsInterval / 1000.0)) * ratePeriodTraps_ / ratePeriodTicks_;
+  panels_[7] = "Trap Rate: " + std::to_string(static_cast<long>(std::nearbyint(rate))) +
+               " Trap(s) / Minute ";
+}
+
+void SystemsLogic::Reset() {
+  if (!viewOptionAsked_) {
+    auto count = s_.db.queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0");
+    if (count && count->int64(0) > s_.context.gMaxViewTraps) {
+      s_.busy.showFree();
+      s_.askViewOption(static_cast<std::int32_t>(count->int64(0)));
+      if (s_.refresh) s_.refresh();
+      s_.busy.showBusy(kInitializingText);
+    }
+  }
+  auto newest = s_.db.queryOne("SELECT MAX(EventTime) AS MaxTicks FROM EventTrap");
+  if (newest && !newest->isNull(0)) prevMaxTicks_ = newest->int32(0);
+  ClearSystemCounts();
+  if (s_.refresh) s_.refresh();
+
+  const std::string sql =
+      "SELECT Source, EnterpriseOid, SpecificTrap, GenericTrap, EventDescription, "
+      "Event_ExtDescr FROM EventTrap WHERE EventAck = 0 AND EventTime < ?";
+  std::vector<db::Row> stored =
+      s_.context.gViewOption == kViewOptionNewTrapsOnly
+          ? s_.db.query(sql + " AND EventTime > ?", {prevMaxTicks_, startTimeTicks_})
+          : s_.db.query(sql, {prevMaxTicks_});
+  std::int32_t shown = 0;
+  for (const db::Row& row : stored) {
+    traps::TrapInfo trap;
+    trap.SourceIP = row.text(0);
+    s_.caches.IsKnownSystem(trap.SourceIP, trap.SourceName);
+    trap.EnterpriseOid = row.text(1);
+    trap.SpecificTrapID = row.int32(2);
+    trap.Generic = row.int32(3);
+    trap.VarBinds = row.text(4) + row.text(5);
+    s_.caches.ResolveTrap(trap);
+    if (!trap.TrapIsFiltered) {
+      AddTrapToSystem(trap);
+      ++shown;
+      if (shown == 1 || shown % kRefreshEvery == 0) {
+        if (s_.refresh) s_.refresh();
+        UpdateStatistics();
+      }
+    }
+    if (!viewOptionAsked_) ++s_.context.gTotalTraps;
+    if (shown >= s_.context.gMaxViewTraps) break;
+  }
+  if (s_.refresh) s_.refresh();
+  UpdateStatistics();
+  viewOptionAsked_ = true;
+
+  if (feedStarted_) s_.feed.StopRecvEvents();
+  std::int32_t started = s_.feed.StartRecvEvents(prevMaxTicks_);
+  feedStarted_ = true;
+  if (started != kFeedStarted)
+    s_.prompt.show({kProgramTitle, kFeedFailedText, ui::Icon::Critical, ui::Buttons::Ok});
+  s_.busy.showFree();
+}
+
+void SystemsLogic::CheckTraps() {
+  try {
+    if (ratePeriodTicks_ > kRatePeriodTicks) {
+      ratePeriodTraps_ = 0;
+      ratePeriodTicks_ = 1;
+    } else {
+      ++ratePeriodTicks_;
+    }
+    FeedEvent event;
+    while (s_.feed.GetEventFromList(event)) {
+      prevMaxTicks_ = event.Watermark;
+      traps::TrapInfo trap;
+      trap.SourceIP = event.Source;
+      s_.caches.IsKnownSystem(trap.SourceIP, trap.SourceName);
+      trap.EnterpriseOid = event.EnterpriseOid;
+      trap.SpecificTrapID = event.SpecificTrap;
+      trap.VarBinds = event.EventDescription + event.Event_ExtDescr;
+      trap.SequenceNumber = event.SequenceNumber;
+      trap.TrapNotes = event.EventNotes;
+      trap.TrapTime = event.EventTime;
+      trap.Generic = event.GenericTrap;
+      try {
+        s_.caches.ResolveTrap(trap);
+      } catch (const std::exception& error) {
+        // A drained trap is never dropped: it is counted as Clear under fallback names.
+        s_.log.write(error.what());
+        trap.EnterpriseName = trap.EnterpriseOid;
+        trap.SpecificTrapName = trap.EnterpriseOid + "." + std::to_string(trap.SpecificTrapID);
+        trap.TrapSeverity = 0;
+        trap.TrapIsFiltered = false;
+      }
+      if (!trap.TrapIsFiltered) AddTrapToSystem(trap);
+      ++s_.context.gTotalTraps;
+      ++ratePeriodTraps_;
+    }
+    UpdateStatistics();
+  } catch (const std::exception& error) {
+    s_.log.write(error.what());
+  }
+}
+
+bool SystemsLogic::queryUnload(bool closedByUser) {
+  if (closedByUser) return false;
+  s_.context.gAckBeforeTime = prevMaxTicks_;
+  return true;
+}
+
+}  // namespace cvd::console

@@ -1,0 +1,231 @@
+// The Systems window inside the main window: opened at the first activation with its list,
+// headings and status bar; the close box only minimises; the console's close hands its bound
+// to the exit acknowledgement; the view-option prompt's three answers; and its picture with
+// five systems of mixed severities.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "console/views/frm_devices.h"
+#include "console/views/frm_view_options.h"
+#include "console/views/tests/systems_fixture.h"
+#include "ui/testing/form_driver.h"
+#include "ui/testing/screenshot.h"
+#include "ui/testing/window_harness.h"
+#include "ui/widgets/mdi.h"
+
+namespace cvd::console {
+namespace {
+
+using ui::testing::FormDriver;
+
+class FrmDevicesTest : public testing::SystemsDbTest {
+ protected:
+  // The main window over this test's data source, loaded, shown and activated once.
+  void open() {
+    main_ = std::make_unique<FrmMain>(
+        h_.services(), h_.registry.registry(), context_, DebugLog(false),
+        [this] { return source().connect(); }, [] { return kFeedStopped; });
+    main_->setSystemsWindowFactory([this](FrmMain& main) -> SystemsWindow* {
+      return devices_ = new FrmDevices(main, feed_, 1000);
+    });
+    ASSERT_TRUE(main_->load());
+    main_->show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(main_.get(), &activate);
+    ASSERT_NE(devices_, nullptr);
+  }
+  std::vector<std::string> row(int index) {
+    auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+    std::vector<std::string> cells;
+    for (int column = 0; column < 8; ++column)
+      cells.push_back(list.model()->index(index, column).data().toString().toStdString());
+    return cells;
+  }
+  std::string panel(int number) {
+    return FormDriver(*devices_).text(("sbDevicesInfoPanel" + std::to_string(number)).c_str());
+  }
+
+  ui::testing::WindowHarness h_;
+  ConsoleContext context_;
+  testing::ScriptedFeed feed_;
+  std::unique_ptr<FrmMain> main_;
+  FrmDevices* devices_ = nullptr;
+};
+
+TEST_P(FrmDevicesTest, OpensWithTheCountsAndClosesWithTheConsole) {
+  addSystem("alpha", "10.0.0.1");
+  addTrap("10.0.0.1", 5, 100);
+  addTrap("10.0.0.2", 4, 101);
+  addTrap("10.0.0.1", 1, 150);
+  open();
+  EXPECT_EQ(devices_->objectName(), "frmDevices");
+  EXPECT_EQ(devices_->windowTitle().toStdString(), "Systems");
+  auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  std::vector<std::string> headings;
+  for (int column = 0; column < 8; ++column)
+    headings.push_back(list.model()->headerData(column, Qt::Horizontal).toString().toStdString());
+  EXPECT_EQ(headings, (std::vector<std::string>{"System Name", "IP Address", "Critical", "Warning",
+                                                "Major", "Information", "Minor", "Clear"}));
+  EXPECT_EQ(row(0), (std::vector<std::string>{"alpha", "10.0.0.1", "1", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(row(1),
+            (std::vector<std::string>{"10.0.0.2", "10.0.0.2", "0", "1", "0", "0", "0", "0"}));
+  EXPECT_EQ(list.model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_EQ(list.model()->index(1, 5).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(253, 116, 4));
+  EXPECT_FALSE(list.model()->index(0, 0).data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(panel(1), "Systems With: ");
+  EXPECT_EQ(panel(2), "Critical Traps: 1 ");
+  EXPECT_EQ(panel(3), "Warning Traps: 1 ");
+  EXPECT_EQ(panel(6), "Total Systems: 2 ");
+  EXPECT_EQ(panel(7), "Total Traps: 2 ");
+  EXPECT_EQ(panel(8), "Trap Rate: 0 Trap(s) / Minute ");
+  EXPECT_EQ(feed_.calls, std::vector<std::string>{"start 150"});
+  EXPECT_TRUE(h_.timers.isRunning("tmrCheckTraps"));
+  EXPECT_TRUE(h_.timers.isRunning("tmrResolve"));
+  EXPECT_FALSE(FormDriver(*main_).control("tbToolbar_0").isEnabled())
+      << "the Systems window disables the trap commands";
+
+  // A live trap on a tick.
+  feed_.queued.push_back({"10.0.0.1", testing::kEnterprise, "", "", "", 13, 7, 6, 150, 150});
+  h_.timers.fire("tmrCheckTraps");
+  EXPECT_EQ(row(0)[4], "1");
+
+  // The close box only minimises.
+  QMdiSubWindow* child = ui::FindChildWindows(main_->mdiArea(), "frmDevices").at(0);
+  child->close();
+  EXPECT_TRUE(child->isMinimized());
+  EXPECT_EQ(context_.gAckBeforeTime, 0);
+
+  // Closing the console: the timers stop, the bound goes to the exit, Yes acknowledges below
+  // it, the new system is stored.
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::Yes);
+  EXPECT_TRUE(main_->close());
+  h_.prompt.verify();
+  EXPECT_FALSE(h_.timers.isRunning("tmrCheckTraps"));
+  EXPECT_EQ(context_.gAckBeforeTime, 150);
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0")->int64(0), 1);
+  EXPECT_TRUE(db().queryOne("SELECT System_Name FROM System_Table WHERE IP_Address = '10.0.0.2'"));
+}
+
+// The Window menu lists the Systems window; the arrangements keep the Systems window at the
+// back and remember their number; the popup's commands say plainly they are not there yet.
+TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
+  open();
+  struct Arrange {
+    const char* command;
+    std::int16_t mode;
+  } arrangements[] = {
+      {"mnuWindowCascade", 0}, {"mnuWindowTileVertical", 2}, {"mnuWindowTileHorizontal", 1}};
+  for (const Arrange& a : arrangements) {
+    main_->findChild<QAction*>(a.command)->trigger();
+    EXPECT_EQ(context_.gArrangeMode, a.mode) << a.command;
+  }
+  auto* windowMenu = main_->findChild<QMenu*>("mnuWindow");
+  emit windowMenu->aboutToShow();
+  EXPECT_EQ(windowMenu->actions().back()->text().toStdString(), "Systems");
+  emit windowMenu->aboutToShow();
+  EXPECT_EQ(windowMenu->actions().size(), 10) << "eight items, a separator and one window";
+
+  h_.prompt.expect(
+      {"Kestrion", "'View Traps' is not available in this console yet.", ui::Icon::Information});
+  main_->findChild<QAction*>("frmPopUpMenuViewTraps")->trigger();
+  h_.prompt.verify();
+  main_->close();
+}
+
+// OK with the first option sets 14, with the second 15; closing otherwise keeps 13.
+TEST_P(FrmDevicesTest, ViewOptionPromptAnswers) {
+  context_.gMaxViewTraps = 1000;
+  struct Case {
+    const char* choose;  // nullptr: closed without OK
+    std::int32_t viewOption;
+  } cases[] = {{"opt_0", 14}, {"opt_2", 15}, {nullptr, 13}};
+  for (const Case& c : cases) {
+    context_.gViewOption = kViewOptionNotChosen;
+    FrmViewOptions prompt(context_, 1500);
+    prompt.show();
+    FormDriver form(prompt);
+    EXPECT_EQ(form.caption(), "Select View Option");
+    EXPECT_EQ(form.text("lblMsg"),
+              "There are 1500 unacknowledged traps. Loading all may cause delay.\nPlease select "
+              "a view option.");
+    EXPECT_EQ(form.text("opt_0"),
+              "Load Recent Traps (upto maximum traps view limit, currently: 1000)");
+    EXPECT_EQ(form.text("opt_2"), "Show Only New Traps (logged traps will not be loaded for view)");
+    EXPECT_EQ(form.text("fraOpts"), "Options:");
+    EXPECT_EQ(form.text("lblNote"),
+              "All traps have been logged and you can view them at any time using   [Reports | "
+              "Report / History].");
+    if (c.viewOption == 14) {
+      EXPECT_EQ(ui::testing::SaveScreenshot(prompt, "KxConsole").filename(),
+                "KxConsole-frmViewOptions.png");
+    }
+    if (c.choose) {
+      form.click(c.choose);
+      form.click("cmdOK");
+    } else {
+      prompt.reject();
+    }
+    EXPECT_EQ(context_.gViewOption, c.viewOption);
+  }
+}
+
+// The first reset asks through the prompt window when more traps wait than a window shows.
+TEST_P(FrmDevicesTest, ThePromptOpensAtTheFirstReset) {
+  for (int i = 0; i < 3; ++i) addTrap("10.0.0.1", 2, 900 + i);
+  addTrap("10.0.0.1", 2, 1500);
+  addTrap("10.0.0.1", 2, 1600);
+  ASSERT_TRUE(h_.registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
+                              "MaxViewTraps", reg::Value::Dword(2)));
+  h_.dialogs.expect("frmViewOptions", [](QDialog& prompt) {
+    FormDriver form(prompt);
+    form.click("opt_2");
+    form.click("cmdOK");
+  });
+  open();
+  h_.dialogs.verify();
+  EXPECT_EQ(context_.gViewOption, 15);
+  EXPECT_EQ(row(0)[5], "1") << "only the trap after the start, below the newest second";
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+TEST_P(FrmDevicesTest, ScreenshotWithFiveSystems) {
+  if (engine() != db::Engine::SQLite) GTEST_SKIP() << "one picture is enough";
+  const char* names[] = {"core-router", "mail-server", "print-01", "web-frontend", "backup-nas"};
+  int severities[][3] = {{5, 4, 1}, {4, 4, 0}, {3, 2, 2}, {2, 1, 0}, {0, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    std::string address = "192.168.10." + std::to_string(i + 1);
+    addSystem(names[i], address);
+    for (int severity : severities[i]) addTrap(address, severity, 100 + i);
+  }
+  addTrap("192.168.10.1", 5, 300);
+  open();
+  main_->resize(1280, 800);
+  QMdiSubWindow* child = ui::FindChildWindows(main_->mdiArea(), "frmDevices").at(0);
+  child->showMaximized();
+  EXPECT_EQ(panel(2), "Critical Traps: 1 ");
+  EXPECT_EQ(panel(3), "Warning Traps: 1 ");
+  EXPECT_EQ(panel(4), "Major Traps: 1 ");
+  devices_->resize(1000, 360);
+  EXPECT_EQ(ui::testing::SaveScreenshot(*devices_, "KxConsole").filename(),
+            "KxConsole-frmDevices.png");
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(FrmDevicesTest);
+
+}  // namespace
+}  // namespace cvd::console

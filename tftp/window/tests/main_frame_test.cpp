@@ -1,0 +1,272 @@
+// The TFTP window offscreen: its pages, menus and texts, a port that is taken, real clients
+// (curl reads, atftp writes) shown on the Status page while they run, and screenshots.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "testsupport/background_program.h"
+#include "testsupport/loopback_port.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
+#include "tftp/window/about_dlg.h"
+#include "tftp/window/main_frame.h"
+#include "tftp/window/session_rows_model.h"
+#include "ui/testing/form_driver.h"
+#include "ui/testing/screenshot.h"
+#include "ui/testing/window_harness.h"
+
+namespace cvd::tftp {
+namespace {
+
+using cvd::testing::TempDir;
+using ui::testing::FormDriver;
+using ui::testing::WindowHarness;
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  MainFrameTest() {
+    std::filesystem::create_directories(in_);
+    std::filesystem::create_directories(out_);
+    endpoint_.port = cvd::testing::FreeLoopbackPort();
+    endpoint_.address = htonl(INADDR_LOOPBACK);
+  }
+
+  std::unique_ptr<CMainFrame> Open(ServerEndpoint endpoint) {
+    TftpSettings settings{in_.string(), out_.string(), folder_.path().string(), 1, true};
+    auto frame = std::make_unique<CMainFrame>(
+        harness_.services(), settings,
+        [this](const std::string& prompt) -> std::optional<std::string> {
+          prompts_.push_back(prompt);
+          return picked_;
+        },
+        "/usr/share/zarntftp/zarntftp.htm", endpoint);
+    frame->show();
+    return frame;
+  }
+
+  // The texts of the File menu as it is opened.
+  static std::string ServerCommandText(CMainFrame& frame) {
+    auto* menu = frame.findChild<QMenu*>("menuFile");
+    emit menu->aboutToShow();
+    return frame.findChild<QAction*>("ID_TOGGLE_SERVER")->text().toStdString();
+  }
+
+  WindowHarness harness_;
+  TempDir folder_;
+  std::filesystem::path in_ = folder_ / "in";
+  std::filesystem::path out_ = folder_ / "out";
+  ServerEndpoint endpoint_;
+  std::vector<std::string> prompts_;
+  std::optional<std::string> picked_;
+};
+
+TEST_F(MainFrameTest, PagesMenusAndControlsCarryTheirNamesAndTexts) {
+  auto frame = Open(endpoint_);
+  FormDriver form(*frame);
+  EXPECT_EQ(form.caption(), "Vantorel TFTP Server");
+  auto& tabs = form.control<QTabWidget>("CServerTabCtrl");
+  ASSERT_EQ(tabs.count(), 3);
+  EXPECT_EQ(tabs.tabText(0), " Status  ");
+  EXPECT_EQ(tabs.tabText(1), "   Log   ");
+  EXPECT_EQ(tabs.tabText(2), " Options ");
+
+  const std::vector<std::pair<const char*, const char*>> actions = {
+      {"ID_APP_EXIT", "E&xit"},
+      {"ID_VIEW_STATUS_BAR", "&Status Bar"},
+      {"ID_HELP_CONTENTS", "&Help"},
+      {"ID_APP_ABOUT", "&About TFTP Server..."},
+  };
+  for (auto [name, text] : actions)
+    EXPECT_EQ(frame->findChild<QAction*>(name)->text().toStdString(), text) << name;
+  EXPECT_EQ(frame->findChild<QAction*>("ID_TOGGLE_SERVER")->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_EQ(ServerCommandText(*frame), "StopServer\tCtrl+S");
+
+  auto& list = form.control<QTableView>("CSessionListCtrl");
+  std::vector<std::string> headings;
+  for (int column = 0; column < kColumnCount; ++column) {
+    headings.push_back(list.model()->headerData(column, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(list.columnWidth(column), kSessionColumns[column].width);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"Peer IP Address", "Filename", "Filesize",
+                                                "BlockSize", "Timeout", "Status"}));
+  EXPECT_EQ(list.model()->rowCount(), 100);
+
+  EXPECT_EQ(form.text("lblIncoming"), "Incoming path ");
+  EXPECT_EQ(form.text("lblOutgoing"), "Outgoing path ");
+  EXPECT_EQ(form.text("lblLog"), " Log file path");
+  EXPECT_EQ(form.text("txtIncoming"), in_.string());
+  EXPECT_EQ(form.text("txtOutgoing"), out_.string());
+  EXPECT_EQ(form.text("cmdBrowseLog"), "Browse...");
+  EXPECT_TRUE(form.control<QCheckBox>("chkOverwrite").isChecked());
+  EXPECT_TRUE(form.control<QCheckBox>("chkSaveOnExit").isChecked());
+}
+
+TEST_F(MainFrameTest, OptionsChangeTheSettingsAtOnce) {
+  auto frame = Open(endpoint_);
+  FormDriver form(*frame);
+  frame->findChild<QTabWidget*>("CServerTabCtrl")->setCurrentIndex(2);
+  form.click("chkOverwrite");
+  EXPECT_EQ(frame->settings().overwriteincoming, 0u);
+  form.click("chkSaveOnExit");
+  EXPECT_FALSE(frame->settings().saveOnExit);
+
+  picked_ = "/srv/firmware";
+  form.click("cmdBrowseOutgoing");
+  picked_.reset();
+  form.click("cmdBrowseIncoming");
+  EXPECT_EQ(prompts_, (std::vector<std::string>{"Select path for outgoing files:",
+                                                "Select path for incoming files:"}));
+  EXPECT_EQ(form.text("txtOutgoing"), "/srv/firmware");
+  EXPECT_EQ(frame->settings().outpath, "/srv/firmware");
+  EXPECT_EQ(frame->settings().inpath, in_.string());
+
+  // A typed folder takes effect with Enter.
+  form.type("txtLog", "/var/log/tftp");
+  EXPECT_EQ(frame->settings().logpath, folder_.path().string());
+  emit form.control<QLineEdit>("txtLog").returnPressed();
+  EXPECT_EQ(frame->settings().logpath, "/var/log/tftp");
+}
+
+TEST_F(MainFrameTest, APortThatIsTakenLeavesTheServerStoppedWithoutAMessage) {
+  int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(endpoint_.port);
+  address.sin_addr.s_addr = endpoint_.address;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  auto frame = Open(endpoint_);
+  EXPECT_FALSE(frame->server().IsRunning());
+  EXPECT_EQ(ServerCommandText(*frame), "StartServer\tCtrl+S");
+  // Still taken: the command leaves it stopped; once free, it starts.
+  frame->findChild<QAction*>("ID_TOGGLE_SERVER")->trigger();
+  EXPECT_FALSE(frame->server().IsRunning());
+  close(holder);
+  frame->findChild<QAction*>("ID_TOGGLE_SERVER")->trigger();
+  EXPECT_TRUE(frame->server().IsRunning());
+  EXPECT_EQ(ServerCommandText(*frame), "StopServer\tCtrl+S");
+  EXPECT_TRUE(harness_.prompt.shown().empty());
+}
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+TEST_F(MainFrameTest, RealClientsAreShownWithProgressWhileTheyRun) {
+  const std::string download = RandomBytes(8 << 20);
+  const std::string upload = RandomBytes(3 << 20);
+  std::ofstream(out_ / "image.bin", std::ios::binary) << download;
+  std::ofstream(folder_ / "config.bin", std::ios::binary) << upload;
+  auto frame = Open(endpoint_);
+  auto* model = frame->findChild<QTableView*>("CSessionListCtrl")->model();
+
+  char port[8];
+  std::snprintf(port, sizeof port, "%u", endpoint_.port);
+  // Small blocks, so the transfers take long enough to be seen running.
+  cvd::testing::BackgroundProgram curl({"/usr/bin/curl", "-sS", "--tftp-blksize", "512",
+                                        std::string("tftp://127.0.0.1:") + port + "/image.bin",
+                                        "-o", (folder_ / "got.bin").string()},
+                                       folder_ / "curl.log");
+  cvd::testing::BackgroundProgram atftp({"/usr/bin/atftp", "-p", "-r", "config.bin", "-l",
+                                         (folder_ / "config.bin").string(), "127.0.0.1", port},
+                                        folder_ / "atftp.log");
+
+  // What the Status page showed while the clients ran: files, images and bars.
+  std::set<std::string> files;
+  std::set<int> images;
+  bool barShown = false;
+  auto look = [&] {
+    QCoreApplication::processEvents();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      QModelIndex status = model->index(row, kColumnStatus);
+      if (model->index(row, kColumnFilename).data().toString() != " ")
+        files.insert(model->index(row, kColumnFilename).data().toString().toStdString());
+      if (model->index(row, 0).data(Qt::DecorationRole).isValid()) images.insert(row);
+      if (status.data(SessionRowsModel::kProgressRole).isValid()) barShown = true;
+    }
+  };
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] {
+        look();
+        return curl.exited() && atftp.exited();
+      },
+      std::chrono::minutes(2)));
+  // Both sessions end and their rows are cleared.
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        return frame->logic().log().lines().size() >= 2 &&
+               model->index(0, kColumnFilename).data().toString() == " " &&
+               model->index(1, kColumnFilename).data().toString() == " ";
+      },
+      std::chrono::seconds(30)));
+
+  EXPECT_EQ(cvd::testing::FileText(folder_ / "got.bin"), download);
+  EXPECT_EQ(cvd::testing::FileText(in_ / "config.bin"), upload);
+  EXPECT_EQ(files, (std::set<std::string>{"image.bin", "config.bin"}));
+  EXPECT_FALSE(images.empty());
+  EXPECT_TRUE(barShown);
+
+  const std::string log = cvd::testing::FileText(folder_ / "zarntftp.log");
+  EXPECT_NE(log.find("] Send 'image.bin' (8388608 bytes) to 127.0.0.1 successful\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("] Receive 'config.bin' ("), std::string::npos) << log;
+  EXPECT_NE(log.find(") from 127.0.0.1 successful\n"), std::string::npos) << log;
+}
+
+TEST_F(MainFrameTest, ScreenshotsForReview) {
+  auto frame = Open(endpoint_);
+  // Two sessions as the server reports them, a third one finished, and a few log lines.
+  ServerEvents events = frame->logic().serverEvents([](std::function<void()> task) { task(); });
+  SessionSlot read;
+  read.peer.sin_family = AF_INET;
+  inet_pton(AF_INET, "192.0.2.17", &read.peer.sin_addr);
+  std::snprintf(read.fileName, sizeof read.fileName, "zx4200-fw-3.4.3.bin");
+  read.transferSize = 4194304;
+  read.blockSize = 1468;
+  read.timeout = 5;
+  events.sessionStarted(0, read, kImageSending);
+  events.advanceProgress(0, 2684354);
+  SessionSlot write = read;
+  inet_pton(AF_INET, "192.0.2.40", &write.peer.sin_addr);
+  std::snprintf(write.fileName, sizeof write.fileName, "radio40-config.txt");
+  write.transferSize = 0;
+  write.blockSize = 512;
+  events.sessionStarted(1, write, kImageReceiving);
+  events.statusText(1, "10240 bytes");
+  events.log("Read request from 192.0.2.17 for 'zx4200-fw-3.4.3.bin', blksize 1468, timeout 5");
+  events.log("Write request from 192.0.2.40 for 'radio40-config.txt'");
+  events.log("Send 'radio12-config.txt' (2214 bytes) to 192.0.2.12 successful");
+
+  auto* tabs = frame->findChild<QTabWidget*>("CServerTabCtrl");
+  const char* pages[] = {"Status", "Log", "Options"};
+  for (int page = 0; page < 3; ++page) {
+    tabs->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    frame->setObjectName(QString("CMainFrame-") + pages[page]);
+    EXPECT_FALSE(ui::testing::SaveScreenshot(*frame, "zarntftp").empty());
+  }
+  CAboutDlg about(frame.get());
+  about.show();
+  EXPECT_FALSE(ui::testing::SaveScreenshot(about, "zarntftp").empty());
+}
+
+}  // namespace
+}  // namespace cvd::tftp

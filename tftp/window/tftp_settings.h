@@ -1,0 +1,40 @@
+// The TFTP window's settings: the incoming, outgoing and log folders and the overwrite
+// setting, kept per user in the registry under Software\Vantorel\zarntftp\Settings. Read at
+// start (the command line first), written at exit while "Save settings on exit" is checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/registry/registry.h"
+#include "tftp/window/command_line.h"
+
+namespace cvd::tftp {
+
+inline constexpr const char* kSettingsKey = "Software\\Vantorel\\zarntftp\\Settings";
+
+struct TftpSettings {
+  std::string inpath;
+  std::string outpath;
+  std::string logpath;
+  // 1: a write request may replace a file; 0: it is refused. Kept as stored (5 stays 5).
+  std::uint32_t overwriteincoming = 1;
+  bool saveOnExit = true;
+  bool operator==(const TftpSettings&) const = default;
+};
+
+// The folder a setting that was never stored starts at: the user's desktop folder
+// (XDG_DESKTOP_DIR, else ~/Desktop), as the first start has always offered it.
+std::string DefaultFolder();
+
+// Each folder from the command line when given there, else from the registry, else
+// `defaultFolder`; the overwrite value from the command line's "over" when given, else the
+// registry, else 1.
+TftpSettings LoadSettings(const reg::Registry& registry, const CTftpCommandLineInfo& commandLine,
+                          const std::string& defaultFolder);
+
+// Writes the four values when `settings.saveOnExit` is set; failures are ignored, as a
+// window that is closing has nobody to tell.
+void SaveSettings(const reg::Registry& registry, const TftpSettings& settings);
+
+}  // namespace cvd::tftp
