@@ -17,19 +17,20 @@
 #include "libs/inventory/tests/office_map.h"
 #include "suite/console/cvd_util_binding.h"
 #include "testsupport/temp_dir.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/doubles/temp_registry.h"
 #include "ui/prompt.h"
 
 namespace cvd::suite::testing {
 
-// Answers OK to every box and keeps them, for cases whose texts come from a driver.
-class RecordingPrompt : public ui::Prompt {
+// Keeps every box, answers each message box with `reply` and each input box with the next of
+// `answers` (nothing: cancelled), for cases whose texts come from a driver.
+class AnsweringPrompt : public ui::testing::RecordingPrompt {
  public:
   ui::Answer show(const ui::Message& message) override {
-    shown.push_back(message);
+    RecordingPrompt::show(message);
     return reply;
   }
-  // Input boxes take the next of `answers` (nothing: cancelled).
   std::optional<std::string> input(const ui::InputRequest& request) override {
     asked.push_back(request);
     if (answers.empty()) return std::nullopt;
@@ -37,8 +38,7 @@ class RecordingPrompt : public ui::Prompt {
     answers.erase(answers.begin());
     return answer;
   }
-  std::vector<ui::Message> shown;
-  ui::Answer reply = ui::Answer::Ok;  // to every message box
+  ui::Answer reply = ui::Answer::Ok;
   std::vector<ui::InputRequest> asked;
   std::vector<std::optional<std::string>> answers;
 };
@@ -105,7 +105,7 @@ class ConsoleDatabaseTest : public db::testing::DatabaseTest {
 
   ui::testing::TempRegistry registry;
   CvdUtil util{CVDUTIL_LIBRARY};
-  RecordingPrompt prompt;
+  AnsweringPrompt prompt;
 
  private:
   cvd::testing::TempDir dir_;

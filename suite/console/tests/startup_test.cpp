@@ -11,7 +11,7 @@ namespace {
 
 using reg::Hive;
 using reg::Value;
-using testing::RecordingPrompt;
+using testing::AnsweringPrompt;
 
 constexpr const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
 
@@ -26,7 +26,7 @@ class StartupTest : public ::testing::Test {
   };
   Run start(const std::string& library, const std::string& dataSource, bool chdirWorks = true) {
     CvdUtil util(library);
-    RecordingPrompt prompt;
+    AnsweringPrompt prompt;
     Run run;
     StartupLogic logic(
         registry_.registry(), util, prompt,
