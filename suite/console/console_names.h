@@ -1,0 +1,17 @@
+// Names and texts the suite console shares between its start-up, windows and dialogs.
+#pragma once
+
+namespace cvd::suite {
+
+inline constexpr const char* kProgramTitle = "Corvida Management Console";
+inline constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
+inline constexpr const char* kDataSource = "cvddb";
+inline constexpr const char* kRootNodeText = "Computers";
+inline constexpr const char* kDisplayingSystems = "Displaying Windows Systems";
+inline constexpr const char* kNoAgents = "No Agents Installed";
+
+// The main window's timers of background discovery.
+inline constexpr const char* kAddDomainsTimer = "tmrAddDomains";
+inline constexpr const char* kAddSubnetTimer = "tmrAddSubnet";
+
+}  // namespace cvd::suite

@@ -1,0 +1,70 @@
+// frmMain, the console's main window: the group tree beside the computer list, the menus and
+// toolbar, and the status bar. It shows MainLogic's state and forwards the commands; the
+// Options and Tools dialogs open over it through the dialog runner.
+#pragma once
+
+#include <QMainWindow>
+#include <QSortFilterProxyModel>
+#include <memory>
+
+#include "platform/registry/registry.h"
+#include "suite/console/computer_rows_model.h"
+#include "suite/console/main_logic.h"
+#include "suite/console/startup_logic.h"
+#include "ui/widgets/services.h"
+
+class QLabel;
+
+namespace cvd::suite {
+
+namespace Ui {
+class FrmMain;
+}
+
+// What the main window works on besides its logic.
+struct ConsoleWorld {
+  reg::Registry registry;
+  CvdUtil& util;
+  SiblingProducts products;
+  // Opens a new connection to the event database (after compaction).
+  std::function<std::unique_ptr<db::Connection>()> connect;
+};
+
+class FrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  FrmMain(ui::Services services, ConsoleWorld world, std::unique_ptr<db::Connection> connection,
+          bool autoDiscover, QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  MainLogic& logic() { return *logic_; }
+  // The first-time work after the window is shown: network update, tree and list.
+  void myFormActivate();
+
+ private:
+  void showState();
+  void showProducts();
+  void launch(const std::vector<std::string>& argv, const std::string& failure);
+  void createGroup();
+  void editGroup(const std::string& group);
+  // The details of the list's selected computer (true) or of the tree's selected node.
+  void showDetails(bool computer);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void removeComputers();
+  void addComputers();
+  void compactDatabase();
+  void closeEvent(QCloseEvent* event) override;
+
+  ui::Services services_;
+  ConsoleWorld world_;
+  std::unique_ptr<db::Connection> connection_;
+  std::unique_ptr<Ui::FrmMain> ui_;
+  std::unique_ptr<MainLogic> logic_;
+  ComputerRowsModel rows_;
+  QSortFilterProxyModel sorted_;
+  QLabel* panels_[3] = {};
+  std::unique_ptr<ui::Timer> addDomainsTimer_, addSubnetTimer_;
+};
+
+}  // namespace cvd::suite

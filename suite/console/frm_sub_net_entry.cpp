@@ -1,0 +1,84 @@
+#include "suite/console/frm_sub_net_entry.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+#include "suite/console/ui_frm_sub_net_entry.h"
+
+namespace cvd::suite {
+
+FrmSubNetEntry::FrmSubNetEntry(MainLogic& logic, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FrmSubNetEntry>()), logic_(logic) {
+  ui_->setupUi(this);
+  ui_->lblProgress->setBackgroundRole(QPalette::ToolTipBase);
+  ui_->lblProgress->setForegroundRole(QPalette::ToolTipText);
+  for (int i = 0; i < 3; ++i) {
+    box(i)->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), box(i)));
+    box(i)->installEventFilter(this);
+    connect(box(i), &QLineEdit::textEdited, this, [this, i] {
+      ui_->cmdOK->setEnabled(SubnetComplete(octets()));
+      if (box(i)->text().size() == 3)
+        (i < 2 ? static_cast<QWidget*>(box(i + 1)) : ui_->cmdOK)->setFocus();
+    });
+    connect(box(i), &QLineEdit::editingFinished, this, [this, i] {
+      box(i)->setText(QString::fromStdString(LeftOctet(box(i)->text().toStdString())));
+      ui_->cmdOK->setEnabled(SubnetComplete(octets()));
+    });
+  }
+  connect(ui_->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->cmdOK, &QPushButton::clicked, this, &FrmSubNetEntry::ok);
+}
+
+FrmSubNetEntry::~FrmSubNetEntry() = default;
+
+QLineEdit* FrmSubNetEntry::box(int index) const {
+  QLineEdit* boxes[] = {ui_->txt_0, ui_->txt_1, ui_->txt_2};
+  return boxes[index];
+}
+
+std::array<std::string, 3> FrmSubNetEntry::octets() const {
+  return {ui_->txt_0->text().toStdString(), ui_->txt_1->text().toStdString(),
+          ui_->txt_2->text().toStdString()};
+}
+
+void FrmSubNetEntry::busy(const std::string& text) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ui_->txt_0, ui_->txt_1, ui_->txt_2, ui_->optBackGround, ui_->optForeGround, ui_->cmdOK})
+    w->setEnabled(false);
+  ui_->lblProgress->setText(QString::fromStdString("Status: " + text));
+  repaint();
+}
+
+void FrmSubNetEntry::ok() {
+  const std::string subnet = SubnetText(octets());
+  if (ui_->optBackGround->isChecked()) {
+    busy("...");
+    logic_.addSubnetInBackground(subnet);
+    background_ = true;
+  } else {
+    busy("Corvida Console is finding Computers...");
+    logic_.addSubnetInForeground(subnet, [] { QCoreApplication::processEvents(); });
+  }
+  accept();
+}
+
+bool FrmSubNetEntry::eventFilter(QObject* watched, QEvent* event) {
+  for (int i = 0; i < 3; ++i) {
+    if (watched != box(i)) continue;
+    if (event->type() == QEvent::FocusIn) box(i)->selectAll();
+    if (event->type() != QEvent::KeyPress) break;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text() == ".") {
+      (i < 2 ? static_cast<QWidget*>(box(i + 1)) : ui_->cmdOK)->setFocus();
+      return true;
+    }
+    if (key->key() == Qt::Key_Backspace && box(i)->text().isEmpty() && i > 0) {
+      box(i - 1)->setFocus();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace cvd::suite

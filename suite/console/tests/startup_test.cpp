@@ -1,0 +1,111 @@
+// Start-up: every failure ends it after its one message; a complete installation gives the
+// connection and the sibling products found.
+#include <gtest/gtest.h>
+
+#include "db/testing/db_test.h"
+#include "suite/console/startup_logic.h"
+#include "suite/console/tests/console_fixture.h"
+
+namespace cvd::suite {
+namespace {
+
+using reg::Hive;
+using reg::Value;
+using testing::AnsweringPrompt;
+
+constexpr const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() : source_(db::Engine::SQLite) {}
+
+  struct Run {
+    std::optional<ConsoleSetup> setup;
+    std::vector<ui::Message> shown;
+    std::filesystem::path workingDirectory;
+  };
+  Run start(const std::string& library, const std::string& dataSource, bool chdirWorks = true) {
+    CvdUtil util(library);
+    AnsweringPrompt prompt;
+    Run run;
+    StartupLogic logic(
+        registry_.registry(), util, prompt,
+        [&](const std::filesystem::path& dir) {
+          run.workingDirectory = dir;
+          return chdirWorks;
+        },
+        [&] {
+          return std::make_unique<db::Connection>(source_.odbc(), dataSource,
+                                                  std::chrono::seconds(5));
+        });
+    run.setup = logic.run();
+    run.shown = prompt.shown;
+    return run;
+  }
+
+  ui::testing::TempRegistry registry_;
+  db::testing::TestDataSource source_;
+  cvd::testing::TempDir install_;
+};
+
+TEST_F(StartupTest, EachFailureEndsStartUpWithItsMessage) {
+  struct Case {
+    const char* what;
+    bool rootDir;
+    bool chdirWorks;
+    std::string library;
+    std::string dataSource;
+    std::string message;  // empty: the loader's or the driver's own text
+  };
+  const Case cases[] = {
+      {"no install folder", false, true, CVDUTIL_LIBRARY, "cvddb",
+       "Your installation is incomplete."},
+      {"folder cannot be entered", true, false, CVDUTIL_LIBRARY, "cvddb",
+       "Could not set the working directory. Aborting..."},
+      {"library missing", true, true, "/nonexistent/libcvdUtil.so", "cvddb", ""},
+      {"no data source", true, true, CVDUTIL_LIBRARY, "nosuchsource", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry_.registry().deleteKey(Hive::LocalMachine, kSuite, true);
+    if (c.rootDir) {
+      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+                                Value::String(install_.path().string())));
+    }
+    Run run = start(c.library, c.dataSource, c.chdirWorks);
+    EXPECT_FALSE(run.setup);
+    ASSERT_EQ(run.shown.size(), 1u);
+    EXPECT_EQ(run.shown[0].title, "Corvida Management Console");
+    EXPECT_EQ(run.shown[0].icon, ui::Icon::Critical);
+    if (!c.message.empty()) {
+      EXPECT_EQ(run.shown[0].text, c.message);
+    }
+  }
+  // The loader and the driver say what is missing.
+  Run noLibrary = start("/nonexistent/libcvdUtil.so", "cvddb");
+  EXPECT_NE(noLibrary.shown.at(0).text.find("/nonexistent/libcvdUtil.so"), std::string::npos);
+  Run noSource = start(CVDUTIL_LIBRARY, "nosuchsource");
+  EXPECT_NE(noSource.shown.at(0).text.find("nosuchsource"), std::string::npos);
+}
+
+TEST_F(StartupTest, ACompleteInstallationConnectsAndFindsTheProductsThere) {
+  ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+                            Value::String(install_.path().string())));
+  ASSERT_TRUE(registry_.set(Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
+                            "INSTALLPATH", Value::String("/opt/marlowen")));
+  std::ofstream(install_ / "cvdExplorer.exe") << "";
+  Run run = start(CVDUTIL_LIBRARY, "cvddb");
+  ASSERT_TRUE(run.setup);
+  EXPECT_TRUE(run.shown.empty());
+  EXPECT_EQ(run.workingDirectory, install_.path());
+  EXPECT_EQ(run.setup->dbPath, install_.path());
+  ASSERT_TRUE(run.setup->connection);
+  SiblingProducts expected;
+  expected.explorer = {(install_ / "cvdExplorer.exe").string()};
+  expected.marlowen = {"/opt/marlowen/QWConsole.exe"};
+  expected.marlowenClients = {"/opt/marlowen/RemoteInstaller/AgentInstaller.exe"};
+  EXPECT_EQ(run.setup->products, expected);
+}
+
+}  // namespace
+}  // namespace cvd::suite
