@@ -23,7 +23,6 @@ namespace cvd::receiver {
 
 namespace {
 
-constexpr int kDefaultSyslogPort = 514;
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr std::size_t kSystemNameLength = 255;
 constexpr std::size_t kAddressLength = 31;
@@ -65,7 +64,7 @@ void SyslogThread::wake() {
 }
 
 int SyslogThread::openPort() {
-  int port = config_.syslogPort != 0 ? config_.syslogPort : kDefaultSyslogPort;
+  int port = SyslogPort(config_);
   socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0 || wakeEvent_ < 0) return kStatusUnavailable;
   sockaddr_in address{};
