@@ -1,6 +1,7 @@
 #include "receiver/alerts/action_runner.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "libs/mail/mail_api.h"
 #include "platform/beep/beep.h"
@@ -63,7 +64,8 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
                             .body = texts.mailBody,
                             .server = field(action.server),
                             .subject = MailSubject(texts.agent, action.subject)};
-  bool queued = mails_.post([this, message = std::move(message)](BoundedWorker&) {
+  BoundedWorker& queue = mailQueue(message.server);
+  bool queued = queue.post([this, message = std::move(message)](BoundedWorker&) {
     ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
   });
   if (!queued) {
@@ -91,9 +93,20 @@ void ActionRunner::custom(const CustomAction& action, const AlertTexts& texts) {
   log_.write(LogWhen::Trace, kTagEvtAction, 736, "Exit QwacCustomAction().\n");
 }
 
+BoundedWorker& ActionRunner::mailQueue(const std::string& server) {
+  std::string key = server;
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::lock_guard lock(mailsMutex_);
+  std::unique_ptr<BoundedWorker>& queue = mails_[key];
+  if (!queue) queue = std::make_unique<BoundedWorker>(kActionQueueLength);
+  return *queue;
+}
+
 void ActionRunner::stop() {
   beeps_.stop();
-  mails_.stop();
+  std::lock_guard lock(mailsMutex_);
+  for (auto& [server, queue] : mails_) queue->stop();
 }
 
 }  // namespace cvd::receiver

@@ -1,11 +1,15 @@
 // Runs the actions of a rule that matched, in the order beep, e-mail, network message, custom
-// program. Beeps and mails run on one bounded worker each (a full queue drops the action and
+// program. Beeps run on one bounded worker, mails on one bounded worker per SMTP server, so a
+// server that does not answer delays only its own mails (a full queue drops the action and
 // logs it); the network message and the custom program are started from argument vectors,
 // detached, and reaped by the system, never through a shell.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,10 +45,7 @@ ActionPorts SystemActionPorts();
 class ActionRunner {
  public:
   explicit ActionRunner(const ReceiverLog& log, ActionPorts ports = SystemActionPorts())
-      : log_(log),
-        ports_(std::move(ports)),
-        beeps_(kActionQueueLength),
-        mails_(kActionQueueLength) {}
+      : log_(log), ports_(std::move(ports)), beeps_(kActionQueueLength) {}
 
   // The rule's actions for the item the texts describe.
   void run(const AlertRule& rule, const AlertTexts& texts);
@@ -60,8 +61,12 @@ class ActionRunner {
  private:
   const ReceiverLog& log_;
   const ActionPorts ports_;
+  // The mail queue of a server (by its name as the rule gives it, case aside).
+  BoundedWorker& mailQueue(const std::string& server);
+
   BoundedWorker beeps_;
-  BoundedWorker mails_;
+  std::mutex mailsMutex_;
+  std::map<std::string, std::unique_ptr<BoundedWorker>> mails_;
 };
 
 }  // namespace cvd::receiver

@@ -2,6 +2,11 @@
 // an argument vector, and "net send" through the netsend program.
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "libs/mail/tests/smtp_peers.h"
@@ -74,6 +79,55 @@ TEST_F(AlertPeersTest, MailReachesAnSmtpServer) {
   const std::string headers = eventMail.substr(0, eventMail.find("\r\n\r\n"));
   EXPECT_THAT(headers, Not(HasSubstr("\r\nBcc:")));
   EXPECT_THAT(eventMail, HasSubstr("Marlowen Report - "));
+}
+
+// A server on 127.0.0.2 that takes connections and never says a word: the connections wait in its
+// backlog until it closes, which resets them.
+class TarpitSmtpServer {
+ public:
+  TarpitSmtpServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener_, 16);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~TarpitSmtpServer() { close(); }
+  std::uint16_t port() const { return port_; }
+  void close() {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+  }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(AlertPeersTest, ASilentServerDelaysOnlyItsOwnMails) {
+  mail::testing::AiosmtpdPeer working("127.0.0.1", 0);
+  TarpitSmtpServer silent;
+  ActionPorts ports = SystemActionPorts();
+  ports.sendMail = [&](const mail::MailMessage& message) {
+    const std::uint16_t port = message.server == "127.0.0.2" ? silent.port() : working.port();
+    return mail::SendMail(message, {.port = port, .timeout = std::chrono::minutes(10)});
+  };
+  ActionRunner runner(log_, ports);
+  MailAction action{.id = 2, .to = "ops@example.org", .from = "rx@example.org"};
+  const AlertTexts texts = TrapAlertTexts(ColdStart(), "", 1700000000);
+  action.server = "127.0.0.2";
+  for (int i = 0; i < 3; ++i) runner.sendMail(action, texts);
+  action.server = "127.0.0.1";
+  runner.sendMail(action, texts);
+  runner.sendMail(action, texts);
+  EXPECT_TRUE(WaitFor([&] { return !working.data(2).empty(); }));
+  silent.close();  // the silent server's connection ends, so the runner can stop
+  runner.stop();
+  EXPECT_THAT(ReadText(log_.file()), Not(HasSubstr("mail dropped")));
 }
 
 TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
