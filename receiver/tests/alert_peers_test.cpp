@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "receiver/alerts/action_runner.h"
@@ -147,6 +148,54 @@ TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
   EXPECT_THAT(ReadText(log_.file()),
               HasSubstr("::Custom Action " + (dir_ / "missing").string() + " failed.\n"));
   EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Enter QwacCustomAction().\n"));
+}
+
+TEST_F(AlertPeersTest, ProgramsRunningAtOnceAreBounded) {
+  // The program says it started, then runs until the test releases it.
+  const std::filesystem::path program = dir_ / "slow";
+  std::ofstream(program) << "#!/bin/sh\n: > \"" << dir_.path().string()
+                         << "/started.$$\"\nwhile [ ! -e \"" << dir_.path().string()
+                         << "/release\" ]; do sleep 0.05; done\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto started = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      count += entry.path().filename().string().rfind("started.", 0) == 0;
+    return count;
+  };
+  const auto dropped = [&] {
+    const std::string log = ReadText(log_.file());
+    const std::regex line("Dropped ([0-9]+) (custom|net send) actions");
+    std::size_t sum = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+      sum += std::stoul((*it)[1]);
+    return sum;
+  };
+  cvd::testing::ScopedEnv netsend("CVD_NETSEND", program.string());
+  std::size_t calls = 0;
+  {
+    ActionRunner runner(log_);
+    const auto action = [&] {
+      if (calls++ % 2)
+        runner.custom({.id = 2, .program = program.string()}, TrapAlertTexts(ColdStart(), "", 0));
+      else
+        runner.netSend({.id = 3, .destination = "OPERATOR"}, TrapAlertTexts(ColdStart(), "", 0));
+    };
+    for (int i = 0; i < 40; ++i) action();
+    ASSERT_TRUE(WaitFor([&] { return started() == kRunningProgramBound; }));
+    EXPECT_EQ(started(), kRunningProgramBound);
+    EXPECT_THAT(ReadText(log_.file()),
+                HasSubstr("::Dropped 1 net send actions: too many programs still running.\n"));
+    // Once they ended, there is room again.
+    std::ofstream(dir_ / "release").flush();
+    ASSERT_TRUE(WaitFor([&] {
+      action();
+      return started() > kRunningProgramBound;
+    }));
+  }  // the runner's reports write what they still hold
+  // Every action either started its program or was logged as dropped.
+  EXPECT_TRUE(WaitFor([&] { return started() + dropped() == calls; }))
+      << started() << " + " << dropped() << " != " << calls;
 }
 
 TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {
