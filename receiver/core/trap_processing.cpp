@@ -37,9 +37,7 @@ void TrapProcessor::hand(int kind, const snmp::SnmpPdu& received, ItemRecord rec
   item->kind = kind;
   item->pdu = received;
   item->record = std::move(record);
-  if (!queue_.put(item)) {
-    log_.write(LogWhen::Always, kTagRxTraps, 240, "Dropped Trap...no buffers\n");
-  }
+  if (!queue_.put(item)) dropped_.add();
 }
 
 int TrapProcessor::processAllTraps(const snmp::SnmpPdu& received) {

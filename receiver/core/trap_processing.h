@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "receiver/core/action_queue.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
@@ -14,7 +15,10 @@ namespace cvd::receiver {
 
 class TrapProcessor {
  public:
-  TrapProcessor(const ReceiverLog& log, ActionQueue& queue) : log_(log), queue_(queue) {}
+  TrapProcessor(const ReceiverLog& log, ActionQueue& queue)
+      : log_(log),
+        queue_(queue),
+        dropped_(log, kTagRxTraps, 240, "Dropped Trap...no buffers: %llu traps dropped.\n") {}
 
   // The generic path: 2000, also when the queue refused the item.
   int processAllTraps(const snmp::SnmpPdu& received);
@@ -29,6 +33,8 @@ class TrapProcessor {
 
   const ReceiverLog& log_;
   ActionQueue& queue_;
+  // Every trap the queue refused, told at most once per interval.
+  DropReport dropped_;
 };
 
 }  // namespace cvd::receiver

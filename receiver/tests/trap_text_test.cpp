@@ -1,6 +1,9 @@
 // Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
+#include <optional>
+#include <regex>
 
 #include <fstream>
 #include <sstream>
@@ -152,27 +155,45 @@ class QueueTest : public ::testing::Test {
   ReceiverLog log_;
 };
 
-TEST_F(QueueTest, RefusesItemsUntilTheConsumerRunsAndBeyondTheBound) {
+// The numbers of the log lines that match `pattern` (one group: the number), added up.
+std::uint64_t LoggedSum(const std::string& log, const std::string& pattern, int* lines = nullptr) {
+  const std::regex line(pattern);
+  std::uint64_t sum = 0;
+  int count = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++count)
+    sum += std::stoull((*it)[1]);
+  if (lines) *lines = count;
+  return sum;
+}
+
+TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
-  TrapProcessor processor(log_, queue);
+  std::optional<TrapProcessor> processor(std::in_place, log_, queue);
   snmp::SnmpPdu trap;
   trap.pduType = snmp::kPduTrapV1;
-  processor.processAllTraps(trap);
+  processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), 0u);
-  EXPECT_THAT(Log(),
-              HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited yet.\n"));
-  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers\n"));
+  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited "
+                               "yet. 1 items refused.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers: 1 traps dropped.\n"));
 
   queue.setAccepting(true);
   for (std::size_t i = 0; i < kActionQueueBound; ++i) {
     trap.errorIndex = static_cast<std::int32_t>(i);
-    processor.processAllTraps(trap);
+    processor->processAllTraps(trap);
   }
   EXPECT_EQ(queue.size(), kActionQueueBound);
   EXPECT_THAT(Log(), ::testing::Not(HasSubstr("size overrun")));
-  processor.processAllTraps(trap);
+  // A storm beyond the bound: every refused trap is counted, in a few lines only.
+  constexpr std::uint64_t kStorm = 5000;
+  for (std::uint64_t i = 0; i < kStorm; ++i) processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), kActionQueueBound);
-  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun\n"));
+  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun: 1 items refused.\n"));
+  processor.reset();  // tells what it still holds
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(Log(), R"(Dropped Trap\.\.\.no buffers: ([0-9]+) traps dropped)", &lines),
+            kStorm + 1);
+  EXPECT_LE(lines, 5);
   for (std::size_t i = 0; i < 3; ++i) {
     auto item = queue.take(std::chrono::milliseconds(0));
     ASSERT_TRUE(item);

@@ -49,7 +49,10 @@ bool ViewerThread::putItem(std::unique_ptr<ActionItem>& item) {
   if (!queue_.accepting()) return false;
   // Bounded like the action queue, so that a storm the viewers cannot take costs bounded
   // memory: beyond the bound the database action thread frees the item.
-  if (queue_.size() >= kActionQueueBound) return false;
+  if (queue_.size() >= kActionQueueBound) {
+    dropped_.add();
+    return false;
+  }
   return queue_.put(item);
 }
 

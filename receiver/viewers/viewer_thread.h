@@ -14,6 +14,7 @@
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/viewers/registration_listener.h"
 #include "receiver/viewers/viewer_table.h"
 #include "snmp/snmp_session.h"
 
@@ -36,7 +37,9 @@ class ViewerThread : public WorkerThread {
         clock_(clock),
         listenerPort_(listenerPort),
         isLocal_(std::move(isLocal)),
-        queue_(log, SIZE_MAX) {}
+        queue_(log, SIZE_MAX),
+        dropped_(log, kTagEvtView, 215,
+                 "Dropped %llu items for the viewers: the viewer queue is full.\n") {}
   ~ViewerThread() override { stopAndJoin(); }
 
   // QwvwPutItem: false (the item stays with the caller) when the thread does not run.
@@ -60,6 +63,7 @@ class ViewerThread : public WorkerThread {
   const ViewerAccess::LocalCheck isLocal_;
   std::atomic<std::uint16_t> forwardingPort_{0};
   ActionQueue queue_;
+  DropReport dropped_;
   std::unique_ptr<ViewerTable> table_;
   mutable std::mutex tableMutex_;
 };
