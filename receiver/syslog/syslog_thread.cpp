@@ -1,7 +1,6 @@
 #include "receiver/syslog/syslog_thread.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -27,28 +26,16 @@ constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr std::size_t kSystemNameLength = 255;
 constexpr std::size_t kAddressLength = 31;
 
-// The host name of a dotted IPv4 address, or nothing when it has none.
-std::string ReverseLookup(const std::string& address) {
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return {};
-  char host[NI_MAXHOST] = {};
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr,
-                  0, NI_NAMEREQD) != 0) {
-    return {};
-  }
-  return host;
-}
-
 }  // namespace
 
 SyslogThread::SyslogThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-                           const PacingClock& clock)
+                           const PacingClock& clock, SenderNames::Resolver resolver)
     : WorkerThread("RxSysLog"),
       config_(config),
       log_(log),
       queue_(queue),
       clock_(clock),
+      names_(std::move(resolver)),
       wakeEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SyslogThread::~SyslogThread() {
@@ -105,12 +92,11 @@ void SyslogThread::loadAddressCache() {
   }
 }
 
-std::string SyslogThread::computerName(const std::string& address) const {
+std::string SyslogThread::computerName(const std::string& address) {
   for (const SystemCacheEntry& entry : addressCache_) {
     if (strcasecmp(entry.ipAddress.c_str(), address.c_str()) == 0) return entry.systemName;
   }
-  std::string name = ReverseLookup(address);
-  return name.empty() ? address : name;
+  return names_.name(address);
 }
 
 int SyslogThread::processMsg(const std::string& senderAddress, char* text, std::size_t length) {

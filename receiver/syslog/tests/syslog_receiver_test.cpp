@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -265,12 +267,67 @@ TEST_P(SyslogReceiverTest, RunsWithoutDatabaseNamingSendersByLookup) {
   ASSERT_TRUE(syslog_->start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
   EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 130::Init Db Failed\n"));
-  SendDatagram(port_, "<13>no database");
-  std::unique_ptr<ActionItem> item;
-  ASSERT_TRUE(
-      WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }));
-  EXPECT_EQ(item->kind, kItemWinEvent);
-  EXPECT_EQ(std::get<WinEventRecord>(item->record).computer, HostNameOf("127.0.0.1"));
+  // The first messages carry the address until the lookup is done, then its name.
+  ASSERT_TRUE(WaitFor([&] {
+    SendDatagram(port_, "<13>no database");
+    std::unique_ptr<ActionItem> item;
+    if (!WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }))
+      return false;
+    EXPECT_EQ(item->kind, kItemWinEvent);
+    return std::get<WinEventRecord>(item->record).computer == HostNameOf("127.0.0.1");
+  }));
+}
+
+TEST_P(SyslogReceiverTest, ASlowNameServerNeverStallsReception) {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool answer = false;
+  std::map<std::string, int> asked;
+  const auto resolver = [&](const std::string& address) {
+    std::unique_lock lock(mutex);
+    ++asked[address];
+    answered.wait(lock, [&] { return answer; });
+    return std::string(address == "127.0.0.3" ? "slowhost" : "");
+  };
+  queue_.setAccepting(true);  // a stand-in for the database action thread
+  syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_, resolver);
+  ASSERT_TRUE(syslog_->start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
+  const auto take = [&](std::size_t count) {
+    std::vector<std::string> computers;
+    EXPECT_TRUE(WaitFor([&] {
+      while (auto item = queue_.take(std::chrono::milliseconds(0)))
+        computers.push_back(std::get<WinEventRecord>(item->record).computer);
+      return computers.size() >= count;
+    })) << computers.size()
+        << " of " << count;
+    return computers;
+  };
+
+  // While the name server does not answer, every message is taken, named by its address.
+  constexpr std::size_t kMessages = 100;
+  for (std::size_t i = 0; i < kMessages; ++i)
+    SendDatagram(port_, "<13>message " + std::to_string(i), i % 2 ? "127.0.0.3" : "127.0.0.4");
+  const std::vector<std::string> computers = take(kMessages);
+  EXPECT_EQ(std::count(computers.begin(), computers.end(), "127.0.0.3"), 50);
+  EXPECT_EQ(std::count(computers.begin(), computers.end(), "127.0.0.4"), 50);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_LE(asked["127.0.0.3"] + asked["127.0.0.4"], 2);  // once per address at most
+    answer = true;
+  }
+  answered.notify_all();
+
+  // Once answered, the name is used; the failed lookup is kept, not asked again.
+  ASSERT_TRUE(WaitFor([&] {
+    SendDatagram(port_, "<13>after", "127.0.0.3");
+    return take(1) == std::vector<std::string>{"slowhost"};
+  }));
+  for (int i = 0; i < 3; ++i) SendDatagram(port_, "<13>again", "127.0.0.4");
+  EXPECT_THAT(take(3), ::testing::Each(std::string("127.0.0.4")));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked["127.0.0.3"], 1);
+  EXPECT_EQ(asked["127.0.0.4"], 1);
 }
 
 TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
