@@ -88,13 +88,50 @@ TEST(VarbindsTextTest, WithoutAStoreEveryBindingIsNumbered) {
   EXPECT_EQ(VarbindsText(record, nullptr), "vb1=5, vb2=2");
 }
 
-TEST(VarbindsTextTest, ManyLongBindingsAreCutAfterASeparator) {
+TEST(VarbindsTextTest, ABindingThatDoesNotFitIsCutAndEndsTheText) {
   TrapRecord record;
   for (int i = 0; i < 200; ++i)
     record.varbinds.push_back({"1.3.6.1.4.1.9", 4, std::string(40, 'x')});
   std::string text = VarbindsText(record, nullptr);
   EXPECT_LE(text.size(), kMaxVarbindsText);
-  EXPECT_THAT(text, EndsWith(", "));
+  EXPECT_GE(text.size(), kMaxVarbindsText - 20);
+  EXPECT_THAT(text, ::testing::Not(EndsWith(", ")));
+
+  // One value longer than the description: its beginning is kept, not an empty text.
+  const std::string cyrillic = "\xD0\x96";
+  std::string longValue;
+  for (int i = 0; i < 600; ++i) longValue += cyrillic;  // 1200 bytes
+  record.varbinds = {{"1.3.6.1.4.1.9.1", 4, longValue}, {"1.3.6.1.4.1.9.2", 2, "5"}};
+  text = VarbindsText(record, nullptr);
+  EXPECT_THAT(text, ::testing::StartsWith("vb1=" + cyrillic + cyrillic));
+  EXPECT_GE(text.size(), 1000u);
+  EXPECT_LE(text.size(), kMaxVarbindsText);
+  EXPECT_EQ((text.size() - 4) % 2, 0u);  // whole characters only
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("vb2")));
+}
+
+TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters) {
+  const std::string cyrillic = "\xD0\x96";
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    std::string community, stored;
+  } cases[] = {
+      {"public", "public"},
+      {"pub\x1b[2Jlic", "pub\\x1B[2Jlic"},
+      {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {"tab\there", "tab\there"},
+      {repeat(cyrillic, 200), repeat(cyrillic, 200)},
+      {repeat(cyrillic, 300), repeat(cyrillic, 255)},
+  };
+  for (const Case& c : cases) {
+    snmp::SnmpPdu trap;
+    trap.community = c.community;
+    EXPECT_EQ(TrapProcessor::MakeTrapRecord(trap).community, c.stored) << c.community;
+  }
 }
 
 TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
