@@ -63,6 +63,20 @@ struct EventRow {
   std::string user, domain, extDescription;
 };
 
+TEST(SyslogEventTest, ControlBytesOfTheMessageAreStoredEscaped) {
+  struct Case {
+    std::string datagram, description;
+  } cases[] = {
+      {"<13>plain text", "plain text"},
+      {"<13>\x1b[2J\x1b]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
+      {"<13>tab\tand\r\nline", "tab\tand\r\nline"},
+      {"<13>del\x7f", "del\\x7F"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeSyslogEvent(c.datagram, "host", 0).description, c.description) << c.datagram;
+  }
+}
+
 class SyslogReceiverTest : public ReceiverDatabaseTest {
  protected:
   void SetUp() override {
