@@ -36,6 +36,7 @@ SyslogThread::SyslogThread(const QwrxConfig& config, const ReceiverLog& log, Act
       queue_(queue),
       clock_(clock),
       names_(std::move(resolver)),
+      dropped_(log, kTagSysLogEvt, 160, "Dropped Trap...no buffers: %llu messages dropped.\n"),
       wakeEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SyslogThread::~SyslogThread() {
@@ -117,7 +118,7 @@ int SyslogThread::processMsg(const std::string& senderAddress, char* text, std::
     item->pdu = MakeSyslogTrap(record, sender);
     item->record = std::move(record);
     if (!queue_.put(item)) {
-      log_.write(LogWhen::Always, kTagSysLogEvt, 160, "Dropped Trap...no buffers\n");
+      dropped_.add();
       return kStatusSyslogDropped;
     }
   } catch (const std::bad_alloc&) {
@@ -153,7 +154,8 @@ int SyslogThread::run() {
     char dotted[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
     int result = processMsg(dotted, buffer, static_cast<std::size_t>(received));
-    if (result != kStatusSuccess) {
+    // Refused messages are counted above, so a storm does not write a line per message.
+    if (result != kStatusSuccess && result != kStatusSyslogDropped) {
       log_.write(LogWhen::Always, kTagSysLogEvt, 200,
                  StringPrintf("QwsylProcessMsg failed(). Status: %d\nMsg: %s\n", result, buffer));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "receiver/core/action_queue.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
@@ -37,6 +38,9 @@ class SyslogThread : public WorkerThread {
   // it starts (public for the tests of the naming).
   void loadAddressCache();
 
+  // The messages the queue refused so far.
+  std::uint64_t droppedMessages() const { return dropped_.total(); }
+
  protected:
   int run() override;
   void wake() override;
@@ -60,6 +64,7 @@ class SyslogThread : public WorkerThread {
   const PacingClock& clock_;
   std::vector<SystemCacheEntry> addressCache_;
   SenderNames names_;
+  DropReport dropped_;
   int socket_ = -1;
   int wakeEvent_ = -1;
 };

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <regex>
 
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
@@ -350,15 +351,24 @@ TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
   // The database action thread does not run: the queue refuses.
   char lost[] = "<13>lost";
   EXPECT_EQ(syslog_->processMsg("127.0.0.1", lost, sizeof lost), kStatusSyslogDropped);
-  EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 160::Dropped Trap...no buffers\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("[SYSLOGEVT] Line 160::Dropped Trap...no buffers: 1 messages dropped.\n"));
 
+  // A storm the queue refuses costs a few log lines, not one or two per message, and they
+  // count every message.
   ASSERT_TRUE(syslog_->start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
-  SendDatagram(port_, "<13>refused 'quoted'");
-  ASSERT_TRUE(WaitFor([this] {
-    return Log().find("QwsylProcessMsg failed(). Status: 2010\nMsg: <13>refused  quoted \n") !=
-           std::string::npos;
-  })) << Log();
+  for (int i = 0; i < 50; ++i) SendDatagram(port_, "<13>refused 'quoted'");
+  ASSERT_TRUE(WaitFor([this] { return syslog_->droppedMessages() == 51; }));
+  syslog_.reset();  // tells what it still holds
+  const std::regex line("Dropped Trap\\.\\.\\.no buffers: ([0-9]+) messages dropped");
+  const std::string log = Log();
+  int lines = 0, dropped = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++lines)
+    dropped += std::stoi((*it)[1]);
+  EXPECT_EQ(dropped, 51);
+  EXPECT_LE(lines, 5);
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("QwsylProcessMsg failed(). Status: 2010")));
 }
 
 TEST_P(SyslogReceiverTest, PortTakenEndsTheThread) {
