@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "receiver/alerts/action_runner.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
@@ -164,12 +164,8 @@ TEST_F(AlertPeersTest, ProgramsRunningAtOnceAreBounded) {
     return count;
   };
   const auto dropped = [&] {
-    const std::string log = ReadText(log_.file());
-    const std::regex line("Dropped ([0-9]+) (custom|net send) actions");
-    std::size_t sum = 0;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-      sum += std::stoul((*it)[1]);
-    return sum;
+    // Both kinds of line: "Dropped <n> custom actions" and "Dropped <n> net send actions".
+    return LoggedSum(ReadText(log_.file()), "::Dropped ");
   };
   cvd::testing::ScopedEnv netsend("CVD_NETSEND", program.string());
   std::size_t calls = 0;

@@ -1,21 +1,22 @@
 // Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
 #include <gmock/gmock.h>
-
 #include <gtest/gtest.h>
-#include <optional>
-#include <regex>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/trap_processing.h"
 #include "receiver/core/varbind_text.h"
+#include "receiver/tests/logged_counts.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::receiver {
 namespace {
+
+using testing::LoggedSum;
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -192,17 +193,6 @@ class QueueTest : public ::testing::Test {
   ReceiverLog log_;
 };
 
-// The numbers of the log lines that match `pattern` (one group: the number), added up.
-std::uint64_t LoggedSum(const std::string& log, const std::string& pattern, int* lines = nullptr) {
-  const std::regex line(pattern);
-  std::uint64_t sum = 0;
-  int count = 0;
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++count)
-    sum += std::stoull((*it)[1]);
-  if (lines) *lines = count;
-  return sum;
-}
-
 TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
   std::optional<TrapProcessor> processor(std::in_place, log_, queue);
@@ -228,8 +218,7 @@ TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun: 1 items refused.\n"));
   processor.reset();  // tells what it still holds
   int lines = 0;
-  EXPECT_EQ(LoggedSum(Log(), R"(Dropped Trap\.\.\.no buffers: ([0-9]+) traps dropped)", &lines),
-            kStorm + 1);
+  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kStorm + 1);
   EXPECT_LE(lines, 5);
   for (std::size_t i = 0; i < 3; ++i) {
     auto item = queue.take(std::chrono::milliseconds(0));

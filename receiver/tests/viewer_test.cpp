@@ -3,9 +3,8 @@
 // inside a private network namespace when one can be made.
 #include <gmock/gmock.h>
 
-#include <regex>
-
 #include "platform/eventlog/event_log.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/viewer_peer.h"
 #include "receiver/viewers/viewer_request.h"
 #include "receiver/viewers/viewer_thread.h"
@@ -286,11 +285,9 @@ TEST_F(ViewerThreadTest, StrangersCostNoLogEntryAndNoLookup) {
   EXPECT_THAT(log, Not(HasSubstr("127.0.0.2")));
   // The first refusal is told at once, the rest in a few lines (the last at the stop) that
   // add up to all of them.
-  const std::regex line("::Refused ([0-9]+) view requests from addresses not allowed to register");
-  int lines = 0, refused = 0;
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++lines)
-    refused += std::stoi((*it)[1]);
-  EXPECT_EQ(refused, 50);
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(log, "::Refused ", &lines), 50u);
+  EXPECT_THAT(log, HasSubstr(" view requests from addresses not allowed to register.\n"));
   EXPECT_GE(lines, 2);
   EXPECT_LE(lines, 5);
 }

@@ -12,12 +12,12 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <regex>
 
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
 #include "receiver/syslog/syslog_event.h"
 #include "receiver/syslog/syslog_thread.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
@@ -361,12 +361,9 @@ TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
   for (int i = 0; i < 50; ++i) SendDatagram(port_, "<13>refused 'quoted'");
   ASSERT_TRUE(WaitFor([this] { return syslog_->droppedMessages() == 51; }));
   syslog_.reset();  // tells what it still holds
-  const std::regex line("Dropped Trap\\.\\.\\.no buffers: ([0-9]+) messages dropped");
   const std::string log = Log();
-  int lines = 0, dropped = 0;
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++lines)
-    dropped += std::stoi((*it)[1]);
-  EXPECT_EQ(dropped, 51);
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(log, "Dropped Trap...no buffers: ", &lines), 51u);
   EXPECT_LE(lines, 5);
   EXPECT_THAT(log, ::testing::Not(HasSubstr("QwsylProcessMsg failed(). Status: 2010")));
 }
