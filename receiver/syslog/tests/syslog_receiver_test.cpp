@@ -304,6 +304,15 @@ TEST_P(SyslogReceiverTest, ASlowNameServerNeverStallsReception) {
     answered.wait(lock, [&] { return answer; });
     return std::string(address == "127.0.0.3" ? "slowhost" : "");
   };
+  const auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      answer = true;
+    }
+    answered.notify_all();
+  };
+  // Should the test end early, the lookup still ends, so the thread can be stopped.
+  std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) { release(); });
   queue_.setAccepting(true);  // a stand-in for the database action thread
   syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_, resolver);
   ASSERT_TRUE(syslog_->start());
@@ -329,9 +338,8 @@ TEST_P(SyslogReceiverTest, ASlowNameServerNeverStallsReception) {
   {
     std::lock_guard lock(mutex);
     EXPECT_LE(asked["127.0.0.3"] + asked["127.0.0.4"], 2);  // once per address at most
-    answer = true;
   }
-  answered.notify_all();
+  release();
 
   // Once answered, the name is used; the failed lookup is kept, not asked again.
   ASSERT_TRUE(WaitFor([&] {
