@@ -28,6 +28,9 @@ class TrapProcessor {
   // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
   static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
 
+  // The traps the queue refused so far.
+  std::uint64_t droppedTraps() const { return dropped_.total(); }
+
  private:
   void hand(int kind, const snmp::SnmpPdu& received, ItemRecord record);
 

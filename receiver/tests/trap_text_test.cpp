@@ -1,6 +1,10 @@
 // Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -9,9 +13,12 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/trap_processing.h"
+#include "receiver/core/trap_thread.h"
 #include "receiver/core/varbind_text.h"
 #include "receiver/tests/logged_counts.h"
+#include "testsupport/loopback_port.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::receiver {
 namespace {
@@ -225,6 +232,47 @@ TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
     ASSERT_TRUE(item);
     EXPECT_EQ(std::get<TrapRecord>(item->record).specificTrap, static_cast<std::int32_t>(i));
   }
+}
+
+TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
+  // A queue that takes 100 items and a consumer that takes none: the rest of the traps sent to
+  // the trap thread must all be told in the log.
+  QwrxConfig config;
+  ResetConfig(config);
+  config.trapsPort = cvd::testing::FreeLoopbackPort();
+  PacingClock clock;
+  ActionQueue queue(log_, 100);
+  queue.setAccepting(true);
+  std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock);
+  ASSERT_TRUE(thread->start());
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return Log().find("Listening for traps.") != std::string::npos; },
+      std::chrono::seconds(60)));
+
+  snmp::SnmpPdu trap;
+  trap.pduType = snmp::kPduTrapV1;
+  trap.community = "public";
+  trap.enterprise = "1.3.6.1.4.1.9";
+  trap.errorStatus = 6;
+  const std::vector<std::uint8_t> datagram = trap.EncodePdu();
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  constexpr std::uint64_t kSent = 150;
+  for (std::uint64_t i = 1; i <= kSent; ++i) {
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    // One at a time, so that no socket buffer drops any: the test is about the queue's drops.
+    ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == i; },
+                                        std::chrono::seconds(60)));
+  }
+  close(fd);
+  thread.reset();  // tells what it still holds
+  int lines = 0;
+  EXPECT_EQ(queue.size() + LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kSent);
+  EXPECT_EQ(queue.size(), 100u);
+  EXPECT_LE(lines, 5);
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
