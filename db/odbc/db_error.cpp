@@ -28,4 +28,15 @@ bool DbError::isDuplicateKey() const {
          m.find("is not unique") != std::string::npos;
 }
 
+bool DbError::isBusy() const {
+  const std::string& state = sqlState();
+  if (state == "55P03" || state == "40P01" || state == "40001") return true;
+  // The SQLite driver reports SQLITE_BUSY and SQLITE_LOCKED as general errors with the
+  // library's own text.
+  const std::string& m = diagnostic_.message;
+  return m.find("database is locked") != std::string::npos ||
+         m.find("database table is locked") != std::string::npos ||
+         m.find("database schema is locked") != std::string::npos;
+}
+
 }  // namespace cvd::db

@@ -28,6 +28,10 @@ class DbError : public std::runtime_error {
   // True when the statement was refused because it repeats a unique or primary key. Writers
   // that insert without looking first count this as "row already present".
   bool isDuplicateKey() const;
+  // True when the statement was refused only because another connection holds a lock (a busy
+  // or locked SQLite database, a lock time-out, a deadlock or serialization failure): the
+  // same statement may well succeed once the lock is gone.
+  bool isBusy() const;
 
  private:
   Diagnostic diagnostic_;

@@ -25,7 +25,7 @@ class Param {
 
   Param(std::nullptr_t) {}
   Param(std::nullopt_t) {}
-  // Text: made valid UTF-8 and cut to 255 bytes when bound (text_value.h).
+  // Text: made valid UTF-8 and cut to 255 characters when bound (text_value.h).
   Param(std::string_view text) : value_(Text{std::string(text)}) {}
   Param(const std::string& text) : value_(Text{text}) {}
   Param(const char* text) : value_(Text{text ? std::string(text) : std::string()}) {

@@ -20,7 +20,7 @@ std::string Shortened(const std::string& sql) {
 // Text values are bound as the database will store them (text_value.h).
 Param Normalised(const Param& param) {
   if (auto* text = std::get_if<Param::Text>(&param.value())) {
-    return Param(CutUtf8(ToValidUtf8(text->text), kTextColumnBytes));
+    return Param(CutUtf8Characters(ToValidUtf8(text->text), kTextColumnCharacters));
   }
   if (auto* memo = std::get_if<Memo>(&param.value())) return Param(Memo{ToValidUtf8(memo->text)});
   return param;

@@ -97,4 +97,18 @@ std::string CutUtf8(std::string text, std::size_t maxBytes) {
   return text;
 }
 
+std::string CutUtf8Characters(std::string text, std::size_t maxCharacters) {
+  if (text.size() <= maxCharacters) return text;  // never more characters than bytes
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Every byte but a continuation byte starts a character.
+    if ((static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == maxCharacters) {
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
 }  // namespace cvd::db

@@ -8,8 +8,8 @@
 
 namespace cvd::db {
 
-// The size of a Text column in bytes. Memo columns have no limit.
-inline constexpr std::size_t kTextColumnBytes = 255;
+// The size of a Text column in characters. Memo columns have no limit.
+inline constexpr std::size_t kTextColumnCharacters = 255;
 
 // Returns `text` unchanged when it is valid UTF-8 without NUL characters. Otherwise every
 // byte that does not belong to a well-formed UTF-8 sequence is read as a Windows-1252
@@ -19,5 +19,8 @@ std::string ToValidUtf8(std::string_view text);
 
 // Cuts valid UTF-8 `text` to at most `maxBytes` bytes, ending on a character boundary.
 std::string CutUtf8(std::string text, std::size_t maxBytes);
+
+// Cuts valid UTF-8 `text` to at most `maxCharacters` characters (code points).
+std::string CutUtf8Characters(std::string text, std::size_t maxCharacters);
 
 }  // namespace cvd::db

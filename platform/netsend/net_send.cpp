@@ -23,9 +23,13 @@ std::filesystem::path MessageFile(const std::filesystem::path& root) {
 }
 
 long SendNetMessage(const std::string& destination, const std::string& text) {
+  return StartNetMessage(destination, text, nullptr);
+}
+
+long StartNetMessage(const std::string& destination, const std::string& text, pid_t* pid) {
   process::StartOptions options;
   options.newSession = true;
-  return process::StartDetached({NetSendProgram().string(), destination, text}, options);
+  return process::StartDetached({NetSendProgram().string(), destination, text}, options, pid);
 }
 
 }  // namespace cvd::netsend

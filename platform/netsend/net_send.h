@@ -6,6 +6,8 @@
 // their own there); otherwise netsend beside the calling program, else the installed one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -22,5 +24,8 @@ std::filesystem::path MessageFile(const std::filesystem::path& root);
 
 // Starts the program; a Win32 error number (0 when it started).
 long SendNetMessage(const std::string& destination, const std::string& text);
+// SendNetMessage that also gives the started program's pid (for callers that bound how many
+// run at once).
+long StartNetMessage(const std::string& destination, const std::string& text, pid_t* pid);
 
 }  // namespace cvd::netsend

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,13 +30,17 @@ struct ChildPlan {
   bool newSession = false;
   bool inheritOutput = false;
   bool suspended = false;
+  bool endWithParent = false;
+  pid_t parent = 0;
 
   ChildPlan(const std::vector<std::string>& args, const StartOptions& options)
       : argText(args),
         directory(options.workingDirectory.string()),
         newSession(options.newSession),
         inheritOutput(options.inheritOutput),
-        suspended(options.suspended) {
+        suspended(options.suspended),
+        endWithParent(options.endWithParent),
+        parent(getpid()) {
     for (char** e = environ; e && *e; ++e) {
       std::string entry(*e);
       std::string name = entry.substr(0, entry.find('='));
@@ -85,6 +90,11 @@ void WriteAll(int fd, const void* data, size_t size) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
   if (plan.newSession) setsid();
+  if (plan.endWithParent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the signal was asked for.
+    if (getppid() != plan.parent) _exit(127);
+  }
   int devNull = open("/dev/null", O_RDWR);
   if (devNull >= 0) {
     dup2(devNull, 0);
@@ -269,6 +279,7 @@ long StartDetached(const std::vector<std::string>& argv, const StartOptions& opt
                    pid_t* pidOut) {
   if (long rc = CheckArguments(argv)) return rc;
   ChildPlan plan(argv, options);
+  plan.endWithParent = false;  // a detached program has no owner to end with
   int errorPipe[2], pidPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return Win32FromErrno(errno);
   if (pipe2(pidPipe, O_CLOEXEC) != 0) {

@@ -35,6 +35,10 @@ struct StartOptions {
   // Start the program stopped, before it runs any of its own code; resume() lets it run.
   // The caller can so prepare what the program will look for under its pid.
   bool suspended = false;
+  // End the program (SIGKILL) when the thread that started it ends, as when the starting
+  // process dies, so that no orphan outlives its owner holding what the owner held. The
+  // starting thread must live as long as the program should.
+  bool endWithParent = false;
 };
 
 // A started child that this process waits for. Moving hands the child over; a Process that

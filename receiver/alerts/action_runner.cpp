@@ -1,6 +1,7 @@
 #include "receiver/alerts/action_runner.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "libs/mail/mail_api.h"
 #include "platform/beep/beep.h"
@@ -20,11 +21,11 @@ ActionPorts SystemActionPorts() {
       return mail::kMailNotConnected;
     }
   };
-  ports.netSend = netsend::SendNetMessage;
-  ports.startProgram = [](const std::vector<std::string>& argv) {
+  ports.netSend = netsend::StartNetMessage;
+  ports.startProgram = [](const std::vector<std::string>& argv, pid_t* pid) {
     process::StartOptions options;
     options.newSession = true;
-    return process::StartDetached(argv, options);
+    return process::StartDetached(argv, options, pid);
   };
   return ports;
 }
@@ -63,7 +64,8 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
                             .body = texts.mailBody,
                             .server = field(action.server),
                             .subject = MailSubject(texts.agent, action.subject)};
-  bool queued = mails_.post([this, message = std::move(message)](BoundedWorker&) {
+  BoundedWorker& queue = mailQueue(message.server);
+  bool queued = queue.post([this, message = std::move(message)](BoundedWorker&) {
     ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
   });
   if (!queued) {
@@ -72,8 +74,29 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
   }
 }
 
+bool ActionRunner::roomForProgram() {
+  std::lock_guard lock(runningMutex_);
+  std::erase_if(running_, [](const process::Identity& who) { return !process::IsAlive(who); });
+  return running_.size() < kRunningProgramBound;
+}
+
+void ActionRunner::started(pid_t pid) {
+  if (pid <= 0) return;
+  const process::Identity who = process::IdentityOf(pid);
+  if (who.pid == 0) return;  // already ended
+  std::lock_guard lock(runningMutex_);
+  running_.push_back(who);
+}
+
 void ActionRunner::netSend(const NetSendAction& action, const AlertTexts& texts) {
-  if (ports_.netSend(action.destination, texts.netSendText) != 0) {
+  if (!roomForProgram()) {
+    droppedNetSends_.add();
+    return;
+  }
+  pid_t pid = 0;
+  const long result = ports_.netSend(action.destination, texts.netSendText, &pid);
+  started(pid);
+  if (result != 0) {
     log_.write(
         LogWhen::Always, kTagEvtAction, 720,
         StringPrintf("NetSend Action %s failed.\n", ("net send " + action.destination).c_str()));
@@ -84,16 +107,35 @@ void ActionRunner::custom(const CustomAction& action, const AlertTexts& texts) {
   log_.write(LogWhen::Trace, kTagEvtAction, 730, "Enter QwacCustomAction().\n");
   std::vector<std::string> argv{action.program};
   argv.insert(argv.end(), texts.programArguments.begin(), texts.programArguments.end());
-  if (action.program.empty() || ports_.startProgram(argv) != 0) {
+  if (!action.program.empty() && !roomForProgram()) {
+    droppedPrograms_.add();
+    log_.write(LogWhen::Trace, kTagEvtAction, 736, "Exit QwacCustomAction().\n");
+    return;
+  }
+  pid_t pid = 0;
+  const long result = action.program.empty() ? 1 : ports_.startProgram(argv, &pid);
+  started(pid);
+  if (result != 0) {
     log_.write(LogWhen::Always, kTagEvtAction, 735,
                StringPrintf("Custom Action %s failed.\n", action.program.c_str()));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 736, "Exit QwacCustomAction().\n");
 }
 
+BoundedWorker& ActionRunner::mailQueue(const std::string& server) {
+  std::string key = server;
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::lock_guard lock(mailsMutex_);
+  std::unique_ptr<BoundedWorker>& queue = mails_[key];
+  if (!queue) queue = std::make_unique<BoundedWorker>(kActionQueueLength);
+  return *queue;
+}
+
 void ActionRunner::stop() {
   beeps_.stop();
-  mails_.stop();
+  std::lock_guard lock(mailsMutex_);
+  for (auto& [server, queue] : mails_) queue->stop();
 }
 
 }  // namespace cvd::receiver

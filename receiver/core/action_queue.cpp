@@ -4,8 +4,7 @@ namespace cvd::receiver {
 
 bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   if (!accepting_.load()) {
-    log_.write(LogWhen::Always, kTagEvtAction, 120,
-               "QwacPutTrap()...Action thread not inited yet.\n");
+    notRunning_.add();
     return false;
   }
   bool full = false;
@@ -15,8 +14,7 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
     if (!full) items_.push_back(std::move(item));
   }
   if (full) {
-    // Written outside the lock: in a storm the consumer must not wait for the log file.
-    log_.write(LogWhen::Always, kTagEvtAction, 126, "QwacPutTrap()....size overrun\n");
+    overrun_.add();
     return false;
   }
   ready_.notify_one();

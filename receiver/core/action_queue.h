@@ -1,5 +1,6 @@
 // The bounded queue between the producers (trap and syslog threads) and the database action
-// thread. Items are refused until the consumer says it runs, and beyond 10000 waiting items.
+// thread. Items are refused until the consumer says it runs, and beyond 10000 waiting items;
+// refusals are counted in rate-limited log lines, so a storm costs no log line per item.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "receiver/core/drop_report.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_records.h"
 
@@ -21,7 +23,10 @@ inline constexpr std::size_t kActionQueueBound = 10000;
 class ActionQueue {
  public:
   explicit ActionQueue(const ReceiverLog& log, std::size_t bound = kActionQueueBound)
-      : log_(log), bound_(bound) {}
+      : bound_(bound),
+        notRunning_(log, kTagEvtAction, 120,
+                    "QwacPutTrap()...Action thread not inited yet. %llu items refused.\n"),
+        overrun_(log, kTagEvtAction, 126, "QwacPutTrap()....size overrun: %llu items refused.\n") {}
 
   // Appends the item; false (the item stays with the caller) when the consumer does not run
   // or the queue is full.
@@ -39,8 +44,9 @@ class ActionQueue {
   std::size_t size() const;
 
  private:
-  const ReceiverLog& log_;
   const std::size_t bound_;
+  DropReport notRunning_;
+  DropReport overrun_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "db/odbc/text_value.h"
 #include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
@@ -38,7 +39,7 @@ class BindingCursor {
   static std::string Text(const snmp::SnmpVarbind& varbind, std::size_t limit) {
     auto octets = varbind.octets();
     std::string text(reinterpret_cast<const char*>(octets.data()), octets.size());
-    if (limit != 0 && text.size() > limit) text.resize(limit);
+    if (limit != 0) text = db::CutUtf8Characters(std::move(text), limit);
     return BlankApostrophes(std::move(text));
   }
   const snmp::SnmpVarbind* next(std::uint8_t syntax) {

@@ -1,8 +1,10 @@
 #include "receiver/core/db_action_thread.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <chrono>
 #include <span>
+#include <thread>
 
 #include "mib/store/tree_queries.h"
 #include "receiver/core/event_writer.h"
@@ -18,6 +20,18 @@ constexpr std::size_t kFieldText = 255;
 // Generic traps taken from the queue together are stored in one transaction of at most this
 // many rows.
 constexpr std::size_t kBatchLimit = 256;
+
+// processItem's result for an item refused only because the database was locked.
+constexpr int kStatusDbBusy = -1;
+// Waits between the tries of an item while the database is locked: from the first, doubling
+// up to the last.
+constexpr auto kBusyFirstWait = std::chrono::milliseconds(100);
+constexpr auto kBusyLongestWait = std::chrono::seconds(2);
+
+bool IsBusy(const std::exception& error) {
+  const auto* dbError = dynamic_cast<const db::DbError*>(&error);
+  return dbError != nullptr && dbError->isBusy();
+}
 
 bool IsGenericTrap(const ActionItem& item) {
   return item.kind == kItemGenericTrap && std::holds_alternative<TrapRecord>(item.record);
@@ -127,6 +141,7 @@ int DbActionThread::processItem(ActionItem& item) {
     result = writer.insertWinEvent(*event);
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 440, "Exit QwacInsertNProcessTrap().\n");
+  if (result != kStatusSuccess && writer.sawBusy()) return kStatusDbBusy;
   return result;
 }
 
@@ -146,14 +161,14 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     db::Transaction transaction(*connection_);
     for (auto& item : items) {
       results.push_back(processItem(*item));
-      if (results.back() == kStatusDbStatementFailed) break;
+      if (results.back() != kStatusSuccess) break;
     }
-    if (results.back() != kStatusDbStatementFailed) transaction.commit();
+    if (results.back() == kStatusSuccess) transaction.commit();
   } catch (const std::exception& error) {
     log_.write(LogWhen::Warning, kTagEvtAction, 480, StringPrintf("%s\n", error.what()));
     results.push_back(kStatusDbStatementFailed);
   }
-  if (results.size() != items.size() || results.back() == kStatusDbStatementFailed) {
+  if (results.size() != items.size() || results.back() != kStatusSuccess) {
     for (auto& item : items) {
       if (!storeWithRetry(item)) return false;
     }
@@ -172,15 +187,39 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   return true;
 }
 
+bool DbActionThread::waitWhileBusy(std::chrono::milliseconds& wait) {
+  if (wait == kBusyFirstWait) {
+    log_.write(LogWhen::Always, kTagEvtAction, 490,
+               "The database is locked by another connection; waiting to store the item.\n");
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (running() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+        std::chrono::milliseconds(20), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           until - std::chrono::steady_clock::now())));
+  }
+  wait = std::min<std::chrono::milliseconds>(wait * 2, kBusyLongestWait);
+  if (running()) return true;
+  log_.write(LogWhen::Always, kTagEvtAction, 494,
+             "Stopped while the database was locked. Dropped the item.\n");
+  return false;
+}
+
 bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
-  for (bool reconnected = false;; reconnected = true) {
+  std::chrono::milliseconds busyWait = kBusyFirstWait;
+  for (bool reconnected = false;;) {
     int result = kStatusSuccess;
     try {
       result = processItem(*item);
       if (result == kStatusSuccess) runRules(*item);
     } catch (const std::exception& error) {
       log_.write(LogWhen::Warning, kTagEvtAction, 450, StringPrintf("%s\n", error.what()));
-      result = kStatusDbStatementFailed;
+      result = IsBusy(error) ? kStatusDbBusy : kStatusDbStatementFailed;
+    }
+    if (result == kStatusDbBusy) {
+      // A lock is waited for and the item tried again, however long: nothing is lost to it.
+      if (!waitWhileBusy(busyWait)) return true;
+      continue;
     }
     if (result == kStatusSuccess) {
       if (hooks_.forward) hooks_.forward(item);
@@ -207,6 +246,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       log_.write(LogWhen::Always, kTagEvtAction, 476, "ReInit Db Failed\n");
       return false;
     }
+    reconnected = true;
   }
 }
 

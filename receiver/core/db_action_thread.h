@@ -1,10 +1,12 @@
 // DbAction: takes the action items in queue order, writes their rows (generic traps that wait
 // together go in with one transaction), lets the alert rules see each stored item and hands it
-// on to the viewers. A failed statement costs one reconnection and one retry; an item that
+// on to the viewers. A database locked by another connection is waited for and the item
+// tried again; any other failed statement costs one reconnection and one retry; an item that
 // fails again is logged and dropped, and the thread ends only when the database cannot be
 // reached again.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -74,6 +76,9 @@ class DbActionThread : public WorkerThread {
   // Processes the item, reconnecting and retrying once after a failed statement. False when
   // the database cannot be reached again.
   bool storeWithRetry(std::unique_ptr<ActionItem>& item);
+  // Waits `wait` (doubled for the next time) while the database is locked; false, with the
+  // item logged as dropped, when the thread is asked to stop meanwhile.
+  bool waitWhileBusy(std::chrono::milliseconds& wait);
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;

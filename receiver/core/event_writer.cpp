@@ -31,6 +31,7 @@ int EventWriter::run(const char* routine, int line, const char* sql,
   try {
     connection_.execute(sql, params);
   } catch (const db::DbError& error) {
+    sawBusy_ = sawBusy_ || error.isBusy();
     log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
                StringPrintf("%s: %s\n", routine, error.what()));
     result = kStatusDbStatementFailed;
@@ -81,12 +82,14 @@ int EventWriter::insertModuleTableRecord(const std::string& systemName) {
     if (!connection_.queryOne(kFindModule, {systemName})) {
       try {
         connection_.execute(kInsertModule, {systemName});
-      } catch (const db::DbError&) {
+      } catch (const db::DbError& error) {
+        sawBusy_ = sawBusy_ || error.isBusy();
         log_.write(LogWhen::Always, kTagEvtAction, 648, "SQL INSERT to Module_Table failed.\n");
         result = kStatusDbStatementFailed;
       }
     }
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& error) {
+    sawBusy_ = sawBusy_ || error.isBusy();
     log_.write(LogWhen::Always, kTagEvtAction, 652, "DB action failed.\n");
     result = kStatusDbStatementFailed;
   }

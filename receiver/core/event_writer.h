@@ -27,12 +27,16 @@ class EventWriter {
   // The computer runs the event agent (Module_ID 1), as the receiver noted (Manual 1).
   int insertModuleTableRecord(const std::string& systemName);
 
+  // True when a statement failed only because the database was locked by another connection.
+  bool sawBusy() const { return sawBusy_; }
+
  private:
   // Runs a statement; 2008 with the driver's message logged when it failed.
   int run(const char* routine, int line, const char* sql, const std::vector<db::Param>& params);
 
   db::Connection& connection_;
   const ReceiverLog& log_;
+  bool sawBusy_ = false;
 };
 
 }  // namespace cvd::receiver

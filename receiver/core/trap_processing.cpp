@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "db/odbc/text_value.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/varbind_text.h"
 
@@ -10,16 +11,14 @@ namespace cvd::receiver {
 namespace {
 constexpr std::size_t kFieldText = 255;
 
-std::string Cut(std::string text) {
-  if (text.size() > kFieldText) text.resize(kFieldText);
-  return text;
-}
+// Cut to the size of a Text column, counted in characters.
+std::string Cut(std::string text) { return db::CutUtf8Characters(std::move(text), kFieldText); }
 }  // namespace
 
 TrapRecord TrapProcessor::MakeTrapRecord(const snmp::SnmpPdu& received) {
   TrapRecord record;
   record.source = received.agentAddress.ToText();
-  record.community = Cut(received.community);
+  record.community = Cut(EscapeControlBytes(received.community));
   record.timeStamp = static_cast<std::uint32_t>(received.requestId);
   record.genericTrap = received.errorStatus;
   record.enterpriseOid = Cut(received.enterprise);
@@ -37,9 +36,7 @@ void TrapProcessor::hand(int kind, const snmp::SnmpPdu& received, ItemRecord rec
   item->kind = kind;
   item->pdu = received;
   item->record = std::move(record);
-  if (!queue_.put(item)) {
-    log_.write(LogWhen::Always, kTagRxTraps, 240, "Dropped Trap...no buffers\n");
-  }
+  if (!queue_.put(item)) dropped_.add();
 }
 
 int TrapProcessor::processAllTraps(const snmp::SnmpPdu& received) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "receiver/core/action_queue.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
@@ -14,7 +15,10 @@ namespace cvd::receiver {
 
 class TrapProcessor {
  public:
-  TrapProcessor(const ReceiverLog& log, ActionQueue& queue) : log_(log), queue_(queue) {}
+  TrapProcessor(const ReceiverLog& log, ActionQueue& queue)
+      : log_(log),
+        queue_(queue),
+        dropped_(log, kTagRxTraps, 240, "Dropped Trap...no buffers: %llu traps dropped.\n") {}
 
   // The generic path: 2000, also when the queue refused the item.
   int processAllTraps(const snmp::SnmpPdu& received);
@@ -24,11 +28,16 @@ class TrapProcessor {
   // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
   static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
 
+  // The traps the queue refused so far.
+  std::uint64_t droppedTraps() const { return dropped_.total(); }
+
  private:
   void hand(int kind, const snmp::SnmpPdu& received, ItemRecord record);
 
   const ReceiverLog& log_;
   ActionQueue& queue_;
+  // Every trap the queue refused, told at most once per interval.
+  DropReport dropped_;
 };
 
 }  // namespace cvd::receiver

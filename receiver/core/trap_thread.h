@@ -26,6 +26,8 @@ class TrapThread : public WorkerThread {
 
   // Handles one received message as the thread does (public for the tests of the rules).
   void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
+  // The traps the action queue refused so far.
+  std::uint64_t droppedTraps() const { return processor_.droppedTraps(); }
 
  protected:
   int run() override;

@@ -63,6 +63,11 @@ inline constexpr int kStatusDbStatementFailed = 2008;
 inline constexpr int kStatusSyslogDropped = 2010;
 inline constexpr int kStatusNoDataSource = 2011;
 
+// The port syslog messages are taken on: syslogPort, else 514.
+inline int SyslogPort(const QwrxConfig& config) {
+  return config.syslogPort != 0 ? config.syslogPort : 514;
+}
+
 // The load-time state of the record: all zero, with both sides and syslog on.
 void ResetConfig(QwrxConfig& config);
 

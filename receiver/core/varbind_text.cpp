@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db/odbc/text_value.h"
 #include "mib/store/tree_queries.h"
 #include "platform/text/hex_text.h"
 #include "receiver/core/receiver_log.h"
@@ -39,10 +40,8 @@ bool IsPrintableText(std::string_view text) {
   return true;
 }
 
-std::string Cut(std::string text, std::size_t size) {
-  if (text.size() > size) text.resize(size);
-  return text;
-}
+// Cut to at most `size` bytes without splitting a character.
+std::string Cut(std::string text, std::size_t size) { return db::CutUtf8(std::move(text), size); }
 
 std::string_view AsChars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -55,6 +54,20 @@ std::string BlankApostrophes(std::string text) {
     if (c == '\'') c = ' ';
   }
   return text;
+}
+
+std::string EscapeControlBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f) {
+      out += StringPrintf("\\x%02X", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string OctetsText(std::string_view octets) {
@@ -125,7 +138,12 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
       entry = StringPrintf("vb%zu=%s", i + 1, binding.value.c_str());
       reserve = 16;
     }
-    if (text.size() + entry.size() + reserve >= kTextBuffer) break;
+    if (text.size() + entry.size() + reserve >= kTextBuffer) {
+      // Too long for what is left: its beginning still tells what it was.
+      if (text.size() + reserve < kTextBuffer)
+        text += Cut(std::move(entry), kTextBuffer - reserve - text.size() - 1);
+      break;
+    }
     text += entry;
     if (i + 1 < count) text += ", ";
   }

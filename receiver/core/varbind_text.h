@@ -23,6 +23,10 @@ std::string BlankApostrophes(std::string text);
 // readably on every engine.
 std::string OctetsText(std::string_view octets);
 
+// Text with every control byte (below 0x20 but tab, CR and LF, and 0x7F) written as "\xNN",
+// so that a terminal escape sent in a community or a syslog message is stored harmless.
+std::string EscapeControlBytes(std::string_view text);
+
 // The value of a binding as the receiver stores it.
 std::string ValueText(const snmp::SnmpVarbind& varbind);
 
@@ -30,7 +34,8 @@ std::string ValueText(const snmp::SnmpVarbind& varbind);
 const char* GenericTrapName(int code);
 
 // The bindings as "name=value" entries joined by ", " (at most 1023 characters), named through
-// the store when one is given; a binding without a node is written "vb<i>=value".
+// the store when one is given; a binding without a node is written "vb<i>=value". An entry
+// that does not fit whole is cut (on a character boundary) and ends the text.
 std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store);
 
 }  // namespace cvd::receiver

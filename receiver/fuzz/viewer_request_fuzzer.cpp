@@ -18,7 +18,7 @@ constexpr int kOwnTrapPort = 162;
 
 ViewerTable& Table() {
   static ViewerTable table(ViewerAccess("", [](const cvd::snmp::SnmpIpAddress&) { return true; }),
-                           kOwnTrapPort);
+                           std::vector<int>{kOwnTrapPort});
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "receiver/core/agent_traps.h"
+#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 
@@ -106,7 +107,7 @@ WinEventRecord MakeSyslogEvent(std::string_view text, const std::string& compute
   record.eventId = static_cast<std::int32_t>(facilityCode & 0x3FFu);
   record.user = "N/A";
   record.domain = "N/A";
-  if (!parsed.message.empty()) record.description = std::string(parsed.message);
+  if (!parsed.message.empty()) record.description = EscapeControlBytes(parsed.message);
   return record;
 }
 

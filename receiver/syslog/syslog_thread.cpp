@@ -1,7 +1,6 @@
 #include "receiver/syslog/syslog_thread.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -23,33 +22,21 @@ namespace cvd::receiver {
 
 namespace {
 
-constexpr int kDefaultSyslogPort = 514;
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr std::size_t kSystemNameLength = 255;
 constexpr std::size_t kAddressLength = 31;
 
-// The host name of a dotted IPv4 address, or nothing when it has none.
-std::string ReverseLookup(const std::string& address) {
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return {};
-  char host[NI_MAXHOST] = {};
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr,
-                  0, NI_NAMEREQD) != 0) {
-    return {};
-  }
-  return host;
-}
-
 }  // namespace
 
 SyslogThread::SyslogThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-                           const PacingClock& clock)
+                           const PacingClock& clock, SenderNames::Resolver resolver)
     : WorkerThread("RxSysLog"),
       config_(config),
       log_(log),
       queue_(queue),
       clock_(clock),
+      names_(std::move(resolver)),
+      dropped_(log, kTagSysLogEvt, 160, "Dropped Trap...no buffers: %llu messages dropped.\n"),
       wakeEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SyslogThread::~SyslogThread() {
@@ -65,7 +52,7 @@ void SyslogThread::wake() {
 }
 
 int SyslogThread::openPort() {
-  int port = config_.syslogPort != 0 ? config_.syslogPort : kDefaultSyslogPort;
+  int port = SyslogPort(config_);
   socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0 || wakeEvent_ < 0) return kStatusUnavailable;
   sockaddr_in address{};
@@ -106,12 +93,11 @@ void SyslogThread::loadAddressCache() {
   }
 }
 
-std::string SyslogThread::computerName(const std::string& address) const {
+std::string SyslogThread::computerName(const std::string& address) {
   for (const SystemCacheEntry& entry : addressCache_) {
     if (strcasecmp(entry.ipAddress.c_str(), address.c_str()) == 0) return entry.systemName;
   }
-  std::string name = ReverseLookup(address);
-  return name.empty() ? address : name;
+  return names_.name(address);
 }
 
 int SyslogThread::processMsg(const std::string& senderAddress, char* text, std::size_t length) {
@@ -132,7 +118,7 @@ int SyslogThread::processMsg(const std::string& senderAddress, char* text, std::
     item->pdu = MakeSyslogTrap(record, sender);
     item->record = std::move(record);
     if (!queue_.put(item)) {
-      log_.write(LogWhen::Always, kTagSysLogEvt, 160, "Dropped Trap...no buffers\n");
+      dropped_.add();
       return kStatusSyslogDropped;
     }
   } catch (const std::bad_alloc&) {
@@ -168,7 +154,8 @@ int SyslogThread::run() {
     char dotted[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
     int result = processMsg(dotted, buffer, static_cast<std::size_t>(received));
-    if (result != kStatusSuccess) {
+    // Refused messages are counted above, so a storm does not write a line per message.
+    if (result != kStatusSuccess && result != kStatusSyslogDropped) {
       log_.write(LogWhen::Always, kTagSysLogEvt, 200,
                  StringPrintf("QwsylProcessMsg failed(). Status: %d\nMsg: %s\n", result, buffer));
     }

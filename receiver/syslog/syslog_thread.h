@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "receiver/core/action_queue.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/syslog/sender_names.h"
 
 namespace cvd::receiver {
 
@@ -22,8 +24,9 @@ inline constexpr std::size_t kMaxSyslogMessage = 511;
 
 class SyslogThread : public WorkerThread {
  public:
+  // `resolver` names senders that System_Table does not know (tests put a slow one there).
   SyslogThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-               const PacingClock& clock);
+               const PacingClock& clock, SenderNames::Resolver resolver = ReverseLookup);
   ~SyslogThread() override;
 
   // Turns one message from `senderAddress` (dotted) into a queued item: 2000, 2001 (no text),
@@ -34,6 +37,9 @@ class SyslogThread : public WorkerThread {
   // Loads the computers known by address from System_Table; the thread does this once when
   // it starts (public for the tests of the naming).
   void loadAddressCache();
+
+  // The messages the queue refused so far.
+  std::uint64_t droppedMessages() const { return dropped_.total(); }
 
  protected:
   int run() override;
@@ -48,14 +54,17 @@ class SyslogThread : public WorkerThread {
   // The socket bound to the syslog port: 2000, 2001 or 2006.
   int openPort();
   void closePort();
-  // The cached name of the address, else its reverse lookup, else the address itself.
-  std::string computerName(const std::string& address) const;
+  // The name of the address in System_Table, else the one its lookup found, else the address
+  // itself.
+  std::string computerName(const std::string& address);
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;
   ActionQueue& queue_;
   const PacingClock& clock_;
   std::vector<SystemCacheEntry> addressCache_;
+  SenderNames names_;
+  DropReport dropped_;
   int socket_ = -1;
   int wakeEvent_ = -1;
 };

@@ -2,10 +2,16 @@
 // an argument vector, and "net send" through the netsend program.
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "receiver/alerts/action_runner.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
@@ -76,6 +82,55 @@ TEST_F(AlertPeersTest, MailReachesAnSmtpServer) {
   EXPECT_THAT(eventMail, HasSubstr("Marlowen Report - "));
 }
 
+// A server on 127.0.0.2 that takes connections and never says a word: the connections wait in its
+// backlog until it closes, which resets them.
+class TarpitSmtpServer {
+ public:
+  TarpitSmtpServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener_, 16);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~TarpitSmtpServer() { close(); }
+  std::uint16_t port() const { return port_; }
+  void close() {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+  }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(AlertPeersTest, ASilentServerDelaysOnlyItsOwnMails) {
+  mail::testing::AiosmtpdPeer working("127.0.0.1", 0);
+  TarpitSmtpServer silent;
+  ActionPorts ports = SystemActionPorts();
+  ports.sendMail = [&](const mail::MailMessage& message) {
+    const std::uint16_t port = message.server == "127.0.0.2" ? silent.port() : working.port();
+    return mail::SendMail(message, {.port = port, .timeout = std::chrono::minutes(10)});
+  };
+  ActionRunner runner(log_, ports);
+  MailAction action{.id = 2, .to = "ops@example.org", .from = "rx@example.org"};
+  const AlertTexts texts = TrapAlertTexts(ColdStart(), "", 1700000000);
+  action.server = "127.0.0.2";
+  for (int i = 0; i < 3; ++i) runner.sendMail(action, texts);
+  action.server = "127.0.0.1";
+  runner.sendMail(action, texts);
+  runner.sendMail(action, texts);
+  EXPECT_TRUE(WaitFor([&] { return !working.data(2).empty(); }));
+  silent.close();  // the silent server's connection ends, so the runner can stop
+  runner.stop();
+  EXPECT_THAT(ReadText(log_.file()), Not(HasSubstr("mail dropped")));
+}
+
 TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
   const std::filesystem::path program = dir_ / "on alert";
   const std::filesystem::path record = dir_ / "arguments";
@@ -93,6 +148,50 @@ TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
   EXPECT_THAT(ReadText(log_.file()),
               HasSubstr("::Custom Action " + (dir_ / "missing").string() + " failed.\n"));
   EXPECT_THAT(ReadText(log_.file()), HasSubstr("::Enter QwacCustomAction().\n"));
+}
+
+TEST_F(AlertPeersTest, ProgramsRunningAtOnceAreBounded) {
+  // The program says it started, then runs until the test releases it.
+  const std::filesystem::path program = dir_ / "slow";
+  std::ofstream(program) << "#!/bin/sh\n: > \"" << dir_.path().string()
+                         << "/started.$$\"\nwhile [ ! -e \"" << dir_.path().string()
+                         << "/release\" ]; do sleep 0.05; done\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto started = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      count += entry.path().filename().string().rfind("started.", 0) == 0;
+    return count;
+  };
+  const auto dropped = [&] {
+    // Both kinds of line: "Dropped <n> custom actions" and "Dropped <n> net send actions".
+    return LoggedSum(ReadText(log_.file()), "::Dropped ");
+  };
+  cvd::testing::ScopedEnv netsend("CVD_NETSEND", program.string());
+  std::size_t calls = 0;
+  {
+    ActionRunner runner(log_);
+    const auto action = [&] {
+      if (calls++ % 2)
+        runner.custom({.id = 2, .program = program.string()}, TrapAlertTexts(ColdStart(), "", 0));
+      else
+        runner.netSend({.id = 3, .destination = "OPERATOR"}, TrapAlertTexts(ColdStart(), "", 0));
+    };
+    for (int i = 0; i < 40; ++i) action();
+    ASSERT_TRUE(WaitFor([&] { return started() == kRunningProgramBound; }));
+    EXPECT_EQ(started(), kRunningProgramBound);
+    EXPECT_THAT(ReadText(log_.file()),
+                HasSubstr("::Dropped 1 net send actions: too many programs still running.\n"));
+    // Once they ended, there is room again.
+    std::ofstream(dir_ / "release").flush();
+    ASSERT_TRUE(WaitFor([&] {
+      action();
+      return started() > kRunningProgramBound;
+    }));
+  }  // the runner's reports write what they still hold
+  // Every action either started its program or was logged as dropped.
+  EXPECT_TRUE(WaitFor([&] { return started() + dropped() == calls; }))
+      << started() << " + " << dropped() << " != " << calls;
 }
 
 TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {

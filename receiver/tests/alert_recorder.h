@@ -43,13 +43,13 @@ class ActionRecorder {
       mails_.push_back(message);
       return mail::kMailSent;
     };
-    ports.netSend = [this](const std::string& destination, const std::string& text) {
+    ports.netSend = [this](const std::string& destination, const std::string& text, pid_t*) {
       std::lock_guard lock(mutex_);
       events_.push_back("net send " + destination);
       netSends_.push_back(text);
       return 0L;
     };
-    ports.startProgram = [this](const std::vector<std::string>& argv) {
+    ports.startProgram = [this](const std::vector<std::string>& argv, pid_t*) {
       std::lock_guard lock(mutex_);
       events_.push_back("program " + argv.front());
       programs_.push_back(argv);

@@ -248,6 +248,45 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
   EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
 }
 
+TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
+  StartThread();
+  // Another connection holds the write lock of the tables the items go to.
+  std::unique_ptr<db::Connection> holder = source().connect();
+  std::optional<db::Transaction> lock(std::in_place, *holder);
+  if (engine() == db::Engine::PostgreSQL) {
+    holder->execute("LOCK TABLE EventTrap, Events_Table IN EXCLUSIVE MODE");
+  } else {
+    holder->execute("DELETE FROM EventTrap WHERE 1 = 0");
+  }
+  constexpr int kTraps = 20;
+  for (int i = 0; i < kTraps; ++i) {
+    snmp::SnmpPdu trap = Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {});
+    trap.community = "c" + std::to_string(i);
+    Put(trap);
+    if (i % 10 == 0) Put(EventTrap("10.3.3.3", "HOST" + std::to_string(i)));
+  }
+  // Held past the point where a failed statement would have cost the item (a failure, a
+  // reconnection and a second failure), or, on PostgreSQL, while the insert waits for it.
+  ASSERT_TRUE(WaitFor([&] {
+    if (engine() == db::Engine::PostgreSQL)
+      return holder->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0) > 0;
+    const std::string log = Log();
+    std::size_t locked = 0;
+    for (std::size_t at = 0; (at = log.find("database is locked", at)) != std::string::npos; ++at)
+      ++locked;
+    return locked >= 3 || log.find("Dropped the item") != std::string::npos;
+  })) << Log();
+  lock.reset();
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == kTraps + 2; })) << Log();
+  EXPECT_EQ(Count("EventTrap"), kTraps);
+  EXPECT_EQ(Count("Events_Table"), 2);
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("Dropped")));
+  if (engine() == db::Engine::SQLite) {
+    EXPECT_THAT(Log(), HasSubstr("::The database is locked by another connection; waiting to "
+                                 "store the item.\n"));
+  }
+}
+
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
   StartThread();
   db().execute("DROP TABLE Events_Table");

@@ -1,18 +1,29 @@
 // Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/trap_processing.h"
+#include "receiver/core/trap_thread.h"
 #include "receiver/core/varbind_text.h"
+#include "receiver/tests/logged_counts.h"
+#include "testsupport/loopback_port.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::receiver {
 namespace {
+
+using testing::LoggedSum;
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -85,13 +96,50 @@ TEST(VarbindsTextTest, WithoutAStoreEveryBindingIsNumbered) {
   EXPECT_EQ(VarbindsText(record, nullptr), "vb1=5, vb2=2");
 }
 
-TEST(VarbindsTextTest, ManyLongBindingsAreCutAfterASeparator) {
+TEST(VarbindsTextTest, ABindingThatDoesNotFitIsCutAndEndsTheText) {
   TrapRecord record;
   for (int i = 0; i < 200; ++i)
     record.varbinds.push_back({"1.3.6.1.4.1.9", 4, std::string(40, 'x')});
   std::string text = VarbindsText(record, nullptr);
   EXPECT_LE(text.size(), kMaxVarbindsText);
-  EXPECT_THAT(text, EndsWith(", "));
+  EXPECT_GE(text.size(), kMaxVarbindsText - 20);
+  EXPECT_THAT(text, ::testing::Not(EndsWith(", ")));
+
+  // One value longer than the description: its beginning is kept, not an empty text.
+  const std::string cyrillic = "\xD0\x96";
+  std::string longValue;
+  for (int i = 0; i < 600; ++i) longValue += cyrillic;  // 1200 bytes
+  record.varbinds = {{"1.3.6.1.4.1.9.1", 4, longValue}, {"1.3.6.1.4.1.9.2", 2, "5"}};
+  text = VarbindsText(record, nullptr);
+  EXPECT_THAT(text, ::testing::StartsWith("vb1=" + cyrillic + cyrillic));
+  EXPECT_GE(text.size(), 1000u);
+  EXPECT_LE(text.size(), kMaxVarbindsText);
+  EXPECT_EQ((text.size() - 4) % 2, 0u);  // whole characters only
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("vb2")));
+}
+
+TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters) {
+  const std::string cyrillic = "\xD0\x96";
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    std::string community, stored;
+  } cases[] = {
+      {"public", "public"},
+      {"pub\x1b[2Jlic", "pub\\x1B[2Jlic"},
+      {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {"tab\there", "tab\there"},
+      {repeat(cyrillic, 200), repeat(cyrillic, 200)},
+      {repeat(cyrillic, 300), repeat(cyrillic, 255)},
+  };
+  for (const Case& c : cases) {
+    snmp::SnmpPdu trap;
+    trap.community = c.community;
+    EXPECT_EQ(TrapProcessor::MakeTrapRecord(trap).community, c.stored) << c.community;
+  }
 }
 
 TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
@@ -152,32 +200,79 @@ class QueueTest : public ::testing::Test {
   ReceiverLog log_;
 };
 
-TEST_F(QueueTest, RefusesItemsUntilTheConsumerRunsAndBeyondTheBound) {
+TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
-  TrapProcessor processor(log_, queue);
+  std::optional<TrapProcessor> processor(std::in_place, log_, queue);
   snmp::SnmpPdu trap;
   trap.pduType = snmp::kPduTrapV1;
-  processor.processAllTraps(trap);
+  processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), 0u);
-  EXPECT_THAT(Log(),
-              HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited yet.\n"));
-  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers\n"));
+  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited "
+                               "yet. 1 items refused.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers: 1 traps dropped.\n"));
 
   queue.setAccepting(true);
   for (std::size_t i = 0; i < kActionQueueBound; ++i) {
     trap.errorIndex = static_cast<std::int32_t>(i);
-    processor.processAllTraps(trap);
+    processor->processAllTraps(trap);
   }
   EXPECT_EQ(queue.size(), kActionQueueBound);
   EXPECT_THAT(Log(), ::testing::Not(HasSubstr("size overrun")));
-  processor.processAllTraps(trap);
+  // A storm beyond the bound: every refused trap is counted, in a few lines only.
+  constexpr std::uint64_t kStorm = 5000;
+  for (std::uint64_t i = 0; i < kStorm; ++i) processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), kActionQueueBound);
-  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun\n"));
+  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun: 1 items refused.\n"));
+  processor.reset();  // tells what it still holds
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kStorm + 1);
+  EXPECT_LE(lines, 5);
   for (std::size_t i = 0; i < 3; ++i) {
     auto item = queue.take(std::chrono::milliseconds(0));
     ASSERT_TRUE(item);
     EXPECT_EQ(std::get<TrapRecord>(item->record).specificTrap, static_cast<std::int32_t>(i));
   }
+}
+
+TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
+  // A queue that takes 100 items and a consumer that takes none: the rest of the traps sent to
+  // the trap thread must all be told in the log.
+  QwrxConfig config;
+  ResetConfig(config);
+  config.trapsPort = cvd::testing::FreeLoopbackPort();
+  PacingClock clock;
+  ActionQueue queue(log_, 100);
+  queue.setAccepting(true);
+  std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock);
+  ASSERT_TRUE(thread->start());
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return Log().find("Listening for traps.") != std::string::npos; },
+      std::chrono::seconds(60)));
+
+  snmp::SnmpPdu trap;
+  trap.pduType = snmp::kPduTrapV1;
+  trap.community = "public";
+  trap.enterprise = "1.3.6.1.4.1.9";
+  trap.errorStatus = 6;
+  const std::vector<std::uint8_t> datagram = trap.EncodePdu();
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  constexpr std::uint64_t kSent = 150;
+  for (std::uint64_t i = 1; i <= kSent; ++i) {
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    // One at a time, so that no socket buffer drops any: the test is about the queue's drops.
+    ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == i; },
+                                        std::chrono::seconds(60)));
+  }
+  close(fd);
+  thread.reset();  // tells what it still holds
+  int lines = 0;
+  EXPECT_EQ(queue.size() + LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kSent);
+  EXPECT_EQ(queue.size(), 100u);
+  EXPECT_LE(lines, 5);
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {

@@ -55,11 +55,15 @@ class TrapViewer {
   bool ready_ = false;
 };
 
-// Sends a request to 127.0.0.1:listener and returns the reply (its terminating zero byte
-// included), or "" when none came within waitMs.
+// Sends a request from `from` (a loopback address) to 127.0.0.1:listener and returns the
+// reply (its terminating zero byte included), or "" when none came within waitMs.
 inline std::string AskViewerListener(const std::string& request, std::uint16_t listener,
-                                     int waitMs = 10000) {
+                                     int waitMs = 10000, const char* from = "127.0.0.1") {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &source.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(listener);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/eventlog/event_log.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/viewer_peer.h"
 #include "receiver/viewers/viewer_request.h"
 #include "receiver/viewers/viewer_thread.h"
@@ -15,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 TEST(ViewerRequestTest, ParsesTheFirstAndFifthLines) {
@@ -60,7 +62,7 @@ TEST(ViewerTableTest, RegistrationRules) {
     return a.octets[0] == 127 || a.ToText() == "10.0.0.1";
   });
   EXPECT_THAT(access.rejected(), ElementsAre("not-an-address"));
-  ViewerTable table(access, 162);
+  ViewerTable table(access, {162, 514});
 
   EXPECT_FALSE(table.add(Address("192.0.2.8"), 5000, 1));  // not on the allow-list
   EXPECT_FALSE(table.add(Address("127.0.0.1"), 162, 1));   // our own trap port, locally
@@ -224,6 +226,70 @@ TEST_F(ViewerThreadTest, RefusesTheEleventhViewerAndOurOwnTrapPort) {
   // Lower case, or no line feed: no reply at all.
   EXPECT_EQ(AskViewerListener("connect\n\n\n\n5000\n", listener_, 300), "");
   EXPECT_EQ(AskViewerListener("Connect", listener_, 300), "");
+}
+
+TEST_F(ViewerThreadTest, NoViewerOnThisComputerAtAPortOfThisReceiver) {
+  // 127.0.0.1 is this computer; 127.0.0.2 stands for a stranger not on the allow-list.
+  const auto isLocal = [](const snmp::SnmpIpAddress& a) { return a.ToText() == "127.0.0.1"; };
+  enum Port { kTraps, kSyslog, kListener, kForwarding, kOther };
+  struct Case {
+    int syslogPort;  // 0: the default, 514
+    Port requested;
+    const char* sender;
+    const char* reply;
+  };
+  const std::vector<Case> cases = {
+      {0, kTraps, "127.0.0.1", kReplyDenied},        {0, kSyslog, "127.0.0.1", kReplyDenied},
+      {5514, kSyslog, "127.0.0.1", kReplyDenied},    {0, kListener, "127.0.0.1", kReplyDenied},
+      {0, kForwarding, "127.0.0.1", kReplyDenied},   {0, kOther, "127.0.0.1", kReplyRegistered},
+      {5514, kOther, "127.0.0.1", kReplyRegistered}, {0, kOther, "127.0.0.2", kReplyDenied},
+      {0, kSyslog, "127.0.0.2", kReplyDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.syslogPort << " " << c.requested << " " << c.sender);
+    config_.syslogPort = c.syslogPort;
+    viewer_.emplace(config_, log_, clock_, listener_, isLocal);
+    ASSERT_TRUE(viewer_->start());
+    ASSERT_TRUE(WaitFor([this] { return viewer_->forwardingPort() != 0; }));
+    const int ports[] = {config_.trapsPort, c.syslogPort != 0 ? c.syslogPort : 514, listener_,
+                         viewer_->forwardingPort(), 40000};
+    EXPECT_EQ(AskViewerListener("Connect\n\n\n\n" + std::to_string(ports[c.requested]) + "\n",
+                                listener_, 10000, c.sender),
+              Reply(c.reply));
+    viewer_->stopAndJoin();
+    viewer_.reset();
+  }
+}
+
+TEST_F(ViewerThreadTest, StrangersCostNoLogEntryAndNoLookup) {
+  viewer_.emplace(config_, log_, clock_, listener_,
+                  [](const snmp::SnmpIpAddress& a) { return a.ToText() == "127.0.0.1"; });
+  Start();
+  for (int i = 0; i < 50; ++i) {
+    const std::string request = (i % 2 ? "Disconnect" : "Connect") + std::string("\n\n\n\n5000\n");
+    EXPECT_EQ(AskViewerListener(request, listener_, 10000, "127.0.0.2"), Reply(kReplyDenied));
+  }
+  // A request from this computer afterwards: once its entry is written, the strangers' would
+  // have been too.
+  EXPECT_EQ(AskViewerListener("Disconnect\n\n\n\n5000\n", listener_), Reply(kReplyDisconnected));
+  ASSERT_TRUE(WaitFor(
+      [this] { return Log().find("Closed View Connection from 127.0.0.1") != std::string::npos; }));
+  std::vector<eventlog::EventRecord> entries;
+  ASSERT_TRUE(WaitFor([&] {
+    entries = eventlog::ReadEventLog(eventlog::EventLogFile(dir_ / "root"));
+    return !entries.empty();
+  }));
+  EXPECT_THAT(entries, SizeIs(1));
+  viewer_->stopAndJoin();
+  const std::string log = Log();
+  EXPECT_THAT(log, Not(HasSubstr("127.0.0.2")));
+  // The first refusal is told at once, the rest in a few lines (the last at the stop) that
+  // add up to all of them.
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(log, "::Refused ", &lines), 50u);
+  EXPECT_THAT(log, HasSubstr(" view requests from addresses not allowed to register.\n"));
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(lines, 5);
 }
 
 TEST_F(ViewerThreadTest, WithTheTrapSideOffOnlyEventsGoOut) {

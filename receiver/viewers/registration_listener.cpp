@@ -70,6 +70,12 @@ void RegistrationListener::handle(const snmp::SnmpDatagram& request) {
                         static_cast<std::size_t>(request.length));
   int port = 0;
   const int kind = ParseViewerRequest(text, port);
+  if (kind == kRequestOther) return;
+  if (!access_.allowed(request.sourceAddress)) {
+    refused_.add();
+    reply(request, kReplyDenied);
+    return;
+  }
   const std::string sender = request.sourceAddress.ToText();
   if (kind == kRequestConnect) {
     if (!table_.add(request.sourceAddress, port, clock_.now())) {

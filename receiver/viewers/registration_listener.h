@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/viewers/viewer_access.h"
 #include "receiver/viewers/viewer_table.h"
 #include "snmp/snmp_session.h"
 
@@ -28,9 +30,18 @@ std::string ViewerHostName(const snmp::SnmpIpAddress& address);
 
 class RegistrationListener : public WorkerThread {
  public:
+  // Requests from senders `access` does not allow are refused before they cost a log entry
+  // or a name lookup; they are counted in a rate-limited log line instead.
   RegistrationListener(const ReceiverLog& log, PacingClock& clock, ViewerTable& table,
-                       std::uint16_t port)
-      : WorkerThread("Registration"), log_(log), clock_(clock), table_(table), port_(port) {}
+                       ViewerAccess access, std::uint16_t port)
+      : WorkerThread("Registration"),
+        log_(log),
+        clock_(clock),
+        table_(table),
+        access_(std::move(access)),
+        port_(port),
+        refused_(log, kTagEvtView, 125,
+                 "Refused %llu view requests from addresses not allowed to register.\n") {}
   ~RegistrationListener() override { stopAndJoin(); }
 
  protected:
@@ -46,7 +57,9 @@ class RegistrationListener : public WorkerThread {
   const ReceiverLog& log_;
   PacingClock& clock_;
   ViewerTable& table_;
+  const ViewerAccess access_;
   const std::uint16_t port_;
+  DropReport refused_;
   snmp::SnmpSession session_;
 };
 

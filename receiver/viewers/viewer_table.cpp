@@ -1,5 +1,7 @@
 #include "receiver/viewers/viewer_table.h"
 
+#include <algorithm>
+
 namespace cvd::receiver {
 
 bool ViewerTable::findLocked(const std::string& sender, int port, std::int64_t now) {
@@ -26,8 +28,9 @@ bool ViewerTable::add(const snmp::SnmpIpAddress& sender, int port, std::int64_t 
   std::lock_guard lock(mutex_);
   if (findLocked(address, port, now)) return true;
   if (port == 0) port = local ? kLocalViewerPort : kRemoteViewerPort;
-  // A viewer on this computer at our own trap port would send every forwarded trap back in.
-  if (local && port == ownTrapPort_) return false;
+  // A viewer on this computer at one of our own ports would send every forwarded item back in,
+  // and each would be forwarded again: a loop without end.
+  if (local && std::find(ownPorts_.begin(), ownPorts_.end(), port) != ownPorts_.end()) return false;
   for (ViewerSlot& slot : slots_) {
     if (slot.active) continue;
     slot = ViewerSlot{address, port, now, true};

@@ -28,14 +28,14 @@ struct ViewerSlot {
 
 class ViewerTable {
  public:
-  // `ownTrapPort`: the port this receiver takes traps on, which no viewer on this computer
-  // may be given.
-  ViewerTable(ViewerAccess access, int ownTrapPort)
-      : access_(std::move(access)), ownTrapPort_(ownTrapPort) {}
+  // `ownPorts`: the ports this receiver listens on (traps, syslog, registrations, the
+  // forwarding port), none of which a viewer on this computer may be given.
+  ViewerTable(ViewerAccess access, std::vector<int> ownPorts)
+      : access_(std::move(access)), ownPorts_(std::move(ownPorts)) {}
 
   // QwvwAddViewer: true when the sender is (or already was) registered with the port (0: the
-  // default port). False when the sender is not allowed, asks for this receiver's trap port
-  // from this computer, or all ten slots are taken.
+  // default port). False when the sender is not allowed, asks for one of this receiver's own
+  // ports from this computer, or all ten slots are taken.
   bool add(const snmp::SnmpIpAddress& sender, int port, std::int64_t now);
   // QwvwRemoveViewer: frees the first slot of the sender with the port (0: either default).
   void remove(const snmp::SnmpIpAddress& sender, int port);
@@ -50,7 +50,7 @@ class ViewerTable {
   bool findLocked(const std::string& sender, int port, std::int64_t now);
 
   const ViewerAccess access_;
-  const int ownTrapPort_;
+  const std::vector<int> ownPorts_;
   mutable std::mutex mutex_;
   std::array<ViewerSlot, kViewerSlots> slots_{};
 };

@@ -49,7 +49,10 @@ bool ViewerThread::putItem(std::unique_ptr<ActionItem>& item) {
   if (!queue_.accepting()) return false;
   // Bounded like the action queue, so that a storm the viewers cannot take costs bounded
   // memory: beyond the bound the database action thread frees the item.
-  if (queue_.size() >= kActionQueueBound) return false;
+  if (queue_.size() >= kActionQueueBound) {
+    dropped_.add();
+    return false;
+  }
   return queue_.put(item);
 }
 
@@ -76,17 +79,20 @@ int ViewerThread::run() {
     log_.write(LogWhen::Always, kTagEvtView, 300, "No port for forwarding traps to viewers.\n");
     return kStatusPortUnavailable;
   }
-  ViewerAccess access(config_.viewerAllow);
+  ViewerAccess access(config_.viewerAllow, isLocal_);
   for (const std::string& entry : access.rejected()) {
     log_.write(LogWhen::Always, kTagEvtView, 305,
                StringPrintf("viewer_allow: %s is not an IPv4 address; ignored.\n", entry.c_str()));
   }
+  const std::uint16_t listenerPort = listenerPort_ != 0 ? listenerPort_ : ListenerPort(config_);
+  const std::vector<int> ownPorts = {config_.trapsPort, SyslogPort(config_), listenerPort,
+                                     localPort};
   {
     std::lock_guard lock(tableMutex_);
-    table_ = std::make_unique<ViewerTable>(std::move(access), config_.trapsPort);
+    table_ = std::make_unique<ViewerTable>(access, ownPorts);
   }
-  RegistrationListener listener(log_, clock_, *table_,
-                                listenerPort_ != 0 ? listenerPort_ : ListenerPort(config_));
+  forwardingPort_.store(localPort);
+  RegistrationListener listener(log_, clock_, *table_, access, listenerPort);
   if (!listener.start()) return kStatusUnavailable;
   log_.write(LogWhen::Always, kTagEvtView, 310, "Started Remote Viewer Thread...\n");
   queue_.setAccepting(true);

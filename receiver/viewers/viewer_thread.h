@@ -3,6 +3,7 @@
 // found from 23100 up. The registration listener runs beside it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
+#include "receiver/viewers/registration_listener.h"
 #include "receiver/viewers/viewer_table.h"
 #include "snmp/snmp_session.h"
 
@@ -25,21 +27,27 @@ void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const
 
 class ViewerThread : public WorkerThread {
  public:
-  // `listenerPort` 0: the port the configuration gives (ListenerPort).
+  // `listenerPort` 0: the port the configuration gives (ListenerPort). `isLocal` tells the
+  // addresses of this computer (tests name some as strangers).
   ViewerThread(const QwrxConfig& config, const ReceiverLog& log, PacingClock& clock,
-               std::uint16_t listenerPort = 0)
+               std::uint16_t listenerPort = 0, ViewerAccess::LocalCheck isLocal = IsThisComputer)
       : WorkerThread("Viewer"),
         config_(config),
         log_(log),
         clock_(clock),
         listenerPort_(listenerPort),
-        queue_(log, SIZE_MAX) {}
+        isLocal_(std::move(isLocal)),
+        queue_(log, SIZE_MAX),
+        dropped_(log, kTagEvtView, 215,
+                 "Dropped %llu items for the viewers: the viewer queue is full.\n") {}
   ~ViewerThread() override { stopAndJoin(); }
 
   // QwvwPutItem: false (the item stays with the caller) when the thread does not run.
   bool putItem(std::unique_ptr<ActionItem>& item);
   // The slots registered now (for tests and diagnostics).
   std::vector<ViewerSlot> viewers() const;
+  // The port traps are forwarded from, 0 until the thread runs.
+  std::uint16_t forwardingPort() const { return forwardingPort_.load(); }
 
  protected:
   int run() override;
@@ -52,7 +60,10 @@ class ViewerThread : public WorkerThread {
   const ReceiverLog& log_;
   PacingClock& clock_;
   const std::uint16_t listenerPort_;
+  const ViewerAccess::LocalCheck isLocal_;
+  std::atomic<std::uint16_t> forwardingPort_{0};
   ActionQueue queue_;
+  DropReport dropped_;
   std::unique_ptr<ViewerTable> table_;
   mutable std::mutex tableMutex_;
 };

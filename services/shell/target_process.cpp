@@ -40,6 +40,9 @@ long ServiceShell::StartTarget(const std::string& path) {
   process::StartOptions options;
   options.newSession = true;
   options.suspended = kind_ == ShellKind::Extended;
+  // A shell that is killed takes its target with it: an orphan would hold the receiver's
+  // ports while the service reads stopped, and the next start would fail.
+  options.endWithParent = true;
   ReportServiceStatus(service::kStartPending, 0, kStartWaitHintMs);
   std::lock_guard lock(targetMutex_);
   stopEvent_ = events::Event::Create(true, false);

@@ -126,6 +126,17 @@ TEST_P(ShellServiceTest, DebugRunsTheTargetUntilCtrlC) {
   EXPECT_TRUE(ErrorEntries(name).empty());
 }
 
+TEST_P(ShellServiceTest, AKilledShellTakesItsTargetWithIt) {
+  std::string name = ServiceName("Svc");
+  Create(name, TargetScript("ignore-close"));
+  cvd::testing::BackgroundProgram shell({ShellProgram(GetParam()), "-debug", name},
+                                        work_ / "console.txt");
+  ASSERT_TRUE(WaitFor([&] { return TargetRuns(); }));
+  shell.signal(SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return shell.exited(); }));
+  EXPECT_TRUE(WaitFor([&] { return !TargetRuns(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellServiceTest,
                          ::testing::Values(ShellKind::Extended, ShellKind::Plain),
                          [](const auto& info) {

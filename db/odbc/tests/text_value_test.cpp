@@ -36,4 +36,31 @@ TEST(CutUtf8, EndsOnACharacterBoundary) {
   EXPECT_EQ(CutUtf8("short", 255), "short");
 }
 
+TEST(CutUtf8Characters, CountsCharactersNotBytes) {
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string cyrillic = "\xD0\x96";       // two bytes
+  const std::string euro = "\xE2\x82\xAC";       // three bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {repeat(cyrillic, 200), repeat(cyrillic, 200)},  // 400 bytes, kept whole
+      {repeat(cyrillic, 300), repeat(cyrillic, 255)},
+      {repeat(euro, 255), repeat(euro, 255)},
+      {repeat(emoji, 256), repeat(emoji, 255)},
+      {"a" + repeat(euro, 300), "a" + repeat(euro, 254)},
+      {std::string(255, 'x'), std::string(255, 'x')},
+      {std::string(256, 'x'), std::string(255, 'x')},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.size());
+    EXPECT_EQ(cvd::db::CutUtf8Characters(c.in, cvd::db::kTextColumnCharacters), c.out);
+  }
+}
+
 }  // namespace

@@ -272,7 +272,7 @@ TEST_P(SchemaTest, UnusualTextIsStoredReadably) {
       "INSERT INTO EventTrap (EventTime, EventDescription, EventNotes) VALUES (?, ?, ?)";
   db().execute(insert, {1, binary, longText});
   std::string longUtf8;
-  for (int i = 0; i < 150; ++i) longUtf8 += "\xC3\xA9";  // 300 bytes of two-byte characters
+  for (int i = 0; i < 300; ++i) longUtf8 += "\xC3\xA9";  // 300 two-byte characters
   db().execute(insert, {2, longUtf8, "ok"});
   db().execute("INSERT INTO Events_Table (LogTicks, Event_Description) VALUES (?, ?)",
                {3, Memo{std::string(1000, 'y')}});
@@ -281,7 +281,7 @@ TEST_P(SchemaTest, UnusualTextIsStoredReadably) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text(0), "agent \x01\xC3\xBF\xC3\xBE\xEF\xBF\xBD caf\xC3\xA9");
   EXPECT_EQ(rows[0].text(1), std::string(255, 'x'));
-  EXPECT_EQ(rows[1].text(0), longUtf8.substr(0, 254));
+  EXPECT_EQ(rows[1].text(0), longUtf8.substr(0, 510));  // 255 characters, not bytes
   EXPECT_EQ(db().queryOne("SELECT Event_Description FROM Events_Table")->text(0).size(), 1000u);
 }
 

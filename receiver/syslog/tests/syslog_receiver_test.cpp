@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -15,6 +17,7 @@
 #include "receiver/core/db_action_thread.h"
 #include "receiver/syslog/syslog_event.h"
 #include "receiver/syslog/syslog_thread.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
@@ -60,6 +63,20 @@ struct EventRow {
   std::int64_t category, eventId;
   std::string user, domain, extDescription;
 };
+
+TEST(SyslogEventTest, ControlBytesOfTheMessageAreStoredEscaped) {
+  struct Case {
+    std::string datagram, description;
+  } cases[] = {
+      {"<13>plain text", "plain text"},
+      {"<13>\x1b[2J\x1b]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
+      {"<13>tab\tand\r\nline", "tab\tand\r\nline"},
+      {"<13>del\x7f", "del\\x7F"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeSyslogEvent(c.datagram, "host", 0).description, c.description) << c.datagram;
+  }
+}
 
 class SyslogReceiverTest : public ReceiverDatabaseTest {
  protected:
@@ -265,12 +282,75 @@ TEST_P(SyslogReceiverTest, RunsWithoutDatabaseNamingSendersByLookup) {
   ASSERT_TRUE(syslog_->start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
   EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 130::Init Db Failed\n"));
-  SendDatagram(port_, "<13>no database");
-  std::unique_ptr<ActionItem> item;
-  ASSERT_TRUE(
-      WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }));
-  EXPECT_EQ(item->kind, kItemWinEvent);
-  EXPECT_EQ(std::get<WinEventRecord>(item->record).computer, HostNameOf("127.0.0.1"));
+  // The first messages carry the address until the lookup is done, then its name.
+  ASSERT_TRUE(WaitFor([&] {
+    SendDatagram(port_, "<13>no database");
+    std::unique_ptr<ActionItem> item;
+    if (!WaitFor([&] { return (item = queue_.take(std::chrono::milliseconds(0))) != nullptr; }))
+      return false;
+    EXPECT_EQ(item->kind, kItemWinEvent);
+    return std::get<WinEventRecord>(item->record).computer == HostNameOf("127.0.0.1");
+  }));
+}
+
+TEST_P(SyslogReceiverTest, ASlowNameServerNeverStallsReception) {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool answer = false;
+  std::map<std::string, int> asked;
+  const auto resolver = [&](const std::string& address) {
+    std::unique_lock lock(mutex);
+    ++asked[address];
+    answered.wait(lock, [&] { return answer; });
+    return std::string(address == "127.0.0.3" ? "slowhost" : "");
+  };
+  const auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      answer = true;
+    }
+    answered.notify_all();
+  };
+  // Should the test end early, the lookup still ends, so the thread can be stopped.
+  std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) { release(); });
+  queue_.setAccepting(true);  // a stand-in for the database action thread
+  syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_, resolver);
+  ASSERT_TRUE(syslog_->start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
+  const auto take = [&](std::size_t count) {
+    std::vector<std::string> computers;
+    EXPECT_TRUE(WaitFor([&] {
+      while (auto item = queue_.take(std::chrono::milliseconds(0)))
+        computers.push_back(std::get<WinEventRecord>(item->record).computer);
+      return computers.size() >= count;
+    })) << computers.size()
+        << " of " << count;
+    return computers;
+  };
+
+  // While the name server does not answer, every message is taken, named by its address.
+  constexpr std::size_t kMessages = 100;
+  for (std::size_t i = 0; i < kMessages; ++i)
+    SendDatagram(port_, "<13>message " + std::to_string(i), i % 2 ? "127.0.0.3" : "127.0.0.4");
+  const std::vector<std::string> computers = take(kMessages);
+  EXPECT_EQ(std::count(computers.begin(), computers.end(), "127.0.0.3"), 50);
+  EXPECT_EQ(std::count(computers.begin(), computers.end(), "127.0.0.4"), 50);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_LE(asked["127.0.0.3"] + asked["127.0.0.4"], 2);  // once per address at most
+  }
+  release();
+
+  // Once answered, the name is used; the failed lookup is kept, not asked again.
+  ASSERT_TRUE(WaitFor([&] {
+    SendDatagram(port_, "<13>after", "127.0.0.3");
+    return take(1) == std::vector<std::string>{"slowhost"};
+  }));
+  for (int i = 0; i < 3; ++i) SendDatagram(port_, "<13>again", "127.0.0.4");
+  EXPECT_THAT(take(3), ::testing::Each(std::string("127.0.0.4")));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked["127.0.0.3"], 1);
+  EXPECT_EQ(asked["127.0.0.4"], 1);
 }
 
 TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
@@ -279,15 +359,21 @@ TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
   // The database action thread does not run: the queue refuses.
   char lost[] = "<13>lost";
   EXPECT_EQ(syslog_->processMsg("127.0.0.1", lost, sizeof lost), kStatusSyslogDropped);
-  EXPECT_THAT(Log(), HasSubstr("[SYSLOGEVT] Line 160::Dropped Trap...no buffers\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("[SYSLOGEVT] Line 160::Dropped Trap...no buffers: 1 messages dropped.\n"));
 
+  // A storm the queue refuses costs a few log lines, not one or two per message, and they
+  // count every message.
   ASSERT_TRUE(syslog_->start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
-  SendDatagram(port_, "<13>refused 'quoted'");
-  ASSERT_TRUE(WaitFor([this] {
-    return Log().find("QwsylProcessMsg failed(). Status: 2010\nMsg: <13>refused  quoted \n") !=
-           std::string::npos;
-  })) << Log();
+  for (int i = 0; i < 50; ++i) SendDatagram(port_, "<13>refused 'quoted'");
+  ASSERT_TRUE(WaitFor([this] { return syslog_->droppedMessages() == 51; }));
+  syslog_.reset();  // tells what it still holds
+  const std::string log = Log();
+  int lines = 0;
+  EXPECT_EQ(LoggedSum(log, "Dropped Trap...no buffers: ", &lines), 51u);
+  EXPECT_LE(lines, 5);
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("QwsylProcessMsg failed(). Status: 2010")));
 }
 
 TEST_P(SyslogReceiverTest, PortTakenEndsTheThread) {
