@@ -11,6 +11,7 @@
 
 #include "console/settings/console_names.h"
 #include "console/shell/refresh_trap_windows.h"
+#include "console/views/frm_traps.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/systems_rows_model.h"
 #include "console/views/ui_frm_devices.h"
@@ -174,11 +175,8 @@ void FrmDevices::openSelected(const QModelIndex& index) {
   ShowPerDeviceWindow(QString::fromStdString(system.name), QString::fromStdString(system.address));
 }
 
-void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString&) {
-  gMainForm_.services().prompt.show({kProgramTitle,
-                                     "The trap window \"Traps On '" + SourceName.toStdString() +
-                                         "' \" is not available in this console yet.",
-                                     ui::Icon::Information, ui::Buttons::Ok});
+void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress) {
+  OpenPerSystemWindow(gMainForm_, SourceName.toStdString(), IPAddress.toStdString());
 }
 
 bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {

@@ -42,7 +42,9 @@ class FrmDevices : public QWidget, public SystemsWindow {
   std::vector<SystemRow> systemRows() const override { return logic_.systemRows(); }
   void setSystemRows(const std::vector<SystemRow>& rows) override;
 
-  void Reset();
+  void Reset() override;
+  std::int32_t PrevMaxTicks() const override { return logic_.PrevMaxTicks(); }
+  std::int32_t StartTimeTicks() const override { return logic_.StartTimeTicks(); }
   void UpdateColors();
   // Opens a live trap window of one system's traps.
   void ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress);
