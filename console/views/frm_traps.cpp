@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <algorithm>
 #include <cmath>
 
 #include "console/shell/refresh_trap_windows.h"
@@ -129,9 +130,13 @@ void TrapListForm::selectRow(int index) {
 }
 
 void TrapListForm::layoutColumns() {
-  // Errors while resizing are ignored: a list narrower than its columns keeps them.
+  // Errors while resizing are ignored: a list narrower than its columns keeps them. The time
+  // column is never narrower than its text with the picture, whatever the font.
   QHeaderView& header = *ui_->lvTraps->header();
-  header.resizeSection(kColumnDateTime, ui::TwipsToPixelsX(*this, kDateColumnTwips));
+  int timeWidth = ui_->lvTraps->fontMetrics().horizontalAdvance("8888-88-88 88:88:88") +
+                  ui_->lvTraps->iconSize().width() + 16;
+  header.resizeSection(kColumnDateTime,
+                       std::max(ui::TwipsToPixelsX(*this, kDateColumnTwips), timeWidth));
   int rest = ui_->lvTraps->viewport()->width() - header.sectionSize(kColumnDateTime) -
              header.sectionSize(kColumnSource) - header.sectionSize(kColumnTrapName) -
              ui::TwipsToPixelsX(*this, kVariablesSpareTwips);
@@ -247,6 +252,7 @@ bool TrapListForm::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == ui_->lvTraps->viewport()) {
+    if (event->type() == QEvent::Resize) layoutColumns();
     if (event->type() == QEvent::MouseButtonDblClick) {
       DetailPending_ = true;
       return true;
