@@ -22,9 +22,17 @@ inline constexpr std::int32_t kPerSystemWindow = 2;
 
 inline constexpr const char* kAllTrapsCaption = "All Traps ";
 
-class TrapWindow {
+// What the live-trap poller asks of a live window on every tick.
+class LiveTrapTarget {
  public:
-  virtual ~TrapWindow() = default;
+  virtual ~LiveTrapTarget() = default;
+  // One live trap, already resolved and not filtered; the window applies its own criteria.
+  virtual void PublicAddTraps(const traps::TrapInfo& trap) = 0;
+  virtual void UpdateStatusBar() = 0;
+};
+
+class TrapWindow : public LiveTrapTarget {
+ public:
   // The form shown as a child window; it owns this object.
   virtual QWidget& form() = 0;
   // First load: criteria (user-defined windows), placement, the first reload.
@@ -34,9 +42,7 @@ class TrapWindow {
   virtual void Printable() = 0;
   // Live: reloads when the window is or was full, or `ForceReset` says so; history: reloads.
   virtual void Reset(std::int32_t ForceReset) = 0;
-  virtual void UpdateStatusBar() = 0;
-  // Live windows only; a history window ignores both.
-  virtual void PublicAddTraps(const traps::TrapInfo& trap) = 0;
+  // Live windows only; a history window ignores it (and PublicAddTraps).
   virtual void AcknowledgeTrap(std::int32_t SequenceNumber) = 0;
   virtual void ShowWindowParameters() = 0;
 };

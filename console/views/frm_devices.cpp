@@ -10,11 +10,13 @@
 #include <QSortFilterProxyModel>
 
 #include "console/settings/console_names.h"
+#include "console/shell/kxsins_binding.h"
 #include "console/shell/refresh_trap_windows.h"
 #include "console/views/frm_traps.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/systems_rows_model.h"
 #include "console/views/ui_frm_devices.h"
+#include "ui/widgets/mdi.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
@@ -34,7 +36,8 @@ std::int32_t ClockSeconds(const ui::Clock& clock) {
       std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count());
 }
 
-FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks)
+FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
+                       ResolveNameFn resolve)
     : ui_(std::make_unique<Ui::FrmDevices>()),
       gMainForm_(gMainForm),
       busy_(gMainForm),
@@ -46,7 +49,11 @@ FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTi
                             showState();
                             RefreshTrapWindows(gMainForm_.mdiArea());
                           }},
-             StartTimeTicks) {
+             StartTimeTicks),
+      poller_(logic_, [this] { return liveWindows(); }),
+      resolver_(logic_, gMainForm.logic().caches(),
+                resolve ? std::move(resolve)
+                        : ResolveNameFn([](char* buffer) { return KxResolveSystemName(buffer); })) {
   ui_->setupUi(this);
   model_ = new SystemsRowsModel(logic_, Icons(gMainForm.imlSeverity()), this);
   sorted_ = new QSortFilterProxyModel(this);
@@ -80,12 +87,15 @@ FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTi
   tmrCheckTraps_ = gMainForm.services().timers.create("tmrCheckTraps");
   tmrCheckTraps_->setInterval(std::chrono::milliseconds(kCheckTrapsInterval));
   tmrCheckTraps_->onTimeout([this] {
-    logic_.CheckTraps();
+    poller_.CheckTraps();
     showState();
   });
-  // The system-name resolver of this timer comes with the live trap windows.
   tmrResolve_ = gMainForm.services().timers.create("tmrResolve");
   tmrResolve_->setInterval(std::chrono::milliseconds(kResolveInterval));
+  tmrResolve_->onTimeout([this] {
+    resolver_.tick();
+    model_->refresh();
+  });
 
   connect(ui_->lvDevices, &QTreeView::doubleClicked, this,
           [this](const QModelIndex& index) { openSelected(index); });
@@ -161,6 +171,13 @@ void FrmDevices::stopTimers() {
 void FrmDevices::setSystemRows(const std::vector<SystemRow>& rows) {
   logic_.setSystemRows(rows);
   model_->refresh();
+}
+
+std::vector<LiveTrapTarget*> FrmDevices::liveWindows() const {
+  std::vector<LiveTrapTarget*> windows;
+  for (QMdiSubWindow* child : ui::FindChildWindows(gMainForm_.mdiArea(), "frmTraps"))
+    if (TrapWindow* window = AsTrapWindow(child->widget())) windows.push_back(window);
+  return windows;
 }
 
 void FrmDevices::askViewOption(std::int32_t count) {

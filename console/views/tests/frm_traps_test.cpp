@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
-#include <cstdlib>
 
 #include "console/views/frm_devices.h"
 #include "console/views/frm_traps.h"
@@ -151,15 +150,11 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   store(StoredTrap("10.0.0.2", 110).specific(12));
   store(StoredTrap("10.0.0.2", 120).specific(11).ack(1));
   store(StoredTrap("10.0.0.9", 120).specific(11));  // the live-feed boundary: not loaded
-  // The console reads its bias from the zone: an hour east of UTC all year.
-  const char* zone = std::getenv("TZ");
-  std::string savedZone = zone ? zone : "";
-  setenv("TZ", "Etc/GMT-1", 1);
-  open();
-  if (zone)
-    setenv("TZ", savedZone.c_str(), 1);
-  else
-    unsetenv("TZ");
+  {
+    // The console reads its bias from the zone: an hour east of UTC all year.
+    cvd::testing::ScopedEnv zone("TZ", "Etc/GMT-1");
+    open();
+  }
   EXPECT_EQ(context_.gTimeZoneBias, -3600);
   EXPECT_EQ(allTraps_->objectName(), "frmTraps");
   EXPECT_EQ(allTraps_->windowTitle().toStdString(), "All Traps ");
@@ -189,16 +184,11 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   QApplication::sendEvent(FormDriver(*devices_).control<QTreeView>("lvDevices").viewport(), &focus);
   EXPECT_FALSE(enabled("mnuEditClearTrap"));
 
-  // A live trap reaches the window through PublicAddTraps and shows at the bottom.
-  traps::TrapInfo trap;
-  trap.SourceIP = trap.SourceName = "10.0.0.3";
-  trap.Generic = 2;
-  trap.SpecificTrapName = "linkDownTrap";
-  trap.SequenceNumber = 99;
-  trap.TrapTime = 200;
-  allTraps_->PublicAddTraps(trap);
-  allTraps_->UpdateStatusBar();
-  EXPECT_EQ(Column(*allTraps_, 2).back(), "linkDown (linkDownTrap)");
+  // A live trap from the poller's tick shows at the bottom, the status bar follows.
+  feed_.queued.push_back({"10.0.0.3", kEnterprise, "ifIndex=2", "", "", 0, 99, 2, 200, 200});
+  h_.timers.fire("tmrCheckTraps");
+  EXPECT_EQ(Column(*allTraps_, 2).back().rfind("linkDown (", 0), 0u);
+  EXPECT_EQ(Column(*allTraps_, 3).back(), "ifIndex=2");
   EXPECT_EQ(Panel(*allTraps_, 3), "Total Traps In Window: 3 ");
 
   // Enter opens the detail: the dialog is not part of this console yet.
