@@ -45,6 +45,8 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   // The busy box with `text` in front of everything, drawn at once.
   void ShowBusy(const QString& text);
   void ShowFree();
+  // The same busy box for the logic of the child windows.
+  BusyIndicator& busyIndicator() { return *this; }
 
   QMdiArea& mdiArea() const;
   // imlSeverity: image n at index n - 1.

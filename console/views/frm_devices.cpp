@@ -40,10 +40,9 @@ FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTi
                        ResolveNameFn resolve)
     : ui_(std::make_unique<Ui::FrmDevices>()),
       gMainForm_(gMainForm),
-      busy_(gMainForm),
       logic_(SystemsSeams{gMainForm.logic().connection(), gMainForm.logic().caches(),
-                          gMainForm.context(), feed, gMainForm.services().prompt, busy_,
-                          gMainForm.logic().debugLog(),
+                          gMainForm.context(), feed, gMainForm.services().prompt,
+                          gMainForm.busyIndicator(), gMainForm.logic().debugLog(),
                           [this](std::int32_t count) { askViewOption(count); },
                           [this] {
                             showState();
@@ -137,11 +136,11 @@ void FrmDevices::resizeEvent(QResizeEvent* event) {
 
 void FrmDevices::Custom_Activate() {
   gMainForm_.enableTrapCommands(false);
-  busy_.showBusy(kInitializingText);
+  gMainForm_.busyIndicator().showBusy(kInitializingText);
   Reset();
   tmrCheckTraps_->setEnabled(true);
   tmrResolve_->setEnabled(true);
-  busy_.showFree();
+  gMainForm_.busyIndicator().showFree();
 }
 
 void FrmDevices::Reset() {
@@ -149,7 +148,7 @@ void FrmDevices::Reset() {
     logic_.Reset();
   } catch (const std::exception& error) {
     gMainForm_.logic().debugLog().write(error.what());
-    busy_.showFree();
+    gMainForm_.busyIndicator().showFree();
   }
   showState();
   if (sorted_->rowCount() > 0) {

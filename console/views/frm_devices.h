@@ -61,18 +61,6 @@ class FrmDevices : public QWidget, public SystemsWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class MainBusy : public BusyIndicator {
-   public:
-    explicit MainBusy(FrmMain& main) : main_(main) {}
-    void showBusy(const std::string& text) override {
-      main_.ShowBusy(QString::fromStdString(text));
-    }
-    void showFree() override { main_.ShowFree(); }
-
-   private:
-    FrmMain& main_;
-  };
-
   void layoutColumns();
   void openSelected(const QModelIndex& index);
   void askViewOption(std::int32_t count);
@@ -80,7 +68,6 @@ class FrmDevices : public QWidget, public SystemsWindow {
 
   std::unique_ptr<Ui::FrmDevices> ui_;
   FrmMain& gMainForm_;
-  MainBusy busy_;
   SystemsLogic logic_;
   TrapPoller poller_;
   SystemNameResolver resolver_;

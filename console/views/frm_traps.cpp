@@ -39,18 +39,17 @@ QList<QIcon> Icons(const QList<SeverityImage>& images) {
 TrapListForm::TrapListForm(FrmMain& gMainForm, TrapListMode mode)
     : gMainForm_(gMainForm),
       ui_(std::make_unique<Ui::FrmTraps>()),
-      busy_(gMainForm),
-      logic_(TrapListSeams{
-                 gMainForm.logic().connection(), gMainForm.logic().caches(), gMainForm.context(),
-                 gMainForm.services().prompt, busy_, gMainForm.logic().debugLog(),
-                 [&gMainForm] {
-                   return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->PrevMaxTicks() : 0;
-                 },
-                 [&gMainForm] {
-                   return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->StartTimeTicks()
-                                                    : 0;
-                 }},
-             mode),
+      logic_(
+          TrapListSeams{
+              gMainForm.logic().connection(), gMainForm.logic().caches(), gMainForm.context(),
+              gMainForm.services().prompt, gMainForm.busyIndicator(), gMainForm.logic().debugLog(),
+              [&gMainForm] {
+                return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->PrevMaxTicks() : 0;
+              },
+              [&gMainForm] {
+                return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->StartTimeTicks() : 0;
+              }},
+          mode),
       unavailable_(gMainForm.services().prompt),
       dialogs_(&unavailable_),
       viewer_(TextViewer()) {
@@ -98,7 +97,11 @@ TrapListForm::TrapListForm(FrmMain& gMainForm, TrapListMode mode)
   ui_->lvTraps->viewport()->installEventFilter(this);
 }
 
-TrapListForm::~TrapListForm() { logic_.setListener(nullptr); }
+TrapListForm::~TrapListForm() {
+  // The list lets go of the model before the rows it shows are gone.
+  ui_->lvTraps->setModel(nullptr);
+  logic_.setListener(nullptr);
+}
 
 QMdiSubWindow* TrapListForm::child() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
@@ -163,12 +166,12 @@ void TrapListForm::centre() {
 
 void TrapListForm::load(const char* busyText) {
   RefreshTrapWindows(gMainForm_.mdiArea());
-  busy_.showBusy(busyText);
+  gMainForm_.busyIndicator().showBusy(busyText);
   logic_.Reset(gMainForm_.context().gMaxViewTraps);
   logic_.setLoaded();
   followSelection();
   showPanels();
-  busy_.showFree();
+  gMainForm_.busyIndicator().showFree();
 }
 
 void TrapListForm::Custom_Activate() {
@@ -205,7 +208,8 @@ void TrapListForm::Printable() {
   console::Printable(
       windowTitle().toStdString(), logic_.rows(),
       PrintSeams{gMainForm_.logic().caches(), gMainForm_.context(), gMainForm_.services().prompt,
-                 busy_, gMainForm_.services().clock, gMainForm_.services().launcher, viewer_});
+                 gMainForm_.busyIndicator(), gMainForm_.services().clock,
+                 gMainForm_.services().launcher, viewer_});
 }
 
 void TrapListForm::Reset(std::int32_t ForceReset) {
@@ -286,7 +290,7 @@ void TrapListForm::closeEvent(QCloseEvent* event) {
     });
   }
   event->accept();
-  if (logic_.live()) busy_.showFree();
+  if (logic_.live()) gMainForm_.busyIndicator().showFree();
 }
 
 FrmReport::FrmReport(FrmMain& gMainForm) : TrapListForm(gMainForm, TrapListMode::History) {

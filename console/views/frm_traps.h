@@ -63,18 +63,6 @@ class TrapListForm : public QWidget, public TrapWindow {
   FrmMain& gMainForm_;
 
  private:
-  class MainBusy : public BusyIndicator {
-   public:
-    explicit MainBusy(FrmMain& main) : main_(main) {}
-    void showBusy(const std::string& text) override {
-      main_.ShowBusy(QString::fromStdString(text));
-    }
-    void showFree() override { main_.ShowFree(); }
-
-   private:
-    FrmMain& main_;
-  };
-
   void layoutColumns();
   void followSelection();
   void selectRow(int index);
@@ -82,7 +70,6 @@ class TrapListForm : public QWidget, public TrapWindow {
   void activated();
 
   std::unique_ptr<Ui::FrmTraps> ui_;
-  MainBusy busy_;
   TrapListLogic logic_;
   TrapRowsModel* model_;
   UnavailableTrapWindowDialogs unavailable_;

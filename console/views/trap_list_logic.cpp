@@ -37,15 +37,20 @@ TrapListLogic::TrapListLogic(TrapListSeams seams, TrapListMode mode)
     panels_ = {"Selected Trap: ... ", "Total Traps In Window: ... ", ""};
 }
 
+bool TrapListLogic::matchesCategoryAndSource(const traps::TrapInfo& trap) const {
+  const WindowCriteria& c = criteria_;
+  if (!c.CategoryMatch.empty() && !s_.caches.TrapInCategory(trap, c.CategoryMatch)) return false;
+  // The whole name or the whole address, in any case; no wildcards.
+  return c.SourceStringMatch.empty() ||
+         traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceName) ||
+         traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceIP);
+}
+
 bool TrapListLogic::matchesLive(const traps::TrapInfo& trap) const {
   if (LoadStatus == kPerSystemWindow) return trap.SourceIP == SourceIP;
   if (LoadStatus != kUserDefinedWindow) return true;
   const WindowCriteria& c = criteria_;
-  if (!c.CategoryMatch.empty() && !s_.caches.TrapInCategory(trap, c.CategoryMatch)) return false;
-  if (!c.SourceStringMatch.empty() &&
-      !traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceName) &&
-      !traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceIP))
-    return false;
+  if (!matchesCategoryAndSource(trap)) return false;
   if (c.GenericMatch != -1) {
     if (c.GenericMatch != trap.Generic) return false;
     // The enterprise and trap name only narrow an enterprise-specific criterion.
@@ -65,11 +70,7 @@ bool TrapListLogic::matchesLive(const traps::TrapInfo& trap) const {
 
 bool TrapListLogic::matchesHistory(const traps::TrapInfo& trap) const {
   const WindowCriteria& c = criteria_;
-  if (!c.CategoryMatch.empty() && !s_.caches.TrapInCategory(trap, c.CategoryMatch)) return false;
-  if (!c.SourceStringMatch.empty() &&
-      !traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceName) &&
-      !traps::EqualsIgnoringCase(c.SourceStringMatch, trap.SourceIP))
-    return false;
+  if (!matchesCategoryAndSource(trap)) return false;
   if (c.GenericMatch != -1 && c.GenericMatch != trap.Generic) return false;
   if (c.SeverityMatch != -1 && c.SeverityMatch != trap.TrapSeverity) return false;
   if (!c.EnterpriseNameMatch.empty() && c.EnterpriseNameMatch != trap.EnterpriseName) return false;

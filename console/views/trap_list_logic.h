@@ -75,7 +75,8 @@ class TrapListLogic {
 
   TrapListMode mode() const { return mode_; }
   bool live() const { return mode_ == TrapListMode::Live; }
-  void setListener(TrapRowsListener* listener) { listener_ = listener; }
+  // A null listener stops the notifications.
+  void setListener(TrapRowsListener* listener) { listener_ = listener ? listener : &none_; }
 
   // Public members of a live window, set by its creator.
   std::int32_t LoadStatus = 0;
@@ -123,6 +124,7 @@ class TrapListLogic {
   void closeRequest(const std::function<void()>& afterAcknowledge);
 
  private:
+  bool matchesCategoryAndSource(const traps::TrapInfo& trap) const;
   bool matchesLive(const traps::TrapInfo& trap) const;
   bool matchesHistory(const traps::TrapInfo& trap) const;
   TrapRow makeRow(const traps::TrapInfo& trap) const;
