@@ -295,6 +295,51 @@ TEST_P(FrmTrapsTest, AHistoryWindowTakesItsCriteriaFromItsDialog) {
   closeConsole();
 }
 
+// A user-defined window asks its criteria as it opens: the dialog's name becomes the caption
+// and only matching traps load; a right click on a row enables both popup items, one on empty
+// space disables them. A cancelled dialog closes the window unloaded.
+TEST_P(FrmTrapsTest, AUserDefinedWindowAsksItsCriteriaWhenItOpens) {
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.1", 110).specific(12));
+  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  open();
+  ScriptedTrapDialogs dialogs;
+  dialogs.answer.bCancel = false;
+  dialogs.answer.SeverityMatch = 5;
+  dialogs.rename = "Critical (Custom View)";
+  auto* window = new FrmTraps(*main_);
+  window->setWindowTitle("All Traps ");
+  window->logic().LoadStatus = kUserDefinedWindow;
+  window->setDialogs(dialogs);
+  ShowTrapWindow(*main_, *window);
+  window->Custom_Activate();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_FALSE(dialogs.asked[0].history);
+  EXPECT_EQ(dialogs.asked[0].windowName, "All Traps ");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Critical (Custom View)");
+  EXPECT_EQ(Column(*window, 3).size(), 1u);
+
+  QTreeView& list = List(*window);
+  QMenu& popup = main_->mnufrmTrapsPopUpMenu();
+  emit list.customContextMenuRequested(list.visualRect(list.model()->index(0, 1)).center());
+  EXPECT_TRUE(enabled("mnuPopUpMenuTrapDetails"));
+  EXPECT_TRUE(enabled("mnuPopUpMenuClearTrap"));
+  popup.close();
+  emit list.customContextMenuRequested(QPoint(10, list.viewport()->height() - 5));
+  EXPECT_FALSE(enabled("mnuPopUpMenuTrapDetails"));
+  EXPECT_FALSE(enabled("mnuPopUpMenuClearTrap"));
+  popup.close();
+
+  ScriptedTrapDialogs cancel;
+  auto* cancelled = new FrmTraps(*main_);
+  cancelled->logic().LoadStatus = kUserDefinedWindow;
+  cancelled->setDialogs(cancel);
+  ShowTrapWindow(*main_, *cancelled);
+  cancelled->Custom_Activate();
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 2u);
+  closeConsole();
+}
+
 TEST_P(FrmTrapsTest, PicturesOfALiveAndAHistoryWindow) {
   if (engine() != db::Engine::SQLite) GTEST_SKIP() << "one picture of each is enough";
   storeEverySeverity();
