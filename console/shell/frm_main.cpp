@@ -77,9 +77,15 @@ bool FrmMain::event(QEvent* event) {
 }
 
 void FrmMain::OpenStartupWindows() {
-  // The live trap window "All Traps " opens here beside the Systems window once this console
-  // has trap windows.
+  TrapWindow* allTraps = trapFactory_ ? trapFactory_(*this, kAllTrapsWindow) : nullptr;
   if (factory_) systems_ = factory_(*this);
+  if (allTraps) {
+    allTraps->form().setWindowTitle(kAllTrapsCaption);
+    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&allTraps->form());
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->setWindowIcon(imlSeverity_[0].icon);
+    child->show();
+  }
   if (systems_) {
     systems_->form().setWindowTitle("Systems");
     QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&systems_->form());
@@ -89,13 +95,22 @@ void FrmMain::OpenStartupWindows() {
   }
   arrange(context_.gArrangeMode);
   if (systems_) systems_->Custom_Activate();
+  if (allTraps) allTraps->Custom_Activate();
 }
 
-void FrmMain::enableTrapCommands(bool enabled) {
-  for (QAction* command : {ui_->mnuFilePrint, ui_->mnuEditClearTrap, ui_->mnuViewTrapDetails,
-                           ui_->mnuViewWindowProperties})
+void FrmMain::enableTrapCommands(bool enabled, bool acknowledge) {
+  for (QAction* command :
+       {ui_->mnuFilePrint, ui_->mnuViewTrapDetails, ui_->mnuViewWindowProperties})
     command->setEnabled(enabled);
+  ui_->mnuEditClearTrap->setEnabled(enabled && acknowledge);
   ui_->tbToolbar_0->setEnabled(enabled);
+}
+
+QMenu& FrmMain::mnufrmTrapsPopUpMenu() const { return *ui_->mnufrmTrapsPopUpMenu; }
+
+void FrmMain::enableTrapPopup(bool details, bool acknowledge) {
+  ui_->mnuPopUpMenuTrapDetails->setEnabled(details);
+  ui_->mnuPopUpMenuClearTrap->setEnabled(acknowledge);
 }
 
 QMenu& FrmMain::mnufrmDevicesPopUpMenu() const { return *ui_->mnufrmDevicesPopUpMenu; }

@@ -13,6 +13,7 @@
 #include "console/shell/console_pictures.h"
 #include "console/shell/main_logic.h"
 #include "console/shell/systems_window.h"
+#include "console/shell/trap_window.h"
 #include "console/views/system_rows.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/busy_box.h"
@@ -44,6 +45,8 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   // The busy box with `text` in front of everything, drawn at once.
   void ShowBusy(const QString& text);
   void ShowFree();
+  // The same busy box for the logic of the child windows.
+  BusyIndicator& busyIndicator() { return *this; }
 
   QMdiArea& mdiArea() const;
   // imlSeverity: image n at index n - 1.
@@ -57,8 +60,18 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   void setSystemsWindowFactory(SystemsWindowFactory factory) { factory_ = std::move(factory); }
   SystemsWindow* systemsWindow() const { return systems_; }
   // Enables or disables the commands that act on a trap window (Print Preview, Clear /
-  // Acknowledge Trap(s), Trap Details, Window Properties and the Trap Details button).
-  void enableTrapCommands(bool enabled);
+  // Acknowledge Trap(s), Trap Details, Window Properties and the Trap Details button); Clear /
+  // Acknowledge Trap(s) only when `acknowledge` is set too (history windows leave it off).
+  void enableTrapCommands(bool enabled, bool acknowledge = true);
+  // The trap windows' popup menu, and the states of its Trap Details and Clear / Acknowledge
+  // Trap(s) items.
+  QMenu& mnufrmTrapsPopUpMenu() const;
+  void enableTrapPopup(bool details, bool acknowledge);
+  // Sets the live trap window the first activation opens beside the Systems window.
+  void setTrapWindowFactory(TrapWindowFactory factory) { trapFactory_ = std::move(factory); }
+  // Arranges the child windows (0 cascade, 1 tile horizontal, 2 tile vertical), the Systems
+  // window at the back, and remembers the arrangement.
+  void arrange(int mode);
   // The popup menu of the Systems window.
   QMenu& mnufrmDevicesPopUpMenu() const;
 
@@ -73,7 +86,6 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   void wireCommands();
   // The first activation: opens the start-up child windows.
   void OpenStartupWindows();
-  void arrange(int mode);
   void toggleToolbar();
   void closeTrapWindows();
   void showAbout();
@@ -94,6 +106,7 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   std::unique_ptr<ui::BusyBox> frmWait_;
   QList<QAction*> windowList_;
   SystemsWindowFactory factory_;
+  TrapWindowFactory trapFactory_;
   SystemsWindow* systems_ = nullptr;
   bool activated_ = false;
   bool closed_ = false;

@@ -25,6 +25,12 @@ std::int32_t StopRecvEvents(const char* file) {
   return stop ? stop() : kNotBound;
 }
 
+std::int32_t KxResolveSystemName(char* buffer, const char* file) {
+  using Resolve = std::int32_t(char*);
+  auto* resolve = reinterpret_cast<Resolve*>(KxsInsExport("KxResolveSystemName", file));
+  return resolve ? resolve(buffer) : kNotBound;
+}
+
 std::int32_t KxsInsEventFeed::StartRecvEvents(std::int32_t startTime) {
   using Start = std::int32_t(std::int32_t);
   auto* start = reinterpret_cast<Start*>(KxsInsExport("StartRecvEvents", file_.c_str()));

@@ -22,6 +22,10 @@ void* KxsInsExport(const char* name, const char* file = kKxsInsLibraryFile);
 // called.
 std::int32_t StopRecvEvents(const char* file = kKxsInsLibraryFile);
 
+// KxResolveSystemName of libKxsIns.so (the asynchronous reverse look-up of the address in
+// the 256-byte `buffer`); kNotBound when it cannot be called.
+std::int32_t KxResolveSystemName(char* buffer, const char* file = kKxsInsLibraryFile);
+
 // The event feed of libKxsIns.so, bound by name at the first call of each export.
 class KxsInsEventFeed : public EventFeed {
  public:

@@ -9,6 +9,7 @@
 #include "console/shell/kxsins_binding.h"
 #include "console/shell/md_main.h"
 #include "console/views/frm_devices.h"
+#include "console/views/frm_traps.h"
 #include "db/odbc/database.h"
 #include "platform/admin/admin.h"
 #include "ui/widgets/services.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
       .stopRecvEvents = [] { return console::StopRecvEvents(); },
       .systemsWindow = [&feed](console::FrmMain& main) -> console::SystemsWindow* {
         return new console::FrmDevices(main, feed, console::ClockSeconds(main.services().clock));
+      },
+      .trapWindow = [](console::FrmMain& main, std::int32_t LoadStatus) -> console::TrapWindow* {
+        auto* window = new console::FrmTraps(main);
+        window->logic().LoadStatus = LoadStatus;
+        return window;
       },
   };
 

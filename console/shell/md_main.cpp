@@ -27,6 +27,7 @@ StartedConsole StartConsole(const std::vector<std::string>& commandLine, Console
       startup.services, startup.registry, context, DebugLog(context.gDebugMode),
       std::move(startup.openDatabase), std::move(startup.stopRecvEvents));
   main->setSystemsWindowFactory(std::move(startup.systemsWindow));
+  main->setTrapWindowFactory(std::move(startup.trapWindow));
   if (!main->load()) {
     // The load's message has been shown with the splash window still up; the program ends.
     started.exitCode = 1;

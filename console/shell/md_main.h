@@ -25,6 +25,8 @@ struct ConsoleStartup {
   StopRecvEventsFn stopRecvEvents;
   // The Systems window the main window opens at its first activation.
   SystemsWindowFactory systemsWindow;
+  // The live trap window "All Traps " it opens beside the Systems window.
+  TrapWindowFactory trapWindow;
 };
 
 // The result of a start: the shown main window (gMainForm), or none and the exit code.

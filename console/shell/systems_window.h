@@ -3,6 +3,7 @@
 // factory for it, so the main window builds without the views.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,12 @@ class SystemsWindow {
   virtual QWidget& form() = 0;
   // First activation: counts the traps, starts the feed and the timers.
   virtual void Custom_Activate() = 0;
+  // Recounts the stored traps and restarts the feed.
+  virtual void Reset() = 0;
+  // The live-feed boundary: every unacknowledged trap below this EventTime has been read.
+  virtual std::int32_t PrevMaxTicks() const = 0;
+  // The console's start in EventTime units.
+  virtual std::int32_t StartTimeTicks() const = 0;
   // Disables tmrResolve and tmrCheckTraps, so no live trap arrives any more.
   virtual void stopTimers() = 0;
   // lvDevices, and the rows written back after the exit stored new systems.

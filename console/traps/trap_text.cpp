@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 namespace cvd::traps {
 
@@ -44,6 +45,15 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
   return !std::ranges::search(text, word, SameLetter).empty() || word.empty();
+}
+
+std::string LocalDateTimeText(std::int64_t utcSeconds, std::int32_t bias) {
+  std::time_t local = static_cast<std::time_t>(utcSeconds - bias);
+  std::tm parts{};
+  char text[32] = "";
+  // The bias is already applied: the moment is broken down as UTC so no zone applies twice.
+  if (gmtime_r(&local, &parts)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
 }
 
 }  // namespace cvd::traps

@@ -18,6 +18,11 @@ const char* SeverityName(std::int32_t severity);
 // so 1.3.6.1.4.1.9.10 stays as it is. Criteria are stored and traps compared in this form.
 std::string StripOidSuffix(std::string_view oid);
 
+// The console's local time of a stored UTC time: 1970-01-01 00:00:00 plus (utcSeconds - bias)
+// seconds, written "YYYY-MM-DD HH:MM:SS" (the console's general date-and-time format). The bias
+// is gTimeZoneBias (UTC minus local time, in seconds).
+std::string LocalDateTimeText(std::int64_t utcSeconds, std::int32_t bias);
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // True when `word` occurs anywhere in `text`, case ignored.
 bool ContainsIgnoringCase(std::string_view text, std::string_view word);

@@ -10,10 +10,13 @@
 #include <QSortFilterProxyModel>
 
 #include "console/settings/console_names.h"
+#include "console/shell/kxsins_binding.h"
 #include "console/shell/refresh_trap_windows.h"
+#include "console/views/frm_traps.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/systems_rows_model.h"
 #include "console/views/ui_frm_devices.h"
+#include "ui/widgets/mdi.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
@@ -33,19 +36,23 @@ std::int32_t ClockSeconds(const ui::Clock& clock) {
       std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count());
 }
 
-FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks)
+FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
+                       ResolveNameFn resolve)
     : ui_(std::make_unique<Ui::FrmDevices>()),
       gMainForm_(gMainForm),
-      busy_(gMainForm),
       logic_(SystemsSeams{gMainForm.logic().connection(), gMainForm.logic().caches(),
-                          gMainForm.context(), feed, gMainForm.services().prompt, busy_,
-                          gMainForm.logic().debugLog(),
+                          gMainForm.context(), feed, gMainForm.services().prompt,
+                          gMainForm.busyIndicator(), gMainForm.logic().debugLog(),
                           [this](std::int32_t count) { askViewOption(count); },
                           [this] {
                             showState();
                             RefreshTrapWindows(gMainForm_.mdiArea());
                           }},
-             StartTimeTicks) {
+             StartTimeTicks),
+      poller_(logic_, [this] { return liveWindows(); }),
+      resolver_(logic_, gMainForm.logic().caches(),
+                resolve ? std::move(resolve)
+                        : ResolveNameFn([](char* buffer) { return KxResolveSystemName(buffer); })) {
   ui_->setupUi(this);
   model_ = new SystemsRowsModel(logic_, Icons(gMainForm.imlSeverity()), this);
   sorted_ = new QSortFilterProxyModel(this);
@@ -79,12 +86,15 @@ FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTi
   tmrCheckTraps_ = gMainForm.services().timers.create("tmrCheckTraps");
   tmrCheckTraps_->setInterval(std::chrono::milliseconds(kCheckTrapsInterval));
   tmrCheckTraps_->onTimeout([this] {
-    logic_.CheckTraps();
+    poller_.CheckTraps();
     showState();
   });
-  // The system-name resolver of this timer comes with the live trap windows.
   tmrResolve_ = gMainForm.services().timers.create("tmrResolve");
   tmrResolve_->setInterval(std::chrono::milliseconds(kResolveInterval));
+  tmrResolve_->onTimeout([this] {
+    resolver_.tick();
+    model_->refresh();
+  });
 
   connect(ui_->lvDevices, &QTreeView::doubleClicked, this,
           [this](const QModelIndex& index) { openSelected(index); });
@@ -126,11 +136,11 @@ void FrmDevices::resizeEvent(QResizeEvent* event) {
 
 void FrmDevices::Custom_Activate() {
   gMainForm_.enableTrapCommands(false);
-  busy_.showBusy(kInitializingText);
+  gMainForm_.busyIndicator().showBusy(kInitializingText);
   Reset();
   tmrCheckTraps_->setEnabled(true);
   tmrResolve_->setEnabled(true);
-  busy_.showFree();
+  gMainForm_.busyIndicator().showFree();
 }
 
 void FrmDevices::Reset() {
@@ -138,7 +148,7 @@ void FrmDevices::Reset() {
     logic_.Reset();
   } catch (const std::exception& error) {
     gMainForm_.logic().debugLog().write(error.what());
-    busy_.showFree();
+    gMainForm_.busyIndicator().showFree();
   }
   showState();
   if (sorted_->rowCount() > 0) {
@@ -162,6 +172,13 @@ void FrmDevices::setSystemRows(const std::vector<SystemRow>& rows) {
   model_->refresh();
 }
 
+std::vector<LiveTrapTarget*> FrmDevices::liveWindows() const {
+  std::vector<LiveTrapTarget*> windows;
+  for (QMdiSubWindow* child : ui::FindChildWindows(gMainForm_.mdiArea(), "frmTraps"))
+    if (TrapWindow* window = AsTrapWindow(child->widget())) windows.push_back(window);
+  return windows;
+}
+
 void FrmDevices::askViewOption(std::int32_t count) {
   FrmViewOptions prompt(gMainForm_.context(), count, &gMainForm_);
   gMainForm_.services().dialogs.run(prompt);
@@ -174,11 +191,8 @@ void FrmDevices::openSelected(const QModelIndex& index) {
   ShowPerDeviceWindow(QString::fromStdString(system.name), QString::fromStdString(system.address));
 }
 
-void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString&) {
-  gMainForm_.services().prompt.show({kProgramTitle,
-                                     "The trap window \"Traps On '" + SourceName.toStdString() +
-                                         "' \" is not available in this console yet.",
-                                     ui::Icon::Information, ui::Buttons::Ok});
+void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress) {
+  OpenPerSystemWindow(gMainForm_, SourceName.toStdString(), IPAddress.toStdString());
 }
 
 bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {

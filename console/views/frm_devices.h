@@ -11,6 +11,7 @@
 #include "console/shell/systems_window.h"
 #include "console/views/event_feed.h"
 #include "console/views/systems_logic.h"
+#include "console/views/trap_poller.h"
 #include "ui/clock.h"
 #include "ui/timers.h"
 
@@ -32,8 +33,10 @@ class FrmDevices : public QWidget, public SystemsWindow {
 
  public:
   // Loads the window over the main window's connection and caches; `StartTimeTicks` is the
-  // console's start (GetInstallTime).
-  FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks);
+  // console's start (GetInstallTime). Systems are named through `resolve` (by default
+  // KxResolveSystemName of libKxsIns.so).
+  FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
+             ResolveNameFn resolve = {});
   ~FrmDevices() override;
 
   QWidget& form() override { return *this; }
@@ -42,7 +45,9 @@ class FrmDevices : public QWidget, public SystemsWindow {
   std::vector<SystemRow> systemRows() const override { return logic_.systemRows(); }
   void setSystemRows(const std::vector<SystemRow>& rows) override;
 
-  void Reset();
+  void Reset() override;
+  std::int32_t PrevMaxTicks() const override { return logic_.PrevMaxTicks(); }
+  std::int32_t StartTimeTicks() const override { return logic_.StartTimeTicks(); }
   void UpdateColors();
   // Opens a live trap window of one system's traps.
   void ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress);
@@ -56,26 +61,16 @@ class FrmDevices : public QWidget, public SystemsWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class MainBusy : public BusyIndicator {
-   public:
-    explicit MainBusy(FrmMain& main) : main_(main) {}
-    void showBusy(const std::string& text) override {
-      main_.ShowBusy(QString::fromStdString(text));
-    }
-    void showFree() override { main_.ShowFree(); }
-
-   private:
-    FrmMain& main_;
-  };
-
   void layoutColumns();
   void openSelected(const QModelIndex& index);
   void askViewOption(std::int32_t count);
+  std::vector<LiveTrapTarget*> liveWindows() const;
 
   std::unique_ptr<Ui::FrmDevices> ui_;
   FrmMain& gMainForm_;
-  MainBusy busy_;
   SystemsLogic logic_;
+  TrapPoller poller_;
+  SystemNameResolver resolver_;
   SystemsRowsModel* model_;
   QSortFilterProxyModel* sorted_;
   std::array<QLabel*, 8> panels_{};

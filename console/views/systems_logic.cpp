@@ -171,7 +171,7 @@ void SystemsLogic::Reset() {
   s_.busy.showFree();
 }
 
-void SystemsLogic::CheckTraps() {
+bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn) {
   try {
     if (ratePeriodTicks_ > kRatePeriodTicks) {
       ratePeriodTraps_ = 0;
@@ -202,13 +202,27 @@ void SystemsLogic::CheckTraps() {
         trap.TrapSeverity = 0;
         trap.TrapIsFiltered = false;
       }
-      if (!trap.TrapIsFiltered) AddTrapToSystem(trap);
+      if (!trap.TrapIsFiltered) {
+        AddTrapToSystem(trap);
+        if (handOn) handOn(trap);
+      }
       ++s_.context.gTotalTraps;
       ++ratePeriodTraps_;
     }
     UpdateStatistics();
+    return true;
   } catch (const std::exception& error) {
     s_.log.write(error.what());
+    return false;
+  }
+}
+
+void SystemsLogic::nameSystem(const std::string& address, const std::string& name) {
+  for (SystemsListRow& row : rows_) {
+    if (row.row.address == address) {
+      row.row.name = name;
+      return;
+    }
   }
 }
 

@@ -81,9 +81,13 @@ class SystemsLogic {
   void UpdateColors();
   void ClearSystemCounts();
   void UpdateStatistics();
-  // tmrCheckTraps: drains the feed, counting each unfiltered trap on its row. An error ends
-  // the tick (to the debug log); what is still queued is drained at the next tick.
-  void CheckTraps();
+  // tmrCheckTraps: drains the feed, counting each unfiltered trap on its row and handing it
+  // to `handOn` (the live trap windows). A trap whose resolution fails is shown under
+  // fallback names (the error goes to the debug log). Any other error ends the tick (to the
+  // debug log) and returns false; what is still queued is drained at the next tick.
+  bool CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn = {});
+  // A system named by the resolver: the first row of that address takes the name.
+  void nameSystem(const std::string& address, const std::string& name);
 
   // The query before the window closes: false when the user closed it (it is minimised
   // instead); true for any other reason, after setting gAckBeforeTime to PrevMaxTicks.

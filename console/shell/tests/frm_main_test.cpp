@@ -233,6 +233,7 @@ TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
                           h_.registry.registry(),
                           std::move(open),
                           [] { return kFeedStopped; },
+                          {},
                           {}};
   };
 

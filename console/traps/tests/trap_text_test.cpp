@@ -46,4 +46,17 @@ TEST(TrapTextTest, CaseIsIgnoredForAsciiLettersOnly) {
   EXPECT_FALSE(EqualsIgnoringCase("\xC3\x84", "\xC3\xA4"));  // not ASCII: compared as bytes
 }
 
+// The bias is subtracted once: a zone an hour east of UTC (bias -3600) shows 01:00 at time 0.
+TEST(TrapTextTest, LocalTimeIsUtcMinusTheBias) {
+  struct Case {
+    std::int64_t utc;
+    std::int32_t bias;
+    const char* text;
+  } cases[] = {{0, -3600, "1970-01-01 01:00:00"},
+               {0, 0, "1970-01-01 00:00:00"},
+               {86400, 19800, "1970-01-01 18:30:00"},
+               {1700000000, -19800, "2023-11-15 03:43:20"}};
+  for (const Case& c : cases) EXPECT_EQ(LocalDateTimeText(c.utc, c.bias), c.text) << c.utc;
+}
+
 }  // namespace

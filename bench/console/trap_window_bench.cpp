@@ -1,0 +1,244 @@
+// The trap-list windows over a large event table: 100,000 stored EventTrap rows (50 systems,
+// six severities, one row in ten annotated), opened offscreen inside the console's main
+// window, against the floor of the same rows read through the same ODBC data source into
+// plain structs, measured in the same run:
+//   - history windows over ranges that hold 10,000 and 100,000 rows;
+//   - the live "All Traps " window with gMaxViewTraps 10,000 and 100,000.
+// Each figure is the best of three openings (create, load, first paint, scroll to the last
+// row), printed as a ratio against its floor, with the memory the open window holds per row.
+//
+//   trap_window_bench            (every engine the tests use: SQLite, PostgreSQL when set up)
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <QDialog>
+#include <QPushButton>
+#include "console/categories/category_store.h"
+#include "console/views/frm_devices.h"
+#include "console/views/frm_traps.h"
+#include "db/odbc/statement.h"
+#include "db/testing/db_test.h"
+#include "ui/testing/window_harness.h"
+#include "ui/widgets/mdi.h"
+
+namespace {
+
+using namespace cvd;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 100000;
+constexpr std::int32_t kFirstTime = 1767225600;
+constexpr const char* kEnterprise = "1.3.6.1.4.1.9";
+
+// What the windows read of a row, as plain values.
+struct PlainTrap {
+  std::string source, enterpriseOid, description, extended, notes;
+  std::int32_t specific = 0, sequence = 0, time = 0, generic = 0;
+};
+
+// Heap bytes in use: what an open window holds is the difference.
+long HeapBytes() { return static_cast<long>(mallinfo2().uordblks); }
+
+class SilentFeed : public console::EventFeed {
+ public:
+  std::int32_t StartRecvEvents(std::int32_t) override { return console::kFeedStarted; }
+  std::int32_t StopRecvEvents() override { return console::kFeedStarted; }
+  bool GetEventFromList(console::FeedEvent&) override { return false; }
+};
+
+void Fill(db::Connection& db) {
+  std::vector<categories::TrapDefinition> definitions;
+  for (int severity = 0; severity < 6; ++severity)
+    definitions.push_back({"", kEnterprise, 6, 10 + severity, severity, ""});
+  categories::CreateTrapCategory(db, "Severities", "", 0, definitions);
+  for (int system = 0; system < 50; ++system)
+    db.execute("INSERT INTO System_Table (System_Name, System_Type, IP_Address) VALUES (?, 0, ?)",
+               {"system-" + std::to_string(system), "10.1.0." + std::to_string(system)});
+  db::Statement insert(db,
+                       "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, "
+                       "EventTime, Source, EventDescription, EventNotes, EventAck) VALUES (?, 6, "
+                       "?, ?, ?, ?, ?, 0)");
+  for (int first = 0; first < kRows; first += 5000) {
+    db::Transaction batch(db);
+    for (int i = first; i < first + 5000; ++i)
+      insert.execute({kEnterprise, 10 + i % 6, kFirstTime + i, "10.1.0." + std::to_string(i % 50),
+                      "ifIndex=" + std::to_string(i % 48) + " ifDescr=ge-0/0/" +
+                          std::to_string(i % 48) + " ifOperStatus=down",
+                      i % 10 == 0 ? "checked by the night shift" : ""});
+    batch.commit();
+  }
+  // The newest second is the live-feed boundary: the live windows read below it.
+  db.execute(
+      "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Source, "
+      "EventAck) VALUES (?, 6, 10, ?, '10.1.0.1', 0)",
+      {kEnterprise, kFirstTime + kRows});
+}
+
+// The floor: the same query read into plain structs.
+double Floor(db::Connection& db, const std::string& where, const std::vector<db::Param>& params,
+             std::size_t limit, std::size_t& read) {
+  auto start = Clock::now();
+  db::Statement select(db,
+                       "SELECT Source, EnterpriseOid, SpecificTrap, EventDescription, "
+                       "Event_ExtDescr, SequenceNumber, EventNotes, EventTime, GenericTrap FROM "
+                       "EventTrap " +
+                           where);
+  select.execute(params);
+  std::vector<PlainTrap> rows;
+  while (auto row = select.fetch()) {
+    rows.push_back({row->text(0), row->text(1), row->text(3), row->text(4), row->text(6),
+                    row->int32(2), row->int32(5), row->int32(7), row->int32(8)});
+    if (rows.size() >= limit) break;
+  }
+  read = rows.size();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class RangeDialogs : public console::TrapWindowDialogs {
+ public:
+  RangeDialogs(std::int32_t start, std::int32_t end) {
+    answer_.bCancel = false;
+    answer_.lStartTicks = start;
+    answer_.lEndTicks = end;
+  }
+  console::WindowCriteria askCriteria(bool, const console::WindowCriteria&, std::string&) override {
+    return answer_;
+  }
+  void showTrapDetail(int) override {}
+
+ private:
+  console::WindowCriteria answer_;
+};
+
+struct Opened {
+  double seconds;
+  std::size_t rows;
+  long bytes;
+};
+
+// Opens the window, paints it and scrolls to its last row; closes it again after measuring.
+Opened OpenWindow(console::FrmMain& main, console::TrapListForm* window,
+                  console::TrapWindowDialogs* dialogs) {
+  QApplication::processEvents();
+  long before = HeapBytes();
+  auto start = Clock::now();
+  QMdiSubWindow* child = console::ShowTrapWindow(main, *window);
+  child->resize(1100, 600);
+  if (dialogs) {
+    window->setDialogs(*dialogs);
+    static_cast<console::FrmReport*>(window)->Form_Load();
+  }
+  window->Custom_Activate();
+  auto& list = *window->findChild<QTreeView*>("lvTraps");
+  list.scrollToBottom();
+  QApplication::processEvents();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Opened opened{seconds, window->logic().rows().size(), HeapBytes() - before};
+  child->close();
+  QApplication::processEvents();
+  return opened;
+}
+
+void Run(db::Engine engine) {
+  db::testing::TestDataSource source(engine);
+  auto filler = source.connect();
+  auto fillStart = Clock::now();
+  Fill(*filler);
+  std::printf("%s: %d rows stored in %.1f s\n", std::string(db::EngineName(engine)).c_str(), kRows,
+              std::chrono::duration<double>(Clock::now() - fillStart).count());
+
+  ui::testing::WindowHarness h;
+  console::ConsoleContext context;
+  SilentFeed feed;
+  console::FrmMain main(
+      h.services(), h.registry.registry(), context, console::DebugLog(false),
+      [&source] { return source.connect(); }, [] { return console::kFeedStopped; });
+  main.setSystemsWindowFactory([&feed](console::FrmMain& m) -> console::SystemsWindow* {
+    return new console::FrmDevices(m, feed, 0);
+  });
+  // The first reset finds more unacknowledged traps than a window shows: load recent ones.
+  h.dialogs.expect("frmViewOptions",
+                   [](QDialog& prompt) { prompt.findChild<QPushButton*>("cmdOK")->click(); });
+  if (!main.load()) return;
+  context.gViewOption = console::kViewOptionRecentTraps;
+  main.resize(1280, 800);
+  main.show();
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&main, &activate);
+
+  std::printf("%-34s %9s %10s %10s %7s %12s\n", "window", "rows", "window s", "floor s", "ratio",
+              "bytes/row");
+  for (int rows : {10000, kRows}) {
+    // History over a range of `rows` rows.
+    std::int32_t end = kFirstTime + rows - 1;
+    Opened best{1e9, 0, 0};
+    for (int round = 0; round < 3; ++round) {
+      RangeDialogs dialogs(kFirstTime, end);
+      Opened opened = OpenWindow(main, new console::FrmReport(main), &dialogs);
+      if (opened.seconds < best.seconds) best = opened;
+    }
+    double floor = 1e9;
+    std::size_t read = 0;
+    for (int round = 0; round < 3; ++round)
+      floor = std::min(floor, Floor(main.logic().connection(),
+                                    "WHERE EventTime >= ? AND EventTime <= ? ORDER BY EventTime "
+                                    "ASC, SequenceNumber ASC",
+                                    {kFirstTime, end}, SIZE_MAX, read));
+    std::printf("%-34s %9zu %10.3f %10.3f %6.2fx %12.0f\n",
+                ("history, range of " + std::to_string(rows)).c_str(), best.rows, best.seconds,
+                floor, best.seconds / floor,
+                double(best.bytes) / std::max<std::size_t>(best.rows, 1));
+
+    // The live window with the limit at `rows`.
+    context.gMaxViewTraps = rows;
+    best = {1e9, 0, 0};
+    for (int round = 0; round < 3; ++round) {
+      auto* live = new console::FrmTraps(main);
+      live->setWindowTitle("All Traps ");
+      Opened opened = OpenWindow(main, live, nullptr);
+      if (opened.seconds < best.seconds) best = opened;
+    }
+    floor = 1e9;
+    for (int round = 0; round < 3; ++round)
+      floor = std::min(floor, Floor(main.logic().connection(),
+                                    "WHERE EventAck = 0 AND EventTime < ? ORDER BY EventTime "
+                                    "DESC, SequenceNumber DESC",
+                                    {kFirstTime + kRows}, std::size_t(rows), read));
+    std::printf("%-34s %9zu %10.3f %10.3f %6.2fx %12.0f\n",
+                ("live, gMaxViewTraps " + std::to_string(rows)).c_str(), best.rows, best.seconds,
+                floor, best.seconds / floor,
+                double(best.bytes) / std::max<std::size_t>(best.rows, 1));
+  }
+  h.prompt.expect({"Kestrion", console::kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                  ui::Answer::No);
+  main.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  // One engine per process: the ODBC driver manager keeps the first data source it read.
+  for (db::Engine engine : db::testing::TestEngines()) {
+    pid_t child = fork();
+    if (child == 0) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      QApplication application(argc, argv);
+      Run(engine);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,9 @@
+#include "console/shell/trap_window.h"
+
+#include <QWidget>
+
+namespace cvd::console {
+
+TrapWindow* AsTrapWindow(QWidget* form) { return dynamic_cast<TrapWindow*>(form); }
+
+}  // namespace cvd::console

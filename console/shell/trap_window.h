@@ -1,0 +1,56 @@
+// What the main window and the Systems window ask of a trap-list window (frmTraps live,
+// frmReport history, console/views): the operations they call on a window they found by its
+// form name. The program hands the main window a factory for its start-up window, so the main
+// window builds without the views.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "console/traps/trap_info.h"
+
+class QWidget;
+
+namespace cvd::console {
+
+class FrmMain;
+
+// LoadStatus of a live window.
+inline constexpr std::int32_t kAllTrapsWindow = 0;
+inline constexpr std::int32_t kUserDefinedWindow = 1;
+inline constexpr std::int32_t kPerSystemWindow = 2;
+
+inline constexpr const char* kAllTrapsCaption = "All Traps ";
+
+// What the live-trap poller asks of a live window on every tick.
+class LiveTrapTarget {
+ public:
+  virtual ~LiveTrapTarget() = default;
+  // One live trap, already resolved and not filtered; the window applies its own criteria.
+  virtual void PublicAddTraps(const traps::TrapInfo& trap) = 0;
+  virtual void UpdateStatusBar() = 0;
+};
+
+class TrapWindow : public LiveTrapTarget {
+ public:
+  // The form shown as a child window; it owns this object.
+  virtual QWidget& form() = 0;
+  // First load: criteria (user-defined windows), placement, the first reload.
+  virtual void Custom_Activate() = 0;
+  virtual void ShowTrapDetail() = 0;
+  // Writes WindowPrint.txt and opens it in the text viewer.
+  virtual void Printable() = 0;
+  // Live: reloads when the window is or was full, or `ForceReset` says so; history: reloads.
+  virtual void Reset(std::int32_t ForceReset) = 0;
+  // Live windows only; a history window ignores it (and PublicAddTraps).
+  virtual void AcknowledgeTrap(std::int32_t SequenceNumber) = 0;
+  virtual void ShowWindowParameters() = 0;
+};
+
+// The trap window a form holds, or nullptr when it is no trap window.
+TrapWindow* AsTrapWindow(QWidget* form);
+
+// Makes a live trap window of kind `LoadStatus` for `gMainForm` (not yet shown).
+using TrapWindowFactory = std::function<TrapWindow*(FrmMain& gMainForm, std::int32_t LoadStatus)>;
+
+}  // namespace cvd::console

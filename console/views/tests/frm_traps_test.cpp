@@ -1,0 +1,371 @@
+// The trap-list windows inside the main window: "All Traps " opens at start-up beside the
+// Systems window; a system's own window opens from the Systems list and, closed with Yes,
+// acknowledges that system's traps and reloads the other live windows; a history window takes
+// its criteria from its dialog; the commands each kind enables; the detail on Enter and on a
+// double click on a row only; the print preview; and the pictures of both windows.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+
+#include "console/views/frm_devices.h"
+#include "console/views/frm_traps.h"
+#include "console/views/tests/trap_list_fixture.h"
+#include "testsupport/temp_dir.h"
+#include "ui/testing/form_driver.h"
+#include "ui/testing/screenshot.h"
+#include "ui/testing/window_harness.h"
+#include "ui/widgets/mdi.h"
+
+namespace cvd::console {
+namespace {
+
+using testing::kEnterprise;
+using testing::StoredTrap;
+using ui::testing::FormDriver;
+
+// The criteria and detail dialogs as a test answers them.
+class ScriptedTrapDialogs : public TrapWindowDialogs {
+ public:
+  WindowCriteria askCriteria(bool history, const WindowCriteria& criteria,
+                             std::string& windowName) override {
+    asked.push_back({history, criteria.LoadStatus, windowName});
+    if (!rename.empty()) windowName = rename;
+    return answer;
+  }
+  void showTrapDetail(int position) override { details.push_back(position); }
+
+  struct Asked {
+    bool history;
+    std::int32_t loadStatus;
+    std::string windowName;
+  };
+  WindowCriteria answer;
+  std::string rename;
+  std::vector<Asked> asked;
+  std::vector<int> details;
+};
+
+class FrmTrapsTest : public testing::TrapListDbTest {
+ protected:
+  void open() {
+    context_.gInstallPath = install_.path().string();
+    main_ = std::make_unique<FrmMain>(
+        h_.services(), h_.registry.registry(), context_, DebugLog(false),
+        [this] { return source().connect(); }, [] { return kFeedStopped; });
+    main_->setSystemsWindowFactory([this](FrmMain& main) -> SystemsWindow* {
+      return devices_ = new FrmDevices(main, feed_, 1000);
+    });
+    main_->setTrapWindowFactory([](FrmMain& main, std::int32_t LoadStatus) -> TrapWindow* {
+      auto* window = new FrmTraps(main);
+      window->logic().LoadStatus = LoadStatus;
+      return window;
+    });
+    ASSERT_TRUE(main_->load());
+    main_->resize(1280, 800);
+    main_->show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(main_.get(), &activate);
+    auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
+    ASSERT_EQ(windows.size(), 1u);
+    allTraps_ = static_cast<FrmTraps*>(windows[0]->widget());
+  }
+  void closeConsole() {
+    h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                     ui::Answer::No);
+    main_->close();
+  }
+  static QTreeView& List(QWidget& window) {
+    return FormDriver(window).control<QTreeView>("lvTraps");
+  }
+  static std::vector<std::string> Column(QWidget& window, int column) {
+    QAbstractItemModel& model = *List(window).model();
+    std::vector<std::string> cells;
+    for (int row = 0; row < model.rowCount(); ++row)
+      cells.push_back(model.index(row, column).data().toString().toStdString());
+    return cells;
+  }
+  static std::string Panel(QWidget& window, int number) {
+    return FormDriver(window).text(("sbTrapsInfoPanel" + std::to_string(number)).c_str());
+  }
+  bool enabled(const char* command) { return main_->findChild<QAction*>(command)->isEnabled(); }
+  void activate(QWidget& window) {
+    main_->mdiArea().setActiveSubWindow(nullptr);
+    main_->mdiArea().setActiveSubWindow(static_cast<QMdiSubWindow*>(window.parentWidget()));
+  }
+  static void DoubleClick(QTreeView& list, QPoint at) {
+    QWidget& viewport = *list.viewport();
+    QPointF global = viewport.mapToGlobal(QPointF(at));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&viewport, &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&viewport, &release);
+  }
+  // One trap of every severity from two systems, the Major one annotated.
+  void storeEverySeverity() {
+    addSystem("core-router", "192.168.10.1");
+    addSystem("mail-server", "192.168.10.2");
+    const char* names[] = {"linkRestored", "tempHigh", "configSaved",
+                           "fanDegraded",  "psuWarn",  "coreLinkDown"};
+    const char* bindings[] = {"ifIndex=3 ifDescr=ge-0/0/3 up",
+                              "sensor=2 celsius=48",
+                              "user=admin via ssh",
+                              "fan=2 rpm=1200",
+                              "psu=1 volts=11.2",
+                              "ifIndex=1 ifDescr=ge-0/0/1 down"};
+    for (int severity = 0; severity < 6; ++severity) {
+      defineTrap(kEnterprise, 10 + severity, names[severity], "coreSystems",
+                 "Sent when the condition named by the trap arises.");
+      StoredTrap trap(severity % 2 ? "192.168.10.2" : "192.168.10.1", 1767225600 + 60 * severity);
+      trap.specific(10 + severity).description(bindings[severity]);
+      if (severity == 3) trap.notes("Fan replaced; watching it.");
+      store(trap);
+    }
+    // The newest stored second is the live-feed boundary, which the windows leave to the feed.
+    store(StoredTrap("192.168.10.3", 1767225600 + 3600).specific(10));
+  }
+
+  cvd::testing::TempDir install_;
+  ui::testing::WindowHarness h_;
+  ConsoleContext context_;
+  testing::ScriptedFeed feed_;
+  std::unique_ptr<FrmMain> main_;
+  FrmDevices* devices_ = nullptr;
+  FrmTraps* allTraps_ = nullptr;
+};
+
+TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
+  addSystem("alpha", "10.0.0.1");
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.2", 110).specific(12));
+  store(StoredTrap("10.0.0.2", 120).specific(11).ack(1));
+  store(StoredTrap("10.0.0.9", 120).specific(11));  // the live-feed boundary: not loaded
+  {
+    // The console reads its bias from the zone: an hour east of UTC all year.
+    cvd::testing::ScopedEnv zone("TZ", "Etc/GMT-1");
+    open();
+  }
+  EXPECT_EQ(context_.gTimeZoneBias, -3600);
+  EXPECT_EQ(allTraps_->objectName(), "frmTraps");
+  EXPECT_EQ(allTraps_->windowTitle().toStdString(), "All Traps ");
+  QTreeView& list = List(*allTraps_);
+  std::vector<std::string> headings;
+  for (int column = 0; column < 6; ++column)
+    headings.push_back(list.model()->headerData(column, Qt::Horizontal).toString().toStdString());
+  EXPECT_EQ(headings,
+            (std::vector<std::string>{"Date / Time", "Source", "Trap Name", "Variables", "", ""}));
+  EXPECT_TRUE(list.isColumnHidden(4));
+  EXPECT_TRUE(list.isColumnHidden(5));
+  EXPECT_EQ(Column(*allTraps_, 0),
+            (std::vector<std::string>{"1970-01-01 01:01:40", "1970-01-01 01:01:50"}));
+  EXPECT_EQ(Column(*allTraps_, 1), (std::vector<std::string>{"alpha", "10.0.0.2"}));
+  EXPECT_EQ(Panel(*allTraps_, 1), "Maximum Traps Shown: 1000 ");
+  EXPECT_EQ(Panel(*allTraps_, 2), "Selected Trap: 1 ");
+  EXPECT_EQ(Panel(*allTraps_, 3), "Total Traps In Window: 2 ");
+  EXPECT_EQ(List(*allTraps_).selectionModel()->selectedRows().size(), 1);
+
+  // A live window enables every trap command; the Systems window disables them again.
+  activate(*allTraps_);
+  for (const char* command :
+       {"mnuFilePrint", "mnuEditClearTrap", "mnuViewTrapDetails", "mnuViewWindowProperties"})
+    EXPECT_TRUE(enabled(command)) << command;
+  activate(*devices_);
+  QEvent focus(QEvent::FocusIn);
+  QApplication::sendEvent(FormDriver(*devices_).control<QTreeView>("lvDevices").viewport(), &focus);
+  EXPECT_FALSE(enabled("mnuEditClearTrap"));
+
+  // A live trap from the poller's tick shows at the bottom, the status bar follows.
+  feed_.queued.push_back({"10.0.0.3", kEnterprise, "ifIndex=2", "", "", 0, 99, 2, 200, 200});
+  h_.timers.fire("tmrCheckTraps");
+  EXPECT_EQ(Column(*allTraps_, 2).back().rfind("linkDown (", 0), 0u);
+  EXPECT_EQ(Column(*allTraps_, 3).back(), "ifIndex=2");
+  EXPECT_EQ(Panel(*allTraps_, 3), "Total Traps In Window: 3 ");
+
+  // Enter opens the detail: the dialog is not part of this console yet.
+  h_.prompt.expect(
+      {"Kestrion", "'Trap Details' is not available in this console yet.", ui::Icon::Information});
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(&list, &enter);
+  h_.prompt.verify();
+
+  // The print preview writes the file into the install folder and starts the viewer on it.
+  allTraps_->setTextViewer("textviewer");
+  allTraps_->Printable();
+  ASSERT_EQ(h_.launcher.launches().size(), 1u);
+  EXPECT_EQ(h_.launcher.launches()[0].argv,
+            (std::vector<std::string>{
+                "textviewer",
+                (std::filesystem::path(context_.gInstallPath) / "WindowPrint.txt").string()}));
+  closeConsole();
+}
+
+// Enter on a system opens its window; closing it with Yes acknowledges that system's traps
+// and reloads "All Traps ".
+TEST_P(FrmTrapsTest, ASystemsWindowOpensFromTheSystemsListAndAcknowledgesOnClose) {
+  addSystem("alpha", "10.0.0.1");
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.1", 105).specific(13));
+  store(StoredTrap("10.0.0.2", 110).specific(12));
+  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  open();
+  ASSERT_EQ(Column(*allTraps_, 1).size(), 3u);
+  QTreeView& systems = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  systems.setCurrentIndex(systems.model()->index(0, 0));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(&systems, &enter);
+  auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
+  ASSERT_EQ(windows.size(), 2u);
+  QWidget& alpha = *windows[1]->widget();
+  EXPECT_EQ(alpha.windowTitle().toStdString(), "Traps On 'alpha' ");
+  EXPECT_EQ(Column(alpha, 1), (std::vector<std::string>{"alpha", "alpha"}));
+
+  h_.prompt.expect({"Kestrion", "Do you want to acknowledge all traps for 'alpha'?",
+                    ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::Yes);
+  windows[1]->close();
+  h_.prompt.verify();
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 1u);
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0")->int64(0), 2);
+  EXPECT_EQ(Column(*allTraps_, 1), std::vector<std::string>{"10.0.0.2"});
+  closeConsole();
+}
+
+// A history window asks its criteria when it loads, takes the dialog's name, reads every
+// stored trap in its range and offers no acknowledgement; double clicks open the detail only
+// on a row.
+TEST_P(FrmTrapsTest, AHistoryWindowTakesItsCriteriaFromItsDialog) {
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.1", 110).specific(14).ack(1));
+  store(StoredTrap("10.0.0.1", 300).specific(14));
+  open();
+  ScriptedTrapDialogs dialogs;
+  dialogs.answer.bCancel = false;
+  dialogs.answer.lStartTicks = 100;
+  dialogs.answer.lEndTicks = 200;
+  dialogs.rename = "Report / History  (No Custom Selection)";
+  auto* report = new FrmReport(*main_);
+  report->setDialogs(dialogs);
+  ShowTrapWindow(*main_, *report);
+  ASSERT_TRUE(report->Form_Load());
+  report->Custom_Activate();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_TRUE(dialogs.asked[0].history);
+  EXPECT_EQ(dialogs.asked[0].loadStatus, kLoadStatusNew);
+  EXPECT_EQ(dialogs.asked[0].windowName, "Report / History ");
+  EXPECT_EQ(report->objectName(), "frmReport");
+  EXPECT_EQ(report->windowTitle().toStdString(), "Report / History  (No Custom Selection)");
+  EXPECT_EQ(Column(*report, 2).size(), 2u);
+  EXPECT_EQ(Panel(*report, 1), "Selected Trap: 1 ");
+  EXPECT_EQ(Panel(*report, 2), "Total Traps In Window: 2 ");
+  EXPECT_EQ(FormDriver(*report).form().findChild<QLabel*>("sbTrapsInfoPanel3"), nullptr);
+
+  activate(*report);
+  EXPECT_TRUE(enabled("mnuViewTrapDetails"));
+  EXPECT_FALSE(enabled("mnuEditClearTrap"));
+
+  QTreeView& list = List(*report);
+  QRect second = list.visualRect(list.model()->index(1, 1));
+  DoubleClick(list, second.center());
+  DoubleClick(list, QPoint(10, list.viewport()->height() - 5));  // below the rows
+  EXPECT_EQ(dialogs.details, std::vector<int>{2});
+
+  // The read-only criteria: the window is not reloaded, the caption may change.
+  dialogs.rename = "Last week";
+  report->ShowWindowParameters();
+  EXPECT_EQ(dialogs.asked.back().loadStatus, kLoadStatusReadOnly);
+  EXPECT_EQ(report->windowTitle().toStdString(), "Last week");
+
+  // A cancelled dialog closes a new window unloaded.
+  ScriptedTrapDialogs cancel;
+  auto* cancelled = new FrmReport(*main_);
+  cancelled->setDialogs(cancel);
+  ShowTrapWindow(*main_, *cancelled);
+  EXPECT_FALSE(cancelled->Form_Load());
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmReport").size(), 1u);
+  closeConsole();
+}
+
+// A user-defined window asks its criteria as it opens: the dialog's name becomes the caption
+// and only matching traps load; a right click on a row enables both popup items, one on empty
+// space disables them. A cancelled dialog closes the window unloaded.
+TEST_P(FrmTrapsTest, AUserDefinedWindowAsksItsCriteriaWhenItOpens) {
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.1", 110).specific(12));
+  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  open();
+  ScriptedTrapDialogs dialogs;
+  dialogs.answer.bCancel = false;
+  dialogs.answer.SeverityMatch = 5;
+  dialogs.rename = "Critical (Custom View)";
+  auto* window = new FrmTraps(*main_);
+  window->setWindowTitle("All Traps ");
+  window->logic().LoadStatus = kUserDefinedWindow;
+  window->setDialogs(dialogs);
+  ShowTrapWindow(*main_, *window);
+  window->Custom_Activate();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_FALSE(dialogs.asked[0].history);
+  EXPECT_EQ(dialogs.asked[0].windowName, "All Traps ");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Critical (Custom View)");
+  EXPECT_EQ(Column(*window, 3).size(), 1u);
+
+  QTreeView& list = List(*window);
+  QMenu& popup = main_->mnufrmTrapsPopUpMenu();
+  emit list.customContextMenuRequested(list.visualRect(list.model()->index(0, 1)).center());
+  EXPECT_TRUE(enabled("mnuPopUpMenuTrapDetails"));
+  EXPECT_TRUE(enabled("mnuPopUpMenuClearTrap"));
+  popup.close();
+  emit list.customContextMenuRequested(QPoint(10, list.viewport()->height() - 5));
+  EXPECT_FALSE(enabled("mnuPopUpMenuTrapDetails"));
+  EXPECT_FALSE(enabled("mnuPopUpMenuClearTrap"));
+  popup.close();
+
+  ScriptedTrapDialogs cancel;
+  auto* cancelled = new FrmTraps(*main_);
+  cancelled->logic().LoadStatus = kUserDefinedWindow;
+  cancelled->setDialogs(cancel);
+  ShowTrapWindow(*main_, *cancelled);
+  cancelled->Custom_Activate();
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 2u);
+  closeConsole();
+}
+
+TEST_P(FrmTrapsTest, PicturesOfALiveAndAHistoryWindow) {
+  if (engine() != db::Engine::SQLite) GTEST_SKIP() << "one picture of each is enough";
+  storeEverySeverity();
+  open();
+  ASSERT_EQ(Column(*allTraps_, 0).size(), 6u);
+  static_cast<QMdiSubWindow*>(allTraps_->parentWidget())->resize(1100, 300);
+  EXPECT_EQ(ui::testing::SaveScreenshot(*allTraps_, "KxConsole").filename(),
+            "KxConsole-frmTraps.png");
+
+  ScriptedTrapDialogs dialogs;
+  dialogs.answer.bCancel = false;
+  dialogs.answer.lStartTicks = 1767225600;
+  dialogs.answer.lEndTicks = 1767225600 + 3600;
+  auto* report = new FrmReport(*main_);
+  report->setDialogs(dialogs);
+  ShowTrapWindow(*main_, *report);
+  ASSERT_TRUE(report->Form_Load());
+  report->Custom_Activate();
+  static_cast<QMdiSubWindow*>(report->parentWidget())->resize(1100, 300);
+  QApplication::processEvents();  // the list lays out its scroll bars later
+  EXPECT_EQ(ui::testing::SaveScreenshot(*report, "KxConsole").filename(),
+            "KxConsole-frmReport.png");
+  closeConsole();
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(FrmTrapsTest);
+
+}  // namespace
+}  // namespace cvd::console

@@ -1,0 +1,46 @@
+// The print file of a trap-list window: every row of the window written to WindowPrint.txt in
+// the install folder (lines ending CR LF, parts joined by tabs) and opened in the text viewer,
+// which serves the console as its print preview.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "console/shell/console_context.h"
+#include "console/shell/main_logic.h"
+#include "console/traps/trap_caches.h"
+#include "console/views/trap_row.h"
+#include "ui/clock.h"
+#include "ui/launcher.h"
+#include "ui/prompt.h"
+
+namespace cvd::console {
+
+inline constexpr const char* kPrintFileName = "WindowPrint.txt";
+inline constexpr const char* kGeneratingText = "Generating...";
+// The viewer runs as <viewer> <file>; CVD_TEXT_VIEWER names another program than this one.
+inline constexpr const char* kDefaultTextViewer = "xdg-open";
+inline constexpr const char* kTextViewerVariable = "CVD_TEXT_VIEWER";
+
+// The text viewer this console is configured with.
+std::string TextViewer();
+
+// The print file's whole text for a window captioned `caption`, generated at `generatedOn`.
+std::string PrintFileText(const std::string& caption, const std::string& generatedOn,
+                          const std::deque<TrapRow>& rows, const traps::TrapCaches& caches);
+
+struct PrintSeams {
+  const traps::TrapCaches& caches;
+  const ConsoleContext& context;  // gInstallPath, gTimeZoneBias
+  ui::Prompt& prompt;
+  BusyIndicator& busy;
+  const ui::Clock& clock;
+  ui::Launcher& launcher;
+  std::string viewer;
+};
+
+// Printable: writes the file and starts the viewer on it, without waiting. A file that cannot
+// be written, or a viewer that does not start, is said in a message box.
+void Printable(const std::string& caption, const std::deque<TrapRow>& rows, const PrintSeams& s);
+
+}  // namespace cvd::console
