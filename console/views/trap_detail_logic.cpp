@@ -90,6 +90,7 @@ void TrapDetailLogic::fill(const TrapDetailRow& row) {
   fields_.lblSource = row.sourceName;
   fields_.lblIPAddress = row.sourceIp;
   fields_.lblSeverity = traps::SeverityName(SeverityOfIcon(row.icon));
+  fields_.icon = row.icon;
   step([&] {
     const TrapId id = TrapIdFromName(caches_, row.trapName);
     std::string enterprise = caches_.EnterpriseNameFromCache(row.trapName);
@@ -136,6 +137,7 @@ bool TrapDetailLogic::Ok(const std::string& notes) {
     if (!text.empty() && icon <= kAnnotatedIconOffset) icon += kAnnotatedIconOffset;
     if (text.empty() && icon > kAnnotatedIconOffset) icon -= kAnnotatedIconOffset;
     LVItem->setNotes(index, text, icon);
+    fields_.icon = icon;
     break;
   }
   return true;

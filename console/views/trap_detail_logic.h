@@ -60,6 +60,7 @@ struct TrapDetailFields {
   std::string txtVarBinds{};
   std::string txtMoreInformation{};
   std::string txtUserNotes{};
+  int icon = 0;  // the row's severity image, shown beside the severity; 0 before the first fill
   bool operator==(const TrapDetailFields&) const = default;
 };
 
