@@ -67,10 +67,10 @@ void FrmTrapDetail::showEvent(QShowEvent* event) {
 void FrmTrapDetail::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    Form_Activate();
-    return;
-  }
+  // The window fills itself when it is shown and on each walk. Coming back from a message box
+  // or from another program refills nothing, so typed notes stay and a warning the fill
+  // showed does not come back at once.
+  if (isActiveWindow()) return;
   // Another window of the console took over; a message box (modal) or another program does
   // not close the window.
   const QWidget* now = QApplication::activeWindow();

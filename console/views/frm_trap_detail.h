@@ -7,8 +7,8 @@
 //   detail->logic().lvIndex = selectedRow;
 //   detail->show();
 //
-// It fills itself each time it becomes active and closes (without saving) as soon as another
-// window of the console is activated. The controls are laid out in frm_trap_detail.ui; what
+// It fills itself when shown and closes (without saving) as soon as another window of the
+// console is activated. The controls are laid out in frm_trap_detail.ui; what
 // they show and what OK does is TrapDetailLogic's.
 #pragma once
 

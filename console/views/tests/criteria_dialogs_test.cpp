@@ -16,6 +16,7 @@
 #include "console/views/frm_set_report.h"
 #include "console/views/frm_trap_detail.h"
 #include "console/views/tests/criteria_fixture.h"
+#include "console/views/trap_selection_panel.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
@@ -161,6 +162,46 @@ TEST_P(CriteriaDialogsTest, ReportRangeAndItsReadOnlyView) {
   EXPECT_EQ(readOnly.criteria(), shownCriteria);
 }
 
+TEST_P(CriteriaDialogsTest, PanelVariantsOnScreen) {
+  struct Case {
+    const char* what;
+    PanelVariant variant;
+    bool severity, apostrophe;
+    std::string sourceLabel;
+    int varBindsMax;
+  };
+  const Case cases[] = {
+      {"window", WindowPanelVariant(), true, true, "Source (Name / IP):", 32767},
+      {"category wizard", CategoryWizardPanelVariant(), true, false, "Source (Name / IP):", 254},
+      {"filter", FilterPanelVariant(), false, false, "Source (Name / IP):", 32767},
+      {"alert", AlertPanelVariant(), false, false, "Source                IP Address:", 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrapSelectionLogic logic(db(), c.variant);
+    TrapSelectionPanel panel;
+    panel.attach(logic);
+    panel.show();
+    logic.LoadEnterprises();
+    FormDriver form(panel);
+    EXPECT_EQ(form.control<QWidget>("cboSeverity").isVisible(), c.severity);
+    EXPECT_EQ(form.text("lblSource"), c.sourceLabel);
+    EXPECT_EQ(form.control<QLineEdit>("txtVarBinds").maxLength(), c.varBindsMax);
+    EXPECT_EQ(form.control<QLineEdit>("txtSource").maxLength(), 80);
+    EXPECT_EQ(TypeKey(form.control<QLineEdit>("txtSource"), '\''), c.apostrophe);
+    EXPECT_EQ(TypeKey(form.control<QLineEdit>("txtVarBinds"), '\''), c.apostrophe);
+    EXPECT_TRUE(TypeKey(form.control<QLineEdit>("txtVarBinds"), 'x'));
+    int chosen = -1;
+    QObject::connect(&panel, &TrapSelectionPanel::trapChosen, [&](int row) { chosen = row; });
+    form.choose("cboGeneric", "enterpriseSpecific");
+    form.choose("cboEnterprise", "acme");
+    ChooseTrap(form, "acmeLinkFail");
+    EXPECT_EQ(chosen, 4);
+    EXPECT_EQ(logic.value().trapDescription, "The link to the vault failed.");
+    EXPECT_EQ(logic.value().varBinds, c.apostrophe ? "'x" : "x");
+  }
+}
+
 class ListRows : public TrapDetailRows {
  public:
   int count() const override { return static_cast<int>(rows.size()); }
@@ -230,6 +271,20 @@ TEST_P(CriteriaDialogsTest, DetailOfAnAnnotatedTrap) {
                 ->text(0),
             "Dana's check: ok – vérifié");
   EXPECT_EQ(rows.rows[1].icon, 12);
+
+  // Another console window activated: closed, nothing saved.
+  auto* again = new FrmTrapDetail(db(), caches, h_.prompt, [] {});
+  QPointer<FrmTrapDetail> open(again);
+  again->logic().LVItem = &rows;
+  again->logic().lvIndex = 2;
+  again->show();
+  EXPECT_FALSE(rows.multiSelect);
+  FormDriver(*again).control<QPlainTextEdit>("txtUserNotes").setPlainText("not saved");
+  again->Form_Deactivate();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(open.isNull());
+  EXPECT_TRUE(rows.multiSelect);
+  EXPECT_EQ(rows.rows[1].notes, "Dana's check: ok – vérifié");
   h_.prompt.verify();
 }
 
