@@ -29,8 +29,9 @@ inline constexpr std::uint8_t kPduStatusNormal = 0;
 inline constexpr std::uint8_t kPduStatusOtherSender = 64;  // reply from another address
 inline constexpr std::uint8_t kPduStatusUndecodable = 128;
 
-// Largest datagram a message is decoded from, and the work buffer an encoding is built in.
-inline constexpr std::size_t kMaxMessageSize = 4096;
+// Largest datagram a message is decoded from (a whole UDP datagram over IPv4), and the work
+// buffer an encoding is built in.
+inline constexpr std::size_t kMaxMessageSize = 65507;
 inline constexpr std::size_t kEncodeBufferSize = 8192;
 
 // A value type that owns its varbinds; copies copy every field. In an SNMPv1 Trap-PDU,
@@ -73,7 +74,7 @@ struct SnmpPdu {
   // requestId := NextRequestId().
   void TakeNewRequestId();
 
-  // Replaces the contents with a decoded datagram. Code 1 for a length above 4096 (nothing is
+  // Replaces the contents with a decoded datagram. Code 1 for a length above 65,507 (nothing is
   // changed); code 2 for malformed data, leaving the message partly filled. enterprise and
   // agentAddress are kept unless the datagram is an SNMPv1 trap.
   void DecodeMessage(const std::uint8_t* bytes, std::size_t length);

@@ -89,7 +89,9 @@ struct UdpSocket::Batch::Headers {
 };
 
 UdpSocket::Batch::Batch(std::size_t slots)
-    : buffers_(slots * kMaxDatagramSize), received_(slots), headers_(std::make_unique<Headers>()) {
+    : buffers_(std::make_unique_for_overwrite<std::uint8_t[]>(slots * kMaxDatagramSize)),
+      received_(slots),
+      headers_(std::make_unique<Headers>()) {
   headers_->messages.resize(slots);
   headers_->vectors.resize(slots);
   headers_->sources.resize(slots);
@@ -100,7 +102,7 @@ UdpSocket::Batch::~Batch() = default;
 std::size_t UdpSocket::ReceiveMany(Batch& batch) const {
   auto& h = *batch.headers_;
   for (std::size_t i = 0; i < batch.slots(); ++i) {
-    h.vectors[i] = {batch.buffers_.data() + i * kMaxDatagramSize, kMaxDatagramSize};
+    h.vectors[i] = {batch.buffers_.get() + i * kMaxDatagramSize, kMaxDatagramSize};
     h.messages[i] = {};
     h.messages[i].msg_hdr.msg_iov = &h.vectors[i];
     h.messages[i].msg_hdr.msg_iovlen = 1;

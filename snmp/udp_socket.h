@@ -12,8 +12,10 @@
 
 namespace cvd::snmp {
 
-// Largest datagram the session accepts; longer ones are dropped whole.
-inline constexpr std::size_t kMaxDatagramSize = 4096;
+// Largest datagram the session accepts: the largest UDP payload over IPv4. Agents answer a
+// GetBulk or a GET of long strings with replies far above 4,096 bytes, so every datagram is
+// taken whole; a longer one (possible only over other transports) is dropped whole.
+inline constexpr std::size_t kMaxDatagramSize = 65507;
 
 class UdpSocket {
  public:
@@ -66,13 +68,15 @@ class UdpSocket::Batch {
   // Slot i of the last ReceiveMany: where it came from, and its bytes.
   const Received& received(std::size_t i) const { return received_[i]; }
   std::span<const std::uint8_t> bytes(std::size_t i) const {
-    return {buffers_.data() + i * kMaxDatagramSize, received_[i].length};
+    return {buffers_.get() + i * kMaxDatagramSize, received_[i].length};
   }
 
  private:
   friend class UdpSocket;
   struct Headers;  // the system's per-datagram headers
-  std::vector<std::uint8_t> buffers_;
+  // Left uninitialised: the memory of a slot is touched only when a datagram that long
+  // arrives, so a session pays for the datagrams it receives, not for the room.
+  std::unique_ptr<std::uint8_t[]> buffers_;
   std::vector<Received> received_;
   std::unique_ptr<Headers> headers_;
 };

@@ -15,13 +15,32 @@ MailSession::~MailSession() {
   socket_.close();
 }
 
+void MailSession::abandon() {
+  socket_.close();
+  connected_ = false;
+}
+
 bool MailSession::expect(int expected) {
   std::optional<int> code = socket_.readReply();
-  return code && *code == expected;
+  // No reply within the time-out (or a lost or garbled connection): the server's state is
+  // unknown, so the connection is closed at once instead of waiting once more for QUIT.
+  if (!code) {
+    abandon();
+    return false;
+  }
+  return *code == expected;
+}
+
+bool MailSession::sendText(std::string_view text) {
+  if (socket_.sendAll(text)) return true;
+  abandon();
+  return false;
 }
 
 bool MailSession::command(std::string_view text, int expected) {
-  return socket_.sendAll(text) && expect(expected);
+  // A reply line left over from the previous command must not pass for this one's reply.
+  socket_.discardReceived();
+  return sendText(text) && expect(expected);
 }
 
 bool MailSession::connectAndGreet() {
@@ -45,20 +64,23 @@ bool MailSession::connectAndGreet() {
 bool MailSession::send(const MailMessage& message) {
   if (!connected_) return false;
   // A line break in an address would end the command early and start one of the sender's
-  // choosing; such a message is refused. A subject stays one header line.
-  if (HasLineBreak(message.from) || HasLineBreak(message.to)) return false;
-  std::string header = FormatHeaderBlock(options_.clock(), message.from, message.to,
-                                         BlankLineBreaks(message.subject));
+  // choosing, a '>' would end the path and pass the rest as parameters; such a message is
+  // refused. A subject stays one header line.
+  if (!FitsInPath(message.from) || !FitsInPath(message.to)) return false;
+  std::string header =
+      FormatHeaderBlock(options_.clock(), message.from, message.to,
+                        BlankLineBreaks(message.subject), HasEightBit(message.body));
   std::string text = PrepareMessageText(message.body);
   return command("MAIL From: <" + message.from + ">\r\n", 250) &&
          command("RCPT TO: <" + message.to + ">\r\n", 250) && command("DATA\r\n", 354) &&
-         socket_.sendAll(header) && socket_.sendAll(text) && command("\r\n.\r\n", 250);
+         sendText(header) && sendText(text) && command("\r\n.\r\n", 250);
 }
 
 bool MailSession::quit() {
   if (!connected_) return true;
-  if (command("QUIT\r\n", 221) && socket_.close()) connected_ = false;
-  return !connected_;
+  bool answered = command("QUIT\r\n", 221);
+  if (answered && socket_.close()) connected_ = false;
+  return answered && !connected_;
 }
 
 int SendMail(const MailMessage& message, const SmtpOptions& options) {

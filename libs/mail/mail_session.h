@@ -45,14 +45,19 @@ class MailSession {
   // expects 250. Succeeds at once when already connected.
   bool connectAndGreet();
   // MAIL, RCPT, DATA, the header block and the message text, the closing dot. Stops at the
-  // first step that fails; a sender or recipient holding a line break fails before MAIL.
+  // first step that fails; a sender or recipient holding a line break or a '>' fails before
+  // MAIL. A step that gets no reply within the time-out closes the connection.
   bool send(const MailMessage& message);
-  // QUIT, expecting 221, then closes the socket. True when no longer connected afterwards.
+  // QUIT, expecting 221, then closes the socket. True when QUIT was answered and the socket
+  // closed; a QUIT that gets no reply closes the connection and is false.
   bool quit();
 
  private:
   bool command(std::string_view text, int expected);
   bool expect(int expected);
+  bool sendText(std::string_view text);
+  // Closes the connection without QUIT.
+  void abandon();
 
   std::string server_;
   SmtpOptions options_;

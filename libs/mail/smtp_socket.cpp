@@ -98,6 +98,18 @@ std::optional<int> SmtpSocket::readReply() {
   }
 }
 
+void SmtpSocket::discardReceived() {
+  pending_.clear();
+  if (fd_ < 0) return;
+  char buffer[1500];
+  for (;;) {
+    ssize_t received = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (received < 0 && errno == EINTR) continue;
+    // Nothing waiting, an error or the end of the stream: the next read reports the latter.
+    if (received <= 0) return;
+  }
+}
+
 bool SmtpSocket::close() {
   pending_.clear();
   if (fd_ < 0) return true;

@@ -32,6 +32,8 @@ class SmtpSocket {
   // Reads one whole reply and returns its code; nothing when the connection fails or ends
   // first, or the reply is not made of "ddd" lines.
   std::optional<int> readReply();
+  // Drops every received byte not yet read as a reply, including what waits on the socket.
+  void discardReceived();
   // The lines of the last reply, as received.
   const std::string& lastReply() const { return reply_; }
   // Closes the socket; true when the close succeeded.

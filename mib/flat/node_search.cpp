@@ -74,7 +74,8 @@ NodeSearch::ArcResult NodeSearch::FindOid(const _MIB_LIST* store, std::string_vi
   level_ = below ? (level_ != nullptr ? level_->firstChild.get() : nullptr) : store->root.get();
   while (level_ != nullptr) {
     if (level_->subId == *value) return {.found = true, .report = Report(*store, *level_, 0)};
-    level_ = level_->next ? level_->next.get() : level_->firstChild.get();
+    // Only the level being walked: an arc never matches a node further down.
+    level_ = level_->next.get();
   }
   return {};
 }

@@ -24,9 +24,9 @@ class NodeSearch {
   void Reset();
 
   // One arc of an OID. `below` false: the search starts at the store's first top-level node;
-  // true: at the first child of the node found last (none: not found). From a node whose
-  // sub-identifier is not the arc's value the walk goes to its next sibling, and from the last
-  // sibling to that sibling's first child. The arc text is read as a whole number (leading
+  // true: at the first child of the node found last (none: not found). The walk goes along
+  // that level only, from sibling to sibling, so an arc is never matched by a node of a
+  // deeper level. The arc text is read as a whole number (leading
   // blanks, a sign, digits; at most 255 characters); exactly "0" is found at once with no
   // node reported, any other text reading 0 (or beyond 32 bits) is not found.
   // found = false without a store.

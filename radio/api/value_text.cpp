@@ -1,8 +1,11 @@
 #include "radio/api/value_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "snmp/snmp_ip_address.h"
@@ -26,6 +29,16 @@ namespace {
 bool IsUnsigned32(std::uint8_t syntax) {
   return syntax == kSyntaxCounter32 || syntax == kSyntaxGauge32 || syntax == kSyntaxTimeTicks ||
          syntax == kSyntaxUInteger32;
+}
+
+// The number at the start of text as atol reads it (leading blanks and a sign, no number is
+// 0, decimal only), when it lies within low..high; nothing when it does not, so that a value
+// is never sent wrapped into another one.
+std::optional<long long> NumberIn(const std::string& text, long long low, long long high) {
+  errno = 0;
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value < low || value > high) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -55,8 +68,9 @@ int VarbindFromObject(const _smObj& object, SnmpVarbind& varbind) {
   varbind.SetOid(FieldText(object.oid, sizeof object.oid));
   varbind.SetSyntax(syntax);
   if (syntax == kSyntaxInteger) {
-    // As atol does: leading blanks and a sign, text without a number is 0.
-    varbind.SetValue32(static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10)));
+    auto number = NumberIn(value, INT32_MIN, INT32_MAX);
+    if (!number) return kZarnBadArgument;
+    varbind.SetValue32(static_cast<std::uint32_t>(*number));
   } else if (syntax == kSyntaxOctetString || syntax == kSyntaxObjectId) {
     varbind.SetValue(std::string_view(value));
   } else if (syntax == kSyntaxIpAddress) {
@@ -64,7 +78,9 @@ int VarbindFromObject(const _smObj& object, SnmpVarbind& varbind) {
     ParseIpv4Text(value, address);
     varbind.SetIpAddress(address);
   } else if (IsUnsigned32(syntax)) {
-    varbind.SetValue32(static_cast<std::uint32_t>(std::strtoull(value.c_str(), nullptr, 10)));
+    auto number = NumberIn(value, 0, UINT32_MAX);
+    if (!number) return kZarnBadArgument;
+    varbind.SetValue32(static_cast<std::uint32_t>(*number));
   } else {
     return kZarnUnsupportedType;
   }

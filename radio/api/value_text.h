@@ -20,7 +20,8 @@ std::string_view FieldText(const char* field, std::size_t size);
 int ObjectFromVarbind(const snmp::SnmpVarbind& varbind, _smObj& object);
 
 // The binding that writes object.value converted by object.type. -11 for a type without a
-// text form; OID or IpAddress text that is not valid throws the SNMP library's code.
+// text form; -3 for a number outside its type (INTEGER beyond 32 bits, an unsigned type below
+// 0 or beyond 32 bits); OID or IpAddress text that is not valid throws the SNMP library's code.
 int VarbindFromObject(const _smObj& object, snmp::SnmpVarbind& varbind);
 
 }  // namespace cvd::radio

@@ -27,7 +27,7 @@ typedef struct _smObj {
 enum ZarnResult {
   kZarnSuccess = 1,
   kZarnSnmpFailure = -2,   /* SNMP library, socket or table walk failure */
-  kZarnBadArgument = -3,   /* null pointer, count or capacity <= 0 */
+  kZarnBadArgument = -3,   /* null pointer, count or capacity <= 0, number outside its type */
   kZarnUnknownFamily = -4, /* radio family or transfer kind without objects */
   kZarnNoReply = -6,
   kZarnMarkedReply = -7, /* reply from another address, or undecodable */

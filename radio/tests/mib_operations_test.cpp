@@ -97,6 +97,47 @@ TEST_F(RadioSnmp, SetWritesEachObjectConvertedByItsType) {
   EXPECT_EQ(log[4], E + ".5.3.6.0 integer 0");
 }
 
+// Each number text written alone: a value that does not fit its type is refused with -3
+// before anything is sent; one that fits is sent, as it was written, in decimal.
+TEST_F(RadioSnmp, SetRefusesNumbersThatDoNotFitTheirType) {
+  struct NumberCase {
+    int type;
+    const char* text;
+    bool sent;
+    // What the radio logs; snmpd hands unsigned values above 2^31 on as negative numbers, so
+    // those are only counted (null).
+    const char* arrives;
+  };
+  const NumberCase cases[] = {
+      {2, "2147483647", true, "integer 2147483647"},
+      {2, "-2147483648", true, "integer -2147483648"},
+      {2, "010", true, "integer 10"},
+      {2, "2147483648", false, nullptr},
+      {2, "-2147483649", false, nullptr},
+      {2, "3000000000", false, nullptr},
+      {2, "99999999999999999999", false, nullptr},
+      {66, "4294967295", true, nullptr},
+      {66, "0", true, "gauge 0"},
+      {66, "007", true, "gauge 7"},
+      {66, "4294967296", false, nullptr},
+      {66, "-1", false, nullptr},
+      {65, " -5", false, nullptr},
+      {67, "3000000000", true, nullptr},
+      {67, "18446744073709551617", false, nullptr},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " \"" + c.text + "\"");
+    std::size_t logged = agent_->SetLog().size();
+    _smObj object = Obj(E + ".5.3.5.0", c.type, c.text);
+    EXPECT_EQ(setMibObjects("127.0.0.1", &object, 1, "private", 1000, 2), c.sent ? 1 : -3);
+    std::vector<std::string> log = agent_->SetLog();
+    ASSERT_EQ(log.size(), logged + (c.sent ? 1 : 0));
+    if (c.arrives != nullptr) {
+      EXPECT_EQ(log.back(), E + ".5.3.5.0 " + c.arrives);
+    }
+  }
+}
+
 // One call and the result it must give, without a relay in the way.
 struct ResultCase {
   const char* name;
@@ -285,6 +326,32 @@ TEST_F(RadioSnmp, TableWithAHoleAndCapacities) {
       -2);
   EXPECT_EQ(rowCount, 12);
   agent_->Resume();
+}
+
+// 60 rows of 70-character strings: each GetBulk reply is far over 4,096 bytes.
+TEST_F(RadioSnmp, TableOfLongStringsIsReadWhole) {
+  std::string objects = kObjects;
+  for (int row = 1; row <= 60; ++row) {
+    std::string value = "link " + std::to_string(row) + " ";
+    value.resize(70, 'v');
+    objects += E + ".9.3.1.1." + std::to_string(row) + " string " + value + "\n";
+  }
+  agent_->SetObjects(objects);
+  std::string column = E + ".9.3.1.1";
+  char* columns[] = {column.data(), nullptr};
+  std::vector<_smObj> cells(100);
+  std::vector<_smObj*> rows;
+  for (auto& cell : cells) rows.push_back(&cell);
+  int rowCount = 100, columnCount = 1;
+  ASSERT_EQ(
+      getMibTable("127.0.0.1", columns, rows.data(), &rowCount, &columnCount, "public", 1000, 2),
+      1);
+  ASSERT_EQ(rowCount, 60);
+  for (int row = 1; row <= 60; ++row) {
+    std::string value = "link " + std::to_string(row) + " ";
+    value.resize(70, 'v');
+    EXPECT_STREQ(cells[row - 1].value, value.c_str()) << row;
+  }
 }
 
 TEST_F(RadioSnmp, InterfaceTableAndSystemGroup) {

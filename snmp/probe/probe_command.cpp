@@ -1,5 +1,6 @@
 #include "snmp/probe/probe_command.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <memory>
 #include <ostream>
@@ -20,18 +21,24 @@ const char kProbeUsage[] =
 
 namespace {
 
-long Number(const std::string& text, long low, long high, const char* what) {
-  std::size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || value < low || value > high) {
+// Decimal digits with an optional minus sign and nothing else: "010" is ten, as net-snmp's
+// tools read it, never octal.
+long long Number(const std::string& text, long long low, long long high, const char* what) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (error != std::errc() || stop != end || value < low || value > high) {
     throw std::invalid_argument(std::string("bad ") + what + ": " + text);
   }
   return value;
+}
+
+std::uint8_t HexByte(const std::string& pair) {
+  unsigned value = 0;
+  const char* end = pair.data() + pair.size();
+  auto [stop, error] = std::from_chars(pair.data(), end, value, 16);
+  if (error != std::errc() || stop != end) throw std::invalid_argument("bad hex string: " + pair);
+  return static_cast<std::uint8_t>(value);
 }
 
 bool Printable(std::span<const std::uint8_t> bytes) {
@@ -106,10 +113,11 @@ SnmpVarbind ParseSetOperand(const std::string& oid, const std::string& type,
     varbind.SetSyntax(kSyntaxInteger);
     varbind.SetValue32(static_cast<std::uint32_t>(Number(value, INT32_MIN, INT32_MAX, "integer")));
   } else if (type == "u" || type == "c" || type == "g" || type == "t") {
-    varbind.SetSyntax(type == "u"   ? kSyntaxUInteger32
-                      : type == "c" ? kSyntaxCounter32
-                      : type == "g" ? kSyntaxGauge32
-                                    : kSyntaxTimeTicks);
+    // "u" is Gauge32 (Unsigned32), as net-snmp's tools send it; the old UInteger32 tag is
+    // refused by SMIv2 agents.
+    varbind.SetSyntax(type == "c"   ? kSyntaxCounter32
+                      : type == "t" ? kSyntaxTimeTicks
+                                    : kSyntaxGauge32);
     varbind.SetValue32(static_cast<std::uint32_t>(Number(value, 0, UINT32_MAX, "number")));
   } else if (type == "s") {
     varbind.SetSyntax(kSyntaxOctetString);
@@ -118,8 +126,7 @@ SnmpVarbind ParseSetOperand(const std::string& oid, const std::string& type,
     std::vector<std::uint8_t> bytes;
     if (value.size() % 2 != 0) throw std::invalid_argument("bad hex string: " + value);
     for (std::size_t i = 0; i < value.size(); i += 2) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(Number("0x" + value.substr(i, 2), 0, 255, "hex string")));
+      bytes.push_back(HexByte(value.substr(i, 2)));
     }
     varbind.SetSyntax(kSyntaxOctetString);
     varbind.SetValue(std::span<const std::uint8_t>(bytes));

@@ -1,5 +1,5 @@
 // The session against sockets and a fixture agent of the test's own: port choice, the codes
-// of misuse, retransmission, replies that are late, foreign, too long or broken, parallel
+// of misuse, retransmission, replies that are late, foreign, long or broken, parallel
 // requests, the datagram queue, and destruction while the receive thread waits.
 #include <sched.h>
 #include <sys/wait.h>
@@ -232,12 +232,13 @@ TEST(SnmpSessionRequests, AReplyFromAnotherAddressIsUsedOnlyWhenNoProperOneComes
   }
 }
 
-TEST(SnmpSessionRequests, OverLongAndBrokenRepliesAreDroppedOrFlagged) {
+TEST(SnmpSessionRequests, BrokenRepliesAreDroppedOrFlagged) {
   FixtureAgent agent([](const SnmpPdu& request, int number) {
     SnmpPdu reply = ResponseTo(request, {Text("1.3.6.1.2.1.1.5.0", "x")});
     std::vector<std::uint8_t> bytes = reply.EncodePdu();
     if (number == 0) {
-      // Over 4096 bytes: the proper reply with more behind it.
+      // The proper reply with bytes behind it, 5000 in all: received whole, the message does
+      // not end where the datagram ends, and without a request id it answers nothing.
       bytes.resize(5000, 0);
       return std::vector<FixtureAnswer>{{bytes, 0, false}};
     }
@@ -303,9 +304,12 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
 
   FixtureSocket sender("127.0.0.1");
-  sender.SendTo(port, std::vector<std::uint8_t>(5000, 7));  // too long: dropped
-  sender.SendTo(port, {});                                  // empty: not queued
+  // The largest UDP datagram arrives whole; an empty one is not queued.
+  sender.SendTo(port, std::vector<std::uint8_t>(65507, 7));
+  sender.SendTo(port, {});
   sender.SendTo(port, {1, 2, 3});
+  ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 65507);
+  EXPECT_EQ(datagram.data, std::vector<std::uint8_t>(65507, 7));
   ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 3);
   EXPECT_EQ(datagram.data, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(datagram.localPort, port);

@@ -136,7 +136,7 @@ TEST(SnmpPdu, MalformedDatagramsAreRefused) {
     int code;
   } cases[] = {
       {"empty", {}, 2},
-      {"4097 bytes", Bytes(4097, 0x30), 1},
+      {"65,508 bytes", Bytes(65508, 0x30), 1},
       {"trailing byte", trailing, 2},
       {"truncated", cut, 2},
       {"0x84 length", longLength, 2},

@@ -35,9 +35,10 @@ SnmpIpAddress Loopback() {
   return address;
 }
 
-class SnmpdPeer : public ::testing::Test {
+// A session on a loopback port and snmpd configured with the given lines.
+class SnmpdTest : public ::testing::Test {
  protected:
-  SnmpdPeer() : agent_(dir_.path(), kExtendLines) {
+  explicit SnmpdTest(const std::string& configLines) : agent_(dir_.path(), configLines) {
     session_.OpenSessionPort(testing::FreeLoopbackPort(), 1000, 3);
     session_.StartReceiveThread();
   }
@@ -79,6 +80,39 @@ class SnmpdPeer : public ::testing::Test {
   cvd::testing::TempDir dir_;
   Snmpd agent_;
   SnmpSession session_;
+};
+
+class SnmpdPeer : public SnmpdTest {
+ protected:
+  SnmpdPeer() : SnmpdTest(kExtendLines) {}
+};
+
+// Values long enough that replies outgrow a 4,096-byte buffer: a column of 100 strings of 70
+// characters followed by a second such column (so a GetBulk near the end of the first column
+// still comes back full), and 15 scalars of 300 characters.
+const std::string kLongColumn = "1.3.6.1.4.1.32473.70.1.1.1";
+const std::string kLongScalars = "1.3.6.1.4.1.32473.70.2";
+
+std::string LongValueLines() {
+  std::string lines;
+  for (const std::string& column :
+       {kLongColumn, kLongColumn.substr(0, kLongColumn.size() - 1) + "2"}) {
+    for (int row = 1; row <= 100; ++row) {
+      std::string value = "row " + std::to_string(row) + " ";
+      value.resize(70, 'v');
+      lines += "override ." + column + "." + std::to_string(row) + " octet_str \"" + value + "\"\n";
+    }
+  }
+  for (int i = 1; i <= 15; ++i) {
+    lines += "override ." + kLongScalars + "." + std::to_string(i) + ".0 octet_str \"" +
+             std::string(300, static_cast<char>('a' + i)) + "\"\n";
+  }
+  return lines;
+}
+
+class SnmpdLongValues : public SnmpdTest {
+ protected:
+  SnmpdLongValues() : SnmpdTest(LongValueLines()) {}
 };
 
 // A cell as snmpbulkwalk -On -OQ -Ot prints it.
@@ -182,6 +216,29 @@ TEST_F(SnmpdPeer, WalksEqualWhatSnmpbulkwalkPrints) {
   EXPECT_EQ(table.Cell(0, 0).oid(), config + "2.5.102.105.114.115.116");  // "first"
 }
 
+TEST_F(SnmpdLongValues, WalksAndGetsOfLongValuesReadEveryReply) {
+  const std::vector<std::string> expected = BulkWalkLines({kLongColumn});
+  ASSERT_EQ(expected.size(), 100u);
+  for (std::int32_t version : {kSnmpVersion1, kSnmpVersion2c}) {
+    SnmpTable table;
+    EXPECT_EQ(
+        session_.WalkTable(table, version, "public", Loopback(), agent_.port(), {kLongColumn}), 0)
+        << "version " << version;
+    EXPECT_EQ(WalkLines(table), expected) << "version " << version;
+  }
+
+  std::vector<SnmpVarbind> asked;
+  for (int i = 1; i <= 15; ++i) {
+    asked.push_back(Binding(kLongScalars + "." + std::to_string(i) + ".0", kSyntaxNull));
+  }
+  auto reply = Ask(kPduGetRequest, asked);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->VarbindCount(), 15u);
+  for (int i = 1; i <= 15; ++i) {
+    EXPECT_EQ(reply->varbinds[i - 1].GetText(), std::string(300, static_cast<char>('a' + i)));
+  }
+}
+
 TEST_F(SnmpdPeer, AStoppedAgentSeesExactlyTheTriesOfARequest) {
   SnmpSession twoTries;
   twoTries.OpenSessionPort(testing::FreeLoopbackPort(), 300, 2);
@@ -209,7 +266,9 @@ TEST_F(SnmpdPeer, TheProbeGetsSetsAndWalks) {
   auto set = cvd::testing::RunProgram(
       probe, {"-c", "private", "-p", port, "127.0.0.1", "set", "1.3.6.1.2.1.1.6.0", "s", "rack 4"});
   EXPECT_EQ(set.exitCode, 0) << set.err;
-  auto get = cvd::testing::RunProgram(probe, {"-p", port, "127.0.0.1", "get", "1.3.6.1.2.1.1.6.0"});
+  // Numbers are decimal: a leading zero changes nothing.
+  auto get =
+      cvd::testing::RunProgram(probe, {"-p", "0" + port, "127.0.0.1", "get", "1.3.6.1.2.1.1.6.0"});
   EXPECT_EQ(get.exitCode, 0) << get.err;
   EXPECT_EQ(get.out, "1.3.6.1.2.1.1.6.0 = STRING: \"rack 4\"\n");
   auto walk = cvd::testing::RunProgram(

@@ -21,18 +21,6 @@ std::string WithSlashes(std::string name) {
   return name;
 }
 
-int OpenBeneath(int folderFd, const std::string& relative, int flags) {
-  open_how how{};
-  how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
-  how.mode = (flags & O_CREAT) ? 0666 : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  long fd;
-  do {
-    fd = syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how);
-  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
-  return static_cast<int>(fd);
-}
-
 OpenFailure FailureOf(int error, int folderFd, const std::string& relative) {
   switch (error) {
     case EEXIST:
@@ -56,7 +44,23 @@ OpenFailure FailureOf(int error, int folderFd, const std::string& relative) {
   }
 }
 
+int OpenFolder(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
+
+int OpenBeneath(int folderFd, const std::string& relative, int flags) {
+  open_how how{};
+  how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) ? 0666 : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how);
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  return static_cast<int>(fd);
+}
 
 bool NameStaysInFolder(const std::string& name) {
   std::string path = WithSlashes(name);
@@ -79,13 +83,15 @@ OpenedFile OpenInFolder(const std::string& folder, const std::string& name, int 
     result.failure = OpenFailure::kOutsideFolder;
     return result;
   }
-  int folderFd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int folderFd = OpenFolder(folder);
   if (folderFd < 0) {
     result.failure = OpenFailure::kFolderMissing;
     return result;
   }
   std::string relative = WithSlashes(name);
-  int fd = OpenBeneath(folderFd, relative, flags);
+  // Non-blocking, so that a FIFO or a device cannot hold the caller in open(); such files
+  // are refused below.
+  int fd = OpenBeneath(folderFd, relative, flags | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     result.failure = FailureOf(errno, folderFd, relative);
     close(folderFd);
@@ -98,7 +104,37 @@ OpenedFile OpenInFolder(const std::string& folder, const std::string& name, int 
     result.failure = OpenFailure::kOther;
     return result;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   result.fd = fd;
+  return result;
+}
+
+ParentFolder OpenParentInFolder(const std::string& folder, const std::string& name) {
+  ParentFolder result;
+  const std::string relative = WithSlashes(name);
+  const auto slash = relative.rfind('/');
+  result.leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  if (!NameStaysInFolder(name) || result.leaf.empty() || result.leaf == ".") {
+    result.failure = result.leaf.empty() || result.leaf == "." ? OpenFailure::kOther
+                                                               : OpenFailure::kOutsideFolder;
+    return result;
+  }
+  int folderFd = OpenFolder(folder);
+  if (folderFd < 0) {
+    result.failure = OpenFailure::kFolderMissing;
+    return result;
+  }
+  if (slash == std::string::npos) {
+    result.fd = folderFd;
+    return result;
+  }
+  result.fd = OpenBeneath(folderFd, relative.substr(0, slash), O_PATH | O_DIRECTORY);
+  if (result.fd < 0) {
+    const int error = errno;
+    result.failure = error == EXDEV || error == ELOOP ? OpenFailure::kOutsideFolder
+                                                      : OpenFailure::kFolderMissing;
+  }
+  close(folderFd);
   return result;
 }
 

@@ -25,7 +25,18 @@ struct OpenedFile {
 bool NameStaysInFolder(const std::string& name);
 
 // open(2) flags and creation mode; the descriptor is close-on-exec. A file that is not a
-// regular file is refused (kOther).
+// regular file is refused (kOther) without waiting for it: a FIFO or a device never blocks.
 OpenedFile OpenInFolder(const std::string& folder, const std::string& name, int flags);
+
+// The folder that holds a named file (O_PATH descriptor) and the file's last name component.
+struct ParentFolder {
+  int fd = -1;
+  std::string leaf;
+  OpenFailure failure = OpenFailure::kNone;
+};
+ParentFolder OpenParentInFolder(const std::string& folder, const std::string& name);
+
+// openat2 below a folder descriptor, never leaving it; errno is set on failure.
+int OpenBeneath(int folderFd, const std::string& relative, int flags);
 
 }  // namespace cvd::tftp

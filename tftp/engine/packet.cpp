@@ -1,5 +1,7 @@
 #include "tftp/engine/packet.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -100,9 +102,10 @@ int BuildOptionAck(SessionSlot& slot, const RequestDatagram& request, std::size_
   // a longer one.
   while (p + 1 < end) {
     const char* text = request.TextAt(p);
-    bool isBlockSize = std::strcmp(text, "blksize") == 0;
-    bool isTimeout = std::strcmp(text, "timeout") == 0;
-    bool isTransferSize = std::strcmp(text, "tsize") == 0;
+    // Option names are case-insensitive (RFC 2347).
+    bool isBlockSize = strcasecmp(text, "blksize") == 0;
+    bool isTimeout = strcasecmp(text, "timeout") == 0;
+    bool isTransferSize = strcasecmp(text, "tsize") == 0;
     if (!isBlockSize && !isTimeout && !isTransferSize) {
       ++p;
       continue;

@@ -22,6 +22,10 @@ inline constexpr char kErrFileNotFound[] = "File not found";
 inline constexpr char kErrAccessViolation[] = "Access violation";
 inline constexpr char kErrIllegalOperation[] = "Illegal Operation";
 inline constexpr char kErrFileExists[] = "File Exists";
+inline constexpr char kErrFileTooLarge[] = "File too large";
+
+// Block numbers are 16 bits: a transfer carries at most this many DATA blocks.
+inline constexpr int32_t kMaxBlockNumber = 65535;
 
 // The error text table, by code 0 to 8 ("Not defined" for codes outside it).
 const char* ErrorText(int code);

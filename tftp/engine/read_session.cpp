@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tftp/engine/folder_file.h"
 #include "tftp/engine/packet.h"
 #include "tftp/engine/session.h"
 
@@ -17,9 +16,10 @@ constexpr std::size_t kFileChunk = 64 * 1024;
 constexpr int kMaxTimeouts = 4;
 }  // namespace
 
-CRRQSession::CRRQSession(SessionSetup setup, std::vector<uint8_t> packet)
+CRRQSession::CRRQSession(SessionSetup setup, std::vector<uint8_t> packet, int file)
     : CSessionThread(std::move(setup)), packet_(std::move(packet)) {
   packet_.resize(std::max<std::size_t>(packet_.size(), slot_.blockSize + 4));
+  file_ = file;
 }
 
 long CRRQSession::ReadData(uint8_t* out, std::size_t count) {
@@ -54,9 +54,18 @@ long CRRQSession::ReadData(uint8_t* out, std::size_t count) {
 }
 
 bool CRRQSession::SendNextBlock() {
+  // Block numbers are 16 bits; the request was refused when the file's length needed more,
+  // but netascii lines or a growing file can still run past the last number.
+  if (block_ == kMaxBlockNumber) {
+    SendError(0, kErrFileTooLarge);
+    return false;
+  }
   ++block_;
   long n = ReadData(packet_.data() + 4, static_cast<std::size_t>(slot_.blockSize));
-  if (n < 0) return false;
+  if (n < 0) {
+    SendError(0, "File could not be read");
+    return false;
+  }
   lastLength_ = static_cast<int32_t>(n);
   phase_ = 2;
   return SendCurrentBlock();
@@ -72,8 +81,6 @@ bool CRRQSession::SendCurrentBlock() {
 
 void CRRQSession::Run() {
   if (!CreateSocket()) return;
-  file_ = OpenInFolder(setup_.folder, slot_.fileName, O_RDONLY).fd;
-  if (file_ < 0) return;
   if (slot_.optionAckLength > 0) {
     if (!SendToPeer(packet_.data(), static_cast<std::size_t>(slot_.optionAckLength))) return;
     phase_ = 1;
@@ -99,19 +106,21 @@ void CRRQSession::Run() {
       ++timeouts;
       continue;
     }
+    const bool isAck = length == 4 && reply[0] == 0 && reply[1] == kAck;
+    const int32_t acked = isAck ? reply[2] << 8 | reply[3] : -1;
+    // A duplicate ACK of the previous block is ignored: answering it with the current block
+    // again would send every later block twice. The block is resent on its time-out only.
+    if (phase_ == 2 && acked == block_ - 1) continue;
     timeouts = 0;
     slot_.optionAckLength = 0;
-    if (length != 4 || reply[0] != 0 || reply[1] != kAck) return;
-    const int32_t acked = reply[2] << 8 | reply[3];
+    if (acked != (phase_ == 1 ? 0 : block_)) {
+      RefuseReply(reply, length);
+      return;
+    }
     if (phase_ == 1) {
-      if (acked != 0 || !SendNextBlock()) return;
+      if (!SendNextBlock()) return;
       continue;
     }
-    if (acked == block_ - 1) {
-      if (!SendCurrentBlock()) return;
-      continue;
-    }
-    if (acked != block_) return;
     total_ += lastLength_;
     // The transfer ends with the acknowledgement of a short block, the empty one included,
     // so success is never reported before the client has the whole file.

@@ -240,34 +240,49 @@ void TftpServer::HandleRequest(const RequestDatagram& request, const sockaddr_in
   if (!NameStaysInFolder(parsed.fileName))
     return refuse(2, kErrAccessViolation, kErrAccessViolation);
 
+  UploadFile upload;
+  int file = -1;
   if (requestType == kWriteRequest) {
-    const int flags = settings.overwriteincoming == 0 ? O_WRONLY | O_CREAT | O_EXCL
-                                                      : O_WRONLY | O_CREAT | O_TRUNC;
-    OpenedFile file = OpenInFolder(settings.inpath, parsed.fileName, flags);
-    if (file.failure == OpenFailure::kExists) return refuse(6, kErrFileExists, kErrFileExists);
-    if (file.failure == OpenFailure::kOutsideFolder)
+    upload = UploadFile::Prepare(settings.inpath, parsed.fileName, settings.overwriteincoming != 0);
+    if (upload.failure() == OpenFailure::kExists) return refuse(6, kErrFileExists, kErrFileExists);
+    if (upload.failure() == OpenFailure::kOutsideFolder)
       return refuse(2, kErrAccessViolation, kErrAccessViolation);
-    if (file.fd < 0) return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
-    close(file.fd);
+    // A file another session is writing cannot be opened, as with an exclusive share mode.
+    const bool busy = std::any_of(uploadKeys_.begin(), uploadKeys_.end(),
+                                  [&](const auto& key) { return key == upload.key(); });
+    if (upload.failure() != OpenFailure::kNone || busy)
+      return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
   } else {
-    OpenedFile file = OpenInFolder(settings.outpath, parsed.fileName, O_RDONLY);
-    if (file.failure == OpenFailure::kNotFound)
+    OpenedFile opened = OpenInFolder(settings.outpath, parsed.fileName, O_RDONLY);
+    if (opened.failure == OpenFailure::kNotFound)
       return refuse(1, kErrFileNotFound, kErrFileNotFound);
-    if (file.failure == OpenFailure::kAccessDenied || file.failure == OpenFailure::kOutsideFolder)
+    if (opened.failure == OpenFailure::kAccessDenied ||
+        opened.failure == OpenFailure::kOutsideFolder)
       return refuse(2, kErrAccessViolation, kErrAccessViolation);
-    if (file.fd < 0) return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
+    if (opened.fd < 0) return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
+    // The session sends what this descriptor reads, so the length below is the one it sends.
+    file = opened.fd;
     struct stat info {};
-    fstat(file.fd, &info);
+    fstat(file, &info);
     slot.transferSize = info.st_size;
-    close(file.fd);
   }
   slot.requestType = requestType;
   const int oackLength =
       BuildOptionAck(slot, request, parsed.optionsStart, requestType, sendBuffer_);
+  // A transfer ends with a block shorter than the block size, so a file of n bytes takes
+  // n / blockSize + 1 blocks; more than the 16-bit block numbers can count is refused now,
+  // not after the client has waited through most of it.
+  if (slot.transferSize > 0 && slot.transferSize / slot.blockSize + 1 > kMaxBlockNumber) {
+    if (file >= 0) close(file);
+    return refuse(0, kErrFileTooLarge, kErrFileTooLarge);
+  }
+  // The temporary file is made last, so that no refusal leaves one behind.
+  if (requestType == kWriteRequest && !upload.Create())
+    return refuse(0, kErrCouldNotOpen, kErrCouldNotOpen);
   if (requestType == kReadRequest) {
-    StartReadSession(index, oackLength, settings);
+    StartReadSession(index, oackLength, settings, file);
   } else {
-    StartWriteSession(index, oackLength, settings);
+    StartWriteSession(index, oackLength, settings, std::move(upload));
   }
 }
 
@@ -280,26 +295,29 @@ void TftpServer::SendErrorPacket(int code, const sockaddr_in& peer, const std::s
     Log("Socket error in server, ERROR packet to " + Dotted(peer) + " not sent");
 }
 
-void TftpServer::StartReadSession(int slotIndex, int oackLength, const ServerSettings& settings) {
+void TftpServer::StartReadSession(int slotIndex, int oackLength, const ServerSettings& settings,
+                                  int file) {
   SessionSlot& slot = slots_[slotIndex];
   std::vector<uint8_t> packet(std::max<std::size_t>(static_cast<std::size_t>(slot.blockSize) + 4,
                                                     static_cast<std::size_t>(oackLength)));
   std::memcpy(packet.data(), sendBuffer_, static_cast<std::size_t>(oackLength));
   slot.optionAckLength = oackLength;
   SessionSetup setup{this, &slot, settings.outpath};
-  Launch(slotIndex, std::make_unique<CRRQSession>(std::move(setup), std::move(packet)),
+  Launch(slotIndex, std::make_unique<CRRQSession>(std::move(setup), std::move(packet), file),
          kServerSends);
 }
 
-void TftpServer::StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings) {
+void TftpServer::StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings,
+                                   UploadFile upload) {
   SessionSlot& slot = slots_[slotIndex];
   slot.optionAckLength = oackLength;
   SessionSetup setup{this, &slot, settings.inpath};
+  UploadKey key = upload.key();
   Launch(slotIndex,
          std::make_unique<CWRQSession>(std::move(setup), sendBuffer_,
-                                       static_cast<std::size_t>(oackLength),
-                                       settings.overwriteincoming == 1),
+                                       static_cast<std::size_t>(oackLength), std::move(upload)),
          kServerReceives);
+  if (slot.state == kSlotActive) uploadKeys_[slotIndex] = std::move(key);
 }
 
 void TftpServer::Launch(int slotIndex, std::unique_ptr<CSessionThread> session, int direction) {
@@ -332,6 +350,7 @@ void TftpServer::OnSessionDone(CSessionThread* thread) {
   if (i < 0) return;
   sessions_[i]->Join();
   sessions_[i].reset();
+  uploadKeys_[i].reset();
   const SessionSlot& slot = slots_[i];
   const bool sent = slot.direction == kServerSends;
   std::string line = std::string(sent ? "Send '" : "Receive '") + EscapeForLog(slot.fileName) +

@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "tftp/engine/packet.h"
 #include "tftp/engine/session.h"
 #include "tftp/engine/session_slot.h"
+#include "tftp/engine/upload_file.h"
 
 namespace cvd::tftp {
 
@@ -75,8 +77,9 @@ class TftpServer : private SessionOwner {
   void Refuse(int code, const std::string& text, const std::string& reason, int requestType,
               const sockaddr_in& peer);
   void SendErrorPacket(int code, const sockaddr_in& peer, const std::string& message);
-  void StartReadSession(int slotIndex, int oackLength, const ServerSettings& settings);
-  void StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings);
+  void StartReadSession(int slotIndex, int oackLength, const ServerSettings& settings, int file);
+  void StartWriteSession(int slotIndex, int oackLength, const ServerSettings& settings,
+                         UploadFile upload);
   void Launch(int slotIndex, std::unique_ptr<CSessionThread> session, int direction);
   int SlotOf(CSessionThread* thread) const;
   void OnSessionDone(CSessionThread* thread);
@@ -95,6 +98,8 @@ class TftpServer : private SessionOwner {
   int socket_ = -1;
   std::array<SessionSlot, kMaxSessions> slots_{};
   std::array<std::unique_ptr<CSessionThread>, kMaxSessions> sessions_;
+  // The file each write session replaces: one file is never written by two sessions.
+  std::array<std::optional<UploadKey>, kMaxSessions> uploadKeys_;
   uint8_t sendBuffer_[kRequestBufferSize] = {};
 
   std::mutex queueMutex_;

@@ -2,6 +2,7 @@
 // the lock-step exchange of DATA and ACK packets with the client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tftp/engine/netascii.h"
 #include "tftp/engine/session_slot.h"
+#include "tftp/engine/upload_file.h"
 
 namespace cvd::tftp {
 
@@ -53,11 +55,18 @@ class CSessionThread {
   virtual void ExitInstance();
 
   bool CreateSocket();
-  // Receives the next datagram from the peer into buffer, waiting up to the slot's timeout;
-  // datagrams from any other address or port never reach the session. length is the
+  // Receives the next datagram from the peer into buffer, waiting until the slot's timeout
+  // has passed since the last send (a datagram the session ignores does not prolong the
+  // wait); datagrams from any other address or port never reach the session. length is the
   // datagram's full length, which may exceed capacity.
   Wait ReceiveReply(uint8_t* buffer, std::size_t capacity, std::size_t& length);
   bool SendToPeer(const uint8_t* packet, std::size_t length);
+  // Tells the client that the session ends unfinished, so that it need not wait out its
+  // time-outs.
+  void SendError(int code, const char* text);
+  // The same for a reply that does not fit the exchange; an ERROR from the client is not
+  // answered.
+  void RefuseReply(const uint8_t* reply, std::size_t length);
   void PostProgress(int64_t count);
 
   SessionSetup setup_;
@@ -67,16 +76,19 @@ class CSessionThread {
 
  private:
   void Main();
+  bool Interrupted();
   std::mutex socketMutex_;  // the socket against Interrupt from the server's thread
   bool interrupted_ = false;
+  std::chrono::steady_clock::time_point replyDeadline_;
   std::thread thread_;
 };
 
 // Sends a file to a client that asked to read it.
 class CRRQSession : public CSessionThread {
  public:
-  // packet holds the OACK (if any) at its start; it grows to blockSize + 4 bytes.
-  CRRQSession(SessionSetup setup, std::vector<uint8_t> packet);
+  // packet holds the OACK (if any) at its start; it grows to blockSize + 4 bytes. file is the
+  // descriptor opened when the request was checked; the session owns it.
+  CRRQSession(SessionSetup setup, std::vector<uint8_t> packet, int file);
 
  protected:
   void Run() override;
@@ -101,20 +113,23 @@ class CRRQSession : public CSessionThread {
 // Receives a file from a client that asked to write it.
 class CWRQSession : public CSessionThread {
  public:
+  // upload is the temporary file made when the request was checked.
   CWRQSession(SessionSetup setup, const uint8_t* optionAck, std::size_t optionAckLength,
-              bool overwrite);
+              UploadFile upload);
 
  protected:
   void Run() override;
-  // Writes what was received (and acknowledged) before the file is closed, also when the
-  // session fails: the file keeps what came.
+  // An upload that did not complete leaves no trace.
   void ExitInstance() override;
 
  private:
   bool SendAck(int32_t block);
+  // Stores data; on failure the client has been sent the ERROR.
   bool WriteData(const uint8_t* data, std::size_t length, bool last);
+  // Gives the whole file its name; on failure the client has been sent the ERROR.
+  bool Finish();
 
-  bool overwrite_;
+  UploadFile upload_;
   uint8_t optionAck_[516] = {};
   std::vector<uint8_t> receiveBuffer_;
   int32_t lastLength_ = 0;

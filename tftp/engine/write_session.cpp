@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tftp/engine/folder_file.h"
 #include "tftp/engine/packet.h"
 #include "tftp/engine/session.h"
 
@@ -22,6 +21,7 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, data, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
     data += written;
     length -= static_cast<std::size_t>(written);
@@ -32,8 +32,8 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
 }  // namespace
 
 CWRQSession::CWRQSession(SessionSetup setup, const uint8_t* optionAck, std::size_t optionAckLength,
-                         bool overwrite)
-    : CSessionThread(std::move(setup)), overwrite_(overwrite) {
+                         UploadFile upload)
+    : CSessionThread(std::move(setup)), upload_(std::move(upload)) {
   std::memcpy(optionAck_, optionAck, std::min(optionAckLength, sizeof optionAck_));
 }
 
@@ -53,15 +53,30 @@ bool CWRQSession::WriteData(const uint8_t* data, std::size_t length, bool last) 
   }
   if (!last && pending_.size() < kWriteChunk) return true;
   bool written =
-      WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+      WriteAll(upload_.fd(), reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
   pending_.clear();
-  return written;
+  if (written) return true;
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+    SendError(3, ErrorText(3));
+  } else {
+    SendError(0, "File could not be written");
+  }
+  return false;
+}
+
+bool CWRQSession::Finish() {
+  if (upload_.Commit()) return true;
+  if (errno == EEXIST) {
+    SendError(6, kErrFileExists);
+  } else {
+    SendError(0, "File could not be written");
+  }
+  return false;
 }
 
 void CWRQSession::ExitInstance() {
-  if (file_ >= 0 && !pending_.empty())
-    WriteAll(file_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
   pending_.clear();
+  upload_.Discard();
   CSessionThread::ExitInstance();
 }
 
@@ -70,10 +85,6 @@ void CWRQSession::Run() {
   receiveBuffer_.assign(capacity, 0);
   pending_.reserve(kWriteChunk + capacity);
   if (!CreateSocket()) return;
-  file_ = OpenInFolder(setup_.folder, slot_.fileName,
-                       overwrite_ ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY)
-              .fd;
-  if (file_ < 0) return;
   expected_ = 1;
   auto sendFirstReply = [this] {
     return slot_.optionAckLength > 0
@@ -97,8 +108,10 @@ void CWRQSession::Run() {
     }
     timeouts = 0;
     slot_.optionAckLength = 0;
-    if (length < 4 || length > capacity) return;
-    if (receiveBuffer_[0] != 0 || receiveBuffer_[1] != kData) return;
+    if (length < 4 || length > capacity || receiveBuffer_[0] != 0 || receiveBuffer_[1] != kData) {
+      RefuseReply(receiveBuffer_.data(), std::min(length, capacity));
+      return;
+    }
     const int32_t block = receiveBuffer_[2] << 8 | receiveBuffer_[3];
     if (block != expected_) {
       if (!SendAck(expected_ - 1)) return;
@@ -106,7 +119,15 @@ void CWRQSession::Run() {
     }
     const auto n = static_cast<int32_t>(length - 4);
     const bool last = n < slot_.blockSize;
+    // Block numbers are 16 bits: a file that needs one more block cannot be received whole.
+    if (!last && expected_ == kMaxBlockNumber) {
+      SendError(0, kErrFileTooLarge);
+      return;
+    }
     if (!WriteData(receiveBuffer_.data() + 4, static_cast<std::size_t>(n), last)) return;
+    // The last ACK goes out only once the file carries its name, so a client is never told
+    // of success for a file that is not there.
+    if (last && !Finish()) return;
     lastLength_ = n;
     total_ += n;
     ++expected_;

@@ -12,22 +12,11 @@
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "ui/prompt.h"
+#include "ui/doubles/recording_prompt.h"
 
 namespace cvd::insthooks::testing {
 
-// Keeps every box shown and answers it Ok: for the messages that carry the ODBC driver's
-// text, which a script cannot know word for word (questions are scripted with
-// ui::testing::ScriptedPrompt).
-class RecordingPrompt : public ui::Prompt {
- public:
-  ui::Answer show(const ui::Message& message) override {
-    shown.push_back(message);
-    return ui::Answer::Ok;
-  }
-  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
-  std::vector<ui::Message> shown;
-};
+using ui::testing::RecordingPrompt;
 
 class HookMachine {
  public:

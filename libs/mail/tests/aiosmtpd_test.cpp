@@ -3,9 +3,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "libs/mail/mail_api.h"
 #include "libs/mail/mail_session.h"
+#include "libs/mail/mail_text.h"
 #include "libs/mail/tests/smtp_peers.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
 
@@ -17,11 +21,11 @@ using testing::AiosmtpdPeer;
 // The header block and text a message is received with, transparency undone, followed by the
 // empty line the client puts before the closing dot.
 std::string Received(std::time_t at, const MailMessage& mail, const std::string& text) {
-  char date[32] = {};
-  ctime_r(&at, date);
-  return "Date: " + std::string(date, 24) + " Local Time\r\nFrom: " + mail.from +
-         "\r\nTo: " + mail.to + " <" + mail.to + ">\r\nSubject: " + mail.subject +
-         "\r\nX-Mailer: <Corvida Mailer>\r\n\r\n" + text + "\r\n";
+  return "Date: " + FormatMailDate(at) + "\r\nFrom: " + mail.from + "\r\nTo: " + mail.to +
+         "\r\nSubject: " + mail.subject +
+         "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+         "Content-Transfer-Encoding: 7bit\r\nX-Mailer: <Corvida Mailer>\r\n\r\n" +
+         text + "\r\n";
 }
 
 TEST(AiosmtpdTest, ReceivesTheMessageByteForByte) {
@@ -45,6 +49,49 @@ TEST(AiosmtpdTest, ReceivesTheMessageByteForByte) {
   EXPECT_EQ(peer.envelope(2), "rx@example.org\nnoc@example.org\n");
   EXPECT_EQ(peer.data(2), Received(at, mail, "second\r\n"));
   EXPECT_EQ(TestMailServer("127.0.0.1", options), kMailSent);
+}
+
+// What Python's email parser reads from a message aiosmtpd accepted.
+std::string AsParsed(const std::string& data) {
+  cvd::testing::TempDir dir;
+  const std::string file = (dir.path() / "message").string();
+  std::ofstream(file, std::ios::binary) << data;
+  auto parsed = cvd::testing::RunProgram("/usr/bin/python3", {PARSE_MESSAGE, file});
+  EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+  return parsed.out;
+}
+
+TEST(AiosmtpdTest, LongLinesAndEightBitTextArriveAsAValidMessage) {
+  cvd::testing::ScopedEnv tz("TZ", "Europe/Berlin");
+  tzset();
+  AiosmtpdPeer peer("127.0.0.1", 0);
+  SmtpOptions options{.port = peer.port(), .timeout = std::chrono::seconds(10), .clock = [] {
+                        return std::time_t{1700000000};
+                      }};
+  const std::string longLine = "Interfaces: " + std::string(1988, 'x');  // 2,000 characters
+  const std::string eightBit =
+      "St\xC3\xB6rung: Temperatur 71 \xC2\xB0"
+      "C \xE2\x80\x94 Geh\xC3\xA4use";
+  MailMessage mail{.from = "rx@example.org",
+                   .to = "ops@example.org",
+                   .body = longLine + "\n" + eightBit,
+                   .server = "127.0.0.1",
+                   .subject = "Alarm \xC3\xBC" + std::string(40, 'z') + "\xE2\x82\xAC"};
+  ASSERT_EQ(SendMail(mail, options), kMailSent);
+  const std::string folded = longLine.substr(0, 998) + "\n" + longLine.substr(998, 998) + "\n" +
+                             longLine.substr(1996) + "\n";
+  EXPECT_EQ(AsParsed(peer.data(1)),
+            "defects: 0 \n"
+            "subject: " +
+                mail.subject +
+                "\n"
+                "to: ops@example.org\n"
+                "from: rx@example.org\n"
+                "date: 2023-11-14T22:13:20+00:00\n"
+                "type: text/plain utf-8\n"
+                "body:\n" +
+                folded + eightBit + "\n\n");
+  tzset();
 }
 
 TEST(AiosmtpdTest, RefusedRecipientIsAnExchangeFailure) {
@@ -102,19 +149,19 @@ TEST_F(MailExportsTest, SendAndTestOnPort25) {
   EXPECT_EQ(nobody, kMailNotConnected);
 
   std::string data = peer.data(1);
-  ASSERT_GE(data.size(), 30u);
+  const std::size_t dateEnd = data.find("\r\n");
+  ASSERT_NE(dateEnd, std::string::npos);
   EXPECT_EQ(data.substr(0, 6), "Date: ");
-  EXPECT_EQ(data.substr(30),
-            " Local Time\r\nFrom: rx@example.org\r\nTo: ops@example.org "
-            "<ops@example.org>\r\nSubject: Trap\r\nX-Mailer: <Corvida "
-            "Mailer>\r\n\r\nLink down\r\n\r\n");
+  EXPECT_EQ(data.substr(dateEnd),
+            "\r\nFrom: rx@example.org\r\nTo: ops@example.org\r\nSubject: Trap\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+            "Content-Transfer-Encoding: 7bit\r\nX-Mailer: <Corvida Mailer>\r\n\r\n"
+            "Link down\r\n\r\n");
   // The date is the local time of the call.
-  std::string date = data.substr(6, 24);
+  std::string date = data.substr(6, dateEnd - 6);
   bool matches = false;
   for (std::time_t at = before; at <= std::time(nullptr) && !matches; ++at) {
-    char text[32] = {};
-    ctime_r(&at, text);
-    matches = date == std::string(text, 24);
+    matches = date == FormatMailDate(at);
   }
   EXPECT_TRUE(matches) << date;
   EXPECT_NE(peer.data(2).find("\r\n\r\nby name\r\n\r\n"), std::string::npos);

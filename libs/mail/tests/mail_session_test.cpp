@@ -113,6 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"HELO", {"25", "0-peer\r\n250 fine\r\n"}}, {"RCPT", {"250 o", "k\r\n"}}},
                   kMailSent,
                   {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        // A line beyond the end of a reply is not the next command's reply.
+        ReplyCase{"LeftOverGreetingLine",
+                  {"220 peer ready\r\n220 ready again\r\n"},
+                  {},
+                  kMailSent,
+                  {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+        ReplyCase{"LeftOverLineBeforeARefusal",
+                  kGreeting,
+                  {{"HELO", {"250 peer\r\n250 stray\r\n"}}, {"MAIL", {"550 no\r\n"}}},
+                  kMailExchangeFailed,
+                  {"HELO", "MAIL", "QUIT"}},
         ReplyCase{"MultiLineRefusal",
                   kGreeting,
                   {{"MAIL", {"250-first\r\n550 refused at last\r\n"}}},
@@ -130,10 +141,13 @@ TEST(SendMailWireTest, SendsTheExactConversation) {
                                  "MAIL From: <rx@example.org>\r\n"
                                  "RCPT TO: <ops@example.org>\r\n"
                                  "DATA\r\n"
-                                 "Date: Tue Nov 14 22:13:20 2023 Local Time\r\n"
+                                 "Date: Tue, 14 Nov 2023 22:13:20 +0000\r\n"
                                  "From: rx@example.org\r\n"
-                                 "To: ops@example.org <ops@example.org>\r\n"
+                                 "To: ops@example.org\r\n"
                                  "Subject: Trap 3\r\n"
+                                 "MIME-Version: 1.0\r\n"
+                                 "Content-Type: text/plain; charset=UTF-8\r\n"
+                                 "Content-Transfer-Encoding: 7bit\r\n"
                                  "X-Mailer: <Corvida Mailer>\r\n"
                                  "\r\n"
                                  "Link down\r\n"
@@ -143,7 +157,7 @@ TEST(SendMailWireTest, SendsTheExactConversation) {
                                  "QUIT\r\n");
 }
 
-TEST(SendMailWireTest, LineBreaksNeverReachACommandOrAHeader) {
+TEST(SendMailWireTest, LineBreaksAndPathEndsNeverReachACommandOrAHeader) {
   {
     // A recipient carrying a second command is refused before MAIL is sent.
     ScriptedSmtpPeer peer(kGreeting, Accepting());
@@ -152,10 +166,10 @@ TEST(SendMailWireTest, LineBreaksNeverReachACommandOrAHeader) {
     EXPECT_EQ(SendMail(mail, OptionsFor(peer.port())), kMailExchangeFailed);
     EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
   }
-  {
+  for (const char* from : {"rx@example.org\nDATA", "rx@example.org> SMTPUTF8"}) {
     ScriptedSmtpPeer peer(kGreeting, Accepting());
     MailMessage mail = Sample();
-    mail.from = "rx@example.org\nDATA";
+    mail.from = from;
     EXPECT_EQ(SendMail(mail, OptionsFor(peer.port())), kMailExchangeFailed);
     EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
   }
@@ -204,6 +218,45 @@ TEST(TestMailServerTest, NoServerListeningIsNotConnected) {
   EXPECT_EQ(SendMail(Sample(), options), kMailNotConnected);
   close(fd);
   EXPECT_EQ(SendMail(MailMessage{.server = ""}, options), kMailNotConnected);
+}
+
+// The peer answers every step up to one, then says nothing more. The call ends after that one
+// step's time-out: nothing else is sent (no QUIT that would wait once more).
+TEST(SendMailWireTest, ASilentServerCostsOneTimeOut) {
+  struct SilentCase {
+    const char* silentAt;
+    int result;
+    Verbs verbs;
+  };
+  const SilentCase cases[] = {
+      {"HELO", kMailNotConnected, {"HELO"}},
+      {"MAIL", kMailExchangeFailed, {"HELO", "MAIL"}},
+      {"RCPT", kMailExchangeFailed, {"HELO", "MAIL", "RCPT"}},
+      {"DATA", kMailExchangeFailed, {"HELO", "MAIL", "RCPT", "DATA"}},
+      {".", kMailExchangeFailed, {"HELO", "MAIL", "RCPT", "DATA", "."}},
+      {"QUIT", kMailQuitFailed, {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}},
+  };
+  const Verbs order = {"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"};
+  for (const SilentCase& c : cases) {
+    auto replies = Accepting();
+    bool silent = false;
+    for (const std::string& verb : order) {
+      silent = silent || verb == c.silentAt;
+      if (silent) replies[verb] = {""};  // an empty piece: nothing is sent
+    }
+    ScriptedSmtpPeer peer(kGreeting, replies);
+    SmtpOptions options = OptionsFor(peer.port());
+    options.timeout = std::chrono::milliseconds(200);
+    EXPECT_EQ(SendMail(Sample(), options), c.result) << c.silentAt;
+    EXPECT_EQ(peer.verbs(), c.verbs) << c.silentAt;
+  }
+  auto replies = Accepting();
+  replies["QUIT"] = {""};
+  ScriptedSmtpPeer peer(kGreeting, replies);
+  SmtpOptions options = OptionsFor(peer.port());
+  options.timeout = std::chrono::milliseconds(200);
+  EXPECT_EQ(TestMailServer("127.0.0.1", options), kMailQuitFailed);
+  EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
 }
 
 TEST(TestMailServerTest, SilentServerEndsAtTheTimeOut) {

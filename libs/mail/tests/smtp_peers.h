@@ -28,7 +28,8 @@ namespace cvd::mail::testing {
 // One connection on 127.0.0.1, answered from a script: the greeting, then per command verb
 // (HELO, MAIL, RCPT, DATA, QUIT, and "." for the end of the message text) the reply to send.
 // A reply may come in pieces, sent a moment apart, to show that the client waits for the
-// whole reply. A verb without a reply (or with an empty one) closes the connection.
+// whole reply. A verb without a reply (or with an empty one) closes the connection; a reply of
+// one empty piece sends nothing and waits for the next command.
 class ScriptedSmtpPeer {
  public:
   using Reply = std::vector<std::string>;

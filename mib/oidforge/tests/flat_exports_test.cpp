@@ -223,10 +223,14 @@ TEST_F(FlatInterfaceTest, FindsANodeArcByArc) {
   EXPECT_STREQ(module, "unchanged");
   EXPECT_STREQ(node, "unchanged");
   EXPECT_EQ(FindOid("6", 1), (Found{1, "IF-MIB", "dod"}));  // "0" did not move the search
-  // From the last node of a level the walk goes on to its first child.
-  EXPECT_EQ(FindOid("6", 0), (Found{1, "IF-MIB", "dod"}));
-  EXPECT_EQ(FindOid("2", 0), (Found{1, "IF-MIB", "mgmt"}));
-  EXPECT_EQ(FindOid("31", 1), (Found{1, "IF-MIB", "ifMIB"}));  // mgmt, then mib-2's children
+  // An arc matches only at the level walked, never a node further down.
+  EXPECT_EQ(FindOid("6", 0), (Found{0, "", ""}));  // dod is below iso.org
+  ASSERT_EQ(FindOid("1", 0).result, 1);
+  ASSERT_EQ(FindOid("3", 1).result, 1);
+  ASSERT_EQ(FindOid("6", 1).result, 1);
+  ASSERT_EQ(FindOid("1", 1).result, 1);
+  EXPECT_EQ(FindOid("2", 1), (Found{1, "IF-MIB", "mgmt"}));
+  EXPECT_EQ(FindOid("31", 1), (Found{0, "", ""}));  // ifMIB is mib-2's child, not mgmt's
   for (const char* nothing : {"00", "x", "", "4294967297", "77"}) {
     EXPECT_EQ(FindOid(nothing, 0).result, 0) << nothing;
   }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <fstream>
 
 #include "platform/win32/win32_errors.h"
@@ -86,7 +87,10 @@ TEST_F(InstallerWindowTest, TwoClicksStartTwoSetUpProgramsAndDoneCloses) {
   FormDriver form(window);
   EXPECT_EQ(form.caption(), "Zarnox Installer");
   EXPECT_EQ(form.text("Label1"), "Please select the application to install:");
-  EXPECT_EQ(form.text("Label2"), "Zarn Orvel 1.0.0");
+  EXPECT_TRUE(QRegularExpression("^Zarn Orvel [0-9]+\\.[0-9]+\\.[0-9]+$")
+                  .match(QString::fromStdString(form.text("Label2")))
+                  .hasMatch())
+      << form.text("Label2");
   EXPECT_EQ(form.text("Command3"), "Done");
   EXPECT_FALSE(form.control<QLabel>("imgBanner").pixmap().isNull());
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <random>
@@ -16,6 +17,7 @@ namespace cvd::tftp::testing {
 namespace {
 
 using cvd::testing::RunProgram;
+using namespace std::chrono_literals;
 
 const std::string kUrl = "tftp://127.0.0.1/";
 
@@ -158,6 +160,80 @@ TEST_F(RealClientTest, NetasciiArrivesAsTheClientHadIt) {
     EXPECT_TRUE(WaitForLog("Receive 'atftp-" + name + "'"));
     EXPECT_EQ(ReadFile(incoming() / ("atftp-" + name)), content);
   }
+}
+
+// What each client says when the server ends a transfer with an ERROR.
+TEST_F(RealClientTest, TransfersPastTheLastBlockNumberEndAtOnce) {
+  const std::uintmax_t size = 65535ull * 512;  // one block more than the numbers can count
+  WriteSparseFile(outgoing() / "limit.bin", size);
+  WriteSparseFile(download_ / "limit.bin", size);
+  auto curl = RunProgram("/usr/bin/curl", {"-sS", kUrl + "limit.bin", "-o", download_ / "c.bin"});
+  // curl's exit code for an ERROR 0 (it does not show the server's text); it used to wait
+  // for minutes.
+  EXPECT_EQ(curl.exitCode, 71) << curl.err;
+  auto atftp = RunProgram("/usr/bin/atftp",
+                          {"-g", "-r", "limit.bin", "-l", download_ / "a.bin", "127.0.0.1"});
+  EXPECT_NE((atftp.out + atftp.err).find("File too large"), std::string::npos)
+      << atftp.out << atftp.err;
+  auto hpaGet = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "get", "limit.bin",
+                                             download_ / "h.bin"});
+  EXPECT_NE((hpaGet.out + hpaGet.err).find("Error code 0: File too large"), std::string::npos)
+      << hpaGet.out << hpaGet.err;
+  EXPECT_TRUE(WaitForLog("Read request from 127.0.0.1 refused, File too large", 5s, 3));
+
+  // curl announces the size and is refused at once; tftp-hpa does not and is stopped after
+  // block 65,535.
+  auto curlPut =
+      RunProgram("/usr/bin/curl", {"-sS", "-T", download_ / "limit.bin", kUrl + "up.bin"});
+  EXPECT_EQ(curlPut.exitCode, 71) << curlPut.err;
+  EXPECT_TRUE(WaitForLog("Write request from 127.0.0.1 refused, File too large"));
+  auto hpaPut = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "put",
+                                             download_ / "limit.bin", "up.bin"});
+  EXPECT_NE((hpaPut.out + hpaPut.err).find("Error code 0: File too large"), std::string::npos)
+      << hpaPut.out << hpaPut.err;
+  EXPECT_TRUE(WaitForLog("Receive 'up.bin' (0 bytes) from 127.0.0.1 failed"));
+  EXPECT_TRUE(std::filesystem::is_empty(incoming()));
+
+  // In netascii each line end doubles on the wire: 17 million of them fit the block numbers
+  // on disk but not on the wire, so the session stops after block 65,535.
+  WriteFile(outgoing() / "lines.txt", std::string(17'000'000, '\n'));
+  auto lines = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "get", "lines.txt",
+                                            download_ / "lines.txt"});
+  EXPECT_NE((lines.out + lines.err).find("Error code 0: File too large"), std::string::npos)
+      << lines.out << lines.err;
+  EXPECT_TRUE(WaitForLog("Send 'lines.txt' (17000000 bytes) to 127.0.0.1 failed"));
+}
+
+TEST_F(RealClientTest, SecondWriterOfAFileIsRefused) {
+  RawClient first;
+  first.SendRequest(Packet(2, {"shared.bin", "octet"}));
+  ASSERT_EQ(first.Receive(), Ack(0));
+  WriteFile(download_ / "other.bin", "the other client's content");
+  auto hpa = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "binary", "-c", "put",
+                                          download_ / "other.bin", "shared.bin"});
+  EXPECT_NE((hpa.out + hpa.err).find("Error code 0: File could not be opened"), std::string::npos)
+      << hpa.out << hpa.err;
+  auto curl =
+      RunProgram("/usr/bin/curl", {"-sS", "-T", download_ / "other.bin", kUrl + "shared.bin"});
+  EXPECT_EQ(curl.exitCode, 71) << curl.err;
+  EXPECT_TRUE(WaitForLog("Write request from 127.0.0.1 refused, File could not be opened", 5s, 2));
+  first.SendToSession(Data(1, "the first client's content"));
+  EXPECT_EQ(first.Receive(), Ack(1));
+  EXPECT_TRUE(WaitForLog("Receive 'shared.bin' (0 bytes) from 127.0.0.1 successful"));
+  EXPECT_EQ(ReadFile(incoming() / "shared.bin"), "the first client's content");
+}
+
+TEST_F(RealClientTest, FifoInTheFolderDoesNotStopServing) {
+  ASSERT_EQ(mkfifo((outgoing() / "pipe").c_str(), 0644), 0);
+  WriteFile(outgoing() / "after.txt", "served");
+  auto hpa = RunProgram("/usr/bin/tftp",
+                        {"127.0.0.1", "-m", "binary", "-c", "get", "pipe", download_ / "pipe"});
+  EXPECT_NE((hpa.out + hpa.err).find("Error code 0: File could not be opened"), std::string::npos)
+      << hpa.out << hpa.err;
+  auto curl =
+      RunProgram("/usr/bin/curl", {"-sS", kUrl + "after.txt", "-o", download_ / "after.txt"});
+  EXPECT_EQ(curl.exitCode, 0) << curl.err;
+  EXPECT_EQ(ReadFile(download_ / "after.txt"), "served");
 }
 
 TEST(HeadlessProgram, ServesAFolderAndPrintsStampedLogLines) {

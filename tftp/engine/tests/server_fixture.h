@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,23 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file of the size that takes no room on disk.
+inline void WriteSparseFile(const std::filesystem::path& path, std::uintmax_t size) {
+  WriteFile(path, "");
+  std::filesystem::resize_file(path, size);
+}
+
+// What a folder holds, by name: the content of each file, "<other>" for anything else
+// (a FIFO is never opened).
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] =
+        entry.is_regular_file() ? ReadFile(entry.path()) : "<other>";
+  }
+  return contents;
 }
 
 // A UDP socket on 127.0.0.1 that talks to the server's port and then to a session's port.

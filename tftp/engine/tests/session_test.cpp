@@ -47,7 +47,7 @@ TEST_F(SessionTest, SilentClientGetsFourResendsThenTheSessionFails) {
   ASSERT_EQ(acks.size(), 5u);
   for (const auto& packet : acks) EXPECT_EQ(packet, Ack(1));
   EXPECT_TRUE(WaitForLog("Receive 'upload.bin' (0 bytes) from 127.0.0.1 failed"));
-  EXPECT_EQ(ReadFile(incoming() / "upload.bin"), std::string(512, 'u'));
+  EXPECT_TRUE(std::filesystem::is_empty(incoming()));
 }
 
 TEST_F(SessionTest, ReadOfExactBlocksAwaitsTheAckOfTheEmptyBlock) {
@@ -55,8 +55,6 @@ TEST_F(SessionTest, ReadOfExactBlocksAwaitsTheAckOfTheEmptyBlock) {
   client.SendRequest(Packet(1, {"two.bin", "octet"}));
   EXPECT_EQ(client.Receive(), Data(1, std::string(512, 'a')));
   client.SendToSession(Ack(1));
-  EXPECT_EQ(client.Receive(), Data(2, std::string(512, 'b')));
-  client.SendToSession(Ack(1));  // a duplicate of the previous block's ACK: block 2 again
   EXPECT_EQ(client.Receive(), Data(2, std::string(512, 'b')));
   client.SendToSession(Ack(2));
   EXPECT_EQ(client.Receive(), Data(3, ""));
@@ -122,12 +120,12 @@ TEST_F(SessionTest, NetasciiOnTheWire) {
   EXPECT_EQ(ReadFile(incoming() / "text.txt"), std::string(511, 'x') + "\na\rb\r");
 }
 
-TEST_F(SessionTest, WriteReplacesAnExistingFileAtTheRequest) {
+TEST_F(SessionTest, WriteReplacesAnExistingFileWhenTheNewOneIsWhole) {
   WriteFile(incoming() / "old.txt", "old content");
   RawClient client;
   client.SendRequest(Packet(2, {"old.txt", "octet"}));
   EXPECT_EQ(client.Receive(), Ack(0));
-  EXPECT_EQ(ReadFile(incoming() / "old.txt"), "");
+  EXPECT_EQ(ReadFile(incoming() / "old.txt"), "old content");
   client.SendToSession(Data(1, "new"));
   EXPECT_EQ(client.Receive(), Ack(1));
   EXPECT_TRUE(WaitForLog("Receive 'old.txt' (0 bytes) from 127.0.0.1 successful"));

@@ -1,0 +1,48 @@
+#include "mib/oidscope/dialogs_logic.h"
+
+#include "console/settings/console_names.h"
+#include "console/settings/registry_values.h"
+
+namespace cvd::oidscope {
+
+DetailsContent DetailsFor(const std::vector<std::string>& row, bool trapsView) {
+  auto cell = [&](std::size_t i) { return i < row.size() ? row[i] : std::string(); };
+  DetailsContent content;
+  content.name = cell(0);
+  content.description = cell(trapsView ? 4 : 5);
+  content.descriptionShown = !content.description.empty();
+  if (trapsView) {
+    content.caption = "Details of trap: " + cell(0);
+    content.registrationLabel = "Enterprise Name";
+    content.registration = cell(1);
+    content.typeLabel = "Enterprise Oid";
+    content.type = cell(2);
+    content.accessLabel = "Variables";
+    content.variablesShown = true;
+    content.variables = cell(3);
+    content.statusShown = false;
+    return content;
+  }
+  content.caption = "Details of node: " + cell(0);
+  content.registration = cell(1);
+  content.type = cell(2);
+  content.access = cell(3);
+  content.status = cell(4);
+  return content;
+}
+
+std::string AboutVersion(const reg::Registry& registry) {
+  std::string version;
+  if (console::RegReadValue(registry, reg::Hive::LocalMachine, console::kManagerKey, "KxVersion",
+                            version) &&
+      !version.empty())
+    return "Version " + version;
+  return std::string("Version ") + kProgramVersion;
+}
+
+FindOptions FindOptionsFor(bool trapsView, int option) {
+  if (trapsView) return {false, false, false, true, 4};
+  return {true, true, true, false, option >= 1 && option <= 3 ? option : 1};
+}
+
+}  // namespace cvd::oidscope

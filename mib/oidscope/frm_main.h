@@ -1,0 +1,77 @@
+// frmMain, the MIB compiler window: the modules of the compiled store (or "All Traps"), the
+// Details list of the chosen module or of all traps, and the Compile Errors list, under a
+// menu bar, a toolbar and a status line. Its controls are laid out in frm_main.ui; what the
+// lists hold and what each command does is MainLogic's.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <memory>
+
+#include "mib/oidscope/main_logic.h"
+#include "mib/oidscope/rows_model.h"
+#include "mib/oidscope/splitter_layout.h"
+#include "platform/registry/registry.h"
+#include "ui/widgets/services.h"
+
+class QTreeView;
+
+namespace cvd::oidscope {
+
+namespace Ui {
+class FrmMain;
+class FrmSplash;
+}  // namespace Ui
+
+class FrmMain : public QMainWindow, private MainView {
+  Q_OBJECT
+
+ public:
+  // Places the window from the user's settings and loads the store of `programFolder`.
+  FrmMain(ui::Services services, OidForge& library, reg::Registry registry,
+          std::filesystem::path programFolder, QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // Start-up: shows the splash, then the window.
+  void start();
+  MainLogic& logic() { return logic_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // MainView
+  void setBusy(bool busy) override;
+  void repaint() override;
+  int detailsWidth() const override;
+  void showSplash() override;
+  void closeSplash() override;
+  std::string chooseMibFile(const FileRequest& request) override;
+  FindAnswer runFind(const FindRequest& request) override;
+
+  void connectCommands();
+  template <typename Command>
+  void run(Command command);
+  // Shows the logic's state in the controls.
+  void showState();
+  void showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd);
+  void openDetails();
+  void about();
+  void splitterMoved(bool horizontal);
+  SplitterLayout::Sizes currentSizes() const;
+  void applySizes(const SplitterLayout::Sizes& sizes);
+
+  std::unique_ptr<Ui::FrmMain> ui_;
+  ui::Services services_;
+  reg::Registry registry_;
+  MainLogic logic_;
+  RowsModel modulesModel_, detailsModel_, errorsModel_;
+  SplitterLayout layout_;
+  std::unique_ptr<QWidget> splash_;
+  std::unique_ptr<Ui::FrmSplash> splashUi_;
+  bool showing_ = false;  // inside showState: selection signals are the window's own
+};
+
+}  // namespace cvd::oidscope

@@ -1,0 +1,425 @@
+#include "mib/oidscope/main_logic.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "mib/oidscope/dump_lines.h"
+
+namespace cvd::oidscope {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A dump reader's fields as the cells of one Details row.
+template <auto Split>
+std::optional<std::vector<std::string>> AsRows(const std::string& line) {
+  auto fields = Split(line);
+  if (!fields) return std::nullopt;
+  return std::vector<std::string>(fields->begin(), fields->end());
+}
+
+}  // namespace
+
+MainLogic::MainLogic(OidForge& library, ui::Prompt& prompt, MainView& view, fs::path programFolder)
+    : library_(library), prompt_(prompt), view_(view), folder_(std::move(programFolder)) {
+  modules_.columns = {{"Modules", 0}};
+  errors_.columns = {{"Compile Errors", 0}};
+}
+
+void MainLogic::message(const std::string& text, ui::Icon icon, std::string title) {
+  prompt_.show({title.empty() ? kProgramTitle : std::move(title), text, icon, ui::Buttons::Ok});
+}
+
+bool MainLogic::refusedInTrapsView(const std::string& doing) {
+  if (!trapsView_) return false;
+  message("You are currently viewing Traps.\rTo " + doing +
+              " please switch the view to Mibs by selecting [View | Mibs].",
+          ui::Icon::Warning);
+  return true;
+}
+
+bool MainLogic::ask(const std::string& text, std::string title) {
+  return prompt_.show({title.empty() ? kProgramTitle : std::move(title), text, ui::Icon::Question,
+                       ui::Buttons::YesNo}) == ui::Answer::Yes;
+}
+
+void MainLogic::load() {
+  detailsSingleColumn("Details");
+  // A backup left over from an interrupted recompile goes back over the store first.
+  library_.restoreMibFile(file(kBackupFile));
+  busy(true);
+  if (loadStore()) listModules();
+  trapsView_ = false;
+  status_ = kReady;
+  busy(false);
+}
+
+// Reads the store file into the library. A file that is there but cannot be read is
+// reported once per load and is never overwritten afterwards; a missing one is a new store.
+bool MainLogic::loadStore() {
+  int status = library_.loadMibs(file(kStoreFile));
+  std::error_code error;
+  storeUnreadable_ = status != 0 && fs::exists(file(kStoreFile), error);
+  if (storeUnreadable_) {
+    message("The compiled MIBs in '" + file(kStoreFile) + "' could not be read (" +
+                SaveStatusText(status) + ").\rThe file is left as it is and is not overwritten.",
+            ui::Icon::Warning);
+  }
+  return status == 0;
+}
+
+void MainLogic::listModules() {
+  modules_.clearRows();
+  for (std::string name; library_.loadModules(name) == 1;) modules_.add(TrimBlanks(name));
+  // A filled list view has its first row selected.
+  if (!modules_.rows.empty()) modules_.selected = 0;
+}
+
+void MainLogic::detailsSingleColumn(std::string header) {
+  details_.columns = {{std::move(header), view_.detailsWidth()}};
+}
+
+void MainLogic::focusModules() {
+  if (modules_.rows.empty()) {
+    if (splashPending_) view_.closeSplash();
+    splashPending_ = false;
+    return;
+  }
+  if (modules_.selected < 0) return;
+  if (modules_.text(modules_.selected) == kAllTraps) return;
+  if (splashPending_) view_.showSplash();
+  showModule(modules_.selected);
+  if (splashPending_) view_.closeSplash();
+  splashPending_ = false;
+}
+
+void MainLogic::clickModule(int row) {
+  if (row < 0 || row >= static_cast<int>(modules_.rows.size())) return;
+  modules_.selected = row;
+  if (modules_.text(row) == kAllTraps) return;
+  showModule(row);
+}
+
+void MainLogic::showModule(int row) {
+  const std::string& name = modules_.text(row);
+  if (library_.dumpMibContents(file(kModuleDump), name) == 0) {
+    showMibDetails();
+    return;
+  }
+  detailsSingleColumn("Details of " + name);
+  details_.clearRows();
+  details_.add("Error: Could not retrive Mib details");
+}
+
+void MainLogic::showMibDetails() {
+  int w = view_.detailsWidth();
+  showDump({kModuleDump,
+            "Status: Displaying Mib details",
+            "Details of " + (modules_.selected >= 0 ? modules_.text(modules_.selected) : ""),
+            {{"Identifier", w / 5 + 500},
+             {"Registration", w / 6},
+             {"Type", w / 6 - 500},
+             {"Access", w / 6 - 500},
+             {"Status", w / 6 - 500},
+             {"Description", w / 6 + 250}},
+            AsRows<SplitNodeLine>,
+            "Error: Could not display Mib details",
+            true});
+}
+
+void MainLogic::showTrapDetails() {
+  int w = view_.detailsWidth();
+  showDump({kTrapDump,
+            "Status: Displaying Trap details",
+            "Details of all traps.",
+            {{"Trap Name", w / 5 + 500},
+             {"Enterprise Name", w / 5},
+             {"Enterprise Oid", w / 5 - 500},
+             {"Variables", w / 5 - 500},
+             {"Description", w / 5 + 250}},
+            AsRows<SplitTrapLine>,
+            "Error: Could not display trap details",
+            false});
+}
+
+// A dump that cannot be opened leaves the columns and the title as they were; a line that
+// cannot be split ends the list with the failure's row.
+void MainLogic::showDump(const DumpReading& dump) {
+  busy(true);
+  status_ = dump.status;
+  auto fail = [&] {
+    busy(false);
+    if (dump.clearOnFail) details_.clearRows();
+    details_.add(dump.failRow);
+    status_ = kReady;
+  };
+  std::ifstream in(file(dump.file), std::ios::binary);
+  if (!in) return fail();
+  details_.clearRows();
+  detailsTitle_ = dump.title;
+  details_.columns = dump.columns;
+  for (std::string line; std::getline(in, line);) {
+    auto fields = dump.split(line);
+    if (!fields) return fail();
+    details_.rows.push_back(std::move(*fields));
+  }
+  status_ = kReady;
+  busy(false);
+}
+
+bool MainLogic::detailsCanOpen() const {
+  return details_.selected >= 0 && details_.selected < static_cast<int>(details_.rows.size()) &&
+         !details_.text(details_.selected).empty();
+}
+
+std::vector<std::string> MainLogic::selectedDetail() const {
+  if (!detailsCanOpen()) return {};
+  return details_.rows[details_.selected];
+}
+
+void MainLogic::viewMibs() {
+  status_ = "Status: Loading Mibs view...";
+  view_.repaint();
+  busy(true);
+  // Reading the file again would drop compiles and deletes not yet saved: the modules in
+  // memory are listed instead.
+  if (flags_.gChangesUnsaved) {
+    listModules();
+  } else {
+    modules_.clearRows();
+    if (loadStore()) listModules();
+  }
+  view_.repaint();
+  focusModules();
+  trapsView_ = false;
+  status_ = kReady;
+  searchText_.clear();
+  busy(false);
+}
+
+void MainLogic::viewTraps() {
+  status_ = "Status: Loading Traps view...";
+  view_.repaint();
+  busy(true);
+  int result = library_.dumpTraps(file(kTrapDump));
+  modules_.clearRows();
+  modules_.add(kAllTraps);
+  modules_.selected = 0;
+  if (result != 0) {
+    message("Error: Could not retrive trap details.", ui::Icon::Critical);
+    status_ = kReady;
+  } else {
+    showTrapDetails();
+  }
+  trapsView_ = true;
+  searchText_.clear();
+  busy(false);
+}
+
+void MainLogic::compile() {
+  if (refusedInTrapsView("compile MIBs")) return;
+  status_ = "Status: Select a Mib file to proceed";
+  view_.repaint();
+  std::string chosen = view_.chooseMibFile(
+      {"Open MIB file", "MIB files (*.mib, *.my)|*.Mib;*.My|All files (*.*)|*.*", gLastMibFolder_});
+  if (chosen.empty()) {
+    status_ = kReady;
+    return;
+  }
+  std::size_t slash = chosen.rfind('/');
+  if (slash != std::string::npos) gLastMibFolder_ = chosen.substr(0, slash);
+  compileFile(chosen);
+}
+
+void MainLogic::compileFile(const std::string& mibFile) {
+  status_ = "Status: Proceed?";
+  busy(true);
+  status_ = "Status: Compiling";
+  int exitCode = library_.callMosy(mibFile, folder_.string());
+  if (exitCode == -1) {
+    busy(false);
+    prompt_.show({"Fatal Error", "Some files are missing from your installation.",
+                  ui::Icon::Critical, ui::Buttons::Ok});
+    status_ = "Status: Fatal error encountered while compiling";
+    return;
+  }
+  if (exitCode != 0) {
+    showCompileErrors();
+    busy(false);
+    status_ = kReady;
+    return;
+  }
+  std::error_code error;
+  const std::string defFile = file(kDefinitionsFile);
+  if (fs::file_size(defFile, error) == 0 || error) {
+    busy(false);
+    status_ = kReady;
+    return;
+  }
+
+  std::string module;
+  bool recompile = library_.checkMibFile(defFile, module) == 0;
+  bool yes = recompile
+                 ? ask("Mib '" + module + "' already exists. Do you want to recompile this file.")
+                 : ask("Do you want to compile '" + mibFile + "'", "Proceed?");
+  if (!yes) {
+    busy(false);
+    status_ = kReady;
+    return;
+  }
+  bool backupMade = false, undoable = false;
+  if (recompile) {
+    backupMade = library_.saveMibFile(file(kStoreFile)) == 0;
+    // The store in memory may hold compiles not yet saved, which the backup of the file
+    // lacks: it is kept as well, so that a failed recompile gives all of it back.
+    undoable = library_.saveMibs(file(kRecompileUndoFile), true) == 0;
+    if (undoable && library_.removeMib(module) == 0) removeModuleItem(module);
+  }
+
+  int status = library_.compileFile(defFile);
+  showCompileErrors();
+  showStatusRow(CompileStatusText(status));
+  if (status != 0) {
+    busy(false);
+    status_ = kReady;
+    if (!recompile) return;
+    if (backupMade) library_.restoreMibFile(file(kBackupFile));
+    if (undoable) library_.loadMibs(file(kRecompileUndoFile));
+    message("Error during compilation. Please check the log.", ui::Icon::None);
+  }
+  fs::remove(file(kRecompileUndoFile), error);
+  flags_.gModuleCompiled = flags_.gChangesUnsaved = true;
+  listModules();
+  errors_.add("Select save from menu or toolbar to save the added MIB to disk");
+  errors_.add("");
+  view_.repaint();
+  std::string latest;
+  if (library_.getLatestCompiledMibName(defFile, latest) == 0) selectModuleNamed(latest);
+  focusModules();
+  view_.repaint();
+  busy(false);
+  status_ = kReady;
+  if (status == 0 && backupMade) library_.restoreMibFile(file(kBackupFile));
+}
+
+void MainLogic::selectModuleNamed(const std::string& name) {
+  for (std::size_t i = 0; i < modules_.rows.size(); ++i) {
+    if (modules_.text(static_cast<int>(i)) != name) continue;
+    modules_.selected = static_cast<int>(i);
+    return;
+  }
+}
+
+void MainLogic::showCompileErrors() {
+  status_ = "Status: Displaying Errors";
+  std::ifstream in(file(kCompileLog), std::ios::binary);
+  if (!in) {
+    errors_.add("Error in opening Error File!");
+    status_ = kReady;
+    return;
+  }
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    errors_.add(line);
+  }
+  errors_.add(" ");
+  status_ = kReady;
+}
+
+void MainLogic::showStatusRow(const std::string& text) {
+  status_ = "Status: Displaying Errors";
+  if (!errors_.rows.empty() && errors_.rows.back()[0].empty()) errors_.rows.pop_back();
+  errors_.add(text);
+  errors_.add(" ");
+  status_ = kReady;
+}
+
+void MainLogic::removeModuleItem(const std::string& name) {
+  auto found = std::find_if(modules_.rows.begin(), modules_.rows.end(),
+                            [&](const auto& row) { return row[0] == name; });
+  if (found == modules_.rows.end()) return;
+  modules_.rows.erase(found);
+  modules_.selected = -1;
+}
+
+void MainLogic::save() {
+  if (refusedInTrapsView("compile and save MIBs")) return;
+  busy(true);
+  status_ = "Status: Saving";
+  if (storeUnreadable_) {
+    busy(false);
+    message("The compiled MIBs in '" + file(kStoreFile) +
+                "' could not be read, so they are not overwritten.\rMove the file away and "
+                "choose [View | Mibs] to start a new store.",
+            ui::Icon::Warning);
+  } else if (flags_.gModuleCompiled || flags_.gModuleDeleted) {
+    int status = library_.saveMibs(file(kStoreFile));
+    if (!errors_.rows.empty()) showStatusRow(SaveStatusText(status));
+    // A save that failed leaves the changes to be saved again.
+    if (status == 0) flags_ = {};
+  } else {
+    busy(false);
+    message("No changes made after the last save.", ui::Icon::Warning);
+  }
+  status_ = kReady;
+  busy(false);
+}
+
+void MainLogic::remove() {
+  if (refusedInTrapsView("delete MIBs")) return;
+  if (modules_.selected < 0) {
+    message("No MIB selected.", ui::Icon::Warning);
+    return;
+  }
+  const std::string name = modules_.text(modules_.selected);
+  if (!ask("Are you sure you want to delete Mib: " + name)) return;
+  busy(true);
+  int result = library_.removeMib(name);
+  busy(false);
+  if (result != 0) {
+    message("Unable to delete Mib: " + name, ui::Icon::Warning);
+    return;
+  }
+  message("Mib '" + name + "' deleted succesfully.", ui::Icon::Information);
+  flags_.gModuleDeleted = flags_.gChangesUnsaved = true;
+  int row = modules_.selected;
+  modules_.rows.erase(modules_.rows.begin() + row);
+  modules_.selected = std::min(row, static_cast<int>(modules_.rows.size()) - 1);
+  focusModules();
+}
+
+bool MainLogic::queryClose() {
+  status_ = "Status: Exiting";
+  if (!flags_.gChangesUnsaved) return true;
+  if (!ask("You have made changes (compiled or deleted MIB(s)) after the last save "
+           "operation.\rDo you want to save and exit?",
+           "Save?"))
+    return true;
+  save();
+  if (!flags_.gChangesUnsaved) return true;
+  status_ = "Status: Exiting";
+  return false;
+}
+
+void MainLogic::help() {
+  status_ = "Status: Help";
+  prompt_.show({"Help",
+                "Mib Compiler\rINTRODUCTION\rCompile SNMP MIBs.\r\rUSAGE\r"
+                "Use the 'New' toolbar button or [File | New] to select the Mib file to "
+                "compile.\r"
+                "Use the 'Save' toolbar button or [File | Save] to save the added Mibs to "
+                "disk.\r"
+                "Use the 'Find' toolbar button or [Tools] to search for Module Names, Oids, "
+                "Identifiers or Trap Names.\r"
+                "Use [View] or the keyboard shortcuts 'Ctrl + M' and 'Ctrl + T' to switch "
+                "between modules and traps.\r\rFEATURES\r"
+                "Double clicking on a node under details displays it's information.\r"
+                "You can compile multiple Mibs, in a single session, without the need to save "
+                "after every compile.\r\r\r"
+                "Please route your queries to the contact address given in the 'About' box.",
+                ui::Icon::Information, ui::Buttons::Ok});
+  status_ = kReady;
+}
+
+}  // namespace cvd::oidscope

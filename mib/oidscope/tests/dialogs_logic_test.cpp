@@ -1,0 +1,130 @@
+// The pieces of the window that are pure rules: the dump readers, the status texts, the
+// splitter limits, and what the small dialogs show.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "mib/oidscope/dialogs_logic.h"
+#include "mib/oidscope/dump_lines.h"
+#include "mib/oidscope/scope_texts.h"
+#include "mib/oidscope/splitter_layout.h"
+#include "ui/doubles/temp_registry.h"
+
+namespace cvd::oidscope {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Optional;
+
+TEST(DumpLinesTest, NodeLinesKeepTheirBlanks) {
+  EXPECT_THAT(SplitNodeLine("ifIndex               ifEntry.1             integer         "
+                            "read-only            current     A unique  value."),
+              Optional(ElementsAre("ifIndex ", "ifEntry.1 ", "integer ", "read-only ", "current ",
+                                   "A unique  value.")));
+  // A kind word in the type column and an empty description.
+  EXPECT_THAT(SplitNodeLine("ifTable  interfaces.2  table  not-accessible  -none-  "),
+              Optional(ElementsAre("ifTable ", "interfaces.2 ", "table ", "not-accessible ",
+                                   "-none- ", "")));
+  for (const char* bad : {"", "onlyoneword", "a b c d"}) {
+    EXPECT_EQ(SplitNodeLine(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(DumpLinesTest, TrapLinesSplitAtTheVariableList) {
+  struct Case {
+    const char* line;
+    std::array<std::string, 5> fields;
+  } cases[] = {
+      {"linkDown snmpTraps 1.3.6.1.6.3.1.1.5 (ifIndex, ifAdminStatus) A link  went down. ",
+       {"linkDown ", "snmpTraps ", "1.3.6.1.6.3.1.1.5 ", " (ifIndex, ifAdminStatus)",
+        "A link  went down. "}},
+      {"coldStart snmpTraps 1.3.6.1.6.3.1.1.5 () Started. ",
+       {"coldStart ", "snmpTraps ", "1.3.6.1.6.3.1.1.5 ", " ()", "Started. "}},
+      {"odd ent 1.2 no list", {"odd ", "ent ", "1.2 ", "", "no list"}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(SplitTrapLine(c.line), Optional(c.fields)) << c.line;
+  EXPECT_EQ(SplitTrapLine("two words"), std::nullopt);
+}
+
+TEST(StatusTextsTest, EveryCodeHasItsText) {
+  struct Case {
+    int status;
+    const char* compile;
+    const char* save;
+  } cases[] = {
+      {0, "Compilation successful", "Saved successfully"},
+      {6, "File not accessible", "File not accessible"},
+      {9, "Imports not compiled", "Imports not compiled"},
+      {12, "Incomplete MIB", "Incomplete MIB"},
+      {13, "Unknown Error", "Unknown Error"},
+      {14, "Unknown Error", "Unknown Error"},
+      {-1, "Unknown Error", "Unknown Error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompileStatusText(c.status), c.compile) << c.status;
+    EXPECT_EQ(SaveStatusText(c.status), c.save) << c.status;
+  }
+}
+
+TEST(SplitterLayoutTest, MovesStopAtTheLimits) {
+  const SplitterLayout::Sizes start{2415, 2775, 2655, 7935};
+  struct Case {
+    bool horizontal;
+    int first, second;
+    bool moved;
+  } cases[] = {
+      {true, 3000, 2190, true},   {true, 870, 4320, true},   {true, 869, 4321, false},
+      {true, 3690, 1500, true},   {true, 3691, 1499, false}, {false, 1500, 9090, true},
+      {false, 1499, 9091, false}, {false, 9090, 1500, true}, {false, 9091, 1499, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
+    SplitterLayout layout;
+    layout.laidOut(start);
+    bool moved = c.horizontal ? layout.moveHorizontal(c.first, c.second)
+                              : layout.moveVertical(c.first, c.second);
+    EXPECT_EQ(moved, c.moved);
+    SplitterLayout::Sizes expected = start;
+    if (c.moved && c.horizontal) expected.modulesHeight = c.first, expected.errorsHeight = c.second;
+    if (c.moved && !c.horizontal) expected.modulesWidth = c.first, expected.detailsWidth = c.second;
+    EXPECT_EQ(layout.sizes(), expected);
+  }
+}
+
+TEST(DetailsDialogTest, NodesAndTraps) {
+  DetailsContent node = DetailsFor(
+      {"ifIndex ", "ifEntry.1 ", "integer ", "read-only ", "current ", "A value."}, false);
+  EXPECT_EQ(node.caption, "Details of node: ifIndex ");
+  EXPECT_EQ(node.registrationLabel, "Registration");
+  EXPECT_EQ(node.access, "read-only ");
+  EXPECT_FALSE(node.variablesShown);
+  EXPECT_TRUE(node.statusShown);
+  EXPECT_TRUE(node.descriptionShown);
+
+  DetailsContent trap =
+      DetailsFor({"linkDown ", "snmpTraps ", "1.3.6.1.6.3.1.1.5 ", " (ifIndex)", ""}, true);
+  EXPECT_EQ(trap.caption, "Details of trap: linkDown ");
+  EXPECT_EQ(trap.registrationLabel, "Enterprise Name");
+  EXPECT_EQ(trap.typeLabel, "Enterprise Oid");
+  EXPECT_EQ(trap.accessLabel, "Variables");
+  EXPECT_TRUE(trap.variablesShown);
+  EXPECT_EQ(trap.variables, " (ifIndex)");
+  EXPECT_FALSE(trap.statusShown);
+  EXPECT_FALSE(trap.descriptionShown);  // no description row for an empty description
+}
+
+TEST(FindDialogTest, OptionsFollowTheView) {
+  EXPECT_EQ(FindOptionsFor(true, 2), (FindOptions{false, false, false, true, 4}));
+  EXPECT_EQ(FindOptionsFor(false, 3), (FindOptions{true, true, true, false, 3}));
+  EXPECT_EQ(FindOptionsFor(false, 4), (FindOptions{true, true, true, false, 1}));
+}
+
+TEST(AboutTest, VersionOfTheTrapManager) {
+  ui::testing::TempRegistry registry;
+  EXPECT_EQ(AboutVersion(registry.registry()), std::string("Version ") + kProgramVersion);
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
+                           "KxVersion", reg::Value::String("4.2.7")));
+  EXPECT_EQ(AboutVersion(registry.registry()), "Version 4.2.7");
+}
+
+}  // namespace
+}  // namespace cvd::oidscope

@@ -1,0 +1,356 @@
+// The main window's logic without a window, on the real library and mosy in a program folder
+// of its own: compile, recompile, save and delete with their flags and files, the views, the
+// bad inputs, and the searches.
+#include "mib/oidscope/main_logic.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "mib/oidscope/tests/scope_fixture.h"
+
+namespace cvd::oidscope::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class FakeView : public MainView {
+ public:
+  void setBusy(bool busy) override { busy_ = busy; }
+  void repaint() override {}
+  int detailsWidth() const override { return 7935; }
+  void showSplash() override { ++splashShown; }
+  void closeSplash() override { ++splashClosed; }
+  std::string chooseMibFile(const FileRequest& request) override {
+    requests.push_back(request);
+    std::string file = files.empty() ? "" : files.front();
+    if (!files.empty()) files.pop_front();
+    return file;
+  }
+  FindAnswer runFind(const FindRequest& request) override {
+    finds.push_back(request);
+    FindAnswer answer = answers.empty() ? FindAnswer{} : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+
+  bool busy_ = false;
+  int splashShown = 0, splashClosed = 0;
+  std::deque<std::string> files;
+  std::vector<FileRequest> requests;
+  std::deque<FindAnswer> answers;
+  std::vector<FindRequest> finds;
+};
+
+class MainLogicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(ScopeFolder::Base("SNMPv2-SMI")))
+      GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
+  }
+  void TearDown() override { prompt.verify(); }
+
+  // A new module through File > New, answered Yes.
+  void compileNew(const std::string& file) {
+    view.files.push_back(file);
+    prompt.expect(ScopeFolder::Proceed(file), Answer::Yes);
+    logic->compile();
+  }
+  void compileBase(const std::vector<std::string>& modules) {
+    for (const std::string& module : modules) compileNew(ScopeFolder::Base(module));
+  }
+  std::vector<std::string> modules() const {
+    std::vector<std::string> names;
+    for (const auto& row : logic->modules().rows) names.push_back(row[0]);
+    return names;
+  }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> rows;
+    for (const auto& row : logic->errors().rows) rows.push_back(row[0]);
+    return rows;
+  }
+  void saveAnsweringNo() {
+    prompt.expect(ScopeFolder::Restart(), Answer::No);
+    logic->save();
+  }
+  // A fresh start of the window on the same folder.
+  void restart() {
+    logic.reset();
+    library.reset();
+    library = std::make_unique<BoundOidForge>(prompt, OIDFORGE_LIBRARY);
+    logic = std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
+    logic->load();
+  }
+
+  ScopeFolder folder;
+  ui::testing::ScriptedPrompt prompt;
+  FakeView view;
+  std::unique_ptr<BoundOidForge> library =
+      std::make_unique<BoundOidForge>(prompt, OIDFORGE_LIBRARY);
+  std::unique_ptr<MainLogic> logic =
+      std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
+};
+
+TEST_F(MainLogicTest, CompileSaveAndStartAgain) {
+  logic->load();
+  EXPECT_TRUE(modules().empty());
+  EXPECT_EQ(logic->details().columns, (std::vector<ListRows::Column>{{"Details", 7935}}));
+
+  compileBase({"SNMPv2-SMI"});
+  const std::string mib = folder.write("scope.mib", kScopeMib);
+  compileNew(mib);
+  EXPECT_EQ(logic->status(), "Status: Ready");
+  EXPECT_EQ(view.requests.back().title, "Open MIB file");
+  // Each open-file dialog starts in the folder of the file chosen last.
+  EXPECT_EQ(view.requests.back().initialFolder, fs::path(ScopeFolder::Base("X")).parent_path());
+  EXPECT_EQ(logic->lastMibFolder(), fs::path(mib).parent_path().string());
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  // The compiled module is selected and its nodes shown.
+  EXPECT_EQ(logic->modules().selected, 1);
+  EXPECT_EQ(logic->detailsTitle(), "Details of CVD-SCOPE-MIB");
+  ASSERT_FALSE(logic->details().rows.empty());
+  EXPECT_THAT(logic->details().rows,
+              Contains(ElementsAre("cvdScopeLevel ", "cvdScopeObjects.1 ", "integer ", "read-only ",
+                                   "current ", "How high the level stands.")));
+  EXPECT_THAT(logic->details().rows, Contains(Contains("cvdScopeAlarm ")));
+  EXPECT_EQ(logic->flags(), (ChangeFlags{true, false, true}));
+  std::vector<std::string> log = errors();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(log.end() - 4, log.end()),
+              ElementsAre("Compilation successful", " ",
+                          "Select save from menu or toolbar to save the added MIB to disk", ""));
+  EXPECT_FALSE(fs::exists(folder.store()));
+
+  saveAnsweringNo();
+  EXPECT_EQ(logic->flags(), ChangeFlags{});
+  log = errors();
+  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+              ElementsAre("Select save from menu or toolbar to save the added MIB to disk",
+                          "Saved successfully", " "));
+  ASSERT_TRUE(fs::exists(folder.store()));
+
+  // Nothing changed since: the library is not called.
+  prompt.expect({"Mib Compiler", "No changes made after the last save.", Icon::Warning});
+  logic->save();
+
+  restart();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  // The traps view lists the notification.
+  logic->viewTraps();
+  EXPECT_TRUE(logic->trapsView());
+  EXPECT_THAT(modules(), ElementsAre("All Traps"));
+  ASSERT_EQ(logic->details().rows.size(), 1u);
+  EXPECT_EQ(logic->details().rows[0][0], "cvdScopeAlarm ");
+  EXPECT_EQ(logic->details().rows[0][3], " (cvdScopeLevel)");
+  EXPECT_EQ(logic->detailsTitle(), "Details of all traps.");
+}
+
+TEST_F(MainLogicTest, AFailedRecompileGivesTheModuleBackAndSavesNothingBroken) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  const std::string good = folder.write("scope.mib", kScopeMib);
+  compileNew(good);
+  saveAnsweringNo();
+  const std::string onDisk = ScopeFolder::Read(folder.store());
+
+  // A second good module not yet saved, then the broken recompile.
+  compileBase({"SNMPv2-TC"});
+  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
+  view.files.push_back(broken);
+  prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+  prompt.expect({"Mib Compiler", "Error during compilation. Please check the log.", Icon::None});
+  logic->compile();
+  EXPECT_THAT(errors(), Contains(StartsWith("Error")));
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
+  EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.bak"));
+  EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.undo"));
+  // Every module is back, the unsaved one too.
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"));
+
+  // Yes at exit saves the store as it stands: the good module stays on disk.
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+  prompt.expect(ScopeFolder::Restart(), Answer::No);
+  EXPECT_TRUE(logic->queryClose());
+  restart();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"));
+  logic->clickModule(1);
+  EXPECT_THAT(logic->details().rows, Contains(Contains("cvdScopeLevel ")));
+}
+
+TEST_F(MainLogicTest, BadInputLeavesTheStoreAsItWas) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  saveAnsweringNo();
+  const std::string onDisk = ScopeFolder::Read(folder.store());
+
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"not a mib", "This is a shopping list.\nEggs\nMilk\n"},
+      {"missing import",
+       "CVD-ORPHAN-MIB DEFINITIONS ::= BEGIN\nIMPORTS OBJECT-TYPE, enterprises FROM "
+       "SNMPv2-SMI\n        CvdThing FROM CVD-NOWHERE-MIB;\ncvdOrphan OBJECT-TYPE\n    SYNTAX "
+       "CvdThing\n    MAX-ACCESS read-only\n    STATUS current\n    DESCRIPTION \"x\"\n    ::= "
+       "{ enterprises 32473 96 }\nEND\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t before = errors().size();
+    view.files.push_back(folder.write(std::string(c.name) + ".mib", c.text));
+    logic->compile();  // mosy refuses it: its log, no question
+    const std::vector<std::string> all = errors();
+    std::vector<std::string> added(all.begin() + before, all.end());
+    EXPECT_THAT(added, Contains(StartsWith("Error")));
+    EXPECT_EQ(logic->status(), "Status: Ready");
+    EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
+    EXPECT_EQ(logic->flags(), ChangeFlags{});
+    EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
+  }
+
+  // A damaged store: said when loaded, kept as it is, never overwritten.
+  std::ofstream(folder.store(), std::ios::binary | std::ios::trunc) << "MIBS but not a store";
+  const std::string damaged = ScopeFolder::Read(folder.store());
+  prompt.expect({"Mib Compiler",
+                 "The compiled MIBs in '" + folder.store().string() +
+                     "' could not be read (Reading from file failed).\rThe file is left as it "
+                     "is and is not overwritten.",
+                 Icon::Warning});
+  restart();
+  EXPECT_TRUE(modules().empty());
+  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
+  prompt.expect({"Mib Compiler",
+                 "The compiled MIBs in '" + folder.store().string() +
+                     "' could not be read, so they are not overwritten.\rMove the file away and "
+                     "choose [View | Mibs] to start a new store.",
+                 Icon::Warning});
+  logic->save();
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), damaged);
+  EXPECT_TRUE(logic->flags().gChangesUnsaved);
+
+  // mosy missing from the program folder.
+  fs::remove(folder.folder() / "mosy");
+  view.files.push_back(ScopeFolder::Base("SNMPv2-TC"));
+  prompt.expect({"Fatal Error", "Some files are missing from your installation.", Icon::Critical});
+  logic->compile();
+  EXPECT_EQ(logic->status(), "Status: Fatal error encountered while compiling");
+}
+
+TEST_F(MainLogicTest, DeleteAndViewsKeepUnsavedChanges) {
+  logic->load();
+  compileBase({"SNMPv2-SMI", "SNMPv2-TC"});
+  saveAnsweringNo();
+
+  logic->selectModule(1);
+  prompt.expect({"Mib Compiler", "Are you sure you want to delete Mib: SNMPv2-TC", Icon::Question,
+                 Buttons::YesNo},
+                Answer::Yes);
+  prompt.expect({"Mib Compiler", "Mib 'SNMPv2-TC' deleted succesfully.", Icon::Information});
+  logic->remove();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
+  EXPECT_EQ(logic->flags(), (ChangeFlags{false, true, true}));
+
+  // Switching views does not read the file again over the unsaved delete.
+  prompt.expect({"Mib Compiler", "Error: Could not retrive trap details.", Icon::Critical});
+  logic->viewTraps();  // these modules hold no traps
+  // Each command that changes the store refuses, and the status stays.
+  const std::string status = logic->status();
+  struct Refusal {
+    void (MainLogic::*command)();
+    const char* doing;
+  } refusals[] = {{&MainLogic::compile, "compile MIBs"},
+                  {&MainLogic::save, "compile and save MIBs"},
+                  {&MainLogic::remove, "delete MIBs"}};
+  for (const Refusal& r : refusals) {
+    prompt.expect({"Mib Compiler",
+                   std::string("You are currently viewing Traps.\rTo ") + r.doing +
+                       " please switch the view to Mibs by selecting [View | Mibs].",
+                   Icon::Warning});
+    (logic.get()->*r.command)();
+    EXPECT_EQ(logic->status(), status) << r.doing;
+  }
+  EXPECT_TRUE(view.requests.size() == 2u);  // no open-file dialog in the Traps view
+  logic->viewMibs();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
+
+  // A save that fails keeps the changes to be saved (the folder is not writable).
+  fs::permissions(folder.folder(), fs::perms::owner_write, fs::perm_options::remove);
+  if (::access(folder.folder().c_str(), W_OK) != 0) {
+    logic->save();
+    EXPECT_EQ(errors().back(), " ");
+    EXPECT_EQ(errors()[errors().size() - 2], "File not accessible");
+    EXPECT_TRUE(logic->flags().gChangesUnsaved);
+    prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+    EXPECT_FALSE(logic->queryClose());
+    EXPECT_EQ(logic->status(), "Status: Exiting");
+  }
+  fs::permissions(folder.folder(), fs::perms::owner_write, fs::perm_options::add);
+
+  prompt.expect({"Mib Compiler", "No MIB selected.", Icon::Warning});
+  logic->selectModule(-1);
+  logic->remove();
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::No);
+  EXPECT_TRUE(logic->queryClose());
+}
+
+TEST_F(MainLogicTest, FindsModulesOidsAndIdentifiers) {
+  logic->load();
+  prompt.expect({"Nothing to search", "There are no modules.", Icon::Information});
+  logic->find();
+  EXPECT_TRUE(view.finds.empty());
+
+  compileBase({"SNMPv2-SMI", "SNMPv2-TC", "SNMPv2-CONF", "SNMPv2-MIB", "IANAifType-MIB", "IF-MIB"});
+  logic->selectModule(2);
+
+  // Module names, ignoring case; the scan starts after the selected row and wraps on Yes.
+  view.answers.push_back({kFindModules, "snmpV2-c"});
+  prompt.expect({"No Match Found", "No matches. Do you want to start from the beginning?",
+                 Icon::Question, Buttons::YesNo},
+                Answer::Yes);
+  logic->find();
+  EXPECT_EQ(view.finds.back().option, kFindModules);
+  EXPECT_EQ(logic->modules().selected, 2);  // SNMPv2-CONF, found again from the top
+  EXPECT_EQ(logic->detailsTitle(), "Details of SNMPv2-CONF");
+
+  // An OID selects its module and the node.
+  view.answers.push_back({kFindOid, "1.3.6.1.2.1.2.2.1.8"});
+  logic->find();
+  EXPECT_EQ(logic->modules().text(logic->modules().selected), "IF-MIB");
+  ASSERT_GE(logic->details().selected, 0);
+  EXPECT_EQ(logic->details().text(logic->details().selected), "ifOperStatus ");
+
+  // An arc only a deeper level holds is not found.
+  view.answers.push_back({kFindOid, "1.3.6.1.31"});
+  prompt.expect({"Text Not Found", "No match was found.", Icon::Information});
+  logic->find();
+
+  // Identifiers in mixed case; Find Next goes on in tree order, then wraps on Yes.
+  view.answers.push_back({kFindId, "IfOUTerr"});
+  logic->find();
+  EXPECT_EQ(logic->details().text(logic->details().selected), "ifOutErrors ");
+  prompt.expect({"No Match Found", "No matches. Do you want to start from the beginning?",
+                 Icon::Question, Buttons::YesNo},
+                Answer::Yes);
+  logic->findNext();
+  EXPECT_EQ(logic->details().text(logic->details().selected), "ifOutErrors ");
+  prompt.expect({"No Match Found", "No matches. Do you want to start from the beginning?",
+                 Icon::Question, Buttons::YesNo},
+                Answer::No);
+  logic->findNext();
+
+  // Cancel: the next Find Next opens the dialog again.
+  view.answers.push_back({kFindId, ""});
+  logic->find();
+  EXPECT_EQ(view.finds.back().text, "IfOUTerr");  // the last text, offered again
+  std::size_t opened = view.finds.size();
+  view.answers.push_back({kFindId, ""});
+  logic->findNext();
+  EXPECT_EQ(view.finds.size(), opened + 1);
+}
+
+}  // namespace
+}  // namespace cvd::oidscope::testing

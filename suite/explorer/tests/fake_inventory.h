@@ -1,0 +1,41 @@
+// A network inventory whose answers a test sets, and which records what it was asked.
+#pragma once
+
+#include <map>
+
+#include "suite/explorer/network_inventory.h"
+
+namespace cvd::explorer::testing {
+
+class FakeInventory : public NetworkInventory {
+ public:
+  std::optional<std::string> currentDomainName() override { return currentDomain; }
+  std::optional<std::vector<DomainComputers>> domains() override { return network; }
+  std::vector<ShareInfo> shares(const std::string& computer) override {
+    asked.push_back("shares " + computer);
+    return shareLists[computer];
+  }
+  bool connect(const std::string& drive, const std::string& share,
+               const std::string& server) override {
+    asked.push_back("connect " + drive + " \\\\" + server + "\\" + share);
+    return connects;
+  }
+  int querySystemType(const std::string& computer) override {
+    asked.push_back("query " + computer);
+    auto found = types.find(computer);
+    return found == types.end() ? -1 : found->second;
+  }
+  bool updateThisSystem(const std::string& computer) override {
+    asked.push_back("update " + computer);
+    return true;
+  }
+
+  std::optional<std::string> currentDomain;
+  std::optional<std::vector<DomainComputers>> network;
+  std::map<std::string, std::vector<ShareInfo>> shareLists;
+  std::map<std::string, int> types;
+  bool connects = true;
+  std::vector<std::string> asked;
+};
+
+}  // namespace cvd::explorer::testing

@@ -1,0 +1,27 @@
+// cvdSupport, the support centre: its main window, until that is closed.
+#include <QApplication>
+
+#include "platform/registry/registry.h"
+#include "suite/support/frm_cvd_support.h"
+#include "suite/support/support_settings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  using namespace cvd::support;
+  cvd::ui::StandardServices services;
+  cvd::reg::Registry& registry = cvd::reg::Registry::Machine();
+  WizardState state;
+  SystemFacts facts;
+  DesktopMailer mailer(services.services().launcher);
+  SupportContext context{state,
+                         registry,
+                         services.services(),
+                         facts,
+                         mailer,
+                         SupportMailAddress(registry),
+                         QCoreApplication::applicationDirPath().toStdString(),
+                         ChooseSaveFile};
+  FrmCvdSupport window(context);
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,17 @@
+#include "suite/support/program_library.h"
+
+#include <dlfcn.h>
+
+namespace cvd::support {
+
+void* OpenProgramLibrary(const std::filesystem::path& named, const char* fileName) {
+  if (!named.empty()) return dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error)
+    if (void* handle = dlopen((self.parent_path() / fileName).c_str(), RTLD_NOW | RTLD_LOCAL))
+      return handle;
+  return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace cvd::support
