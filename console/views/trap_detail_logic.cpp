@@ -5,6 +5,7 @@
 
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
+#include "console/views/text_limit.h"
 #include "db/odbc/text_value.h"
 
 namespace cvd::console {
@@ -39,14 +40,7 @@ TrapId TrapIdFromName(const traps::TrapCaches& caches, const std::string& trapNa
 }
 
 std::string FitNotes(std::string notes) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if ((static_cast<unsigned char>(notes[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kNotesMaxLength) {
-      notes.resize(i);
-      break;
-    }
-  }
+  KeepCharacters(notes, kNotesMaxLength);
   return db::CutUtf8(db::ToValidUtf8(notes), kNotesMaxBytes);
 }
 

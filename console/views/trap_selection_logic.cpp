@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console/traps/trap_text.h"
+#include "console/views/text_limit.h"
 
 namespace cvd::console {
 
@@ -17,18 +18,6 @@ bool LessIgnoringCase(std::string_view a, std::string_view b) {
     return std::tolower(static_cast<unsigned char>(x)) <
            std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-// Cuts UTF-8 text to at most `count` characters.
-void KeepCharacters(std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == count) {
-      text.resize(i);
-      return;
-    }
-  }
 }
 
 int ClampedIndex(int index, std::size_t size) {

@@ -202,24 +202,6 @@ TEST_P(CriteriaDialogsTest, PanelVariantsOnScreen) {
   }
 }
 
-class ListRows : public TrapDetailRows {
- public:
-  int count() const override { return static_cast<int>(rows.size()); }
-  std::optional<TrapDetailRow> row(int index) const override {
-    if (index < 1 || index > count()) return std::nullopt;
-    return rows[index - 1];
-  }
-  void selectOnly(int index) override { selected = index; }
-  void setMultiSelect(bool on) override { multiSelect = on; }
-  void setNotes(int index, const std::string& notes, int icon) override {
-    rows[index - 1].notes = notes;
-    rows[index - 1].icon = icon;
-  }
-  std::vector<TrapDetailRow> rows;
-  int selected = 0;
-  bool multiSelect = true;
-};
-
 TEST_P(CriteriaDialogsTest, DetailOfAnAnnotatedTrap) {
   const auto sequence = static_cast<std::int32_t>(db().insertReturningKey(
       "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Source, "
@@ -228,7 +210,7 @@ TEST_P(CriteriaDialogsTest, DetailOfAnAnnotatedTrap) {
   traps::TrapCaches caches(db());
   traps::TrapInfo acme{.EnterpriseOid = testing::kAcmeOid, .SpecificTrapID = 5};
   caches.ResolveTrap(acme);
-  ListRows rows;
+  testing::ListRows rows;
   rows.rows = {{"12/14/2026 6:30:00 PM", "gw0", "1.3.6.1.4.1.4242.7", "", sequence - 1, 2,
                 "10.0.0.9", 6, "", ""},
                {"12/14/2026 6:33:02 PM", "vault-gw", "acmeLinkFail",
@@ -250,7 +232,7 @@ TEST_P(CriteriaDialogsTest, DetailOfAnAnnotatedTrap) {
             "Vault link checked by Dana.");
   EXPECT_TRUE(form.control<QPushButton>("cmdPrevious").isEnabled());
   EXPECT_FALSE(form.control<QPushButton>("cmdNext").isEnabled());
-  EXPECT_EQ(rows.selected, 2);
+  EXPECT_EQ(rows.selected, std::vector<int>{2});
   EXPECT_FALSE(rows.multiSelect);
   EXPECT_GE(disabled, 1);
   ui::testing::SaveScreenshot(*detail, "KxConsole");

@@ -5,37 +5,10 @@
 
 #include "console/views/tests/criteria_fixture.h"
 #include "console/views/trap_detail_logic.h"
+#include "ui/doubles/recording_prompt.h"
 
 namespace cvd::console {
 namespace {
-
-class ListRows : public TrapDetailRows {
- public:
-  int count() const override { return static_cast<int>(rows.size()); }
-  std::optional<TrapDetailRow> row(int index) const override {
-    if (index < 1 || index > count()) return std::nullopt;
-    return rows[index - 1];
-  }
-  void selectOnly(int index) override { selected = {index}; }
-  void setMultiSelect(bool on) override { multiSelect = on; }
-  void setNotes(int index, const std::string& notes, int icon) override {
-    rows[index - 1].notes = notes;
-    rows[index - 1].icon = icon;
-  }
-  std::vector<TrapDetailRow> rows;
-  std::vector<int> selected;
-  bool multiSelect = true;
-};
-
-class RecordingPrompt : public ui::Prompt {
- public:
-  ui::Answer show(const ui::Message& message) override {
-    shown.push_back(message);
-    return ui::Answer::Ok;
-  }
-  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
-  std::vector<ui::Message> shown;
-};
 
 TrapDetailRow Row(std::int32_t sequence, std::string trapName, int icon = 4) {
   return {"12/14/2026 6:33:02 PM",
@@ -73,8 +46,8 @@ class TrapDetailTest : public testing::CriteriaDbTest {
         ->text(0);
   }
 
-  ListRows list_;
-  RecordingPrompt prompt_;
+  testing::ListRows list_;
+  ui::testing::RecordingPrompt prompt_;
   int disabled_ = 0;
   std::unique_ptr<traps::TrapCaches> caches_;
   std::unique_ptr<TrapDetailLogic> logic_;
