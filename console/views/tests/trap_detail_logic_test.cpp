@@ -31,6 +31,9 @@ class TrapDetailTest : public testing::CriteriaDbTest {
     caches_ = std::make_unique<traps::TrapCaches>(db());
     traps::TrapInfo acme{.EnterpriseOid = testing::kAcmeOid, .SpecificTrapID = 5};
     caches_->ResolveTrap(acme);  // the cache now knows acmeLinkFail
+    // A trap sent with the enterprise's ".0" form is cached under the plain OID.
+    traps::TrapInfo alarm{.EnterpriseOid = "1.3.6.1.4.1.99999.0", .SpecificTrapID = 3};
+    caches_->ResolveTrap(alarm);
     logic_ = std::make_unique<TrapDetailLogic>(db(), *caches_, prompt_, [this] { ++disabled_; });
     logic_->LVItem = &list_;
   }
@@ -98,6 +101,9 @@ TEST_P(TrapDetailTest, FieldsForEachKindOfTrapName) {
       {"acmeLinkFail", 4, "Major", "acme (1.3.6.1.4.1.99999)", "acmeLinkFail (5)"},
       {"acmeLinkFail", 10, "Major", "acme (1.3.6.1.4.1.99999)", "acmeLinkFail (5)"},
       {"mystery", 12, "Critical", "mystery ()", "mystery (0)"},
+      {"acmeAlarm", 6, "Critical", "acme (1.3.6.1.4.1.99999)", "acmeAlarm (3)"},
+      {"1.3.6.1.4.1.99999.0.2", 2, "Minor", "1.3.6.1.4.1.99999.0", "1.3.6.1.4.1.99999.0.2 (2)"},
+      {"1.3.6.1.4.1.4242.x", 3, "Information", "1.3.6.1.4.1.4242", "1.3.6.1.4.1.4242.x (0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trapName + " " + std::to_string(c.icon));
