@@ -46,4 +46,21 @@ std::optional<std::string> FindEnterpriseOid(db::Connection& db, std::string_vie
   return row->text(0);
 }
 
+std::vector<std::string> ReadEnterpriseNames(db::Connection& db) {
+  std::vector<std::string> names;
+  for (const auto& row : db.query("SELECT Name FROM EventStructure ORDER BY Row_Seq"))
+    names.push_back(row.text(0));
+  return names;
+}
+
+std::vector<EnterpriseTrap> ReadEnterpriseTraps(db::Connection& db, std::string_view enterprise) {
+  std::vector<EnterpriseTrap> traps;
+  for (const auto& row :
+       db.query("SELECT SpecificTrap, RequestType, TrapDescription FROM EventStructure "
+                "WHERE Name = ? ORDER BY Row_Seq",
+                {enterprise}))
+    traps.push_back({row.text(0), row.int32(1), row.text(2)});
+  return traps;
+}
+
 }  // namespace cvd::traps

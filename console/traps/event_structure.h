@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/odbc/database.h"
 
@@ -33,5 +34,22 @@ std::optional<std::string> FindEnterpriseName(db::Connection& db, std::string_vi
 // The EnterpriseOid of the first row whose Name is `name` (compared the way the database
 // compares names: case ignored), as stored.
 std::optional<std::string> FindEnterpriseOid(db::Connection& db, std::string_view name);
+
+// The Name of every row, in the order the rows were written, repeats included: the criteria
+// panels list the distinct ones.
+std::vector<std::string> ReadEnterpriseNames(db::Connection& db);
+
+// One trap of an enterprise as the criteria panels list it.
+struct EnterpriseTrap {
+  std::string name{};         // SpecificTrap
+  std::int32_t number = 0;    // RequestType
+  std::string description{};  // TrapDescription
+
+  bool operator==(const EnterpriseTrap&) const = default;
+};
+
+// The traps of the rows whose Name is `enterprise` (compared the way the database compares
+// names), in the order the rows were written.
+std::vector<EnterpriseTrap> ReadEnterpriseTraps(db::Connection& db, std::string_view enterprise);
 
 }  // namespace cvd::traps
