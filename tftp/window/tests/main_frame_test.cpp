@@ -187,20 +187,23 @@ TEST_F(MainFrameTest, RealClientsAreShownWithProgressWhileTheyRun) {
                                          (folder_ / "config.bin").string(), "127.0.0.1", port},
                                         folder_ / "atftp.log");
 
-  // What the Status page showed while the clients ran: files, images and bars.
+  // What the Status page showed while the clients ran: files, images and bars, seen at every
+  // change of a row (a short transfer can start and end between two looks at the list).
   std::set<std::string> files;
   std::set<int> images;
   bool barShown = false;
-  auto look = [&] {
-    QCoreApplication::processEvents();
-    for (int row = 0; row < model->rowCount(); ++row) {
-      QModelIndex status = model->index(row, kColumnStatus);
-      if (model->index(row, kColumnFilename).data().toString() != " ")
-        files.insert(model->index(row, kColumnFilename).data().toString().toStdString());
-      if (model->index(row, 0).data(Qt::DecorationRole).isValid()) images.insert(row);
-      if (status.data(SessionRowsModel::kProgressRole).isValid()) barShown = true;
-    }
-  };
+  QObject::connect(
+      model, &QAbstractItemModel::dataChanged,
+      [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+          QString file = model->index(row, kColumnFilename).data().toString();
+          if (file != " ") files.insert(file.toStdString());
+          if (model->index(row, 0).data(Qt::DecorationRole).isValid()) images.insert(row);
+          if (model->index(row, kColumnStatus).data(SessionRowsModel::kProgressRole).isValid())
+            barShown = true;
+        }
+      });
+  auto look = [] { QCoreApplication::processEvents(); };
   ASSERT_TRUE(cvd::testing::WaitUntil(
       [&] {
         look();
