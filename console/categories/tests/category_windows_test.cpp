@@ -151,7 +151,6 @@ TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard
     });
     form.click("cmdEditEvtDet");
     EXPECT_EQ(list.topLevelItem(0)->text(5).toStdString(), "Critical");
-    Shot(manager, "");
 
     Choose(tree, "Doomed");
     h_.prompt.expect({"Kestrion", "Do you want to remove the selected Category - 'Doomed'?",
@@ -159,6 +158,8 @@ TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard
                      Answer::Yes);
     form.click("cmdDeleteEvtGrp");
     EXPECT_EQ(tree.topLevelItemCount(), 2);
+    Choose(tree, "Cisco");
+    Shot(manager, "");
     // Nothing is written before OK.
     EXPECT_FALSE(ReadCategory(db(), "Cisco"));
     form.click("cmdOK");
