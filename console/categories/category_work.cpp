@@ -7,14 +7,14 @@
 
 namespace cvd::categories {
 
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
+bool SameCategoryName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+namespace {
 
 // A staged id stands for the stored row with the definition's values, which an earlier edit
 // of the same commit wrote.
@@ -47,7 +47,7 @@ void CategoryWork::Load(db::Connection& db) {
 
 const CategoryRecord* CategoryWork::find(std::string_view name) const {
   for (const auto& category : categories_)
-    if (SameName(category.name, name)) return &category;
+    if (SameCategoryName(category.name, name)) return &category;
   return nullptr;
 }
 
@@ -58,7 +58,7 @@ CategoryRecord* CategoryWork::findMutable(std::string_view name) {
 bool CategoryWork::NameTaken(db::Connection& db, std::string_view name) const {
   if (find(name)) return true;
   for (const auto& gone : deleted_)
-    if (SameName(gone, name)) return false;
+    if (SameCategoryName(gone, name)) return false;
   return db.queryOne("SELECT COUNT(*) FROM Category_Group_Master WHERE Category_Name = ?", {name})
              ->int64(0) > 0;
 }
@@ -83,7 +83,7 @@ void CategoryWork::Create(const std::string& name, const std::string& descriptio
   categories_.push_back(record);
   CategoryRecord& created = categories_.back();
   for (const auto& definition : definitions) link(created, definition);
-  std::erase_if(deleted_, [&](const std::string& gone) { return SameName(gone, name); });
+  std::erase_if(deleted_, [&](const std::string& gone) { return SameCategoryName(gone, name); });
   edits_.push_back([name, description, severity, definitions](db::Connection& db) {
     CreateTrapCategory(db, name, description, severity, definitions);
   });
@@ -127,7 +127,8 @@ void CategoryWork::RemoveDefinition(const std::string& name, std::int32_t id) {
 }
 
 void CategoryWork::DeleteCategory(const std::string& name) {
-  std::erase_if(categories_, [&](const CategoryRecord& c) { return SameName(c.name, name); });
+  std::erase_if(categories_,
+                [&](const CategoryRecord& c) { return SameCategoryName(c.name, name); });
   deleted_.push_back(name);
   edits_.push_back([name](db::Connection& db) { DeleteTrapCategory(db, name); });
 }

@@ -15,6 +15,9 @@
 
 namespace cvd::categories {
 
+// Category names are one name whatever their letter case, as the database compares them.
+bool SameCategoryName(std::string_view a, std::string_view b);
+
 class CategoryWork {
  public:
   // Reads the trap categories with their definitions as they stand, dropping staged edits.

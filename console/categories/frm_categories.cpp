@@ -131,6 +131,8 @@ void FrmCategories::showList() {
         new QTreeWidgetItem(QStringList{Q(row.source), Q(row.generic), Q(row.enterprise),
                                         Q(row.trapName), Q(row.variables), Q(row.severity)}));
   }
+  for (int column = 0; column < ui_->lvEvtDetails->columnCount(); ++column)
+    ui_->lvEvtDetails->resizeColumnToContents(column);
   if (const auto row = logic_.selectedRow()) {
     auto* item = ui_->lvEvtDetails->topLevelItem(*row);
     ui_->lvEvtDetails->setCurrentItem(item);

@@ -7,19 +7,6 @@
 
 namespace cvd::categories {
 
-namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-}  // namespace
-
 ManagerLogic::ManagerLogic(db::Connection& db, traps::TrapCaches& caches, ui::Prompt& prompt,
                            std::function<void()> refreshViews)
     : db_(db), caches_(caches), prompt_(prompt), refreshViews_(std::move(refreshViews)) {}
@@ -56,7 +43,7 @@ void ManagerLogic::SelectCategory(int index) {
 
 bool ManagerLogic::SelectCategoryNamed(const std::string& name) {
   for (std::size_t i = 0; i < tree_.size(); ++i) {
-    if (SameName(tree_[i], name)) {
+    if (SameCategoryName(tree_[i], name)) {
       SelectCategory(static_cast<int>(i));
       return true;
     }
