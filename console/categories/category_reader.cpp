@@ -64,6 +64,18 @@ std::vector<std::string> TrapCategoryNames(db::Connection& db) {
   return names;
 }
 
+std::vector<std::string> CategoryNamesByTrapGroup(db::Connection& db) {
+  std::vector<std::string> names;
+  for (const auto& row : db.query("SELECT m.Category_Name FROM Category_Group_Master m "
+                                  "JOIN Category_Group g ON g.Category_Name = m.Category_Name "
+                                  "JOIN Category_Group_Detail d ON d.Category_ID = g.Category_ID "
+                                  "WHERE d.Category_Type = ? ORDER BY m.Row_Seq, g.Row_Seq",
+                                  {static_cast<std::int32_t>(GroupKind::Trap)})) {
+    names.push_back(row.text(0));
+  }
+  return names;
+}
+
 std::vector<TrapCategory> ReadTrapCategories(db::Connection& db) {
   std::vector<TrapCategory> categories;
   for (const auto& name : TrapCategoryNames(db)) {

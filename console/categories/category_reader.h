@@ -35,6 +35,10 @@ std::optional<CategoryRecord> ReadCategory(db::Connection& db, std::string_view 
 // groups are not among them.
 std::vector<std::string> TrapCategoryNames(db::Connection& db);
 
+// The category names the export window lists: each category once for every trap group its
+// Category_Group rows reach (a category the wizard made has one), in the order written.
+std::vector<std::string> CategoryNamesByTrapGroup(db::Connection& db);
+
 // One entry of the console's category cache: a category's name and the definitions of one of
 // its trap groups.
 struct TrapCategory {

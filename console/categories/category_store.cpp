@@ -68,6 +68,40 @@ CreateResult CreateTrapCategory(db::Connection& db, std::string_view name,
   });
 }
 
+void UpdateCategoryDescription(db::Connection& db, std::string_view name,
+                               std::string_view description) {
+  console::InUnitOfWork(db, [&] {
+    db.execute(
+        "UPDATE Category_Group_Master SET Category_Desc = ?, Severity = 0 "
+        "WHERE Category_Name = ?",
+        {description, name});
+    db.execute("UPDATE Trap_Group_Master SET Trap_Group_Desc = ? WHERE Trap_Group_Name = ?",
+               {description, GroupName(name, GroupKind::Trap)});
+  });
+}
+
+bool AddDefinitions(db::Connection& db, std::string_view name,
+                    const std::vector<TrapDefinition>& definitions) {
+  const std::string group = GroupName(name, GroupKind::Trap);
+  return console::InUnitOfWork(db, [&] {
+    bool added = LinkCategoryGroup(db, name, FindOrInsertGroupDetail(db, GroupKind::Trap, group));
+    added = InsertTrapGroupMaster(db, group, "") || added;
+    for (const auto& definition : definitions)
+      added = LinkDefinition(db, group, FindOrInsertDefinition(db, definition)) || added;
+    return added;
+  });
+}
+
+std::int32_t ReplaceDefinition(db::Connection& db, std::string_view name, std::int32_t oldId,
+                               const TrapDefinition& definition) {
+  return console::InUnitOfWork(db, [&] {
+    RemoveDefinition(db, name, oldId);
+    const std::int32_t id = FindOrInsertDefinition(db, definition);
+    LinkDefinition(db, GroupName(name, GroupKind::Trap), id);
+    return id;
+  });
+}
+
 void RemoveDefinition(db::Connection& db, std::string_view category, std::int32_t trapTableId) {
   db.execute("DELETE FROM Trap_Group WHERE Trap_Group_Name = ? AND Trap_ID = ?",
              {GroupName(category, GroupKind::Trap), trapTableId});

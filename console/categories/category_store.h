@@ -60,6 +60,23 @@ CreateResult CreateTrapCategory(db::Connection& db, std::string_view name,
                                 std::string_view description, std::int32_t severity,
                                 const std::vector<TrapDefinition>& definitions);
 
+// Gives a category a new description, on its master row and its trap group; the category's
+// own severity goes back to 0.
+void UpdateCategoryDescription(db::Connection& db, std::string_view name,
+                               std::string_view description);
+
+// Adds definitions to a category, first giving it the trap group it lacks (its group-detail
+// row, the Category_Group row and the trap group, the last without description). Equal
+// definitions are reused and a definition already in the group gives no second link. True
+// when a row was added.
+bool AddDefinitions(db::Connection& db, std::string_view name,
+                    const std::vector<TrapDefinition>& definitions);
+
+// Replaces one definition of a category's trap group by another; the old definition row
+// stays. The Trap_Table_ID of the new one.
+std::int32_t ReplaceDefinition(db::Connection& db, std::string_view name, std::int32_t oldId,
+                               const TrapDefinition& definition);
+
 // Removes one definition from a category's trap group; the definition row stays.
 void RemoveDefinition(db::Connection& db, std::string_view category, std::int32_t trapTableId);
 

@@ -1,0 +1,64 @@
+// The category manager's edits, staged in memory and written together in one short
+// transaction when the user accepts them, so that no open dialog keeps the event database's
+// writers (the receiver storing traps) waiting. The manager's tree and list and the wizard's
+// checks read the staged state; nothing reaches the database before Commit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/categories/category_reader.h"
+#include "db/odbc/database.h"
+
+namespace cvd::categories {
+
+// Category names are one name whatever their letter case, as the database compares them.
+bool SameCategoryName(std::string_view a, std::string_view b);
+
+class CategoryWork {
+ public:
+  // Reads the trap categories with their definitions as they stand, dropping staged edits.
+  void Load(db::Connection& db);
+
+  // The trap categories in stored order, new ones last. A definition staged but not yet
+  // stored carries a negative Trap_Table_ID until Commit.
+  const std::vector<CategoryRecord>& categories() const { return categories_; }
+  // The category of that name, ignoring case; null when there is none.
+  const CategoryRecord* find(std::string_view name) const;
+  // Something is staged.
+  bool modified() const { return !edits_.empty(); }
+
+  // A category of this name exists, trap category or not, ignoring case.
+  bool NameTaken(db::Connection& db, std::string_view name) const;
+
+  void Create(const std::string& name, const std::string& description, std::int32_t severity,
+              const std::vector<TrapDefinition>& definitions);
+  void EditDescription(const std::string& name, const std::string& description);
+  // A definition the category holds already is not linked again.
+  void AddDefinitions(const std::string& name, const std::vector<TrapDefinition>& definitions);
+  void ReplaceDefinition(const std::string& name, std::int32_t id,
+                         const TrapDefinition& definition);
+  void RemoveDefinition(const std::string& name, std::int32_t id);
+  void DeleteCategory(const std::string& name);
+
+  // Writes every staged edit, in the order made, in one transaction, then reads the
+  // categories again. On a database error nothing is written, the edits stay staged and the
+  // error is thrown.
+  void Commit(db::Connection& db);
+
+ private:
+  CategoryRecord* findMutable(std::string_view name);
+  // The id a definition shows under: a stored equal one's, else a new negative one.
+  std::int32_t idFor(const TrapDefinition& definition);
+  void link(CategoryRecord& category, const TrapDefinition& definition);
+
+  std::vector<CategoryRecord> categories_;
+  std::vector<std::string> deleted_;
+  std::vector<std::function<void(db::Connection&)>> edits_;
+  std::int32_t nextStagedId_ = -1;
+};
+
+}  // namespace cvd::categories

@@ -1,0 +1,195 @@
+#include "console/categories/frm_categories.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+
+#include "console/categories/frm_trp_cat_wiz.h"
+#include "console/categories/ui_frm_categories.h"
+
+namespace cvd::categories {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Twips of the design: the client area and the split from the left edge.
+constexpr int kClientWidth = 11310 * 96 / 1440;
+constexpr int kClientHeight = 5895 * 96 / 1440;
+constexpr int kSplit = 1560 * 96 / 1440;
+
+}  // namespace
+
+FrmCategories::FrmCategories(ui::Services services, db::Connection& db, traps::TrapCaches& caches,
+                             std::function<void()> refreshViews, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ui_(std::make_unique<Ui::FrmCategories>()),
+      services_(services),
+      db_(db),
+      caches_(caches),
+      logic_(db, caches, services.prompt, std::move(refreshViews)) {
+  ui_->setupUi(this);
+  ui_->lblHelp->setText(Q(kManagerHelp));
+  QPalette help = ui_->picHelp->palette();
+  help.setColor(QPalette::Window, help.color(QPalette::ToolTipBase));
+  help.setColor(QPalette::WindowText, help.color(QPalette::Highlight));
+  ui_->picHelp->setPalette(help);
+  ui_->lblHelp->setPalette(help);
+  ui_->imgSplitter->setSizes({kSplit, kClientWidth - kSplit});
+  setFixedSize(kClientWidth, kClientHeight);
+
+  connect(ui_->tvEvtGrps, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (showing_ || !item) return;
+    logic_.SelectCategory(ui_->tvEvtGrps->indexOfTopLevelItem(item));
+    showState();
+  });
+  connect(ui_->lvEvtDetails, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!showing_ && item) logic_.SelectRow(ui_->lvEvtDetails->indexOfTopLevelItem(item));
+  });
+  connect(ui_->tvEvtGrps, &QTreeWidget::itemDoubleClicked, this,
+          [this] { runWizard(kEditCategory); });
+  connect(ui_->lvEvtDetails, &QTreeWidget::itemDoubleClicked, this,
+          [this] { runWizard(kEditTrap); });
+  connect(ui_->tvEvtGrps, &QWidget::customContextMenuRequested, this, &FrmCategories::treeMenu);
+  connect(ui_->lvEvtDetails, &QWidget::customContextMenuRequested, this, &FrmCategories::listMenu);
+  connect(ui_->cmdCreateEvtGrp, &QPushButton::clicked, this, [this] { runWizard(kNewCategory); });
+  connect(ui_->cmdEditEvtGrp, &QPushButton::clicked, this, [this] { runWizard(kEditCategory); });
+  connect(ui_->cmdAddEvtDet, &QPushButton::clicked, this, [this] { runWizard(kAddTraps); });
+  connect(ui_->cmdEditEvtDet, &QPushButton::clicked, this, [this] { runWizard(kEditTrap); });
+  connect(ui_->cmdDeleteEvtGrp, &QPushButton::clicked, this, [this] {
+    logic_.DeleteCategory();
+    showState();
+  });
+  connect(ui_->cmdRemoveEvtDet, &QPushButton::clicked, this, [this] {
+    logic_.RemoveTrap();
+    showList();
+  });
+  connect(ui_->cmdOK, &QPushButton::clicked, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool close = logic_.Ok();
+    QApplication::restoreOverrideCursor();
+    if (close) accept();
+  });
+  connect(ui_->cmdCancel, &QPushButton::clicked, this, &FrmCategories::reject);
+}
+
+FrmCategories::~FrmCategories() = default;
+
+void FrmCategories::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (activated_) return;
+  activated_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  logic_.Activate();
+  QApplication::restoreOverrideCursor();
+  showTree();
+}
+
+void FrmCategories::reject() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool close = logic_.Cancel();
+  QApplication::restoreOverrideCursor();
+  if (close) QDialog::reject();
+}
+
+void FrmCategories::closeEvent(QCloseEvent* event) {
+  // The close box drops the staged edits without a question.
+  logic_.CloseBox();
+  QDialog::closeEvent(event);
+}
+
+void FrmCategories::showTree() {
+  showing_ = true;
+  ui_->tvEvtGrps->clear();
+  for (const auto& name : logic_.tree())
+    ui_->tvEvtGrps->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(name)}));
+  showing_ = false;
+  showState();
+}
+
+void FrmCategories::showState() {
+  showing_ = true;
+  if (ui_->tvEvtGrps->topLevelItemCount() != static_cast<int>(logic_.tree().size())) {
+    showing_ = false;
+    showTree();
+    return;
+  }
+  if (const auto selected = logic_.selected())
+    ui_->tvEvtGrps->setCurrentItem(ui_->tvEvtGrps->topLevelItem(*selected));
+  ui_->lblTitle1->setText(Q(logic_.lblTitle1()));
+  ui_->lblTitle2->setText(Q(logic_.lblTitle2()));
+  showing_ = false;
+  showList();
+}
+
+void FrmCategories::showList() {
+  showing_ = true;
+  ui_->lvEvtDetails->clear();
+  for (const auto& row : logic_.rows()) {
+    ui_->lvEvtDetails->addTopLevelItem(
+        new QTreeWidgetItem(QStringList{Q(row.source), Q(row.generic), Q(row.enterprise),
+                                        Q(row.trapName), Q(row.variables), Q(row.severity)}));
+  }
+  for (int column = 0; column < ui_->lvEvtDetails->columnCount(); ++column)
+    ui_->lvEvtDetails->resizeColumnToContents(column);
+  if (const auto row = logic_.selectedRow()) {
+    auto* item = ui_->lvEvtDetails->topLevelItem(*row);
+    ui_->lvEvtDetails->setCurrentItem(item);
+    ui_->lvEvtDetails->scrollToItem(item);
+  }
+  showing_ = false;
+}
+
+void FrmCategories::runWizard(std::int32_t mode) {
+  const auto category = logic_.selectedName();
+  if (mode != kNewCategory && !category) return;
+  if (mode == kEditTrap && !logic_.selectedRow()) return;
+  FrmTrpCatWiz wizard(db_, caches_, logic_.work(), services_.prompt, this);
+  WizardLogic& w = wizard.logic();
+  w.StartFrom = mode;
+  if (category) w.GroupName = *category;
+  if (mode == kEditTrap) w.TrapTableID = logic_.rows()[*logic_.selectedRow()].trapTableId;
+  services_.dialogs.run(wizard);
+  logic_.WizardChanged();
+  if (mode == kNewCategory && !w.ActionCancelled) {
+    logic_.LoadCategoryTree();
+    logic_.SelectCategoryNamed(w.GroupName);
+    showTree();
+  } else if ((mode == kAddTraps && !w.ActionCancelled) || mode == kEditTrap) {
+    logic_.LoadTrapDetails(*category);
+    showList();
+  }
+}
+
+void FrmCategories::treeMenu(const QPoint& at) {
+  const bool onNode = ui_->tvEvtGrps->itemAt(at) != nullptr;
+  QMenu menu(this);
+  menu.setObjectName("mnuPopEvtGrp");
+  menu.addAction("New", this, [this] { runWizard(kNewCategory); });
+  menu.addAction("Edit", this, [this] { runWizard(kEditCategory); })->setEnabled(onNode);
+  menu.addAction("Remove", this,
+                 [this] {
+                   logic_.DeleteCategory();
+                   showState();
+                 })
+      ->setEnabled(onNode);
+  menu.exec(ui_->tvEvtGrps->viewport()->mapToGlobal(at));
+}
+
+void FrmCategories::listMenu(const QPoint& at) {
+  const bool onRow = ui_->lvEvtDetails->itemAt(at) != nullptr;
+  QMenu menu(this);
+  menu.setObjectName("mnuPopEvtDet");
+  menu.addAction("New", this, [this] { runWizard(kAddTraps); });
+  menu.addAction("Edit", this, [this] { runWizard(kEditTrap); })->setEnabled(onRow);
+  menu.addAction("Remove", this,
+                 [this] {
+                   logic_.RemoveTrap();
+                   showList();
+                 })
+      ->setEnabled(onRow);
+  menu.exec(ui_->lvEvtDetails->viewport()->mapToGlobal(at));
+}
+
+}  // namespace cvd::categories

@@ -1,0 +1,271 @@
+// The category manager, its wizard and the export window on screen: a category created,
+// edited and deleted through the wizard and written at OK, the pictures of the manager and
+// of each page of the wizard, and three categories exported to a category file that imports
+// back through the exchange library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "console/categories/category_reader.h"
+#include "console/categories/category_store.h"
+#include "console/categories/category_windows.h"
+#include "console/categories/frm_cat_ex_im.h"
+#include "console/categories/frm_categories.h"
+#include "console/categories/wizard_logic.h"
+#include "db/testing/db_test.h"
+#include "libs/exim/exim_api.h"
+#include "testsupport/temp_dir.h"
+#include "ui/testing/form_driver.h"
+#include "ui/testing/screenshot.h"
+#include "ui/testing/window_harness.h"
+
+namespace cvd::categories {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::Answer;
+using ui::Buttons;
+using ui::Icon;
+using ui::testing::FormDriver;
+
+constexpr const char* kCisco = "1.3.6.1.4.1.9";
+
+// A picture of one page of a form: the form's name followed by the page's.
+void Shot(QWidget& form, const QString& page) {
+  const QString name = form.objectName();
+  form.setObjectName(page.isEmpty() ? name : name + "-" + page);
+  ui::testing::SaveScreenshot(form, "KxConsole");
+  form.setObjectName(name);
+}
+
+void Choose(QTreeWidget& list, const char* text) {
+  const auto found = list.findItems(text, Qt::MatchExactly);
+  ASSERT_FALSE(found.isEmpty()) << text;
+  list.setCurrentItem(found.front());
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CategoryWindowsTest : public db::testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    for (auto [number, name] : {std::pair{5, "ciscoConfigChange"}, {7, "ciscoLinkFlap"}}) {
+      db().execute(
+          "INSERT INTO EventStructure (EnterpriseOid, RequestType, SpecificTrap, GenericTrap, "
+          "Name, TrapDescription) VALUES (?, ?, ?, 6, ?, ?)",
+          {std::string(kCisco), number, std::string(name), "cisco",
+           std::string("The trap ") + name + "."});
+    }
+    caches_.emplace(db());
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      h_.prompt.verify();
+      h_.dialogs.verify();
+    }
+    DatabaseTest::TearDown();
+  }
+
+  ui::testing::WindowHarness h_;
+  std::optional<traps::TrapCaches> caches_;
+};
+
+TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard) {
+  ASSERT_EQ(
+      CreateTrapCategory(db(), "Routers", "Core routers", 0, {{.genericTrap = 2, .severity = 3}}),
+      CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Doomed", "", 0, {}), CreateResult::Created);
+  int refreshes = 0;
+  h_.dialogs.expect("frmCategories", [this](QDialog& manager) {
+    FormDriver form(manager);
+    EXPECT_EQ(form.caption(), "Manage Categories");
+    auto& tree = form.control<QTreeWidget>("tvEvtGrps");
+    auto& list = form.control<QTreeWidget>("lvEvtDetails");
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(form.text("lblTitle1"), "Routers");
+    EXPECT_EQ(form.text("lblTitle2"), "Core routers");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(1).toStdString(), "linkDown");
+
+    // Create: the name page, then the criteria page with one definition added.
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      FormDriver w(wizard);
+      EXPECT_EQ(w.caption(), "Add Category");
+      EXPECT_EQ(w.text("cmdNextFinish"), "&Next >");
+      w.type("txtCatName", "Cisco");
+      w.control<QPlainTextEdit>("txtCatDescription").setPlainText("Cisco configuration");
+      Shot(wizard, "category");
+      w.click("cmdNextFinish");
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      EXPECT_EQ(w.text("cmdNextFinish"), "&Finish");
+      EXPECT_EQ(w.text("cboGeneric"), "enterpriseSpecific");
+      EXPECT_EQ(w.text("cboSeverity"), "Information");
+      w.choose("cboEnterprise", "cisco");
+      Choose(w.control<QTreeWidget>("lvTraps"), "ciscoConfigChange");
+      EXPECT_EQ(w.control<QPlainTextEdit>("txtDescription").toPlainText(),
+                "The trap ciscoConfigChange.");
+      w.choose("cboSeverity", "Major");
+      Shot(wizard, "criteria");
+      w.click("cmdAdd");
+      EXPECT_EQ(w.text("cboEnterprise"), "-All-");
+      w.click("cmdNextFinish");
+    });
+    form.click("cmdCreateEvtGrp");
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    EXPECT_EQ(form.text("lblTitle1"), "Cisco");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(2).toStdString(), "cisco");
+    EXPECT_EQ(list.topLevelItem(0)->text(3).toStdString(), "ciscoConfigChange");
+    EXPECT_EQ(list.topLevelItem(0)->text(5).toStdString(), "Major");
+
+    // Edit the description, then the definition.
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      FormDriver w(wizard);
+      EXPECT_EQ(w.caption(), "Edit Category");
+      EXPECT_EQ(w.text("lblInfo1"), "Edit the description for this category.");
+      EXPECT_FALSE(w.control<QWidget>("txtCatName").isEnabled());
+      w.control<QPlainTextEdit>("txtCatDescription").setPlainText("Cisco changes");
+      Shot(wizard, "edit");
+      w.click("cmdNextFinish");
+    });
+    form.click("cmdEditEvtGrp");
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      FormDriver w(wizard);
+      EXPECT_EQ(w.caption(), "Edit Trap Detail");
+      EXPECT_FALSE(w.control<QWidget>("cmdAdd").isVisible());
+      EXPECT_EQ(w.text("cboEnterprise"), "cisco");
+      w.choose("cboSeverity", "Critical");
+      Shot(wizard, "trap");
+      w.click("cmdNextFinish");
+    });
+    form.click("cmdEditEvtDet");
+    EXPECT_EQ(list.topLevelItem(0)->text(5).toStdString(), "Critical");
+
+    Choose(tree, "Doomed");
+    h_.prompt.expect({"Kestrion", "Do you want to remove the selected Category - 'Doomed'?",
+                      Icon::Question, Buttons::YesNo},
+                     Answer::Yes);
+    form.click("cmdDeleteEvtGrp");
+    EXPECT_EQ(tree.topLevelItemCount(), 2);
+    Choose(tree, "Cisco");
+    Shot(manager, "");
+    // Nothing is written before OK.
+    EXPECT_FALSE(ReadCategory(db(), "Cisco"));
+    form.click("cmdOK");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [&] { ++refreshes; });
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_FALSE(ReadCategory(db(), "Doomed"));
+  const auto cisco = ReadCategory(db(), "Cisco");
+  ASSERT_TRUE(cisco);
+  EXPECT_EQ(cisco->description, "Cisco changes");
+  ASSERT_EQ(cisco->definitions.size(), 1u);
+  EXPECT_EQ(cisco->definitions[0].definition,
+            (TrapDefinition{
+                .enterpriseOid = kCisco, .genericTrap = 6, .specificTrap = 5, .severity = 5}));
+  ASSERT_EQ(caches_->categories().size(), 2u);
+  EXPECT_EQ(caches_->categories()[1].name, "Cisco");
+}
+
+TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
+  cvd::testing::TempDir files;
+  cvd::testing::ScopedEnv machine("CVD_ROOT", (files.path() / "machine").string());
+  const std::vector<std::string> names{"Routers", "O'Brien's printers", "Links"};
+  ASSERT_EQ(CreateTrapCategory(db(), names[0], "Core routers", 3,
+                               {{.genericTrap = 2, .severity = 3},
+                                {.sourceAgent = "router1",
+                                 .enterpriseOid = kCisco,
+                                 .genericTrap = 6,
+                                 .specificTrap = 5,
+                                 .severity = 5,
+                                 .eventDescription = "config"}}),
+            CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), names[1], "Printers", 1, {{.genericTrap = 0, .severity = 1}}),
+            CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), names[2], "", 0, {{.genericTrap = 3, .severity = 4}}),
+            CreateResult::Created);
+  std::vector<CategoryRecord> before;
+  for (const auto& name : names) before.push_back(*ReadCategory(db(), name));
+
+  const fs::path file = files.path() / "three.cvdcat";
+  FrmCatExIm window(db(), h_.prompt, LibraryExport(CVD_EXIM_LIBRARY),
+                    [&](QWidget&) { return std::optional<std::string>(file.string()); });
+  FormDriver form(window);
+  EXPECT_EQ(form.caption(), "Export Categories");
+  auto& list = form.control<QTreeWidget>("lstCat");
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(list.selectedItems().size(), 1);
+  Shot(window, "");
+  list.selectAll();
+  h_.prompt.expect(
+      {"Kestrion", "Successfully exported the selected Category / Categories.", Icon::Information});
+  form.click("cmdExport");
+  EXPECT_EQ(ReadAll(file), ReadAll(fs::path(CVD_GOLDEN_DIR) / "three_categories.cvdcat"));
+
+  // Gone from the database, then imported from the file.
+  for (const auto& name : names) DeleteCategory(db(), name);
+  void* library = dlopen(CVD_EXIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto import = reinterpret_cast<int (*)(ExImRequest*)>(dlsym(library, "cvdExImImport"));
+  ASSERT_NE(import, nullptr);
+  std::string path = file.string();
+  std::vector<char> name(256, '\0'), message(512, '\0');
+  ExImRequest request{name.data(), path.data(), message.data()};
+  EXPECT_EQ(import(&request), exim::kExImDone) << message.data();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto after = ReadCategory(db(), names[i]);
+    ASSERT_TRUE(after) << names[i];
+    EXPECT_EQ(after->description, before[i].description);
+    ASSERT_EQ(after->definitions.size(), before[i].definitions.size());
+    for (std::size_t d = 0; d < after->definitions.size(); ++d)
+      EXPECT_EQ(after->definitions[d].definition, before[i].definitions[d].definition);
+  }
+}
+
+TEST_P(CategoryWindowsTest, ACancelledFileDialogExportsNothing) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {}), CreateResult::Created);
+  int calls = 0;
+  FrmCatExIm window(
+      db(), h_.prompt,
+      [&](ExImRequest*) {
+        ++calls;
+        return 0;
+      },
+      [](QWidget&) { return std::optional<std::string>(); });
+  FormDriver(window).click("cmdExport");
+  EXPECT_EQ(calls, 0);
+
+  // A library that refuses the second category stops there with its message.
+  ASSERT_EQ(CreateTrapCategory(db(), "Printers", "", 0, {}), CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Links", "", 0, {}), CreateResult::Created);
+  std::vector<std::string> exported;
+  FrmCatExIm failing(
+      db(), h_.prompt,
+      [&](ExImRequest* request) {
+        exported.emplace_back(request->catName);
+        if (exported.size() < 2) return 0;
+        std::snprintf(request->message, 512, "Failed to open the file for writing.");
+        return exim::kExImCannotWrite;
+      },
+      [](QWidget&) { return std::optional<std::string>("/tmp/x.cvdcat"); });
+  failing.findChild<QTreeWidget*>("lstCat")->selectAll();
+  h_.prompt.expect({"Kestrion", "Failed to open the file for writing.", Icon::Critical});
+  FormDriver(failing).click("cmdExport");
+  EXPECT_EQ(exported, (std::vector<std::string>{"Routers", "Printers"}));
+}
+
+CVD_DB_TEST_ON_ALL_ENGINES(CategoryWindowsTest);
+
+}  // namespace
+}  // namespace cvd::categories
