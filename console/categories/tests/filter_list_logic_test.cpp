@@ -251,6 +251,28 @@ TEST_P(FilterListTest, AFailedSaveLosesNoFilterAndSaysSo) {
   }
 }
 
+TEST_P(FilterListTest, AFilterSetThatCannotBeReadAgainIsReportedAndTheViewsStillReset) {
+  addAndClose({kLinkUpFromA, kAnyFromB});
+  auto& l = open();
+  prompt.answers = {Answer::Yes};
+  ASSERT_TRUE(l.Remove(0));
+  // The removal touches the group table only; the filters are then read with the criteria.
+  db().execute("ALTER TABLE Trap_Detail RENAME TO Trap_Detail_Away");
+  prompt.shown.clear();
+  EXPECT_TRUE(l.Close());
+  db().execute("ALTER TABLE Trap_Detail_Away RENAME TO Trap_Detail");
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown[0].icon, Icon::Critical);
+  EXPECT_EQ(prompt.shown[1], (Message{"Kestrion",
+                                      "Could not read filter information from the Database. "
+                                      "Please contact your technical support if the problem "
+                                      "persists.",
+                                      Icon::Critical, cvd::ui::Buttons::Ok}));
+  EXPECT_TRUE(caches->filters().empty());
+  EXPECT_EQ(resets, 2);
+  EXPECT_THAT(Stored(), ElementsAre(kAnyFromBStored));
+}
+
 CVD_DB_TEST_ON_ALL_ENGINES(FilterListTest);
 
 class FilterInfoTest : public FilterDbTest {
