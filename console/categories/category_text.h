@@ -2,9 +2,11 @@
 // sentence that sends the user to support.
 #pragma once
 
+#include "console/settings/console_names.h"
+
 namespace cvd::categories {
 
-inline constexpr const char* kConsoleTitle = "Kestrion";
+inline constexpr const char* kConsoleTitle = console::kProgramTitle;
 inline constexpr const char* kSupportSentence =
     "If the problem persists, please contact your support representative.";
 
