@@ -7,6 +7,7 @@
 #include "console/settings/console_names.h"
 #include "console/shell/console_text.h"
 #include "console/shell/delete_category.h"
+#include "console/shell/kxsins_binding.h"
 #include "libs/exim/agent_file.h"
 #include "libs/exim/category_file.h"
 #include "libs/exim/category_rows.h"
@@ -39,6 +40,14 @@ bool EndsWhole(const std::string& text) {
 std::string CategoryImport::ImportedText(const std::filesystem::path& file) {
   return "Successfully imported category / categories from file: " + file.string() +
          "\r\rTo view the imported categories please go to [Reports | Categories].";
+}
+
+ExImImportFn BoundExImImport() {
+  return [](ExImRequest* request) {
+    using Import = int(ExImRequest*);
+    auto* import = reinterpret_cast<Import*>(KxsInsExport("cvdExImImport", kExImLibrary));
+    return import ? import(request) : -1;
+  };
 }
 
 ImportResult CategoryImport::fail(const std::string& text) {
@@ -75,6 +84,7 @@ ImportResult CategoryImport::run(const std::filesystem::path& file) {
       ExImRequest request{name.data(), filePath.data(), message.data()};
       int result = import_(&request);
       if (result == 0) return ImportResult::Imported;
+      if (result < 0) return fail(failed);
       return fail(StripAtNul(std::string_view(message.data(), message.size())));
     }
 

@@ -17,6 +17,10 @@ namespace cvd::console {
 
 // cvdExImImport of libcvdExIm.so.
 using ExImImportFn = std::function<int(ExImRequest*)>;
+// cvdExImImport bound by name at its first call; -1 when the library or the function is
+// missing.
+inline constexpr const char* kExImLibrary = "libcvdExIm.so";
+ExImImportFn BoundExImImport();
 
 enum class ImportResult {
   Imported,   // new categories: the caller reloads the categories and the windows

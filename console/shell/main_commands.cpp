@@ -58,13 +58,19 @@ int SeverityOfIcon(int iconIndex) {
   return iconIndex > 6 ? severity - 6 : severity;
 }
 
-std::vector<std::int32_t> AcknowledgeSelectedTraps(db::Connection& db,
-                                                   const std::vector<SelectedTrap>& selected,
-                                                   std::vector<SystemRow>& systems) {
-  std::vector<std::int32_t> acknowledged;
+AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
+                                           const std::vector<SelectedTrap>& selected,
+                                           std::vector<SystemRow>& systems) {
+  AcknowledgedTraps acknowledged;
   for (const SelectedTrap& trap : selected) {
-    db.execute("UPDATE EventTrap SET EventAck = 1 WHERE SequenceNumber = ?", {trap.sequenceNumber});
-    acknowledged.push_back(trap.sequenceNumber);
+    try {
+      db.execute("UPDATE EventTrap SET EventAck = 1 WHERE SequenceNumber = ?",
+                 {trap.sequenceNumber});
+    } catch (const db::DbError& error) {
+      acknowledged.error = error.what();
+      break;
+    }
+    acknowledged.sequenceNumbers.push_back(trap.sequenceNumber);
     int severity = SeverityOfIcon(trap.iconIndex);
     if (severity < 0 || severity >= kSeverityCount) continue;
     for (auto row = systems.rbegin(); row != systems.rend(); ++row) {

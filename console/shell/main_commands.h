@@ -48,12 +48,17 @@ int SeverityOfIcon(int iconIndex);
 
 // Marks each selected trap acknowledged (in the order given: the last row first) and lowers
 // its system's count of that severity by one, never below 0; the system is the last row of
-// `systems` with the trap's source address. Returns the sequence numbers acknowledged, in
-// order; the first database failure ends the walk and is rethrown after the counts of the
-// traps already acknowledged were lowered.
-std::vector<std::int32_t> AcknowledgeSelectedTraps(db::Connection& db,
-                                                   const std::vector<SelectedTrap>& selected,
-                                                   std::vector<SystemRow>& systems);
+// `systems` with the trap's source address. A database failure ends the walk: the traps
+// acknowledged before it stay acknowledged and counted down.
+struct AcknowledgedTraps {
+  std::vector<std::int32_t> sequenceNumbers;  // in the order acknowledged
+  std::optional<std::string> error;           // the database failure that ended the walk
+};
+AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
+                                           const std::vector<SelectedTrap>& selected,
+                                           std::vector<SystemRow>& systems);
+inline constexpr const char* kAcknowledgeFailedText =
+    "Could not acknowledge / clear the trap(s) in the Database.";
 
 // Marks every unacknowledged trap of the system at `address` acknowledged whose EventTime is
 // below `beforeTicks` (what the live feed has delivered). Returns the rows changed.

@@ -235,6 +235,14 @@ void TrapListForm::ShowWindowParameters() {
   setWindowTitle(QString::fromStdString(caption));
 }
 
+std::vector<SelectedTrap> TrapListForm::SelectedTrapsLastFirst() const {
+  std::vector<SelectedTrap> selected;
+  const auto& rows = logic_.rows();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    if (row->selected) selected.push_back({row->SequenceNumber, row->icon, row->SourceIP});
+  return selected;
+}
+
 void TrapListForm::activated() { gMainForm_.enableTrapCommands(true, logic_.live()); }
 
 void TrapListForm::showPopup(const QPoint& at) {
@@ -318,6 +326,12 @@ QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window) {
   child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
   child->show();
   return child;
+}
+
+void OpenHistoryWindow(FrmMain& gMainForm) {
+  auto* window = new FrmReport(gMainForm);
+  ShowTrapWindow(gMainForm, *window);
+  if (window->Form_Load()) window->Custom_Activate();
 }
 
 FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,

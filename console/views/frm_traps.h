@@ -39,6 +39,8 @@ class TrapListForm : public QWidget, public TrapWindow {
   void PublicAddTraps(const traps::TrapInfo& trap) override;
   void AcknowledgeTrap(std::int32_t SequenceNumber) override;
   void ShowWindowParameters() override;
+  bool HasRows() const override { return !logic_.rows().empty(); }
+  std::vector<SelectedTrap> SelectedTrapsLastFirst() const override;
 
   TrapListLogic& logic() { return logic_; }
   // The criteria and detail dialogs; until set, they say they are not available.
@@ -99,6 +101,9 @@ class FrmReport : public TrapListForm {
 
 // Adds a trap window to the main window as a child window and shows it.
 QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window);
+// A history window: created, shown, asked its criteria and loaded; nothing when the user
+// cancelled them (the window has closed).
+void OpenHistoryWindow(FrmMain& gMainForm);
 // A per-system window: created, shown and loaded.
 FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,
                               const std::string& SourceIP);

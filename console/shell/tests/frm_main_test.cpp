@@ -3,6 +3,8 @@
 // start-up routine's failures, and the pictures of the main window and the about box.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -157,15 +159,74 @@ TEST_F(FrmMainTest, MenusShortcutsAndToolbarCarryTheirNamesAndCaptions) {
   EXPECT_EQ(main->dlgCommonDialog().objectName(), "dlgCommonDialog");
 }
 
-TEST_F(FrmMainTest, CommandsOfLaterWindowsSaySoPlainly) {
+// Each command by its action's name, with no child window open: those that need an active
+// window say so, the dialogs of other subsystems say they are not there, the programs start
+// from argument vectors.
+TEST_F(FrmMainTest, CommandsWithoutAnActiveWindowAndThoseThatStartPrograms) {
+  context_.gInstallPath = "/opt/Trap Manager";
   auto main = make();
-  h_.prompt.expect(
-      {"Kestrion", "'Mib Compiler' is not available in this console yet.", Icon::Information});
-  action(*main, "mnuToolsCompiler").trigger();
-  h_.prompt.expect(
-      {"Kestrion", "'Categories' is not available in this console yet.", Icon::Information});
+  ASSERT_TRUE(main->load());
+  struct Case {
+    const char* command;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"mnuFilePrint", "There is no active window from where the traps can be printed."},
+      {"mnuViewWindowProperties", "There is no active window."},
+      {"mnuPopUpMenuWindowProperties", "There is no active window."},
+      {"mnuViewTrapDetails",
+       "There is no active window from where the selected trap's detail can be shown."},
+      {"mnuPopUpMenuTrapDetails",
+       "There is no active window from where the selected trap's detail can be shown."},
+      {"mnuEditClearTrap",
+       "There is no active window from where the selected traps can be acknowledged / cleared."},
+      {"mnuPopUpMenuClearTrap",
+       "There is no active window from where the selected traps can be acknowledged / cleared."},
+      {"mnuEditRenameWindow", "There is no active window that can be renamed."},
+      {"mnuWindowClose", "There is no active window that can be closed."},
+      {"mnuOptionsFilters", "The 'Filters' dialog is not available in this console yet."},
+      {"mnuOptionsAlerts", "The 'Alerts' dialog is not available in this console yet."},
+      {"mnuReportsCategories", "The 'Categories' dialog is not available in this console yet."},
+      {"mnuReportsExportCategories",
+       "The 'Export Categories' dialog is not available in this console yet."},
+      {"mnuHelpContents", "Unable to display Help Contents."},
+  };
+  for (const Case& c : cases) {
+    h_.prompt.expect(
+        {"Kestrion", c.text,
+         std::string(c.command) == "mnuHelpContents" ? Icon::Critical : Icon::Information});
+    action(*main, c.command).trigger();
+    h_.prompt.verify();
+  }
+  // The toolbar dispatches on its buttons' keys.
+  h_.prompt.expect({"Kestrion", "The 'Categories' dialog is not available in this console yet.",
+                    Icon::Information});
   FormDriver(*main).click("tbToolbar_1");
+  h_.prompt.expect({"Kestrion",
+                    "Unable to display Help Contents. There is no Help associated with this "
+                    "project.",
+                    Icon::Information});
+  FormDriver(*main).click("tbToolbar_5");
   h_.prompt.verify();
+
+  action(*main, "mnuToolsCompiler").trigger();
+  action(*main, "mnuHelpSupport").trigger();
+  ASSERT_EQ(h_.launcher.launches().size(), 2u);
+  EXPECT_EQ(h_.launcher.launches()[0].argv, std::vector<std::string>{"/opt/Trap Manager/oidscope"});
+  EXPECT_EQ(h_.launcher.launches()[1].argv,
+            std::vector<std::string>{"/opt/Trap Manager/cvdSupport"});
+  h_.launcher.failWith("/opt/Trap Manager/oidscope", 2);
+  h_.prompt.expect({"Kestrion", "Could not start 'Mib Compiler'.", Icon::Warning});
+  action(*main, "mnuToolsCompiler").trigger();
+  h_.prompt.verify();
+
+  // The help page opens in the desktop's browser.
+  testing::TempDir help;
+  std::ofstream(help.path() / "kxconsole-help.html") << "<html></html>";
+  main->setHelpPage(help.path() / "kxconsole-help.html");
+  action(*main, "mnuHelpContents").trigger();
+  EXPECT_EQ(h_.launcher.launches().back().argv,
+            (std::vector<std::string>{"xdg-open", (help.path() / "kxconsole-help.html").string()}));
 
   // View > Toolbar hides and shows the strip.
   main->show();

@@ -162,8 +162,9 @@ TEST_P(AcknowledgeTest, SelectedRowsAcknowledgeExactlyTheirTrapsAndLowerTheirSys
       {a1, 12, "10.0.0.1"}, {a2, 1, "10.0.0.1"}, {a2, 6, "10.0.0.1"},
       {b1, 5, "10.0.0.2"},  {c1, 3, "10.9.9.9"},
   };
-  EXPECT_EQ(AcknowledgeSelectedTraps(db(), selected, systems),
-            (std::vector<std::int32_t>{a1, a2, a2, b1, c1}));
+  AcknowledgedTraps done = AcknowledgeSelectedTraps(db(), selected, systems);
+  EXPECT_EQ(done.sequenceNumbers, (std::vector<std::int32_t>{a1, a2, a2, b1, c1}));
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(acknowledged(), (std::vector<std::int32_t>{a1, a2, b1, c1}));
   EXPECT_EQ(systems[0].counts, (std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(systems[1].counts, (std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0}));
@@ -173,7 +174,7 @@ TEST_P(AcknowledgeTest, SelectedRowsAcknowledgeExactlyTheirTrapsAndLowerTheirSys
 TEST_P(AcknowledgeTest, NoSelectionRunsNoStatement) {
   addTrap("10.0.0.1", 100);
   std::vector<SystemRow> systems = {{"a", "10.0.0.1", {1, 0, 0, 0, 0, 0}}};
-  EXPECT_TRUE(AcknowledgeSelectedTraps(db(), {}, systems).empty());
+  EXPECT_TRUE(AcknowledgeSelectedTraps(db(), {}, systems).sequenceNumbers.empty());
   EXPECT_TRUE(acknowledged().empty());
   EXPECT_EQ(systems[0].counts[0], 1);
 }
