@@ -43,8 +43,12 @@ class TrapListForm : public QWidget, public TrapWindow {
   std::vector<SelectedTrap> SelectedTrapsLastFirst() const override;
 
   TrapListLogic& logic() { return logic_; }
-  // The criteria and detail dialogs; until set, they say they are not available.
+  // The criteria and detail dialogs (the console's own until set).
   void setDialogs(TrapWindowDialogs& dialogs) { dialogs_ = &dialogs; }
+  // Selects the row at `index` (0-based), and only it, and scrolls it into view.
+  void selectRow(int index);
+  // Lets the user select several rows, or one only.
+  void setMultiSelect(bool on);
   // The program that opens the print file (TextViewer() until set).
   void setTextViewer(std::string viewer) { viewer_ = std::move(viewer); }
   // The child window that shows this form, once it was added to the main window.
@@ -67,14 +71,13 @@ class TrapListForm : public QWidget, public TrapWindow {
  private:
   void layoutColumns();
   void followSelection();
-  void selectRow(int index);
   void showPopup(const QPoint& at);
   void activated();
 
   std::unique_ptr<Ui::FrmTraps> ui_;
   TrapListLogic logic_;
   TrapRowsModel* model_;
-  UnavailableTrapWindowDialogs unavailable_;
+  std::unique_ptr<TrapWindowDialogs> own_;
   TrapWindowDialogs* dialogs_;
   std::string viewer_;
   std::array<QLabel*, 3> panels_{};

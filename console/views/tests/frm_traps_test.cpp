@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include "console/views/frm_devices.h"
+#include "console/views/frm_trap_detail.h"
 #include "console/views/frm_traps.h"
 #include "console/views/tests/trap_list_fixture.h"
 #include "testsupport/temp_dir.h"
@@ -191,12 +192,15 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   EXPECT_EQ(Column(*allTraps_, 3).back(), "ifIndex=2");
   EXPECT_EQ(Panel(*allTraps_, 3), "Total Traps In Window: 3 ");
 
-  // Enter opens the detail: the dialog is not part of this console yet.
-  h_.prompt.expect(
-      {"Kestrion", "'Trap Details' is not available in this console yet.", ui::Icon::Information});
+  // Enter opens the detail dialog on the selected row, over the window's own list.
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
   QApplication::sendEvent(&list, &enter);
-  h_.prompt.verify();
+  auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->logic().lvIndex, 1);
+  EXPECT_EQ(detail->logic().LVItem->row(1)->sourceName, "alpha");
+  EXPECT_EQ(detail->logic().LVItem->count(), 3);
+  detail->close();
 
   // The print preview writes the file into the install folder and starts the viewer on it.
   allTraps_->setTextViewer("textviewer");
