@@ -17,6 +17,7 @@
 #include "console/shell/frm_splash.h"
 #include "console/shell/md_main.h"
 #include "db/testing/db_test.h"
+#include "libs/exim/category_file.h"
 #include "testsupport/temp_dir.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
@@ -234,6 +235,41 @@ TEST_F(FrmMainTest, CommandsWithoutAnActiveWindowAndThoseThatStartPrograms) {
   EXPECT_FALSE(FormDriver(*main).control("picToolbar").isVisible());
   action(*main, "mnuViewToolbar").trigger();
   EXPECT_TRUE(FormDriver(*main).control("picToolbar").isVisible());
+}
+
+// Reports > Import Categories: a cancelled file dialog calls nothing; a chosen file of a new
+// category goes to the library, then the categories are read again and the import reported.
+TEST_F(FrmMainTest, ImportCategoriesFromTheChosenFile) {
+  auto main = make();
+  ASSERT_TRUE(main->load());
+  std::vector<std::string> imported;
+  main->setExImImport([&imported](ExImRequest* request) {
+    imported.push_back(request->filePath);
+    return 0;
+  });
+  h_.dialogs.expect("dlgCommonDialog", nullptr);  // cancelled
+  action(*main, "mnuReportsImportCategories").trigger();
+  h_.dialogs.verify();
+  EXPECT_TRUE(imported.empty());
+
+  testing::TempDir folder;
+  std::string file = (folder.path() / "routers.cvdcat").string();
+  std::ofstream(file) << exim::FormatCategoryBlock({.name = "Routers", .description = "r"});
+  h_.dialogs.expect("dlgCommonDialog", [&file](QDialog& dialog) {
+    auto& files = static_cast<QFileDialog&>(dialog);
+    EXPECT_EQ(files.windowTitle().toStdString(), "Select Import File");
+    EXPECT_EQ(files.nameFilters(), QStringList{"Corvida Group Files (*.cvdcat)"});
+    files.selectFile(QString::fromStdString(file));
+    dialog.done(QDialog::Accepted);
+  });
+  h_.prompt.expect({"Kestrion",
+                    "Successfully imported category / categories from file: " + file +
+                        "\r\rTo view the imported categories please go to [Reports | "
+                        "Categories].",
+                    Icon::Information});
+  action(*main, "mnuReportsImportCategories").trigger();
+  h_.prompt.verify();
+  EXPECT_EQ(imported, std::vector<std::string>{file});
 }
 
 // Without a stored placement the window opens maximised and, once restored, measures 6500 x
