@@ -111,7 +111,13 @@ void FrmMain::newTrapWindow() {
 }
 
 void FrmMain::openHistoryWindow() {
-  if (historyOpener_) historyOpener_(*this);
+  // A history window that cannot open (or closed itself when its dialog was cancelled) ends
+  // the command without a message.
+  try {
+    if (historyOpener_) historyOpener_(*this);
+  } catch (const std::exception& error) {
+    logic_.debugLog().write(error.what());
+  }
 }
 
 void FrmMain::onActiveTrapWindow(TrapWindowCommand command, void (TrapWindow::*operation)()) {

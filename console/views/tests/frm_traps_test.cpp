@@ -400,6 +400,7 @@ TEST_P(FrmTrapsTest, AcknowledgingSelectedRowsUpdatesExactlyThoseTraps) {
 // cancelled closes itself.
 TEST_P(FrmTrapsTest, RenameCloseAndNewWindowCommands) {
   store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
   open();
   auto trigger = [this](const char* command) { main_->findChild<QAction*>(command)->trigger(); };
   activate(*devices_);
@@ -412,7 +413,26 @@ TEST_P(FrmTrapsTest, RenameCloseAndNewWindowCommands) {
   EXPECT_EQ(allTraps_->windowTitle().toStdString(), "All Traps ");
   h_.prompt.verify();
 
+  // The commands on the active trap window: its criteria read-only, its detail, its print.
+  h_.dialogs.expect("frmNewWindParams", nullptr);
+  trigger("mnuViewWindowProperties");
+  h_.dialogs.verify();
+  trigger("mnuViewTrapDetails");
+  auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+  ASSERT_NE(detail, nullptr);
+  detail->close();
+  activate(*allTraps_);
+  allTraps_->setTextViewer("textviewer");
+  trigger("mnuFilePrint");
+  ASSERT_EQ(h_.launcher.launches().size(), 1u);
+  EXPECT_EQ(h_.launcher.launches()[0].argv.at(0), "textviewer");
   activate(*devices_);
+  h_.prompt.expect({"Kestrion",
+                    "The current active window should be a 'Traps' or 'Report / History' window.",
+                    ui::Icon::Information});
+  trigger("mnuViewWindowProperties");
+  h_.prompt.verify();
+
   trigger("mnuWindowClose");
   EXPECT_TRUE(devices_->parentWidget()->isMinimized());
 
@@ -427,7 +447,7 @@ TEST_P(FrmTrapsTest, RenameCloseAndNewWindowCommands) {
   EXPECT_TRUE(ui::FindChildWindows(main_->mdiArea(), "frmTraps").empty());
   EXPECT_TRUE(ui::FindChildWindows(main_->mdiArea(), "frmReport").empty());
   EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmDevices").size(), 1u);
-  main_->close();  // the only trap is the feed's boundary: nothing to ask
+  closeConsole();
 }
 
 TEST_P(FrmTrapsTest, PicturesOfALiveAndAHistoryWindow) {
