@@ -114,6 +114,14 @@ class FrmTrapsTest : public testing::TrapListDbTest {
                         Qt::NoModifier);
     QApplication::sendEvent(&viewport, &release);
   }
+  // Two traps of "alpha" and one of an unnamed system, below the live-feed boundary.
+  void storeTwoSystems() {
+    addSystem("alpha", "10.0.0.1");
+    store(StoredTrap("10.0.0.1", 100).specific(15));
+    store(StoredTrap("10.0.0.1", 105).specific(13));
+    store(StoredTrap("10.0.0.2", 110).specific(12));
+    store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  }
   // One trap of every severity from two systems, the Major one annotated.
   void storeEverySeverity() {
     addSystem("core-router", "192.168.10.1");
@@ -218,11 +226,7 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
 // Enter on a system opens its window; closing it with Yes acknowledges that system's traps
 // and reloads "All Traps ".
 TEST_P(FrmTrapsTest, ASystemsWindowOpensFromTheSystemsListAndAcknowledgesOnClose) {
-  addSystem("alpha", "10.0.0.1");
-  store(StoredTrap("10.0.0.1", 100).specific(15));
-  store(StoredTrap("10.0.0.1", 105).specific(13));
-  store(StoredTrap("10.0.0.2", 110).specific(12));
-  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  storeTwoSystems();
   open();
   ASSERT_EQ(Column(*allTraps_, 1).size(), 3u);
   QTreeView& systems = FormDriver(*devices_).control<QTreeView>("lvDevices");
@@ -350,11 +354,7 @@ TEST_P(FrmTrapsTest, AUserDefinedWindowAsksItsCriteriaWhenItOpens) {
 // are acknowledged, every live window drops them and each system's count of that severity
 // goes down by one per trap; on another window it says why it cannot.
 TEST_P(FrmTrapsTest, AcknowledgingSelectedRowsUpdatesExactlyThoseTraps) {
-  addSystem("alpha", "10.0.0.1");
-  store(StoredTrap("10.0.0.1", 100).specific(15));
-  store(StoredTrap("10.0.0.1", 105).specific(13));
-  store(StoredTrap("10.0.0.2", 110).specific(12));
-  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  storeTwoSystems();
   open();
   auto total = [this](const std::string& address) {
     for (const SystemRow& row : devices_->systemRows())
