@@ -331,6 +331,7 @@ TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
                           std::move(open),
                           [] { return kFeedStopped; },
                           {},
+                          {},
                           {}};
   };
 
