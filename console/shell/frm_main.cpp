@@ -16,12 +16,6 @@
 
 namespace cvd::console {
 
-namespace {
-
-constexpr int kToolbarButtons = 6;  // tbToolbar_6 is the filler that takes the spare width
-
-}  // namespace
-
 FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& context,
                  DebugLog debugLog, OpenDatabaseFn openDatabase, StopRecvEventsFn stopRecvEvents,
                  QWidget* parent)
@@ -34,7 +28,10 @@ FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& 
              std::move(openDatabase), std::move(stopRecvEvents)),
       imlSeverity_(SeverityImages()),
       dlgCommonDialog_(new QFileDialog(this)),
-      frmWait_(std::make_unique<ui::BusyBox>(this)) {
+      frmWait_(std::make_unique<ui::BusyBox>(this)),
+      unavailable_(services.prompt),
+      dialogs_(&unavailable_),
+      import_(BoundExImImport()) {
   ui_->setupUi(this);
   dlgCommonDialog_->setObjectName("dlgCommonDialog");
   for (int index = 0; index < kToolbarButtons; ++index) {
@@ -49,6 +46,7 @@ FrmMain::~FrmMain() = default;
 QMdiArea& FrmMain::mdiArea() const { return *ui_->mdiArea; }
 
 bool FrmMain::load() {
+  if (helpPage_.empty()) helpPage_ = std::filesystem::path(context_.gInstallPath) / kHelpPage;
   applyPlacement(ReadMainPlacement(registry_));
   setWindowTitle(kMainCaption);
   return logic_.load();
@@ -135,61 +133,6 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void FrmMain::wireCommands() {
-  Ui::FrmMain& u = *ui_;
-  connect(u.mnuFileExit, &QAction::triggered, this, &QWidget::close);
-  connect(u.mnuViewToolbar, &QAction::triggered, this, [this] { toggleToolbar(); });
-  connect(u.mnuOptionsConfiguration, &QAction::triggered, this, [this] { showConfiguration(); });
-  connect(u.mnuWindowCascade, &QAction::triggered, this, [this] { arrange(0); });
-  connect(u.mnuWindowTileHorizontal, &QAction::triggered, this, [this] { arrange(1); });
-  connect(u.mnuWindowTileVertical, &QAction::triggered, this, [this] { arrange(2); });
-  connect(u.mnuWindowCloseAll, &QAction::triggered, this, [this] { closeTrapWindows(); });
-  connect(u.mnuHelpAbout, &QAction::triggered, this, [this] { showAbout(); });
-  connect(u.mnuWindow, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
-
-  // Commands whose windows and dialogs come with later parts of the console.
-  for (QAction* command : {u.mnuFileNew,
-                           u.mnuFilePrint,
-                           u.mnuEditRenameWindow,
-                           u.mnuEditClearTrap,
-                           u.mnuViewTrapDetails,
-                           u.mnuViewWindowProperties,
-                           u.mnuOptionsFilters,
-                           u.mnuOptionsAlerts,
-                           u.mnuReportsHistory,
-                           u.mnuReportsCategories,
-                           u.mnuReportsExportCategories,
-                           u.mnuReportsImportCategories,
-                           u.mnuToolsCompiler,
-                           u.mnuWindowNewWindow,
-                           u.mnuWindowClose,
-                           u.mnuHelpContents,
-                           u.mnuHelpSupport,
-                           u.mnuPopUpMenuTrapDetails,
-                           u.mnuPopUpMenuClearTrap,
-                           u.mnuPopUpMenuWindowProperties,
-                           u.frmPopUpMenuViewTraps,
-                           u.frmPopUpMenuClearTraps})
-    connect(command, &QAction::triggered, this, [this, command] { notAvailable(*command); });
-  for (int index = 0; index < kToolbarButtons; ++index) {
-    auto* button = findChild<QToolButton*>(QString("tbToolbar_%1").arg(index));
-    QAction* command = index == 0   ? u.mnuViewTrapDetails
-                       : index == 1 ? u.mnuReportsCategories
-                       : index == 2 ? u.mnuOptionsAlerts
-                       : index == 3 ? u.mnuOptionsFilters
-                       : index == 4 ? u.mnuReportsHistory
-                                    : u.mnuHelpContents;
-    connect(button, &QToolButton::clicked, command, &QAction::trigger);
-  }
-}
-
-void FrmMain::notAvailable(const QAction& command) {
-  QString name = command.text().remove('&').trimmed();
-  services_.prompt.show({kProgramTitle,
-                         "'" + name.toStdString() + "' is not available in this console yet.",
-                         ui::Icon::Information, ui::Buttons::Ok});
-}
-
 void FrmMain::arrange(int mode) {
   for (QMdiSubWindow* systems : ui::FindChildWindows(*ui_->mdiArea, "frmDevices"))
     ui::SendToBack(*systems);
@@ -198,6 +141,7 @@ void FrmMain::arrange(int mode) {
 }
 
 void FrmMain::toggleToolbar() {
+  // The check mark flips with the trigger itself.
   ui_->picToolbar->setVisible(ui_->mnuViewToolbar->isChecked());
   arrange(context_.gArrangeMode);
 }

@@ -6,10 +6,13 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "console/shell/category_import.h"
 #include "console/shell/console_context.h"
+#include "console/shell/console_dialogs.h"
 #include "console/shell/console_pictures.h"
 #include "console/shell/main_logic.h"
 #include "console/shell/systems_window.h"
@@ -29,6 +32,10 @@ namespace cvd::console {
 namespace Ui {
 class FrmMain;
 }
+
+// Buttons of the toolbar strip, tbToolbar_0 to _5; tbToolbar_6 is the filler that takes the
+// spare width.
+inline constexpr int kToolbarButtons = 6;
 
 class FrmMain : public QMainWindow, private BusyIndicator {
   Q_OBJECT
@@ -74,6 +81,18 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   void arrange(int mode);
   // The popup menu of the Systems window.
   QMenu& mnufrmDevicesPopUpMenu() const;
+  // Opens the history window of Reports > Report / History.
+  void setHistoryWindowOpener(HistoryWindowOpener opener) { historyOpener_ = std::move(opener); }
+  // The category, filter and alert dialogs; until set, each says it is not available.
+  void setConsoleDialogs(ConsoleDialogs& dialogs) { dialogs_ = &dialogs; }
+  // cvdExImImport (BoundExImImport() until set).
+  void setExImImport(ExImImportFn import) { import_ = std::move(import); }
+  // The console's help page (kHelpPage in the install folder until set).
+  void setHelpPage(std::filesystem::path page) { helpPage_ = std::move(page); }
+
+  // Edit > Clear / Acknowledge Trap(s): acknowledges the selected rows of the active live
+  // trap window.
+  void mnuEditClearTrap_Click();
 
  protected:
   bool event(QEvent* event) override;
@@ -90,9 +109,22 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   void closeTrapWindows();
   void showAbout();
   void showConfiguration();
+  // The commands of the menus, the popups and the toolbar.
+  QWidget* activeForm() const;
+  void information(const std::string& text);
+  void newTrapWindow();
+  void openHistoryWindow();
+  void onActiveTrapWindow(TrapWindowCommand command, void (TrapWindow::*operation)());
+  void renameWindow();
+  void closeWindow();
+  void importCategories();
+  void prepareSystemsPopup();
+  void viewSystemTraps();
+  void acknowledgeSystem();
+  void resetLiveWindows(std::int32_t ForceReset);
+  void toolbarClicked(const QString& key);
   void fillWindowList();
   // A command whose window is not part of this console yet says so plainly.
-  void notAvailable(const QAction& command);
   MainPlacement placement() const;
   void applyPlacement(const MainPlacement& stored);
 
@@ -107,6 +139,11 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   QList<QAction*> windowList_;
   SystemsWindowFactory factory_;
   TrapWindowFactory trapFactory_;
+  HistoryWindowOpener historyOpener_;
+  UnavailableConsoleDialogs unavailable_;
+  ConsoleDialogs* dialogs_;
+  ExImImportFn import_;
+  std::filesystem::path helpPage_;
   SystemsWindow* systems_ = nullptr;
   bool activated_ = false;
   bool closed_ = false;

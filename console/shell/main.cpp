@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         window->logic().LoadStatus = LoadStatus;
         return window;
       },
+      .historyWindow = [](console::FrmMain& main) { console::OpenHistoryWindow(main); },
   };
 
   std::vector<std::string> commandLine(argv + 1, argv + argc);

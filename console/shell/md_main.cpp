@@ -28,6 +28,7 @@ StartedConsole StartConsole(const std::vector<std::string>& commandLine, Console
       std::move(startup.openDatabase), std::move(startup.stopRecvEvents));
   main->setSystemsWindowFactory(std::move(startup.systemsWindow));
   main->setTrapWindowFactory(std::move(startup.trapWindow));
+  main->setHistoryWindowOpener(std::move(startup.historyWindow));
   if (!main->load()) {
     // The load's message has been shown with the splash window still up; the program ends.
     started.exitCode = 1;

@@ -27,6 +27,8 @@ struct ConsoleStartup {
   SystemsWindowFactory systemsWindow;
   // The live trap window "All Traps " it opens beside the Systems window.
   TrapWindowFactory trapWindow;
+  // The history window of Reports > Report / History.
+  HistoryWindowOpener historyWindow;
 };
 
 // The result of a start: the shown main window (gMainForm), or none and the exit code.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/views/system_rows.h"
@@ -33,6 +35,12 @@ class SystemsWindow {
   // lvDevices, and the rows written back after the exit stored new systems.
   virtual std::vector<SystemRow> systemRows() const = 0;
   virtual void setSystemRows(const std::vector<SystemRow>& rows) = 0;
+  // Recolours the rows from their counts.
+  virtual void UpdateColors() = 0;
+  // The row the popup menu was opened on (the current row), if any.
+  virtual std::optional<SystemRow> selectedSystem() const = 0;
+  // Opens the per-system trap window of a system.
+  virtual void ShowPerDeviceWindow(const std::string& SourceName, const std::string& IPAddress) = 0;
 };
 
 // Makes the Systems window of `gMainForm` (loaded, not yet shown).

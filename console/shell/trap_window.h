@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "console/shell/main_commands.h"
 #include "console/traps/trap_info.h"
 
 class QWidget;
@@ -45,6 +47,10 @@ class TrapWindow : public LiveTrapTarget {
   // Live windows only; a history window ignores it (and PublicAddTraps).
   virtual void AcknowledgeTrap(std::int32_t SequenceNumber) = 0;
   virtual void ShowWindowParameters() = 0;
+  // The list holds rows.
+  virtual bool HasRows() const = 0;
+  // The selected rows, the last row of the list first.
+  virtual std::vector<SelectedTrap> SelectedTrapsLastFirst() const = 0;
 };
 
 // The trap window a form holds, or nullptr when it is no trap window.
@@ -52,5 +58,8 @@ TrapWindow* AsTrapWindow(QWidget* form);
 
 // Makes a live trap window of kind `LoadStatus` for `gMainForm` (not yet shown).
 using TrapWindowFactory = std::function<TrapWindow*(FrmMain& gMainForm, std::int32_t LoadStatus)>;
+// Creates a history window for `gMainForm`, shows it and loads it (it asks its own criteria and
+// closes itself when they are cancelled).
+using HistoryWindowOpener = std::function<void(FrmMain& gMainForm)>;
 
 }  // namespace cvd::console

@@ -188,11 +188,17 @@ void FrmDevices::openSelected(const QModelIndex& index) {
   if (!index.isValid()) return;
   QModelIndex row = sorted_->mapToSource(index);
   const SystemRow& system = logic_.rows()[row.row()].row;
-  ShowPerDeviceWindow(QString::fromStdString(system.name), QString::fromStdString(system.address));
+  ShowPerDeviceWindow(system.name, system.address);
 }
 
-void FrmDevices::ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress) {
-  OpenPerSystemWindow(gMainForm_, SourceName.toStdString(), IPAddress.toStdString());
+void FrmDevices::ShowPerDeviceWindow(const std::string& SourceName, const std::string& IPAddress) {
+  OpenPerSystemWindow(gMainForm_, SourceName, IPAddress);
+}
+
+std::optional<SystemRow> FrmDevices::selectedSystem() const {
+  QModelIndex index = ui_->lvDevices->currentIndex();
+  if (!index.isValid()) return std::nullopt;
+  return logic_.rows()[sorted_->mapToSource(index).row()].row;
 }
 
 bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {

@@ -48,9 +48,10 @@ class FrmDevices : public QWidget, public SystemsWindow {
   void Reset() override;
   std::int32_t PrevMaxTicks() const override { return logic_.PrevMaxTicks(); }
   std::int32_t StartTimeTicks() const override { return logic_.StartTimeTicks(); }
-  void UpdateColors();
+  void UpdateColors() override;
   // Opens a live trap window of one system's traps.
-  void ShowPerDeviceWindow(const QString& SourceName, const QString& IPAddress);
+  void ShowPerDeviceWindow(const std::string& SourceName, const std::string& IPAddress) override;
+  std::optional<SystemRow> selectedSystem() const override;
   SystemsLogic& logic() { return logic_; }
   // Shows the logic's rows and status texts as they are now.
   void showState();

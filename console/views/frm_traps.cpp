@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "console/shell/refresh_trap_windows.h"
+#include "console/views/console_trap_dialogs.h"
 #include "console/views/trap_print.h"
 #include "console/views/trap_rows_model.h"
 #include "console/views/ui_frm_traps.h"
@@ -50,8 +51,8 @@ TrapListForm::TrapListForm(FrmMain& gMainForm, TrapListMode mode)
                 return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->StartTimeTicks() : 0;
               }},
           mode),
-      unavailable_(gMainForm.services().prompt),
-      dialogs_(&unavailable_),
+      own_(std::make_unique<ConsoleTrapWindowDialogs>(gMainForm, *this)),
+      dialogs_(own_.get()),
       viewer_(TextViewer()) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -130,6 +131,11 @@ void TrapListForm::selectRow(int index) {
   logic_.clearSelection();
   logic_.setSelected(index, true);
   followSelection();
+}
+
+void TrapListForm::setMultiSelect(bool on) {
+  ui_->lvTraps->setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                                    : QAbstractItemView::SingleSelection);
 }
 
 void TrapListForm::layoutColumns() {
@@ -235,6 +241,14 @@ void TrapListForm::ShowWindowParameters() {
   setWindowTitle(QString::fromStdString(caption));
 }
 
+std::vector<SelectedTrap> TrapListForm::SelectedTrapsLastFirst() const {
+  std::vector<SelectedTrap> selected;
+  const auto& rows = logic_.rows();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    if (row->selected) selected.push_back({row->SequenceNumber, row->icon, row->SourceIP});
+  return selected;
+}
+
 void TrapListForm::activated() { gMainForm_.enableTrapCommands(true, logic_.live()); }
 
 void TrapListForm::showPopup(const QPoint& at) {
@@ -318,6 +332,12 @@ QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window) {
   child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
   child->show();
   return child;
+}
+
+void OpenHistoryWindow(FrmMain& gMainForm) {
+  auto* window = new FrmReport(gMainForm);
+  ShowTrapWindow(gMainForm, *window);
+  if (window->Form_Load()) window->Custom_Activate();
 }
 
 FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,

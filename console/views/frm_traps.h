@@ -39,10 +39,16 @@ class TrapListForm : public QWidget, public TrapWindow {
   void PublicAddTraps(const traps::TrapInfo& trap) override;
   void AcknowledgeTrap(std::int32_t SequenceNumber) override;
   void ShowWindowParameters() override;
+  bool HasRows() const override { return !logic_.rows().empty(); }
+  std::vector<SelectedTrap> SelectedTrapsLastFirst() const override;
 
   TrapListLogic& logic() { return logic_; }
-  // The criteria and detail dialogs; until set, they say they are not available.
+  // The criteria and detail dialogs (the console's own until set).
   void setDialogs(TrapWindowDialogs& dialogs) { dialogs_ = &dialogs; }
+  // Selects the row at `index` (0-based), and only it, and scrolls it into view.
+  void selectRow(int index);
+  // Lets the user select several rows, or one only.
+  void setMultiSelect(bool on);
   // The program that opens the print file (TextViewer() until set).
   void setTextViewer(std::string viewer) { viewer_ = std::move(viewer); }
   // The child window that shows this form, once it was added to the main window.
@@ -65,14 +71,13 @@ class TrapListForm : public QWidget, public TrapWindow {
  private:
   void layoutColumns();
   void followSelection();
-  void selectRow(int index);
   void showPopup(const QPoint& at);
   void activated();
 
   std::unique_ptr<Ui::FrmTraps> ui_;
   TrapListLogic logic_;
   TrapRowsModel* model_;
-  UnavailableTrapWindowDialogs unavailable_;
+  std::unique_ptr<TrapWindowDialogs> own_;
   TrapWindowDialogs* dialogs_;
   std::string viewer_;
   std::array<QLabel*, 3> panels_{};
@@ -99,6 +104,9 @@ class FrmReport : public TrapListForm {
 
 // Adds a trap window to the main window as a child window and shows it.
 QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window);
+// A history window: created, shown, asked its criteria and loaded; nothing when the user
+// cancelled them (the window has closed).
+void OpenHistoryWindow(FrmMain& gMainForm);
 // A per-system window: created, shown and loaded.
 FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,
                               const std::string& SourceIP);

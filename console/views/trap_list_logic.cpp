@@ -221,6 +221,13 @@ void TrapListLogic::clearSelection() {
   for (TrapRow& row : rows_) row.selected = false;
 }
 
+void TrapListLogic::setNotes(int index, const std::string& notes, int icon) {
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+  rows_[index].TrapNotes = notes;
+  rows_[index].icon = icon;
+  listener_->rowChanged(index);
+}
+
 int TrapListLogic::selectedPosition() const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].selected) return static_cast<int>(i) + 1;

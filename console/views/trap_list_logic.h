@@ -55,6 +55,8 @@ class TrapRowsListener {
   virtual void removed() {}
   // The selection was set by the logic; `target` (0-based) is to be scrolled into view.
   virtual void selectionSet(int /*target*/) {}
+  // The row's notes and icon changed.
+  virtual void rowChanged(int /*index*/) {}
 };
 
 struct TrapListSeams {
@@ -107,6 +109,8 @@ class TrapListLogic {
   // The user's selection, as the list reports it (0-based positions).
   void setSelected(int index, bool selected);
   void clearSelection();
+  // The user's notes of the row at `index` (0-based) and the icon that shows them.
+  void setNotes(int index, const std::string& notes, int icon);
   // The 1-based position of the current row and the selected-trap panel (0 for none).
   void ShowSelectedTrap(int position);
   // 1-based position of the first selected row, 0 when none.

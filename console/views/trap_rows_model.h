@@ -30,6 +30,9 @@ class TrapRowsModel : public QAbstractTableModel, public TrapRowsListener {
   void inserted() override { endInsertRows(); }
   void aboutToRemove(int index) override { beginRemoveRows({}, index, index); }
   void removed() override { endRemoveRows(); }
+  void rowChanged(int index) override {
+    emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
+  }
 
  private:
   const TrapListLogic& logic_;

@@ -1,19 +1,13 @@
 // The dialogs a trap-list window opens: the criteria dialog (frmNewWindParams for a live window,
 // frmSetReport for a history window) and the trap detail dialog (frmTrapDetail). The window's
-// logic asks through this interface; the running console hands in the real dialogs, and until
-// they are part of it, UnavailableTrapWindowDialogs says so plainly.
+// logic asks through this interface; the running console's are ConsoleTrapWindowDialogs.
 #pragma once
 
 #include <string>
 
 #include "console/views/window_criteria.h"
-#include "ui/prompt.h"
 
 namespace cvd::console {
-
-inline constexpr const char* kNewWindowDialogCaption = "Select Window Parameters";
-inline constexpr const char* kReportDialogCaption = "Select Report / History Parameters";
-inline constexpr const char* kTrapDetailCaption = "Trap Details";
 
 class TrapWindowDialogs {
  public:
@@ -26,19 +20,6 @@ class TrapWindowDialogs {
   // Opens the trap detail dialog on the row at `position` (1-based) of the window's list; the
   // window does not wait for it.
   virtual void showTrapDetail(int position) = 0;
-};
-
-// Every dialog answers "not available": criteria come back cancelled.
-class UnavailableTrapWindowDialogs : public TrapWindowDialogs {
- public:
-  explicit UnavailableTrapWindowDialogs(ui::Prompt& prompt) : prompt_(prompt) {}
-  WindowCriteria askCriteria(bool history, const WindowCriteria& criteria,
-                             std::string& windowName) override;
-  void showTrapDetail(int position) override;
-
- private:
-  void say(const char* dialog);
-  ui::Prompt& prompt_;
 };
 
 }  // namespace cvd::console

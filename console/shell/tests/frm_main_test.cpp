@@ -3,6 +3,8 @@
 // start-up routine's failures, and the pictures of the main window and the about box.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include "console/shell/frm_splash.h"
 #include "console/shell/md_main.h"
 #include "db/testing/db_test.h"
+#include "libs/exim/category_file.h"
 #include "testsupport/temp_dir.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
@@ -157,15 +160,74 @@ TEST_F(FrmMainTest, MenusShortcutsAndToolbarCarryTheirNamesAndCaptions) {
   EXPECT_EQ(main->dlgCommonDialog().objectName(), "dlgCommonDialog");
 }
 
-TEST_F(FrmMainTest, CommandsOfLaterWindowsSaySoPlainly) {
+// Each command by its action's name, with no child window open: those that need an active
+// window say so, the dialogs of other subsystems say they are not there, the programs start
+// from argument vectors.
+TEST_F(FrmMainTest, CommandsWithoutAnActiveWindowAndThoseThatStartPrograms) {
+  context_.gInstallPath = "/opt/Trap Manager";
   auto main = make();
-  h_.prompt.expect(
-      {"Kestrion", "'Mib Compiler' is not available in this console yet.", Icon::Information});
-  action(*main, "mnuToolsCompiler").trigger();
-  h_.prompt.expect(
-      {"Kestrion", "'Categories' is not available in this console yet.", Icon::Information});
+  ASSERT_TRUE(main->load());
+  struct Case {
+    const char* command;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"mnuFilePrint", "There is no active window from where the traps can be printed."},
+      {"mnuViewWindowProperties", "There is no active window."},
+      {"mnuPopUpMenuWindowProperties", "There is no active window."},
+      {"mnuViewTrapDetails",
+       "There is no active window from where the selected trap's detail can be shown."},
+      {"mnuPopUpMenuTrapDetails",
+       "There is no active window from where the selected trap's detail can be shown."},
+      {"mnuEditClearTrap",
+       "There is no active window from where the selected traps can be acknowledged / cleared."},
+      {"mnuPopUpMenuClearTrap",
+       "There is no active window from where the selected traps can be acknowledged / cleared."},
+      {"mnuEditRenameWindow", "There is no active window that can be renamed."},
+      {"mnuWindowClose", "There is no active window that can be closed."},
+      {"mnuOptionsFilters", "The 'Filters' dialog is not available in this console yet."},
+      {"mnuOptionsAlerts", "The 'Alerts' dialog is not available in this console yet."},
+      {"mnuReportsCategories", "The 'Categories' dialog is not available in this console yet."},
+      {"mnuReportsExportCategories",
+       "The 'Export Categories' dialog is not available in this console yet."},
+      {"mnuHelpContents", "Unable to display Help Contents."},
+  };
+  for (const Case& c : cases) {
+    h_.prompt.expect(
+        {"Kestrion", c.text,
+         std::string(c.command) == "mnuHelpContents" ? Icon::Critical : Icon::Information});
+    action(*main, c.command).trigger();
+    h_.prompt.verify();
+  }
+  // The toolbar dispatches on its buttons' keys.
+  h_.prompt.expect({"Kestrion", "The 'Categories' dialog is not available in this console yet.",
+                    Icon::Information});
   FormDriver(*main).click("tbToolbar_1");
+  h_.prompt.expect({"Kestrion",
+                    "Unable to display Help Contents. There is no Help associated with this "
+                    "project.",
+                    Icon::Information});
+  FormDriver(*main).click("tbToolbar_5");
   h_.prompt.verify();
+
+  action(*main, "mnuToolsCompiler").trigger();
+  action(*main, "mnuHelpSupport").trigger();
+  ASSERT_EQ(h_.launcher.launches().size(), 2u);
+  EXPECT_EQ(h_.launcher.launches()[0].argv, std::vector<std::string>{"/opt/Trap Manager/oidscope"});
+  EXPECT_EQ(h_.launcher.launches()[1].argv,
+            std::vector<std::string>{"/opt/Trap Manager/cvdSupport"});
+  h_.launcher.failWith("/opt/Trap Manager/oidscope", 2);
+  h_.prompt.expect({"Kestrion", "Could not start 'Mib Compiler'.", Icon::Warning});
+  action(*main, "mnuToolsCompiler").trigger();
+  h_.prompt.verify();
+
+  // The help page opens in the desktop's browser.
+  testing::TempDir help;
+  std::ofstream(help.path() / "kxconsole-help.html") << "<html></html>";
+  main->setHelpPage(help.path() / "kxconsole-help.html");
+  action(*main, "mnuHelpContents").trigger();
+  EXPECT_EQ(h_.launcher.launches().back().argv,
+            (std::vector<std::string>{"xdg-open", (help.path() / "kxconsole-help.html").string()}));
 
   // View > Toolbar hides and shows the strip.
   main->show();
@@ -173,6 +235,41 @@ TEST_F(FrmMainTest, CommandsOfLaterWindowsSaySoPlainly) {
   EXPECT_FALSE(FormDriver(*main).control("picToolbar").isVisible());
   action(*main, "mnuViewToolbar").trigger();
   EXPECT_TRUE(FormDriver(*main).control("picToolbar").isVisible());
+}
+
+// Reports > Import Categories: a cancelled file dialog calls nothing; a chosen file of a new
+// category goes to the library, then the categories are read again and the import reported.
+TEST_F(FrmMainTest, ImportCategoriesFromTheChosenFile) {
+  auto main = make();
+  ASSERT_TRUE(main->load());
+  std::vector<std::string> imported;
+  main->setExImImport([&imported](ExImRequest* request) {
+    imported.push_back(request->filePath);
+    return 0;
+  });
+  h_.dialogs.expect("dlgCommonDialog", nullptr);  // cancelled
+  action(*main, "mnuReportsImportCategories").trigger();
+  h_.dialogs.verify();
+  EXPECT_TRUE(imported.empty());
+
+  testing::TempDir folder;
+  std::string file = (folder.path() / "routers.cvdcat").string();
+  std::ofstream(file) << exim::FormatCategoryBlock({.name = "Routers", .description = "r"});
+  h_.dialogs.expect("dlgCommonDialog", [&file](QDialog& dialog) {
+    auto& files = static_cast<QFileDialog&>(dialog);
+    EXPECT_EQ(files.windowTitle().toStdString(), "Select Import File");
+    EXPECT_EQ(files.nameFilters(), QStringList{"Corvida Group Files (*.cvdcat)"});
+    files.selectFile(QString::fromStdString(file));
+    dialog.done(QDialog::Accepted);
+  });
+  h_.prompt.expect({"Kestrion",
+                    "Successfully imported category / categories from file: " + file +
+                        "\r\rTo view the imported categories please go to [Reports | "
+                        "Categories].",
+                    Icon::Information});
+  action(*main, "mnuReportsImportCategories").trigger();
+  h_.prompt.verify();
+  EXPECT_EQ(imported, std::vector<std::string>{file});
 }
 
 // Without a stored placement the window opens maximised and, once restored, measures 6500 x
@@ -233,6 +330,7 @@ TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
                           h_.registry.registry(),
                           std::move(open),
                           [] { return kFeedStopped; },
+                          {},
                           {},
                           {}};
   };

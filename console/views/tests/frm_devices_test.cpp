@@ -16,6 +16,7 @@
 #include "console/views/frm_devices.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/tests/systems_fixture.h"
+#include "console/views/trap_list_logic.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
@@ -117,7 +118,7 @@ TEST_P(FrmDevicesTest, OpensWithTheCountsAndClosesWithTheConsole) {
 }
 
 // The Window menu lists the Systems window; the arrangements keep the Systems window at the
-// back and remember their number; the popup's commands say plainly they are not there yet.
+// back and remember their number.
 TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
   open();
   struct Arrange {
@@ -135,10 +136,54 @@ TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
   emit windowMenu->aboutToShow();
   EXPECT_EQ(windowMenu->actions().size(), 10) << "eight items, a separator and one window";
 
-  h_.prompt.expect(
-      {"Kestrion", "'View Traps' is not available in this console yet.", ui::Icon::Information});
-  main_->findChild<QAction*>("frmPopUpMenuViewTraps")->trigger();
+  main_->close();
+}
+
+// The popup names the selected system and offers its acknowledgement only while it counts
+// traps; the acknowledgement matches the system by address and stops at the live feed's bound;
+// View Traps opens the system's own trap window.
+TEST_P(FrmDevicesTest, SystemsPopupAcknowledgesAndOpensOneSystem) {
+  addSystem("alpha", "10.0.0.1");
+  addTrap("10.0.0.1", 5, 100);
+  addTrap("10.0.0.2", 4, 101);
+  addTrap("10.0.0.1", 1, 150);  // not below the feed's bound
+  open();
+  auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  auto& popup = *main_->findChild<QMenu*>("mnufrmDevicesPopUpMenu");
+  auto& view = *main_->findChild<QAction*>("frmPopUpMenuViewTraps");
+  auto& clear = *main_->findChild<QAction*>("frmPopUpMenuClearTraps");
+  list.setCurrentIndex(list.model()->index(0, 0));
+  emit popup.aboutToShow();
+  EXPECT_EQ(view.text().toStdString(), "View Traps For 'alpha'");
+  EXPECT_EQ(clear.text().toStdString(), "Clear / Acknowledge Trap(s) For 'alpha'");
+  EXPECT_TRUE(clear.isEnabled());
+
+  const ui::Message question{"Kestrion", "Do you want to acknowledge all traps for 'alpha'?",
+                             ui::Icon::Question, ui::Buttons::YesNo};
+  auto acknowledged = [this] {
+    return db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 1")->int64(0);
+  };
+  h_.prompt.expect(question, ui::Answer::No);
+  clear.trigger();
+  EXPECT_EQ(acknowledged(), 0);
+  h_.prompt.expect(question, ui::Answer::Yes);
+  clear.trigger();
   h_.prompt.verify();
+  EXPECT_EQ(acknowledged(), 1);
+  EXPECT_TRUE(
+      db().queryOne("SELECT EventAck FROM EventTrap WHERE Source = '10.0.0.1' AND "
+                    "EventTime = 100 AND EventAck = 1"));
+  EXPECT_EQ(row(0), (std::vector<std::string>{"alpha", "10.0.0.1", "0", "0", "0", "0", "0", "0"}));
+
+  list.setCurrentIndex(list.model()->index(0, 0));
+  emit popup.aboutToShow();
+  EXPECT_FALSE(clear.isEnabled());
+  view.trigger();
+  auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->widget()->windowTitle().toStdString(), PerSystemCaption("alpha"));
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
   main_->close();
 }
 

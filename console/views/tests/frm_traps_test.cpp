@@ -15,8 +15,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
+#include <algorithm>
+#include <numeric>
 
 #include "console/views/frm_devices.h"
+#include "console/views/frm_trap_detail.h"
 #include "console/views/frm_traps.h"
 #include "console/views/tests/trap_list_fixture.h"
 #include "testsupport/temp_dir.h"
@@ -111,6 +114,14 @@ class FrmTrapsTest : public testing::TrapListDbTest {
                         Qt::NoModifier);
     QApplication::sendEvent(&viewport, &release);
   }
+  // Two traps of "alpha" and one of an unnamed system, below the live-feed boundary.
+  void storeTwoSystems() {
+    addSystem("alpha", "10.0.0.1");
+    store(StoredTrap("10.0.0.1", 100).specific(15));
+    store(StoredTrap("10.0.0.1", 105).specific(13));
+    store(StoredTrap("10.0.0.2", 110).specific(12));
+    store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  }
   // One trap of every severity from two systems, the Major one annotated.
   void storeEverySeverity() {
     addSystem("core-router", "192.168.10.1");
@@ -191,12 +202,15 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   EXPECT_EQ(Column(*allTraps_, 3).back(), "ifIndex=2");
   EXPECT_EQ(Panel(*allTraps_, 3), "Total Traps In Window: 3 ");
 
-  // Enter opens the detail: the dialog is not part of this console yet.
-  h_.prompt.expect(
-      {"Kestrion", "'Trap Details' is not available in this console yet.", ui::Icon::Information});
+  // Enter opens the detail dialog on the selected row, over the window's own list.
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
   QApplication::sendEvent(&list, &enter);
-  h_.prompt.verify();
+  auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->logic().lvIndex, 1);
+  EXPECT_EQ(detail->logic().LVItem->row(1)->sourceName, "alpha");
+  EXPECT_EQ(detail->logic().LVItem->count(), 3);
+  detail->close();
 
   // The print preview writes the file into the install folder and starts the viewer on it.
   allTraps_->setTextViewer("textviewer");
@@ -212,11 +226,7 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
 // Enter on a system opens its window; closing it with Yes acknowledges that system's traps
 // and reloads "All Traps ".
 TEST_P(FrmTrapsTest, ASystemsWindowOpensFromTheSystemsListAndAcknowledgesOnClose) {
-  addSystem("alpha", "10.0.0.1");
-  store(StoredTrap("10.0.0.1", 100).specific(15));
-  store(StoredTrap("10.0.0.1", 105).specific(13));
-  store(StoredTrap("10.0.0.2", 110).specific(12));
-  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  storeTwoSystems();
   open();
   ASSERT_EQ(Column(*allTraps_, 1).size(), 3u);
   QTreeView& systems = FormDriver(*devices_).control<QTreeView>("lvDevices");
@@ -337,6 +347,106 @@ TEST_P(FrmTrapsTest, AUserDefinedWindowAsksItsCriteriaWhenItOpens) {
   ShowTrapWindow(*main_, *cancelled);
   cancelled->Custom_Activate();
   EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 2u);
+  closeConsole();
+}
+
+// Edit > Clear / Acknowledge Trap(s) on the active live window: only the selected rows' traps
+// are acknowledged, every live window drops them and each system's count of that severity
+// goes down by one per trap; on another window it says why it cannot.
+TEST_P(FrmTrapsTest, AcknowledgingSelectedRowsUpdatesExactlyThoseTraps) {
+  storeTwoSystems();
+  open();
+  auto total = [this](const std::string& address) {
+    for (const SystemRow& row : devices_->systemRows())
+      if (row.address == address) return std::accumulate(row.counts.begin(), row.counts.end(), 0);
+    return -1;
+  };
+  ASSERT_EQ(total("10.0.0.1"), 2);
+  ASSERT_EQ(total("10.0.0.2"), 1);
+
+  activate(*devices_);
+  h_.prompt.expect({"Kestrion",
+                    "The current active window should be a 'Traps' window from where selected "
+                    "traps will be acknowledged / cleared.",
+                    ui::Icon::Information});
+  main_->findChild<QAction*>("mnuEditClearTrap")->trigger();
+  h_.prompt.verify();
+
+  activate(*allTraps_);
+  QTreeView& list = List(*allTraps_);
+  ASSERT_EQ(list.model()->rowCount(), 3);
+  std::vector<std::int32_t> chosen = {allTraps_->logic().rows()[0].SequenceNumber,
+                                      allTraps_->logic().rows()[2].SequenceNumber};
+  QItemSelectionModel& selection = *list.selectionModel();
+  selection.select(list.model()->index(0, 0),
+                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection.select(list.model()->index(2, 0),
+                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  main_->findChild<QAction*>("mnuPopUpMenuClearTrap")->trigger();
+
+  std::vector<std::int32_t> acknowledged;
+  for (const auto& row :
+       db().query("SELECT SequenceNumber FROM EventTrap WHERE EventAck = 1 ORDER BY 1"))
+    acknowledged.push_back(row.int32(0));
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(acknowledged, chosen);
+  EXPECT_EQ(Column(*allTraps_, 0).size(), 1u);
+  EXPECT_EQ(total("10.0.0.1"), 1);
+  EXPECT_EQ(total("10.0.0.2"), 0);
+  closeConsole();
+}
+
+// Rename, Window > Close and Close All on the children; a new window whose criteria dialog is
+// cancelled closes itself.
+TEST_P(FrmTrapsTest, RenameCloseAndNewWindowCommands) {
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  store(StoredTrap("10.0.0.9", 500).specific(12));  // the live-feed boundary: not loaded
+  open();
+  auto trigger = [this](const char* command) { main_->findChild<QAction*>(command)->trigger(); };
+  activate(*devices_);
+  h_.prompt.expectInput({"Kestrion", "Enter New Name: ", "Systems"}, "Our systems");
+  trigger("mnuEditRenameWindow");
+  EXPECT_EQ(devices_->windowTitle().toStdString(), "Our systems");
+  activate(*allTraps_);
+  h_.prompt.expectInput({"Kestrion", "Enter New Name: ", "All Traps "}, "");
+  trigger("mnuEditRenameWindow");
+  EXPECT_EQ(allTraps_->windowTitle().toStdString(), "All Traps ");
+  h_.prompt.verify();
+
+  // The commands on the active trap window: its criteria read-only, its detail, its print.
+  h_.dialogs.expect("frmNewWindParams", nullptr);
+  trigger("mnuViewWindowProperties");
+  h_.dialogs.verify();
+  trigger("mnuViewTrapDetails");
+  auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+  ASSERT_NE(detail, nullptr);
+  detail->close();
+  activate(*allTraps_);
+  allTraps_->setTextViewer("textviewer");
+  trigger("mnuFilePrint");
+  ASSERT_EQ(h_.launcher.launches().size(), 1u);
+  EXPECT_EQ(h_.launcher.launches()[0].argv.at(0), "textviewer");
+  activate(*devices_);
+  h_.prompt.expect({"Kestrion",
+                    "The current active window should be a 'Traps' or 'Report / History' window.",
+                    ui::Icon::Information});
+  trigger("mnuViewWindowProperties");
+  h_.prompt.verify();
+
+  trigger("mnuWindowClose");
+  EXPECT_TRUE(devices_->parentWidget()->isMinimized());
+
+  h_.dialogs.expect("frmNewWindParams", nullptr);  // closed without OK
+  trigger("mnuWindowNewWindow");
+  h_.dialogs.verify();
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 1u);
+
+  auto* report = new FrmReport(*main_);
+  ShowTrapWindow(*main_, *report);
+  trigger("mnuWindowCloseAll");
+  EXPECT_TRUE(ui::FindChildWindows(main_->mdiArea(), "frmTraps").empty());
+  EXPECT_TRUE(ui::FindChildWindows(main_->mdiArea(), "frmReport").empty());
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmDevices").size(), 1u);
   closeConsole();
 }
 

@@ -297,23 +297,30 @@ TEST_P(TrapListLogicTest, ClosingAPerSystemWindowAcknowledgesItsSystem) {
   EXPECT_EQ(resets, 1);
 }
 
-// The detail and criteria dialogs that are not there yet say so; no selected row: the given
-// information message.
-TEST_P(TrapListLogicTest, DialogsThatAreNotThereSaySo) {
+// A cancelled criteria dialog keeps the caption; no row: the detail shows the given
+// information message instead of the dialog.
+TEST_P(TrapListLogicTest, CancelledCriteriaAndADetailWithoutRows) {
+  struct CancellingDialogs : TrapWindowDialogs {
+    WindowCriteria askCriteria(bool, const WindowCriteria& criteria, std::string& name) override {
+      name = "changed";
+      WindowCriteria cancelled = criteria;
+      cancelled.bCancel = true;
+      return cancelled;
+    }
+    void showTrapDetail(int position) override { details.push_back(position); }
+    std::vector<int> details;
+  } dialogs;
   store(StoredTrap("10.0.0.1", 100));
   TrapListLogic window = make(TrapListMode::Live, kUserDefinedWindow);
-  UnavailableTrapWindowDialogs dialogs(prompt_);
-  prompt_.expect({"Kestrion", "'Select Window Parameters' is not available in this console yet.",
-                  ui::Icon::Information});
   std::string caption = "All Traps ";
   EXPECT_FALSE(window.AskCriteria(dialogs, caption));
   EXPECT_EQ(caption, "All Traps ");
   prompt_.expect({"Kestrion", "There are no traps in the active window.", ui::Icon::Information});
   window.ShowTrapDetail(dialogs);
+  EXPECT_TRUE(dialogs.details.empty());
   open(window);
-  prompt_.expect(
-      {"Kestrion", "'Trap Details' is not available in this console yet.", ui::Icon::Information});
   window.ShowTrapDetail(dialogs);
+  EXPECT_EQ(dialogs.details, std::vector<int>{1});
   prompt_.verify();
 }
 

@@ -1,0 +1,158 @@
+#include "console/shell/main_commands.h"
+
+#include "console/settings/console_names.h"
+#include "console/settings/registry_values.h"
+
+namespace cvd::console {
+
+namespace {
+
+constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
+constexpr const char* kSupportProgram = "cvdSupport";
+constexpr const char* kMibCompilerProgram = "oidscope";
+
+struct Refusals {
+  const char* none;
+  const char* other;
+};
+
+Refusals RefusalsOf(TrapWindowCommand command) {
+  switch (command) {
+    case TrapWindowCommand::PrintPreview:
+      return {"There is no active window from where the traps can be printed.",
+              "The current active window should be a 'Traps' or 'Report / History' window from "
+              "where traps will be printed."};
+    case TrapWindowCommand::WindowProperties:
+      return {"There is no active window.",
+              "The current active window should be a 'Traps' or 'Report / History' window."};
+    case TrapWindowCommand::TrapDetails:
+      return {"There is no active window from where the selected trap's detail can be shown.",
+              "The current active window should be a 'Traps' or 'Report / History' window from "
+              "where selected trap's detail will be shown."};
+    case TrapWindowCommand::Acknowledge:
+      break;
+  }
+  return {
+      "There is no active window from where the selected traps can be acknowledged / "
+      "cleared.",
+      "The current active window should be a 'Traps' window from where selected traps will "
+      "be acknowledged / cleared."};
+}
+
+}  // namespace
+
+std::optional<std::string> RefusalFor(TrapWindowCommand command, ActiveChild active, bool hasRows) {
+  Refusals texts = RefusalsOf(command);
+  if (active == ActiveChild::None) return texts.none;
+  if (command == TrapWindowCommand::Acknowledge) {
+    if (active != ActiveChild::LiveTraps) return texts.other;
+    if (!hasRows) return "There are no traps that can be acknowledged / cleared.";
+    return std::nullopt;
+  }
+  if (active == ActiveChild::Systems) return texts.other;
+  return std::nullopt;
+}
+
+int SeverityOfIcon(int iconIndex) {
+  int severity = iconIndex - 1;
+  return iconIndex > 6 ? severity - 6 : severity;
+}
+
+AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
+                                           const std::vector<SelectedTrap>& selected,
+                                           std::vector<SystemRow>& systems) {
+  AcknowledgedTraps acknowledged;
+  for (const SelectedTrap& trap : selected) {
+    try {
+      db.execute("UPDATE EventTrap SET EventAck = 1 WHERE SequenceNumber = ?",
+                 {trap.sequenceNumber});
+    } catch (const db::DbError& error) {
+      acknowledged.error = error.what();
+      break;
+    }
+    acknowledged.sequenceNumbers.push_back(trap.sequenceNumber);
+    int severity = SeverityOfIcon(trap.iconIndex);
+    if (severity < 0 || severity >= kSeverityCount) continue;
+    for (auto row = systems.rbegin(); row != systems.rend(); ++row) {
+      if (row->address != trap.sourceAddress) continue;
+      std::int32_t& count = row->counts[ColumnOfSeverity(severity) - kFirstCountColumn];
+      if (count > 0) --count;
+      break;
+    }
+  }
+  return acknowledged;
+}
+
+std::int64_t AcknowledgeSystem(db::Connection& db, const std::string& address,
+                               std::int32_t beforeTicks) {
+  return db.execute(
+      "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND Source = ? AND EventTime < ?",
+      {address, beforeTicks});
+}
+
+std::string AcknowledgeSystemQuestion(const std::string& name) {
+  return "Do you want to acknowledge all traps for '" + name + "'?";
+}
+
+SystemsPopup PrepareSystemsPopup(const SystemRow& row) {
+  SystemsPopup popup;
+  if (row.name.empty()) {
+    popup.viewTraps = "View Traps";
+    popup.acknowledge = "Clear / Acknowledge Trap(s)";
+  } else {
+    popup.viewTraps = "View Traps For '" + row.name + "'";
+    popup.acknowledge = "Clear / Acknowledge Trap(s) For '" + row.name + "'";
+  }
+  std::int64_t total = 0;
+  for (std::int32_t count : row.counts) total += count;
+  popup.acknowledgeEnabled = total > 0;
+  return popup;
+}
+
+std::optional<std::string> RenameAnswer(const std::optional<std::string>& answer) {
+  if (!answer || answer->empty()) return std::nullopt;
+  return answer;
+}
+
+bool StartMibCompiler(ui::Launcher& launcher, ui::Prompt& prompt,
+                      const std::filesystem::path& installPath) {
+  if (launcher.startDetached({(installPath / kMibCompilerProgram).string()}, {}) == 0) return true;
+  prompt.show({kProgramTitle, kMibCompilerFailedText, ui::Icon::Warning, ui::Buttons::Ok});
+  return false;
+}
+
+bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registry& registry,
+                  const std::filesystem::path& installPath) {
+  std::string folder;
+  if (RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir", folder) &&
+      launcher.startDetached({(std::filesystem::path(folder) / kSupportProgram).string()}, {}) == 0)
+    return true;
+  if (launcher.startDetached({(installPath / kSupportProgram).string()}, installPath) == 0)
+    return true;
+  prompt.show({kProgramTitle,
+               std::string("The support centre could not be started. Please e-mail ") +
+                   kSupportAddress + " for support.",
+               ui::Icon::Information, ui::Buttons::Ok});
+  return false;
+}
+
+bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
+                      const std::filesystem::path& helpPage, bool fromToolbar) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(helpPage, ignored)) {
+    if (fromToolbar)
+      prompt.show({kProgramTitle,
+                   "Unable to display Help Contents. There is no Help associated with this "
+                   "project.",
+                   ui::Icon::Information, ui::Buttons::Ok});
+    else
+      prompt.show(
+          {kProgramTitle, "Unable to display Help Contents.", ui::Icon::Critical, ui::Buttons::Ok});
+    return false;
+  }
+  // Errors of the browser are its own; the console goes on.
+  launcher.startDetached({"xdg-open", helpPage.string()}, {});
+  return true;
+}
+
+}  // namespace cvd::console

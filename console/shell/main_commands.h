@@ -1,0 +1,96 @@
+// The commands of the console's main window that do not need a window to decide: which active
+// child a command may act on, the acknowledgements in the event database, the Systems popup's
+// captions, and the programs the console starts. The main window calls these and applies the
+// results to its child windows; tests call them directly.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/views/system_rows.h"
+#include "db/odbc/database.h"
+#include "platform/registry/registry.h"
+#include "ui/launcher.h"
+#include "ui/prompt.h"
+
+namespace cvd::console {
+
+// What the main window's active child is.
+enum class ActiveChild { None, LiveTraps, History, Systems };
+
+// Commands that act on the active trap window.
+enum class TrapWindowCommand { PrintPreview, WindowProperties, TrapDetails, Acknowledge };
+
+// The information text a command shows instead of running, or nothing when it may run.
+// `hasRows` matters only to Acknowledge.
+std::optional<std::string> RefusalFor(TrapWindowCommand command, ActiveChild active,
+                                      bool hasRows = true);
+
+inline constexpr const char* kNoWindowToRenameText =
+    "There is no active window that can be renamed.";
+inline constexpr const char* kRenamePromptText = "Enter New Name: ";
+inline constexpr const char* kNoWindowToCloseText = "There is no active window that can be closed.";
+inline constexpr const char* kMibCompilerFailedText = "Could not start 'Mib Compiler'.";
+inline constexpr const char* kSupportAddress = "support@corvida.example";
+
+// One selected row of a live trap window.
+struct SelectedTrap {
+  std::int32_t sequenceNumber = 0;
+  int iconIndex = 1;          // index in imlSeverity: severity + 1, + 6 with user notes
+  std::string sourceAddress;  // the tag of the row's second sub-item
+};
+
+// The severity a row's icon index stands for.
+int SeverityOfIcon(int iconIndex);
+
+// Marks each selected trap acknowledged (in the order given: the last row first) and lowers
+// its system's count of that severity by one, never below 0; the system is the last row of
+// `systems` with the trap's source address. A database failure ends the walk: the traps
+// acknowledged before it stay acknowledged and counted down.
+struct AcknowledgedTraps {
+  std::vector<std::int32_t> sequenceNumbers;  // in the order acknowledged
+  std::optional<std::string> error;           // the database failure that ended the walk
+};
+AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
+                                           const std::vector<SelectedTrap>& selected,
+                                           std::vector<SystemRow>& systems);
+inline constexpr const char* kAcknowledgeFailedText =
+    "Could not acknowledge / clear the trap(s) in the Database.";
+
+// Marks every unacknowledged trap of the system at `address` acknowledged whose EventTime is
+// below `beforeTicks` (what the live feed has delivered). Returns the rows changed.
+std::int64_t AcknowledgeSystem(db::Connection& db, const std::string& address,
+                               std::int32_t beforeTicks);
+std::string AcknowledgeSystemQuestion(const std::string& name);
+
+// The Systems popup as it opens on a row.
+struct SystemsPopup {
+  std::string viewTraps;
+  std::string acknowledge;
+  bool acknowledgeEnabled = false;
+  bool operator==(const SystemsPopup&) const = default;
+};
+SystemsPopup PrepareSystemsPopup(const SystemRow& row);
+
+// The new caption a rename answer gives, or nothing when the caption stays.
+std::optional<std::string> RenameAnswer(const std::optional<std::string>& answer);
+
+// Starts the MIB compiler window `oidscope` of the install folder; warns when it cannot.
+bool StartMibCompiler(ui::Launcher& launcher, ui::Prompt& prompt,
+                      const std::filesystem::path& installPath);
+
+// Starts the support centre `cvdSupport`: from the suite's folder (LocalRootDir of
+// HKLM\SOFTWARE\Halcyra\Corvida), else from the install folder; else says where to write.
+bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registry& registry,
+                  const std::filesystem::path& installPath);
+
+// The console's help, a local HTML page opened in the desktop's browser (xdg-open). Without
+// the page: the error of the menu, or the toolbar's information.
+inline constexpr const char* kHelpPage = "kxconsole-help.html";
+bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
+                      const std::filesystem::path& helpPage, bool fromToolbar);
+
+}  // namespace cvd::console
