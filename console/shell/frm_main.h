@@ -85,6 +85,9 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   void setHistoryWindowOpener(HistoryWindowOpener opener) { historyOpener_ = std::move(opener); }
   // The category, filter and alert dialogs; until set, each says it is not available.
   void setConsoleDialogs(ConsoleDialogs& dialogs) { dialogs_ = &dialogs; }
+  // After the categories or filters changed: the Systems window is reset, then every live trap
+  // window, last opened first, with the view limit.
+  void resetViews();
   // cvdExImImport (BoundExImImport() until set).
   void setExImImport(ExImImportFn import) { import_ = std::move(import); }
   // The console's help page (kHelpPage in the install folder until set).

@@ -164,6 +164,11 @@ void FrmMain::mnuEditClearTrap_Click() {
   }
 }
 
+void FrmMain::resetViews() {
+  if (systems_) systems_->Reset();
+  resetLiveWindows(context_.gMaxViewTraps);
+}
+
 void FrmMain::resetLiveWindows(std::int32_t ForceReset) {
   auto live = ui::FindChildWindows(*ui_->mdiArea, "frmTraps");
   for (auto child = live.rbegin(); child != live.rend(); ++child)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/shell/console_windows.h"
 #include "console/shell/kxsins_binding.h"
 #include "console/shell/md_main.h"
 #include "console/views/frm_devices.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   console::StartedConsole started = console::StartConsole(commandLine, startup, context);
   if (!started.gMainForm) return started.exitCode;
   console::FrmMain& gMainForm = *started.gMainForm;
+  console::ConsoleWindows windows(gMainForm);
+  gMainForm.setConsoleDialogs(windows);
   instance.onActivate([&gMainForm] { return ui::ShowMaximizedInFront(gMainForm); });
   return application.exec();
 }

@@ -129,10 +129,14 @@ bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registr
     return true;
   if (launcher.startDetached({(installPath / kSupportProgram).string()}, installPath) == 0)
     return true;
-  prompt.show({kProgramTitle,
-               std::string("The support centre could not be started. Please e-mail ") +
-                   kSupportAddress + " for support.",
-               ui::Icon::Information, ui::Buttons::Ok});
+  std::string contact;
+  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, kSupportContactValue, contact) ||
+      contact.empty())
+    contact = kNoSupportContactText;
+  prompt.show(
+      {kProgramTitle,
+       "The support centre could not be started. Please e-mail " + contact + " for support.",
+       ui::Icon::Information, ui::Buttons::Ok});
   return false;
 }
 

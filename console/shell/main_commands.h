@@ -34,7 +34,11 @@ inline constexpr const char* kNoWindowToRenameText =
 inline constexpr const char* kRenamePromptText = "Enter New Name: ";
 inline constexpr const char* kNoWindowToCloseText = "There is no active window that can be closed.";
 inline constexpr const char* kMibCompilerFailedText = "Could not start 'Mib Compiler'.";
-inline constexpr const char* kSupportAddress = "support@corvida.example";
+// The support address is a setting of the site: REG_SZ SupportContact under the suite's key
+// (the receiver's size warning names the same contact); without it the message asks the user
+// to write to "your support contact".
+inline constexpr const char* kSupportContactValue = "SupportContact";
+inline constexpr const char* kNoSupportContactText = "your support contact";
 
 // One selected row of a live trap window.
 struct SelectedTrap {

@@ -105,9 +105,15 @@ TEST(MainCommandsTest, SupportFallsBackToTheInstallFolderThenAsksForMail) {
   EXPECT_EQ(launcher.launches().back().argv, std::vector<std::string>{"/opt/kx/cvdSupport"});
 
   launcher.failWith("/opt/kx/cvdSupport", 2);
-  prompt.expect(Information(
-      "The support centre could not be started. Please e-mail support@corvida.example for "
-      "support."));
+  prompt.expect(
+      Information("The support centre could not be started. Please e-mail your support contact for "
+                  "support."));
+  EXPECT_FALSE(StartSupport(launcher, prompt, registry.registry(), "/opt/kx"));
+  registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", "SupportContact",
+               reg::Value::String("noc-help@example.net"));
+  prompt.expect(
+      Information("The support centre could not be started. Please e-mail noc-help@example.net for "
+                  "support."));
   EXPECT_FALSE(StartSupport(launcher, prompt, registry.registry(), "/opt/kx"));
 }
 
