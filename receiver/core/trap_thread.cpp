@@ -33,11 +33,23 @@ int TrapThread::run() {
     } catch (...) {
       continue;  // not an SNMP message: wait for the next one
     }
+    countSessionDrops();
     if (!received) break;
     handle(message, clock_.now());
   }
+  countSessionDrops();
+  socketDrops_.flush();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
   return kStatusSuccess;
+}
+
+void TrapThread::countSessionDrops() {
+  // The session drops only while its queue is full, that is while this thread still has
+  // datagrams to take: looking after each one finds every drop, the last ones at the end.
+  const std::uint64_t total = session_.DroppedDatagrams();
+  if (total == sessionDropsSeen_) return;
+  socketDrops_.add(total - sessionDropsSeen_);
+  sessionDropsSeen_ = total;
 }
 
 void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
