@@ -18,6 +18,7 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_insert.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
 
@@ -68,6 +69,10 @@ class DbActionThread : public WorkerThread {
   const SystemCacheEntry* findSystem(const std::string& name) const;
   // Stores one item: 2000 or 2008.
   int processItem(ActionItem& item);
+  // Gives a generic trap its bindings' text, its enterprise's name and the viewers' copy.
+  void completeGenericTrap(ActionItem& item, TrapRecord& trap) const;
+  // Stores a run of generic traps inside the caller's transaction: 2000 or 2008.
+  int insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items);
   // Lets the alert rules see a stored generic trap or event.
   void runRules(const ActionItem& item);
   // Stores one item, or several generic traps in one transaction, and hands each stored item
@@ -88,6 +93,7 @@ class DbActionThread : public WorkerThread {
   DbActionHooks hooks_;
   std::unique_ptr<db::Environment> environment_;
   std::unique_ptr<db::Connection> connection_;
+  std::unique_ptr<TrapInsert> trapInsert_;  // prepared on connection_, made again with it
   std::vector<SystemCacheEntry> systemCache_;
 };
 
