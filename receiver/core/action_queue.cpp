@@ -8,16 +8,20 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
     return false;
   }
   bool full = false;
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
     full = items_.size() >= bound_;
+    wasEmpty = items_.empty();
     if (!full) items_.push_back(std::move(item));
   }
   if (full) {
     overrun_.add();
     return false;
   }
-  ready_.notify_one();
+  // The one consumer waits only while the queue is empty: a run of items costs it one
+  // wake-up, not one per item.
+  if (wasEmpty) ready_.notify_one();
   return true;
 }
 

@@ -151,7 +151,11 @@ int DbActionThread::processItem(ActionItem& item) {
 void DbActionThread::completeGenericTrap(ActionItem& item, TrapRecord& trap) const {
   trap.varbindsText = VarbindsText(trap, store_);
   NameEnterprise(trap, store_);
-  item.pdu = MakeForwardCopy(item.pdu, trap.varbindsText);
+  if (forwarding_) item.pdu = MakeForwardCopy(item.pdu, trap.varbindsText);
+}
+
+bool DbActionThread::forwarding() const {
+  return hooks_.forward && (!hooks_.forwarding || hooks_.forwarding());
 }
 
 int DbActionThread::insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items) {
@@ -173,6 +177,7 @@ void DbActionThread::runRules(const ActionItem& item) {
 
 bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   if (hooks_.checkRules) hooks_.checkRules(*connection_);
+  forwarding_ = forwarding();
   if (items.size() == 1) return storeWithRetry(items[0]);
   // Several generic traps at once: their rows go in with one commit, and only then do the
   // rules and the viewers see them. Should any statement fail, nothing of the run stays and
@@ -199,7 +204,7 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
       log_.write(LogWhen::Warning, kTagEvtAction, 484, StringPrintf("%s\n", error.what()));
       continue;
     }
-    if (hooks_.forward) hooks_.forward(items[i]);
+    if (forwarding_) hooks_.forward(items[i]);
   }
   return true;
 }
@@ -239,7 +244,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       continue;
     }
     if (result == kStatusSuccess) {
-      if (hooks_.forward) hooks_.forward(item);
+      if (forwarding_) hooks_.forward(item);
       return true;
     }
     if (result != kStatusDbStatementFailed) return true;

@@ -53,8 +53,10 @@ void TrapThread::countSessionDrops() {
 }
 
 void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
-  log_.write(LogWhen::Info, kTagRxTraps, 150,
-             StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+  if (log_.enabled(LogWhen::Info)) {
+    log_.write(LogWhen::Info, kTagRxTraps, 150,
+               StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+  }
   if (message.pduType != snmp::kPduTrapV1) {
     log_.write(LogWhen::Always, kTagRxTraps, 153,
                StringPrintf("Rxed Unaccepted Request Type %d.\n", message.pduType));
