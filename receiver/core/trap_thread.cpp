@@ -22,19 +22,26 @@ int TrapThread::run() {
     return kStatusPortUnavailable;
   }
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
+  snmp::SnmpDatagram datagram;
   while (running()) {
-    snmp::SnmpPdu message;
-    std::uint16_t localPort = 0;
-    snmp::SnmpIpAddress sender;
-    std::uint16_t senderPort = 0;
-    bool received = false;
     try {
-      received = session_.Receive(message, localPort, sender, senderPort, -1);
+      if (session_.ReceiveDatagram(datagram, -1) == 0) break;
+    } catch (...) {
+      break;
+    }
+    countSessionDrops();
+    // In a storm the database decides how many traps can be kept: one that would find no room
+    // is dropped before it costs a decoding, a record and a copy.
+    if (queue_.full()) {
+      processor_.dropUndecoded();
+      continue;
+    }
+    snmp::SnmpPdu message;
+    try {
+      message.DecodeMessage(datagram.data.data(), datagram.data.size());
     } catch (...) {
       continue;  // not an SNMP message: wait for the next one
     }
-    countSessionDrops();
-    if (!received) break;
     handle(message, clock_.now());
   }
   countSessionDrops();

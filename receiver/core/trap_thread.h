@@ -22,6 +22,7 @@ class TrapThread : public WorkerThread {
         config_(config),
         log_(log),
         clock_(clock),
+        queue_(queue),
         processor_(log, queue),
         session_(datagramBound),
         socketDrops_(log, kTagRxTraps, 120,
@@ -46,6 +47,7 @@ class TrapThread : public WorkerThread {
   const QwrxConfig& config_;
   const ReceiverLog& log_;
   const PacingClock& clock_;
+  const ActionQueue& queue_;
   TrapProcessor processor_;
   snmp::SnmpSession session_;
   DropReport socketDrops_;

@@ -293,7 +293,9 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
               kSent);
     EXPECT_EQ(LoggedSum(log, "Dropped "), socketDrops);
     EXPECT_EQ(queue.size(), std::min<std::uint64_t>(100, kSent - socketDrops));
-    if (c.burst == 1) EXPECT_EQ(socketDrops, 0u);
+    if (c.burst == 1) {
+      EXPECT_EQ(socketDrops, 0u);
+    }
     EXPECT_LE(lines + socketLines, 10);
   }
 }
