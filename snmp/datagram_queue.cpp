@@ -8,7 +8,10 @@ namespace cvd::snmp {
 bool DatagramQueue::Push(SnmpDatagram datagram) {
   {
     std::lock_guard lock(mutex_);
-    if (datagrams_.size() >= bound_) return false;
+    if (datagrams_.size() >= bound_) {
+      dropped_.fetch_add(1, std::memory_order_release);
+      return false;
+    }
     datagrams_.push_back(std::move(datagram));
   }
   nonEmpty_.notify_all();
@@ -26,6 +29,7 @@ std::size_t DatagramQueue::PushAll(std::vector<SnmpDatagram>& datagrams) {
         datagrams_.push_back(std::move(datagram));
       }
     }
+    if (dropped > 0) dropped_.fetch_add(dropped, std::memory_order_release);
   }
   if (dropped < datagrams.size()) nonEmpty_.notify_all();
   datagrams.clear();

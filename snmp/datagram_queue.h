@@ -2,6 +2,7 @@
 // out, for the owner to fetch.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ class DatagramQueue {
   // Ends every present and future Wait that has to wait, without a datagram; a datagram
   // already queued is still handed out.
   void Abort();
+  // Every datagram dropped so far. Counted before the datagrams of the same push are handed
+  // out, so an owner that looks after each Pop or Wait has seen every drop before it.
+  std::uint64_t dropped() const { return dropped_.load(std::memory_order_acquire); }
 
  private:
   const std::size_t bound_;
@@ -49,6 +53,7 @@ class DatagramQueue {
   std::condition_variable nonEmpty_;
   std::deque<SnmpDatagram> datagrams_;
   bool aborted_ = false;
+  std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace cvd::snmp

@@ -23,7 +23,7 @@ PendingRequestMap::Deadline DeadlineAfter(std::int32_t timeoutMs) {
 
 }  // namespace
 
-SnmpSession::SnmpSession() {
+SnmpSession::SnmpSession(std::size_t queueBound) : queue_(queueBound) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) throw SnmpExceptions::kCreateFailed;
 }

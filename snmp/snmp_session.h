@@ -41,7 +41,8 @@ inline constexpr int kWalkNotIncreasing = -340;
 
 class SnmpSession {
  public:
-  SnmpSession();
+  // At most queueBound unsolicited datagrams wait for the owner; more are dropped and counted.
+  explicit SnmpSession(std::size_t queueBound = kDatagramQueueBound);
   // Wakes the receive thread and joins it, then closes every socket.
   ~SnmpSession();
   SnmpSession(const SnmpSession&) = delete;
@@ -93,6 +94,9 @@ class SnmpSession {
   // Ends every present and future wait of ReceiveDatagram without a datagram, so an owner
   // thread blocked in it can be stopped.
   void AbortReceive() { queue_.Abort(); }
+  // The datagrams dropped so far because `queueBound` of them were already waiting: the owner
+  // tells them in its log, so that what was sent adds up to what it handled plus these.
+  std::uint64_t DroppedDatagrams() const { return queue_.dropped(); }
 
   // Walks the table columns (dotted OIDs) at the agent: version 0 with GetNextRequest, any
   // other with GetBulkRequest. Returns a walk result code or an agent's error status.

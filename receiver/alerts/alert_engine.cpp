@@ -1,5 +1,6 @@
 #include "receiver/alerts/alert_engine.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "receiver/alerts/rule_matching.h"
@@ -10,6 +11,10 @@ void AlertEngine::load(db::Connection& db) {
   rules_.clear();
   LoadEventRules(db, rules_, log_);
   LoadTrapRules(db, rules_, log_);
+  anyTrapRule_ = std::any_of(rules_.begin(), rules_.end(),
+                             [](const AlertRule& rule) { return rule.trapCriteria.has_value(); });
+  anyEventRule_ = std::any_of(rules_.begin(), rules_.end(),
+                              [](const AlertRule& rule) { return rule.eventCriteria.has_value(); });
 }
 
 void AlertEngine::checkReload(db::Connection& db) {
@@ -19,10 +24,10 @@ void AlertEngine::checkReload(db::Connection& db) {
 void AlertEngine::perform(const ActionItem& item) {
   if (const auto* trap = std::get_if<TrapRecord>(&item.record);
       trap && item.kind == kItemGenericTrap) {
-    performTrap(*trap);
+    if (anyTrapRule_) performTrap(*trap);
   } else if (const auto* event = std::get_if<WinEventRecord>(&item.record);
              event && item.kind == kItemWinEvent) {
-    performEvent(*event);
+    if (anyEventRule_) performEvent(*event);
   }
 }
 

@@ -45,6 +45,9 @@ class AlertEngine {
   ReloadFlags flags_;
   std::function<const _MIB_LIST*()> store_;
   std::vector<AlertRule> rules_;
+  // Whether any rule looks at traps, at events: without one, a stored item costs no texts.
+  bool anyTrapRule_ = false;
+  bool anyEventRule_ = false;
 };
 
 }  // namespace cvd::receiver

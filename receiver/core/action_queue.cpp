@@ -8,16 +8,23 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
     return false;
   }
   bool full = false;
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
     full = items_.size() >= bound_;
-    if (!full) items_.push_back(std::move(item));
+    wasEmpty = items_.empty();
+    if (!full) {
+      items_.push_back(std::move(item));
+      count_.store(items_.size(), std::memory_order_relaxed);
+    }
   }
   if (full) {
     overrun_.add();
     return false;
   }
-  ready_.notify_one();
+  // The one consumer waits only while the queue is empty: a run of items costs it one
+  // wake-up, not one per item.
+  if (wasEmpty) ready_.notify_one();
   return true;
 }
 
@@ -28,6 +35,7 @@ std::unique_ptr<ActionItem> ActionQueue::take(std::chrono::milliseconds wait) {
   if (items_.empty()) return nullptr;
   std::unique_ptr<ActionItem> item = std::move(items_.front());
   items_.pop_front();
+  count_.store(items_.size(), std::memory_order_relaxed);
   return item;
 }
 
@@ -37,6 +45,7 @@ void ActionQueue::takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, s
     items.push_back(std::move(items_.front()));
     items_.pop_front();
   }
+  count_.store(items_.size(), std::memory_order_relaxed);
 }
 
 void ActionQueue::setAccepting(bool accepting) { accepting_.store(accepting); }

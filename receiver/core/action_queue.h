@@ -42,6 +42,9 @@ class ActionQueue {
   // Ends the consumer's current wait.
   void wake();
   std::size_t size() const;
+  // True when a put would be refused for want of room; read without the lock, so that a
+  // producer in a storm can drop an item before it spends anything on it.
+  bool full() const { return count_.load(std::memory_order_relaxed) >= bound_; }
 
  private:
   const std::size_t bound_;
@@ -50,6 +53,7 @@ class ActionQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;
+  std::atomic<std::size_t> count_{0};  // items_.size(), kept beside it under the lock
   std::atomic<bool> accepting_{false};
   bool woken_ = false;
 };

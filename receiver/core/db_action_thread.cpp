@@ -74,6 +74,7 @@ int DbActionThread::initDb() {
   try {
     environment_ = std::make_unique<db::Environment>();
     connection_ = std::make_unique<db::Connection>(*environment_, config_.dbName, kLoginTimeout);
+    trapInsert_ = std::make_unique<TrapInsert>(*connection_);
   } catch (const db::DbError& error) {
     connection_.reset();
     environment_.reset();
@@ -85,6 +86,7 @@ int DbActionThread::initDb() {
 }
 
 void DbActionThread::closeDb() {
+  trapInsert_.reset();  // its statements belong to the connection
   connection_.reset();
   environment_.reset();
 }
@@ -109,18 +111,18 @@ const DbActionThread::SystemCacheEntry* DbActionThread::findSystem(const std::st
 }
 
 int DbActionThread::processItem(ActionItem& item) {
-  log_.write(LogWhen::Trace, kTagEvtAction, 400,
-             StringPrintf("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
+  if (log_.enabled(LogWhen::Trace)) {
+    log_.write(LogWhen::Trace, kTagEvtAction, 400,
+               StringPrintf("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
+  }
   std::int64_t now = clock_.now();
-  std::string agent = item.pdu.agentAddress.ToText();
-  EventWriter writer(*connection_, log_);
+  EventWriter writer(*connection_, *trapInsert_, log_);
   int result = kStatusSuccess;
   if (auto* trap = std::get_if<TrapRecord>(&item.record); trap && item.kind == kItemGenericTrap) {
-    trap->varbindsText = VarbindsText(*trap, store_);
-    NameEnterprise(*trap, store_);
-    item.pdu = MakeForwardCopy(item.pdu, trap->varbindsText);
+    completeGenericTrap(item, *trap);
     result = writer.insertGenericTrap(*trap, now);
   } else if (auto* system = std::get_if<SysInfoRecord>(&item.record)) {
+    const std::string agent = item.pdu.agentAddress.ToText();
     system->logTicks = static_cast<std::int32_t>(now);
     if (const SystemCacheEntry* known = findSystem(system->systemName)) {
       TakeCachedAddress(known->ipAddress, item.pdu);
@@ -131,6 +133,7 @@ int DbActionThread::processItem(ActionItem& item) {
     }
     result = writer.insertModuleTableRecord(system->systemName);
   } else if (auto* event = std::get_if<WinEventRecord>(&item.record)) {
+    const std::string agent = item.pdu.agentAddress.ToText();
     event->logTicks = static_cast<std::int32_t>(now);
     if (const SystemCacheEntry* known = findSystem(event->computer)) {
       TakeCachedAddress(known->ipAddress, item.pdu);
@@ -145,6 +148,28 @@ int DbActionThread::processItem(ActionItem& item) {
   return result;
 }
 
+void DbActionThread::completeGenericTrap(ActionItem& item, TrapRecord& trap) const {
+  trap.varbindsText = VarbindsText(trap, store_);
+  NameEnterprise(trap, store_);
+  if (forwarding_) item.pdu = MakeForwardCopy(item.pdu, trap.varbindsText);
+}
+
+bool DbActionThread::forwarding() const {
+  return hooks_.forward && (!hooks_.forwarding || hooks_.forwarding());
+}
+
+int DbActionThread::insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items) {
+  std::vector<const TrapRecord*> records;
+  records.reserve(items.size());
+  for (auto& item : items) {
+    auto& trap = std::get<TrapRecord>(item->record);
+    completeGenericTrap(*item, trap);
+    records.push_back(&trap);
+  }
+  EventWriter writer(*connection_, *trapInsert_, log_);
+  return writer.insertGenericTraps(records, clock_.now());
+}
+
 void DbActionThread::runRules(const ActionItem& item) {
   bool stored = std::holds_alternative<WinEventRecord>(item.record) || IsGenericTrap(item);
   if (stored && hooks_.afterInsert) hooks_.afterInsert(item);
@@ -152,37 +177,34 @@ void DbActionThread::runRules(const ActionItem& item) {
 
 bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   if (hooks_.checkRules) hooks_.checkRules(*connection_);
+  forwarding_ = forwarding();
   if (items.size() == 1) return storeWithRetry(items[0]);
   // Several generic traps at once: their rows go in with one commit, and only then do the
   // rules and the viewers see them. Should any statement fail, nothing of the run stays and
   // each item is stored on its own, with the reconnection and retry of a single item.
-  std::vector<int> results;
+  int result = kStatusSuccess;
   try {
     db::Transaction transaction(*connection_);
-    for (auto& item : items) {
-      results.push_back(processItem(*item));
-      if (results.back() != kStatusSuccess) break;
-    }
-    if (results.back() == kStatusSuccess) transaction.commit();
+    result = insertGenericTraps(items);
+    if (result == kStatusSuccess) transaction.commit();
   } catch (const std::exception& error) {
     log_.write(LogWhen::Warning, kTagEvtAction, 480, StringPrintf("%s\n", error.what()));
-    results.push_back(kStatusDbStatementFailed);
+    result = kStatusDbStatementFailed;
   }
-  if (results.size() != items.size() || results.back() != kStatusSuccess) {
+  if (result != kStatusSuccess) {
     for (auto& item : items) {
       if (!storeWithRetry(item)) return false;
     }
     return true;
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (results[i] != kStatusSuccess) continue;
     try {
       runRules(*items[i]);
     } catch (const std::exception& error) {
       log_.write(LogWhen::Warning, kTagEvtAction, 484, StringPrintf("%s\n", error.what()));
       continue;
     }
-    if (hooks_.forward) hooks_.forward(items[i]);
+    if (forwarding_) hooks_.forward(items[i]);
   }
   return true;
 }
@@ -222,7 +244,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       continue;
     }
     if (result == kStatusSuccess) {
-      if (hooks_.forward) hooks_.forward(item);
+      if (forwarding_) hooks_.forward(item);
       return true;
     }
     if (result != kStatusDbStatementFailed) return true;

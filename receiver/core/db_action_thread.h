@@ -18,6 +18,7 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_insert.h"
 #include "receiver/core/trapsink.h"
 #include "receiver/core/worker_thread.h"
 
@@ -33,6 +34,9 @@ struct DbActionHooks {
   std::function<void(const ActionItem&)> afterInsert;
   // Takes a stored item for the viewers; false leaves it to be freed.
   std::function<bool(std::unique_ptr<ActionItem>&)> forward;
+  // True while anybody takes what forward is given (a viewer is registered); empty: always.
+  // When false, no viewers' copy is made and nothing is forwarded.
+  std::function<bool()> forwarding;
 };
 
 // The copy of a generic trap that the viewers receive: its bindings replaced by one binding
@@ -68,6 +72,13 @@ class DbActionThread : public WorkerThread {
   const SystemCacheEntry* findSystem(const std::string& name) const;
   // Stores one item: 2000 or 2008.
   int processItem(ActionItem& item);
+  // Gives a generic trap its bindings' text, its enterprise's name and, when the stored items
+  // are forwarded, the viewers' copy.
+  void completeGenericTrap(ActionItem& item, TrapRecord& trap) const;
+  // Whether stored items go to the viewers now; asked once per stored run.
+  bool forwarding() const;
+  // Stores a run of generic traps inside the caller's transaction: 2000 or 2008.
+  int insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items);
   // Lets the alert rules see a stored generic trap or event.
   void runRules(const ActionItem& item);
   // Stores one item, or several generic traps in one transaction, and hands each stored item
@@ -88,7 +99,9 @@ class DbActionThread : public WorkerThread {
   DbActionHooks hooks_;
   std::unique_ptr<db::Environment> environment_;
   std::unique_ptr<db::Connection> connection_;
+  std::unique_ptr<TrapInsert> trapInsert_;  // prepared on connection_, made again with it
   std::vector<SystemCacheEntry> systemCache_;
+  bool forwarding_ = false;  // forwarding() for the run being stored
 };
 
 }  // namespace cvd::receiver

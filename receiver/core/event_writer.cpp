@@ -4,9 +4,6 @@ namespace cvd::receiver {
 
 namespace {
 
-constexpr char kInsertTrap[] =
-    "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
-    "Source, TrapTimeTicks, VarCount, EventDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr char kInsertEvent[] =
     "INSERT INTO Events_Table (LogTicks, LogTime, Computer, Event_LogType, Event_Type, "
     "Event_Source, Event_Category, Event_ID, Event_Description, Event_User, Domain, "
@@ -24,28 +21,39 @@ constexpr char kInsertModule[] =
 
 }  // namespace
 
-int EventWriter::run(const char* routine, int line, const char* sql,
-                     const std::vector<db::Param>& params) {
-  log_.write(LogWhen::Trace, kTagEvtAction, line, StringPrintf("Enter %s().\n", routine));
+template <class Statement>
+int EventWriter::runWith(const char* routine, int line, Statement&& statement) {
+  // The trace texts are made only when the trace level is on: a storm passes here per row.
+  const bool trace = log_.enabled(LogWhen::Trace);
+  if (trace) {
+    log_.write(LogWhen::Trace, kTagEvtAction, line, StringPrintf("Enter %s().\n", routine));
+  }
   int result = kStatusSuccess;
   try {
-    connection_.execute(sql, params);
+    statement();
   } catch (const db::DbError& error) {
     sawBusy_ = sawBusy_ || error.isBusy();
     log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
                StringPrintf("%s: %s\n", routine, error.what()));
     result = kStatusDbStatementFailed;
   }
-  log_.write(LogWhen::Trace, kTagEvtAction, line + 2, StringPrintf("Exit %s().\n", routine));
+  if (trace) {
+    log_.write(LogWhen::Trace, kTagEvtAction, line + 2, StringPrintf("Exit %s().\n", routine));
+  }
   return result;
 }
 
+int EventWriter::run(const char* routine, int line, const char* sql,
+                     const std::vector<db::Param>& params) {
+  return runWith(routine, line, [&] { connection_.execute(sql, params); });
+}
+
 int EventWriter::insertGenericTrap(const TrapRecord& record, std::int64_t now) {
-  return run("QwacInsertGenericTrapRecord", 600, kInsertTrap,
-             {record.enterpriseOid, record.genericTrap, record.specificTrap,
-              static_cast<std::int32_t>(now), record.community, record.source,
-              std::int64_t{record.timeStamp}, static_cast<std::int32_t>(record.varbinds.size()),
-              record.varbindsText});
+  return runWith("QwacInsertGenericTrapRecord", 600, [&] { traps_.insert(record, now); });
+}
+
+int EventWriter::insertGenericTraps(std::span<const TrapRecord* const> records, std::int64_t now) {
+  return runWith("QwacInsertGenericTrapRecord", 600, [&] { traps_.insertAll(records, now); });
 }
 
 int EventWriter::insertWinEvent(const WinEventRecord& record) {

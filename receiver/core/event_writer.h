@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "db/odbc/database.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_insert.h"
 #include "receiver/core/trap_records.h"
 #include "receiver/core/trapsink.h"
 
@@ -15,11 +17,15 @@ namespace cvd::receiver {
 
 class EventWriter {
  public:
-  EventWriter(db::Connection& connection, const ReceiverLog& log)
-      : connection_(connection), log_(log) {}
+  // Generic traps go in through `traps`, the prepared inserts of the same connection.
+  EventWriter(db::Connection& connection, TrapInsert& traps, const ReceiverLog& log)
+      : connection_(connection), traps_(traps), log_(log) {}
 
   // EventDescription is the record's varbindsText.
   int insertGenericTrap(const TrapRecord& record, std::int64_t now);
+  // The rows of several generic traps, in order; 2008 when a statement failed (the caller's
+  // transaction then keeps none of them).
+  int insertGenericTraps(std::span<const TrapRecord* const> records, std::int64_t now);
   int insertWinEvent(const WinEventRecord& record);
   int insertSysInfo(bool update, const SysInfoRecord& record);
   // A System_Table row for a computer first seen through one of its events.
@@ -33,8 +39,12 @@ class EventWriter {
  private:
   // Runs a statement; 2008 with the driver's message logged when it failed.
   int run(const char* routine, int line, const char* sql, const std::vector<db::Param>& params);
+  // Runs `statement` between the routine's trace lines; 2008 as run.
+  template <class Statement>
+  int runWith(const char* routine, int line, Statement&& statement);
 
   db::Connection& connection_;
+  TrapInsert& traps_;
   const ReceiverLog& log_;
   bool sawBusy_ = false;
 };

@@ -28,6 +28,9 @@ class TrapProcessor {
   // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
   static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
 
+  // Counts a trap dropped before it was decoded because the queue had no room.
+  void dropUndecoded() { dropped_.add(); }
+
   // The traps the queue refused so far.
   std::uint64_t droppedTraps() const { return dropped_.total(); }
 

@@ -22,27 +22,48 @@ int TrapThread::run() {
     return kStatusPortUnavailable;
   }
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
+  snmp::SnmpDatagram datagram;
   while (running()) {
-    snmp::SnmpPdu message;
-    std::uint16_t localPort = 0;
-    snmp::SnmpIpAddress sender;
-    std::uint16_t senderPort = 0;
-    bool received = false;
     try {
-      received = session_.Receive(message, localPort, sender, senderPort, -1);
+      if (session_.ReceiveDatagram(datagram, -1) == 0) break;
+    } catch (...) {
+      break;
+    }
+    countSessionDrops();
+    // In a storm the database decides how many traps can be kept: one that would find no room
+    // is dropped before it costs a decoding, a record and a copy.
+    if (queue_.full()) {
+      processor_.dropUndecoded();
+      continue;
+    }
+    snmp::SnmpPdu message;
+    try {
+      message.DecodeMessage(datagram.data.data(), datagram.data.size());
     } catch (...) {
       continue;  // not an SNMP message: wait for the next one
     }
-    if (!received) break;
     handle(message, clock_.now());
   }
+  countSessionDrops();
+  socketDrops_.flush();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
   return kStatusSuccess;
 }
 
+void TrapThread::countSessionDrops() {
+  // The session drops only while its queue is full, that is while this thread still has
+  // datagrams to take: looking after each one finds every drop, the last ones at the end.
+  const std::uint64_t total = session_.DroppedDatagrams();
+  if (total == sessionDropsSeen_) return;
+  socketDrops_.add(total - sessionDropsSeen_);
+  sessionDropsSeen_ = total;
+}
+
 void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
-  log_.write(LogWhen::Info, kTagRxTraps, 150,
-             StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+  if (log_.enabled(LogWhen::Info)) {
+    log_.write(LogWhen::Info, kTagRxTraps, 150,
+               StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
+  }
   if (message.pduType != snmp::kPduTrapV1) {
     log_.write(LogWhen::Always, kTagRxTraps, 153,
                StringPrintf("Rxed Unaccepted Request Type %d.\n", message.pduType));

@@ -210,6 +210,39 @@ TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
   EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
 }
 
+TEST_P(DbActionTest, TheTrapInsertIsPreparedAgainOnTheNewConnection) {
+  StartThread();
+  auto put = [this](const std::string& community) {
+    snmp::SnmpPdu trap = Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {});
+    trap.community = community;
+    Put(trap);
+  };
+  put("first");  // prepares the insert on the first connection
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
+  if (engine() == db::Engine::PostgreSQL) {
+    // The server ends the thread's session under its prepared statement.
+    db().query(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    put("lost");  // fails on the dead connection, then goes in on the new one
+    ASSERT_TRUE(WaitFor([this] { return Forwarded() == 2; })) << Log();
+  } else {
+    // The table goes away under the prepared statement: the item fails, also after
+    // reconnecting, and the table comes back.
+    db().execute("ALTER TABLE EventTrap RENAME TO EventTrapAway");
+    put("lost");
+    ASSERT_TRUE(WaitFor([this] { return Log().find("Dropped the item") != std::string::npos; }))
+        << Log();
+    db().execute("ALTER TABLE EventTrapAway RENAME TO EventTrap");
+  }
+  put("after");
+  ASSERT_TRUE(WaitFor([this] {
+    return db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE Community = 'after'")->int64(0) == 1;
+  })) << Log();
+  EXPECT_THAT(Log(), HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
+  EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
+}
+
 TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFails) {
   // One row per community: the repeated "c3" is refused in the middle of the waiting traps.
   db().execute("CREATE UNIQUE INDEX EventTrap_OneCommunity ON EventTrap (Community)");

@@ -43,6 +43,7 @@ class ReceiverAlertViewerTest : public ReceiverDatabaseTest {
         0);
     DbActionHooks hooks = engine_.hooks();
     hooks.forward = [this](std::unique_ptr<ActionItem>& item) { return viewer_.putItem(item); };
+    hooks.forwarding = [this] { return viewer_.hasViewers(); };
     receiver_.setDbActionHooks(std::move(hooks));
     receiver_.setViewerThread(&viewer_);
   }

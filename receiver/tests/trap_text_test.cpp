@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -236,43 +238,66 @@ TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
 
 TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
   // A queue that takes 100 items and a consumer that takes none: the rest of the traps sent to
-  // the trap thread must all be told in the log.
-  QwrxConfig config;
-  ResetConfig(config);
-  config.trapsPort = cvd::testing::FreeLoopbackPort();
-  PacingClock clock;
-  ActionQueue queue(log_, 100);
-  queue.setAccepting(true);
-  std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock);
-  ASSERT_TRUE(thread->start());
-  ASSERT_TRUE(cvd::testing::WaitUntil(
-      [&] { return Log().find("Listening for traps.") != std::string::npos; },
-      std::chrono::seconds(60)));
+  // the trap thread must all be told in the log, whether the action queue refused them or the
+  // trap port's own receive queue (small here, and filled by bursts) dropped them.
+  struct Case {
+    std::uint64_t burst;
+    std::size_t datagramBound;
+  };
+  for (const Case& c : {Case{1, snmp::kDatagramQueueBound}, Case{30, 4}}) {
+    SCOPED_TRACE(c.burst);
+    std::filesystem::remove(dir_ / "trapsinklog.txt");
+    QwrxConfig config;
+    ResetConfig(config);
+    config.trapsPort = cvd::testing::FreeLoopbackPort();
+    PacingClock clock;
+    ActionQueue queue(log_, 100);
+    queue.setAccepting(true);
+    std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock, c.datagramBound);
+    ASSERT_TRUE(thread->start());
+    ASSERT_TRUE(cvd::testing::WaitUntil(
+        [&] { return Log().find("Listening for traps.") != std::string::npos; },
+        std::chrono::seconds(60)));
 
-  snmp::SnmpPdu trap;
-  trap.pduType = snmp::kPduTrapV1;
-  trap.community = "public";
-  trap.enterprise = "1.3.6.1.4.1.9";
-  trap.errorStatus = 6;
-  const std::vector<std::uint8_t> datagram = trap.EncodePdu();
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  constexpr std::uint64_t kSent = 150;
-  for (std::uint64_t i = 1; i <= kSent; ++i) {
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    // One at a time, so that no socket buffer drops any: the test is about the queue's drops.
-    ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == i; },
-                                        std::chrono::seconds(60)));
+    snmp::SnmpPdu trap;
+    trap.pduType = snmp::kPduTrapV1;
+    trap.community = "public";
+    trap.enterprise = "1.3.6.1.4.1.9";
+    trap.errorStatus = 6;
+    const std::vector<std::uint8_t> datagram = trap.EncodePdu();
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    constexpr std::uint64_t kSent = 150;
+    for (std::uint64_t sent = 0; sent < kSent;) {
+      for (std::uint64_t i = 0; i < c.burst; ++i, ++sent) {
+        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+      }
+      // A burst fits the socket buffer, so the kernel drops none: only our own drops count.
+      ASSERT_TRUE(cvd::testing::WaitUntil(
+          [&] {
+            return queue.size() + thread->droppedTraps() + thread->droppedDatagrams() == sent;
+          },
+          std::chrono::seconds(60)));
+    }
+    close(fd);
+    const std::uint64_t socketDrops = thread->droppedDatagrams();
+    thread.reset();  // tells what it still holds
+    int lines = 0, socketLines = 0;
+    const std::string log = Log();
+    EXPECT_EQ(queue.size() + LoggedSum(log, "Dropped Trap...no buffers: ", &lines) +
+                  LoggedSum(log, "Dropped ", &socketLines),
+              kSent);
+    EXPECT_EQ(LoggedSum(log, "Dropped "), socketDrops);
+    EXPECT_EQ(queue.size(), std::min<std::uint64_t>(100, kSent - socketDrops));
+    if (c.burst == 1) {
+      EXPECT_EQ(socketDrops, 0u);
+    }
+    EXPECT_LE(lines + socketLines, 10);
   }
-  close(fd);
-  thread.reset();  // tells what it still holds
-  int lines = 0;
-  EXPECT_EQ(queue.size() + LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kSent);
-  EXPECT_EQ(queue.size(), 100u);
-  EXPECT_LE(lines, 5);
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {

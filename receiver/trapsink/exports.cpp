@@ -22,6 +22,7 @@ struct TrapSink {
     receiver.setRunHooks(WholeReceiverRunHooks());
     DbActionHooks hooks = alerts.hooks();
     hooks.forward = [this](std::unique_ptr<ActionItem>& item) { return viewer.putItem(item); };
+    hooks.forwarding = [this] { return viewer.hasViewers(); };
     receiver.setDbActionHooks(std::move(hooks));
     receiver.setViewerThread(&viewer);
   }

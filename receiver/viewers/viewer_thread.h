@@ -46,6 +46,8 @@ class ViewerThread : public WorkerThread {
   bool putItem(std::unique_ptr<ActionItem>& item);
   // The slots registered now (for tests and diagnostics).
   std::vector<ViewerSlot> viewers() const;
+  // True when a viewer is registered now: otherwise the stored items need not come at all.
+  bool hasViewers() const { return !viewers().empty(); }
   // The port traps are forwarded from, 0 until the thread runs.
   std::uint16_t forwardingPort() const { return forwardingPort_.load(); }
 

@@ -19,6 +19,7 @@
 #include "snmp/snmp_session.h"
 #include "snmp/tests/fixture_agent.h"
 #include "snmp/tests/test_support.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::snmp {
 namespace {
@@ -345,6 +346,35 @@ TEST(SnmpSessionQueue, ARunOfDatagramsSentAtOnceArrivesWholeAndInOrder) {
     EXPECT_EQ(datagram.data[0], static_cast<std::uint8_t>(i));
   }
   EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+}
+
+// Datagrams beyond the queue's bound while nobody reads are dropped and counted, each one
+// exactly once; the waiting ones are the first sent, and reading frees room for more.
+TEST(SnmpSessionQueue, DatagramsBeyondTheBoundAreCountedAsDropped) {
+  constexpr std::size_t kBound = 5;
+  SnmpSession session(kBound);
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  session.StartReceiveThread();
+  FixtureSocket sender("127.0.0.1");
+  constexpr std::uint64_t kSent = 20;
+  for (std::uint64_t i = 0; i < kSent; ++i) {
+    sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xCD});
+    // One at a time, so that the socket buffer drops none: only the queue's drops are counted.
+    if (i >= kBound) {
+      ASSERT_TRUE(cvd::testing::WaitUntil(
+          [&] { return session.DroppedDatagrams() == i + 1 - kBound; }, std::chrono::seconds(30)));
+    }
+  }
+  SnmpDatagram datagram;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 2);
+    EXPECT_EQ(datagram.data[0], static_cast<std::uint8_t>(i));
+  }
+  EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+  sender.SendTo(port, {0xEE});
+  ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 1);
+  EXPECT_EQ(session.DroppedDatagrams(), kSent - kBound);
 }
 
 // A burst that fits the session's receive buffer as bytes of traps waits in the kernel while
