@@ -4,10 +4,8 @@
 
 #include "console/alerts/frm_actions.h"
 #include "console/alerts/frm_alert_cnfg.h"
-#include "console/alerts/frm_alerts.h"
 #include "console/shell/console_text.h"
 #include "console/shell/kxsins_binding.h"
-#include "console/traps/trap_caches.h"
 
 namespace cvd::alerts {
 
@@ -23,26 +21,36 @@ std::optional<mail::MailAccount> KxsInsMailDefaults() {
                            console::StripAtNul({server.data(), server.size()})};
 }
 
+std::unique_ptr<FrmAlerts> MakeAlertList(const AlertWindowsSetup& setup, AlertListState& state,
+                                         DwordWriter writeFlag, QWidget* parent) {
+  // The dialogs open over the list, which exists only once the callbacks are made.
+  auto owner = std::make_shared<QWidget*>(nullptr);
+  auto list = std::make_unique<FrmAlerts>(
+      setup.services, setup.db, state, std::move(writeFlag),
+      [setup, owner](std::optional<std::int32_t> editId) {
+        return RunAlertConfigDialog(setup.services, setup.db, setup.caches, setup.mailDefaults,
+                                    editId, *owner);
+      },
+      [setup, owner](ActionKind kind, std::int32_t id) -> std::optional<std::int32_t> {
+        auto stored =
+            RunActionDialog(setup.services, setup.db, setup.mailDefaults, {{kind, id}}, *owner);
+        if (!stored) return std::nullopt;
+        return ActionIdOf(*stored, kind);
+      },
+      parent);
+  *owner = list.get();
+  return list;
+}
+
 void OpenAlertList(ui::Services services, reg::Registry registry, db::Connection& connection,
                    QWidget* parent) {
   // The list's change flag lives as long as the console: every closing after a change raises
   // the reload flag again.
   static AlertListState state;
   traps::TrapCaches caches(connection);
-  FrmAlerts* list = nullptr;
-  FrmAlerts dialog(
-      services, connection, state, RegistryDwordWriter(std::move(registry)),
-      [&](std::optional<std::int32_t> editId) {
-        return RunAlertConfigDialog(services, connection, caches, KxsInsMailDefaults, editId, list);
-      },
-      [&](ActionKind kind, std::int32_t id) -> std::optional<std::int32_t> {
-        auto stored = RunActionDialog(services, connection, KxsInsMailDefaults, {{kind, id}}, list);
-        if (!stored) return std::nullopt;
-        return ActionIdOf(*stored, kind);
-      },
-      parent);
-  list = &dialog;
-  services.dialogs.run(dialog);
+  auto list = MakeAlertList({services, connection, caches, KxsInsMailDefaults}, state,
+                            RegistryDwordWriter(std::move(registry)), parent);
+  services.dialogs.run(*list);
 }
 
 }  // namespace cvd::alerts

@@ -107,20 +107,23 @@ TEST_P(AlertLogicTest, OkRefusesAnEmptyFieldAndKeepsWhatEarlierTabsStored) {
     dialog.addTab(ActionKind::Message, 1);
     dialog.addTab(c.kind, 1);
     dialog.activate();
-    dialog.fields = {.beepDesc = "b",
-                     .beepCount = "2",
-                     .smtpServer = "s",
-                     .emailTo = "t",
-                     .emailFrom = "f",
-                     .destination = "ops-pc",
-                     .program = "/bin/true"};
+    dialog.fields = ActionFields{};
+    dialog.fields.beepDesc = "b";
+    dialog.fields.beepCount = "2";
+    dialog.fields.smtpServer = "s";
+    dialog.fields.emailTo = "t";
+    dialog.fields.emailFrom = "f";
+    dialog.fields.destination = "ops-pc";
+    dialog.fields.program = "/bin/true";
     c.clear(dialog.fields);
     prompt_.expect(Info(c.message));
     EXPECT_FALSE(dialog.ok());
     prompt_.verify();
     EXPECT_TRUE(dialog.bCancel);
     // The first tab is stored already (unless it is the one refused).
-    if (c.kind != ActionKind::Message) EXPECT_GT(dialog.results.messageId, 1);
+    if (c.kind != ActionKind::Message) {
+      EXPECT_GT(dialog.results.messageId, 1);
+    }
   }
   // Blanks are a value; the subject may stay empty.
   auto dialog = Dialog();
