@@ -111,7 +111,9 @@ int FrmAlerts::pictureColumnAt(const QPoint& point, int* row) const {
 
 bool FrmAlerts::eventFilter(QObject* watched, QEvent* event) {
   if (watched != ui_->lvAlerts->viewport()) return QDialog::eventFilter(watched, event);
-  auto* mouse = static_cast<QMouseEvent*>(event);
+  // Only the three mouse events below are read as such.
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return QDialog::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton) {
