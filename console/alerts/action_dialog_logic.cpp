@@ -19,6 +19,10 @@ void AddDistinct(std::vector<std::string>& list, std::string value) {
 
 }  // namespace
 
+void ShowDbError(ui::Prompt& prompt, const db::DbError& error) {
+  prompt.show({console::kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+}
+
 const char* ActionTabKey(ActionKind kind) {
   switch (kind) {
     case ActionKind::Beep:
@@ -197,7 +201,7 @@ bool ActionDialogLogic::ok() {
       ActionIdOf(results, tab.kind) = *id;
     }
   } catch (const db::DbError& error) {
-    prompt_.show({console::kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    ShowDbError(prompt_, error);
     return false;
   }
   bCancel = false;

@@ -29,6 +29,10 @@ const char* ActionTabKey(ActionKind kind);
 std::int32_t& ActionIdOf(AlertActions& actions, ActionKind kind);
 std::int32_t ActionIdOf(const AlertActions& actions, ActionKind kind);
 
+// Shows a failed read or write of the alert tables: the console's message box with the
+// critical-stop icon and the program's title.
+void ShowDbError(ui::Prompt& prompt, const db::DbError& error);
+
 // The default mail account of the mail client, or nothing when there is none (or the library
 // that knows it is missing).
 using MailDefaults = std::function<std::optional<mail::MailAccount>()>;

@@ -36,7 +36,7 @@ void AlertConfigLogic::activate(std::optional<std::int32_t> editId) {
   try {
     loadAlert();
   } catch (const db::DbError& error) {
-    prompt_.show({console::kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    ShowDbError(prompt_, error);
   }
 }
 
@@ -133,7 +133,7 @@ bool AlertConfigLogic::ok() {
     else
       gEvtGrpId = CreateAlert(db_, description, trapId, actions);
   } catch (const db::DbError& error) {
-    prompt_.show({console::kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    ShowDbError(prompt_, error);
     return false;
   }
   bCancel = false;

@@ -40,9 +40,7 @@ std::optional<AlertListRow> AlertListLogic::readRow(std::int32_t groupId) {
   return row;
 }
 
-void AlertListLogic::report(const db::DbError& error) {
-  prompt_.show({console::kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
-}
+void AlertListLogic::report(const db::DbError& error) { ShowDbError(prompt_, error); }
 
 void AlertListLogic::load() {
   rows_.clear();

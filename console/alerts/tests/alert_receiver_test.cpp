@@ -34,14 +34,6 @@ class AlertDialogsReceiverTest : public ReceiverServiceTest {
     chmod(script.c_str(), 0755);
     return script;
   }
-  std::optional<std::uint32_t> ActionUpdateFlag() {
-    reg::Key key;
-    reg::Value value;
-    if (registry_->openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
-        key.query("KxActionUpdate", value) != 0)
-      return std::nullopt;
-    return value.dword();
-  }
 };
 
 TEST_P(AlertDialogsReceiverTest, AnAlertWrittenByTheDialogsFiresInTheRunningReceiver) {
