@@ -45,14 +45,6 @@ class AlertViewerTest : public ReceiverServiceTest {
     actions.customId = alerts::SaveCustomAction(db(), program.string());
     alerts::CreateAlert(db(), description, alerts::FindOrInsertCriteria(db(), criteria), actions);
   }
-  std::optional<std::uint32_t> ActionUpdateFlag() {
-    reg::Key key;
-    reg::Value value;
-    if (registry_->openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
-        key.query("KxActionUpdate", value) != 0)
-      return std::nullopt;
-    return value.dword();
-  }
 };
 
 TEST_P(AlertViewerTest, AlertActionsRunOncePerMatchingTrapAndAFlaggedNewRuleActsOnTheNextTrap) {

@@ -104,6 +104,16 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
              log.find("Started DB Action Thread...") != std::string::npos;
     })) << Log();
   }
+  // KxActionUpdate, which the console raises after changing the alert rules and the receiver
+  // clears once it has reloaded them.
+  std::optional<std::uint32_t> ActionUpdateFlag() {
+    reg::Key key;
+    reg::Value value;
+    if (registry_->openKey(reg::Hive::LocalMachine, kManagerKey, reg::access::kRead, key) != 0 ||
+        key.query("KxActionUpdate", value) != 0)
+      return std::nullopt;
+    return value.dword();
+  }
   service::ServiceStatus Status() {
     service::ServiceStatus status;
     service::QueryServiceStatus(service_, status);
