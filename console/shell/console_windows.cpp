@@ -1,5 +1,6 @@
 #include "console/shell/console_windows.h"
 
+#include "console/alerts/alert_windows.h"
 #include "console/categories/category_windows.h"
 #include "console/categories/filter_windows.h"
 
@@ -21,7 +22,7 @@ void ConsoleWindows::openFilters(QWidget& owner) {
 }
 
 void ConsoleWindows::openAlerts(QWidget& owner) {
-  UnavailableConsoleDialogs(main_.services().prompt).openAlerts(owner);
+  alerts::OpenAlertList(main_.services(), main_.registry(), main_.logic().connection(), &owner);
 }
 
 }  // namespace cvd::console

@@ -63,6 +63,7 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   MainLogic& logic() { return logic_; }
   ui::Services services() const { return services_; }
   ConsoleContext& context() { return context_; }
+  const reg::Registry& registry() const { return registry_; }
   // Sets the Systems window the first activation opens; without one none is opened.
   void setSystemsWindowFactory(SystemsWindowFactory factory) { factory_ = std::move(factory); }
   SystemsWindow* systemsWindow() const { return systems_; }
