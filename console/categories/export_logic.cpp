@@ -1,13 +1,12 @@
 #include "console/categories/export_logic.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
 
 #include "console/categories/category_reader.h"
 #include "console/categories/category_text.h"
+#include "console/shell/kxsins_binding.h"
 
 namespace cvd::categories {
 
@@ -27,10 +26,8 @@ void Fill(std::vector<char>& buffer, const std::string& text) {
 ExportFunction LibraryExport(std::string libraryFile) {
   return [libraryFile](ExImRequest* request) {
     // The console keeps the library loaded once bound; its connection lives inside it.
-    static void* library = nullptr;
-    if (!library) library = dlopen(libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Fn = int (*)(ExImRequest*);
-    auto* fn = library ? reinterpret_cast<Fn>(dlsym(library, "cvdExImExport")) : nullptr;
+    auto* fn = reinterpret_cast<Fn>(console::KxsInsExport("cvdExImExport", libraryFile.c_str()));
     if (!fn) throw std::runtime_error("cvdExImExport of " + libraryFile + " cannot be found.");
     return fn(request);
   };
