@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace {
 
@@ -41,6 +42,13 @@ TEST_F(KxscTest, ServiceLifeThroughShortLivedCommands) {
   EXPECT_EQ(r.err,
             "[SC] StartService FAILED 1056:\n\nAn instance of the service is already running.\n");
 
+  // A service still starting takes no stop (1061): wait until it reports that it runs.
+  EXPECT_TRUE(cvd::testing::WaitUntil(
+      [&] {
+        return kxsc({"query", "Kx Svc"}).out.find("STATE              : 4  RUNNING") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(60)));
   r = kxsc({"stop", "Kx Svc"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("STATE              : 1  STOPPED"), std::string::npos) << r.out;
