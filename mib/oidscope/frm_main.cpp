@@ -63,9 +63,11 @@ FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registr
       logic_(library, services.prompt, *this, std::move(programFolder)),
       modulesModel_(logic_.modules()),
       detailsModel_(logic_.details()),
-      errorsModel_(logic_.errors()) {
+      errorsModel_(logic_.errors()),
+      clock_(services.clock) {
   InitResources();
   ui_->setupUi(this);
+  addClockPanels();
   ui_->lstModules->setModel(&modulesModel_);
   ui_->lstDetails->setModel(&detailsModel_);
   ui_->lstErrors->setModel(&errorsModel_);
@@ -165,6 +167,33 @@ void FrmMain::showState() {
   ui_->sbStatusBar->showMessage(QString::fromStdString(logic_.status()));
   ui_->mnuViewMibs->setChecked(!logic_.trapsView());
   ui_->mnuViewTraps->setChecked(logic_.trapsView());
+}
+
+void FrmMain::addClockPanels() {
+  auto panel = [this](const char* name, const char* widest) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 16);
+    ui_->sbStatusBar->addPermanentWidget(label);
+    return label;
+  };
+  datePanel_ = panel("sbDate", "00/00/0000");
+  timePanel_ = panel("sbTime", "00:00");
+  showClock();
+  clockTimer_ = services_.timers.create(kClockTimer);
+  clockTimer_->setInterval(kClockInterval);
+  clockTimer_->onTimeout([this] {
+    if (clock_.tick()) showClock();
+  });
+  clockTimer_->setEnabled(true);
+}
+
+void FrmMain::showClock() {
+  datePanel_->setText(QString::fromStdString(clock_.texts().date));
+  timePanel_->setText(QString::fromStdString(clock_.texts().time));
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -11,9 +11,11 @@
 #include "mib/oidscope/main_logic.h"
 #include "mib/oidscope/rows_model.h"
 #include "mib/oidscope/splitter_layout.h"
+#include "mib/oidscope/status_clock.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
 
+class QLabel;
 class QTreeView;
 
 namespace cvd::oidscope {
@@ -57,6 +59,9 @@ class FrmMain : public QMainWindow, private MainView {
   // Shows the logic's state in the controls.
   void showState();
   void showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd);
+  // The date and time panels beside the status line, kept current by the clock timer.
+  void addClockPanels();
+  void showClock();
   void openDetails();
   void about();
   void splitterMoved(bool horizontal);
@@ -71,6 +76,10 @@ class FrmMain : public QMainWindow, private MainView {
   SplitterLayout layout_;
   std::unique_ptr<QWidget> splash_;
   std::unique_ptr<Ui::FrmSplash> splashUi_;
+  StatusClock clock_;
+  QLabel* datePanel_ = nullptr;
+  QLabel* timePanel_ = nullptr;
+  std::unique_ptr<ui::Timer> clockTimer_;
   bool showing_ = false;  // inside showState: selection signals are the window's own
 };
 

@@ -251,6 +251,25 @@ TEST_F(FrmMainTest, AboutShowsTheTrapManagersVersion) {
   }
 }
 
+// The date and time panels stand beside the status line and follow the clock when its timer
+// fires; the status line keeps its own text.
+TEST_F(FrmMainTest, TheStatusBarShowsTheDateAndTimeOfTheClock) {
+  UtcZone utc;
+  open();  // the harness's clock stands at 2026-01-01 00:00:00 UTC
+  FormDriver form(*window);
+  EXPECT_EQ(form.text("sbDate"), "01/01/2026");
+  EXPECT_EQ(form.text("sbTime"), "00:00");
+  EXPECT_TRUE(h.timers.isRunning("tmrStatusClock"));
+  EXPECT_EQ(h.timers.find("tmrStatusClock")->interval(), std::chrono::milliseconds(1000));
+
+  h.clock.advance(std::chrono::hours(25) + std::chrono::minutes(7));
+  EXPECT_EQ(form.text("sbTime"), "00:00");  // nothing moves before the timer fires
+  h.timers.fire("tmrStatusClock");
+  EXPECT_EQ(form.text("sbDate"), "01/02/2026");
+  EXPECT_EQ(form.text("sbTime"), "01:07");
+  EXPECT_EQ(status(), "Status: Ready");
+}
+
 TEST_F(FrmMainTest, PicturesOfBothViewsWithIfMib) {
   open();
   for (const std::string& module : kIfMibChain) compileNew(ScopeFolder::Base(module));

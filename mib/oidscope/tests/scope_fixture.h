@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,6 +23,19 @@ using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 using ui::Message;
+
+// Local time is UTC while it lives; the zone the process had comes back afterwards.
+class UtcZone {
+ public:
+  UtcZone() : zone_(std::in_place, "TZ", "UTC") { tzset(); }
+  ~UtcZone() {
+    zone_.reset();
+    tzset();
+  }
+
+ private:
+  std::optional<cvd::testing::ScopedEnv> zone_;
+};
 
 // A module with a scalar and a notification.
 inline constexpr char kScopeMib[] = R"(CVD-SCOPE-MIB DEFINITIONS ::= BEGIN
