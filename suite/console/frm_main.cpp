@@ -1,5 +1,6 @@
 #include "suite/console/frm_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -8,11 +9,15 @@
 #include <QMenu>
 #include <QTreeWidgetItem>
 
+#include "suite/console/about_logic.h"
 #include "suite/console/compaction.h"
+#include "suite/console/components_logic.h"
 #include "suite/console/console_names.h"
+#include "suite/console/frm_about.h"
 #include "suite/console/frm_add_group.h"
 #include "suite/console/frm_add_systems.h"
 #include "suite/console/frm_compact_db.h"
+#include "suite/console/frm_components.h"
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_delete_group.h"
 #include "suite/console/frm_delete_systems.h"
@@ -21,6 +26,8 @@
 #include "suite/console/frm_manual_groups.h"
 #include "suite/console/frm_net_access_sel.h"
 #include "suite/console/frm_sub_net_entry.h"
+#include "suite/console/frm_wait.h"
+#include "suite/console/help_logic.h"
 #include "suite/console/ui_frm_main.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
@@ -150,9 +157,13 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     logic_->applyMode(dialog.automatic(), dialog.stopUpdate());
     showState();
   });
-  // Not built: help and the About box.
-  for (QAction* later : {ui_->mnuHelpContents, ui_->mnuHelpAbout, ui_->mnuPopUpTreeEdit})
-    later->setEnabled(false);
+  // The tree's Edit stays off until its pop-up menu opens on a group.
+  ui_->mnuPopUpTreeEdit->setEnabled(false);
+  connect(ui_->mnuHelpContents, &QAction::triggered, this,
+          [this] { ShowHelpContents(services_.launcher, services_.prompt, world_.helpFile); });
+  connect(ui_->mnuHelpSupport, &QAction::triggered, this,
+          [this] { StartSupportCentre(world_.registry, services_.launcher, services_.prompt); });
+  connect(ui_->mnuHelpAbout, &QAction::triggered, this, &FrmMain::showAbout);
 
   const auto& p = world_.products;
   const std::string tidemarkHint = "Make sure you have Tidemark? for Windows installed.";
@@ -204,6 +215,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   addSubnetTimer_->onTimeout([this] {
     if (!logic_->tickAddSubnet()) addSubnetTimer_->setEnabled(false);
   });
+  closing_ = std::make_unique<ClosingLogic>(services_.timers, closingSteps());
   showState();
 }
 
@@ -386,15 +398,43 @@ void FrmMain::compactDatabase() {
   logic_->reconnect(*connection_);
 }
 
-void FrmMain::closeEvent(QCloseEvent* event) {
-  addDomainsTimer_->setEnabled(false);
-  addSubnetTimer_->setEnabled(false);
-  connection_.reset();
-  try {
-    world_.util.closeDbConnection();
-  } catch (const BindingError&) {
+void FrmMain::showAbout() {
+  FrmAbout about(
+      LoadAboutTexts(world_.registry), [this] { GoToWebSite(world_.util); }, this);
+  while (services_.dialogs.run(about) == FrmAbout::kShowComponents) {
+    FrmComponents components(
+        InstalledComponents(world_.registry, !world_.products.explorer.empty()), &about);
+    services_.dialogs.run(components);
   }
-  event->accept();
+}
+
+ClosingSteps FrmMain::closingSteps() {
+  ClosingSteps steps;
+  steps.unloadOtherWindows = [this] {
+    // The background additions are let go of with everything else: nobody is left to tell.
+    addDomainsTimer_->setEnabled(false);
+    addSubnetTimer_->setEnabled(false);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window != this && window->isVisible()) window->close();
+    }
+  };
+  steps.showWaitBox = [this] {
+    wait_ = std::make_unique<FrmWait>(kClosingTitle, this);
+    wait_->showNow();
+  };
+  steps.unloadWaitBox = [this] { wait_.reset(); };
+  steps.closeConnection = [this] { connection_.reset(); };
+  steps.closeLibraryConnection = [this] { world_.util.closeDbConnection(); };
+  steps.end = [this] { close(); };
+  return steps;
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+  if (closing_->requestClose()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
 }
 
 }  // namespace cvd::suite

@@ -5,9 +5,11 @@
 
 #include <QMainWindow>
 #include <QSortFilterProxyModel>
+#include <filesystem>
 #include <memory>
 
 #include "platform/registry/registry.h"
+#include "suite/console/closing_logic.h"
 #include "suite/console/computer_rows_model.h"
 #include "suite/console/main_logic.h"
 #include "suite/console/startup_logic.h"
@@ -28,7 +30,11 @@ struct ConsoleWorld {
   SiblingProducts products;
   // Opens a new connection to the event database (after compaction).
   std::function<std::unique_ptr<db::Connection>()> connect;
+  // The help page Help, Contents opens (beside the program).
+  std::filesystem::path helpFile;
 };
+
+class FrmWait;
 
 class FrmMain : public QMainWindow {
   Q_OBJECT
@@ -54,6 +60,10 @@ class FrmMain : public QMainWindow {
   void removeComputers();
   void addComputers();
   void compactDatabase();
+  // The About box, and the components dialog over it as often as the user asks for it.
+  void showAbout();
+  ClosingSteps closingSteps();
+  // Closing asks nothing, but takes 2.4 seconds with the closing box up (ClosingLogic).
   void closeEvent(QCloseEvent* event) override;
 
   ui::Services services_;
@@ -65,6 +75,8 @@ class FrmMain : public QMainWindow {
   QSortFilterProxyModel sorted_;
   QLabel* panels_[3] = {};
   std::unique_ptr<ui::Timer> addDomainsTimer_, addSubnetTimer_;
+  std::unique_ptr<FrmWait> wait_;
+  std::unique_ptr<ClosingLogic> closing_;
 };
 
 }  // namespace cvd::suite

@@ -10,6 +10,8 @@
 #include "suite/console/console_names.h"
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
+#include "suite/console/frm_splash.h"
+#include "suite/console/help_logic.h"
 #include "suite/console/startup_logic.h"
 #include "ui/widgets/services.h"
 #include "ui/widgets/single_instance.h"
@@ -39,9 +41,16 @@ int main(int argc, char** argv) {
   auto connect = [&odbc] {
     return std::make_unique<db::Connection>(odbc, kDataSource, std::chrono::seconds(15));
   };
-  StartupLogic startup(
-      registry, util, services.prompt,
-      [](const std::filesystem::path& dir) { return chdir(dir.c_str()) == 0; }, connect);
+  std::unique_ptr<FrmSplash> splash;
+  StartupLogic startup(registry, util, services.prompt,
+                       [](const std::filesystem::path& dir) { return chdir(dir.c_str()) == 0; },
+                       connect,
+                       {.show =
+                            [&splash] {
+                              splash = std::make_unique<FrmSplash>();
+                              splash->showNow();
+                            },
+                        .close = [&splash] { splash.reset(); }});
   std::optional<ConsoleSetup> setup = startup.run();
   if (!setup) return 1;
 
@@ -66,8 +75,10 @@ int main(int argc, char** argv) {
                           "that the Database be compacted using [Tools | Database Maintenance]",
                           ui::Icon::Information});
 
-  FrmMain window(services, {registry, util, setup->products, connect}, std::move(setup->connection),
-                 autoDiscover);
+  const std::filesystem::path helpFile =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / kHelpFile;
+  FrmMain window(services, {registry, util, setup->products, connect, helpFile},
+                 std::move(setup->connection), autoDiscover);
   instance.onActivate([&window] { return ui::ShowMaximizedInFront(window); });
   window.show();
   window.myFormActivate();

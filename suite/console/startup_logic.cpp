@@ -43,14 +43,23 @@ SiblingProducts DetectSiblingProducts(const reg::Registry& registry, const fs::p
 }
 
 StartupLogic::StartupLogic(reg::Registry registry, CvdUtil& util, ui::Prompt& prompt,
-                           SetWorkingDirectory setWorkingDirectory, OpenDatabase openDatabase)
+                           SetWorkingDirectory setWorkingDirectory, OpenDatabase openDatabase,
+                           SplashHooks splash)
     : registry_(std::move(registry)),
       util_(util),
       prompt_(prompt),
       setWorkingDirectory_(std::move(setWorkingDirectory)),
-      openDatabase_(std::move(openDatabase)) {}
+      openDatabase_(std::move(openDatabase)),
+      splash_(std::move(splash)) {}
+
+void StartupLogic::closeSplash() {
+  if (splashShown_ && splash_.close) splash_.close();
+  splashShown_ = false;
+}
 
 void StartupLogic::fail(const std::string& text) {
+  // The splash stays on top of every window; the message must not hide behind it.
+  closeSplash();
   prompt_.show({kProgramTitle, text, ui::Icon::Critical});
 }
 
@@ -71,6 +80,8 @@ std::optional<ConsoleSetup> StartupLogic::run() {
       RegReadValue(registry_, reg::Hive::LocalMachine, kSuiteKey, "DBPath", text) && !text.empty()
           ? fs::path(text)
           : setup.localRootDir;
+  if (splash_.show) splash_.show();
+  splashShown_ = true;
   try {
     // Its result does not matter: the library sets its environment up again when needed.
     util_.initDbConnection();
@@ -85,6 +96,7 @@ std::optional<ConsoleSetup> StartupLogic::run() {
     return std::nullopt;
   }
   setup.products = DetectSiblingProducts(registry_, setup.localRootDir);
+  closeSplash();
   return setup;
 }
 

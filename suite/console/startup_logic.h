@@ -39,26 +39,37 @@ struct ConsoleSetup {
 SiblingProducts DetectSiblingProducts(const reg::Registry& registry,
                                       const std::filesystem::path& localRootDir);
 
+// The splash window (frmSplash) stands from the moment the settings are read until the
+// sibling products are known.
+struct SplashHooks {
+  std::function<void()> show;
+  std::function<void()> close;
+};
+
 class StartupLogic {
  public:
   using SetWorkingDirectory = std::function<bool(const std::filesystem::path&)>;
   using OpenDatabase = std::function<std::unique_ptr<db::Connection>()>;
 
   StartupLogic(reg::Registry registry, CvdUtil& util, ui::Prompt& prompt,
-               SetWorkingDirectory setWorkingDirectory, OpenDatabase openDatabase);
+               SetWorkingDirectory setWorkingDirectory, OpenDatabase openDatabase,
+               SplashHooks splash = {});
 
   // The steps from the registry to the detection of the sibling products. Nothing when a
-  // step failed; its message has then been shown.
+  // step failed; its message has then been shown, with the splash window gone.
   std::optional<ConsoleSetup> run();
 
  private:
   void fail(const std::string& text);
+  void closeSplash();
 
   reg::Registry registry_;
   CvdUtil& util_;
   ui::Prompt& prompt_;
   SetWorkingDirectory setWorkingDirectory_;
   OpenDatabase openDatabase_;
+  SplashHooks splash_;
+  bool splashShown_ = false;
 };
 
 }  // namespace cvd::suite

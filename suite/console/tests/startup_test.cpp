@@ -23,11 +23,20 @@ class StartupTest : public ::testing::Test {
     std::optional<ConsoleSetup> setup;
     std::vector<ui::Message> shown;
     std::filesystem::path workingDirectory;
+    // "splash up", "splash gone" and "message", in the order they happened.
+    std::vector<std::string> events;
   };
   Run start(const std::string& library, const std::string& dataSource, bool chdirWorks = true) {
     CvdUtil util(library);
-    AnsweringPrompt prompt;
+    struct EventPrompt : AnsweringPrompt {
+      std::vector<std::string>* events = nullptr;
+      ui::Answer show(const ui::Message& message) override {
+        events->push_back("message");
+        return AnsweringPrompt::show(message);
+      }
+    } prompt;
     Run run;
+    prompt.events = &run.events;
     StartupLogic logic(
         registry_.registry(), util, prompt,
         [&](const std::filesystem::path& dir) {
@@ -37,7 +46,9 @@ class StartupTest : public ::testing::Test {
         [&] {
           return std::make_unique<db::Connection>(source_.odbc(), dataSource,
                                                   std::chrono::seconds(5));
-        });
+        },
+        {.show = [&] { run.events.push_back("splash up"); },
+         .close = [&] { run.events.push_back("splash gone"); }});
     run.setup = logic.run();
     run.shown = prompt.shown;
     return run;
@@ -81,6 +92,19 @@ TEST_F(StartupTest, EachFailureEndsStartUpWithItsMessage) {
       EXPECT_EQ(run.shown[0].text, c.message);
     }
   }
+  // The splash goes up once the settings are read, and goes before any later message.
+  const std::vector<std::string> none = {"message"};
+  const std::vector<std::string> beforeMessage = {"splash up", "splash gone", "message"};
+  const std::vector<std::string>* events[] = {&none, &none, &beforeMessage, &beforeMessage};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    registry_.registry().deleteKey(Hive::LocalMachine, kSuite, true);
+    if (cases[i].rootDir) {
+      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+                                Value::String(install_.path().string())));
+    }
+    EXPECT_EQ(start(cases[i].library, cases[i].dataSource, cases[i].chdirWorks).events, *events[i]);
+  }
   // The loader and the driver say what is missing.
   Run noLibrary = start("/nonexistent/libcvdUtil.so", "cvddb");
   EXPECT_NE(noLibrary.shown.at(0).text.find("/nonexistent/libcvdUtil.so"), std::string::npos);
@@ -97,6 +121,7 @@ TEST_F(StartupTest, ACompleteInstallationConnectsAndFindsTheProductsThere) {
   Run run = start(CVDUTIL_LIBRARY, "cvddb");
   ASSERT_TRUE(run.setup);
   EXPECT_TRUE(run.shown.empty());
+  EXPECT_EQ(run.events, (std::vector<std::string>{"splash up", "splash gone"}));
   EXPECT_EQ(run.workingDirectory, install_.path());
   EXPECT_EQ(run.setup->dbPath, install_.path());
   ASSERT_TRUE(run.setup->connection);

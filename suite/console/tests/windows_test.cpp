@@ -3,9 +3,11 @@
 // its picture. What the windows do in every case is in the logic's tests.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +19,7 @@
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
+#include "suite/console/frm_splash.h"
 #include "suite/console/tests/console_fixture.h"
 #include "testsupport/wait_for.h"
 #include "ui/doubles/manual_clock.h"
@@ -44,7 +47,8 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
     products.marlowen = {"/opt/marlowen/QWConsole.exe"};
     auto window = std::make_unique<FrmMain>(
         services(),
-        ConsoleWorld{registry.registry(), util, products, [this] { return source().connect(); }},
+        ConsoleWorld{registry.registry(), util, products, [this] { return source().connect(); },
+                     helpDir_ / "cvdHelp.htm"},
         source().connect(), autoDiscover);
     window->show();
     window->myFormActivate();
@@ -59,6 +63,7 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
   ui::testing::ManualTimers timers_;
   ui::testing::ManualClock clock_;
   ui::testing::RecordingLauncher launcher_;
+  cvd::testing::TempDir helpDir_;
 };
 
 std::vector<std::string> TreeTexts(QTreeWidget& tree) {
@@ -360,6 +365,151 @@ TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
   window->findChild<QAction*>("mnuOptionsNetAccessMode")->trigger();
   dialogs_.verify();
   EXPECT_EQ(main.text("sbPanel2"), "Manual");
+}
+
+// The About box with the suite's version, its web site opened by the library, and the
+// components dialog over it, after which the box comes back.
+TEST_P(WindowsTest, AboutShowsTheVersionAndTheComponentsAsOftenAsAsked) {
+  const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
+  ASSERT_TRUE(
+      registry.set(reg::Hive::LocalMachine, kSuite, "Version", reg::Value::String("3.0.1")));
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
+                           "QWVersion", reg::Value::String("5.0.2")));
+  // The "browser" the library starts writes down what it was asked to open.
+  const auto opened = helpDir_ / "opened.txt";
+  const auto browser = helpDir_ / "browser";
+  std::ofstream(browser) << "#!/bin/sh\necho \"$@\" > '" << opened.string() << "'\n";
+  std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine,
+                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
+                           "", reg::Value::String(browser.string())));
+  auto window = openMain();
+
+  dialogs_.expect("frmAbout", [&](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.caption(), "About Corvida Management Console");
+    EXPECT_EQ(form.text("lblTitle"), "Corvida Management Console");
+    EXPECT_EQ(form.text("lblVersion"), "Version: 3.0.1");
+    EXPECT_EQ(form.text("freContact"), "Contact Information:");
+    EXPECT_EQ(form.text("lblWebSite"), "http://www.halcyra.com/");
+    EXPECT_EQ(form.text("freEmail"), "Email Contacts:");
+    EXPECT_EQ(form.text("lblSupport"), "Product support: support@halcyra.com");
+    EXPECT_EQ(dialog.focusWidget(), &form.control<QPushButton>("cmdOK"));
+    EXPECT_TRUE(form.control<QPushButton>("cmdOK").isDefault());
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    auto& site = form.control<QLabel>("lblWebSite");
+    EXPECT_EQ(site.cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), site.mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), site.mapToGlobal(QPointF(2, 2)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&site, &press);
+    QCoreApplication::sendEvent(&site, &release);
+    EXPECT_TRUE(cvd::testing::WaitUntil([&] { return std::filesystem::exists(opened); },
+                                        std::chrono::seconds(10)));
+    EXPECT_EQ(cvd::testing::FileText(opened), "http://www.halcyra.com/\n");
+    form.click("cmdComponents");
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  dialogs_.expect("frmComponents", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.caption(), "Corvida Components");
+    auto& list = form.control<QTreeView>("lvComponent");
+    QAbstractItemModel& rows = *list.model();
+    EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), "Corvida Component");
+    EXPECT_EQ(rows.headerData(1, Qt::Horizontal).toString(), "Version");
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows.rowCount(); ++row)
+      shown.push_back(rows.index(row, 0).data().toString().toStdString() + " " +
+                      rows.index(row, 1).data().toString().toStdString());
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Corvida Explorer -Not Installed-",
+                                        "Tidemark? for Windows -Not Installed-",
+                                        "Marlowen for Windows 5.0.2", "Belvanto -Not Installed-"}));
+    EXPECT_FALSE(rows.index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    // The list hands the focus on to OK.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&list, &focusIn);
+    EXPECT_EQ(dialog.focusWidget(), &form.control<QPushButton>("cmdOK"));
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    form.click("cmdOK");
+  });
+  dialogs_.expect("frmAbout", [](QDialog& dialog) {
+    FormDriver form(dialog);
+    EXPECT_EQ(form.text("lblVersion"), "Version: 3.0.1");
+    form.click("cmdOK");
+  });
+  window->findChild<QAction*>("mnuHelpAbout")->trigger();
+  dialogs_.verify();
+}
+
+TEST_P(WindowsTest, HelpOpensItsPageAndSupportSaysWhereToMail) {
+  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", "LocalRootDir",
+                           reg::Value::String("/opt/corvida")));
+  auto window = openMain();
+  auto& contents = *window->findChild<QAction*>("mnuHelpContents");
+  EXPECT_EQ(contents.shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(contents.isEnabled());
+  // No page yet: said so.
+  prompt_.expect({kTitle, "HELP! Error occured while trying to display 'Help'.", Icon::Critical});
+  contents.trigger();
+  prompt_.verify();
+  EXPECT_TRUE(launcher_.launches().empty());
+  std::ofstream(helpDir_ / "cvdHelp.htm") << "<html></html>";
+  contents.trigger();
+  ASSERT_EQ(launcher_.launches().size(), 1u);
+  EXPECT_EQ(launcher_.launches()[0].argv,
+            (std::vector<std::string>{"xdg-open", (helpDir_ / "cvdHelp.htm").string()}));
+
+  launcher_.failWith("/opt/corvida/cvdSupport", 2);
+  launcher_.failWith("./cvdSupport", 2);
+  prompt_.expect({kTitle, "Please email support@halcyra.com", Icon::Information});
+  window->findChild<QAction*>("mnuHelpSupport")->trigger();
+  prompt_.verify();
+  EXPECT_EQ(launcher_.launches().size(), 3u);
+}
+
+// No question: the other windows go, the closing box stands until its timer fires, then the
+// window ends.
+TEST_P(WindowsTest, ClosingShowsTheClosingBoxForItsTimeThenEnds) {
+  auto window = openMain();
+  QWidget stray;
+  stray.setObjectName("frmStray");
+  stray.show();
+  auto visible = [](const char* name) -> QWidget* {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == name && top->isVisible()) return top;
+    return nullptr;
+  };
+
+  window->findChild<QAction*>("mnuFileExit")->trigger();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(stray.isVisible());
+  QWidget* box = visible("frmWait");
+  ASSERT_TRUE(box);
+  FormDriver wait(*box);
+  EXPECT_EQ(wait.text("lblTitle"), "Corvida Console is closing...");
+  EXPECT_EQ(wait.text("lblWait"), "Please Wait...");
+  EXPECT_TRUE(box->isModal());
+  EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint);
+  ui::testing::SaveScreenshot(*box, "cvdConsole");
+  // Its close box does nothing more while the wait runs.
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(timers_.isRunning("tmrClosing"));
+
+  timers_.fire("tmrClosing");
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(visible("frmWait"));
+}
+
+TEST(SplashTest, ThePictureStandsBorderlessWithoutControls) {
+  FrmSplash splash;
+  splash.showNow();
+  EXPECT_EQ(splash.objectName(), "frmSplash");
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(splash.findChildren<QAbstractButton*>().empty());
+  EXPECT_FALSE(splash.findChild<QLabel*>("picSplash")->pixmap().isNull());
+  ui::testing::SaveScreenshot(splash, "cvdConsole");
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(WindowsTest);

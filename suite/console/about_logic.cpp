@@ -1,0 +1,39 @@
+#include "suite/console/about_logic.h"
+
+#include "console/settings/registry_values.h"
+#include "libs/inventory/settings.h"
+#include "suite/console/console_names.h"
+#include "suite/support/support_settings.h"
+
+namespace cvd::suite {
+
+using console::RegReadValue;
+
+AboutTexts LoadAboutTexts(const reg::Registry& registry) {
+  AboutTexts texts;
+  texts.title = kProgramTitle;
+  std::string version;
+  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "Version", version))
+    version = std::to_string(kConsoleVersion[0]) + "." + std::to_string(kConsoleVersion[1]) + "." +
+              std::to_string(kConsoleVersion[2]);
+  texts.version = "Version: " + version;
+  texts.description = kAboutDescription;
+  for (std::size_t i = 0; i < kContactLines.size(); ++i) texts.contact[i] = kContactLines[i];
+  std::string site;
+  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, inventory::kWebSiteValue, site) ||
+      site.empty())
+    site = inventory::kDefaultWebSite;
+  texts.webSite = site;
+  texts.sales = std::string("Product sales: ") + kSalesMailAddress;
+  texts.support = "Product support: " + support::SupportMailAddress(registry);
+  return texts;
+}
+
+void GoToWebSite(CvdUtil& util) {
+  try {
+    util.goToWebSite();
+  } catch (const BindingError&) {
+  }
+}
+
+}  // namespace cvd::suite

@@ -1,0 +1,37 @@
+#include "suite/console/help_logic.h"
+
+#include "console/settings/registry_values.h"
+#include "suite/console/console_names.h"
+#include "suite/support/support_settings.h"
+
+namespace cvd::suite {
+
+namespace fs = std::filesystem;
+
+bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile) {
+  std::error_code error;
+  // The opener starts whatever the name is, so a missing page is caught here, where it can
+  // still be said.
+  if (fs::is_regular_file(helpFile, error) &&
+      launcher.startDetached({kHelpOpener, helpFile.string()}, {}) == 0)
+    return true;
+  prompt.show(
+      {kProgramTitle, "HELP! Error occured while trying to display 'Help'.", ui::Icon::Critical});
+  return false;
+}
+
+void StartSupportCentre(const reg::Registry& registry, ui::Launcher& launcher, ui::Prompt& prompt) {
+  std::string folder;
+  if (!console::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir",
+                             folder) ||
+      folder.empty())
+    return;
+  for (const fs::path& program :
+       {fs::path(folder) / kSupportProgram, fs::path(".") / kSupportProgram}) {
+    if (launcher.startDetached({program.string()}, {}) == 0) return;
+  }
+  prompt.show({kProgramTitle, "Please email " + support::SupportMailAddress(registry),
+               ui::Icon::Information});
+}
+
+}  // namespace cvd::suite

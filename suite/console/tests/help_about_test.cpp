@@ -1,0 +1,205 @@
+// The Help menu's launches, the About box's texts and the installed-components rows, on a
+// registry of their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "suite/console/about_logic.h"
+#include "suite/console/components_logic.h"
+#include "suite/console/help_logic.h"
+#include "testsupport/temp_dir.h"
+#include "ui/doubles/recording_launcher.h"
+#include "ui/doubles/recording_prompt.h"
+#include "ui/doubles/temp_registry.h"
+
+namespace cvd::suite {
+namespace {
+
+using reg::Hive;
+using reg::Value;
+
+constexpr const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
+constexpr const char* kTitle = "Corvida Management Console";
+
+TEST(AboutTextsTest, TheVersionComesFromTheSuiteKeyElseFromTheProgram) {
+  struct Case {
+    const char* what;
+    std::optional<Value> version;
+    std::string shown;
+  } cases[] = {
+      {"missing", std::nullopt, "Version: 2.2.3"},
+      {"a text", Value::String("3.0.12"), "Version: 3.0.12"},
+      {"a number", Value::Dword(261), "Version: 261"},
+      // Only a missing value falls back; one that is there is shown as it stands.
+      {"empty", Value::String(""), "Version: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::TempRegistry registry;
+    if (c.version) {
+      ASSERT_TRUE(registry.set(Hive::LocalMachine, kSuite, "Version", *c.version));
+    }
+    AboutTexts texts = LoadAboutTexts(registry.registry());
+    EXPECT_EQ(texts.title, kTitle);
+    EXPECT_EQ(texts.version, c.shown);
+  }
+}
+
+TEST(AboutTextsTest, TheWebSiteAndSupportAddressAreTheOnesTheirProgramsUse) {
+  ui::testing::TempRegistry registry;
+  AboutTexts defaults = LoadAboutTexts(registry.registry());
+  EXPECT_EQ(defaults.webSite, "http://www.halcyra.com/");
+  EXPECT_EQ(defaults.sales, "Product sales: sales@halcyra.com");
+  EXPECT_EQ(defaults.support, "Product support: support@halcyra.com");
+  EXPECT_EQ(defaults.contact[0], "Halcyra Corporation");
+
+  // A site that points them at its own help desk sees it in the box too.
+  ASSERT_TRUE(registry.set(Hive::LocalMachine, kSuite, "WebSite",
+                           Value::String("https://intranet.example/help")));
+  ASSERT_TRUE(registry.set(Hive::LocalMachine, "SOFTWARE\\Halcyra\\CorvidaSupport",
+                           "SupportMailAddress", Value::String("desk@example.org")));
+  AboutTexts site = LoadAboutTexts(registry.registry());
+  EXPECT_EQ(site.webSite, "https://intranet.example/help");
+  EXPECT_EQ(site.support, "Product support: desk@example.org");
+}
+
+TEST(InstalledComponentsTest, EachComponentShowsItsRecordedVersionOrThatItIsMissing) {
+  struct Value_ {
+    const char* key;
+    const char* name;
+    Value value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Value_> values;
+    bool explorerFound;
+    std::vector<std::string> versions;  // explorer, Tidemark, Marlowen, Belvanto
+  } cases[] = {
+      {"nothing installed",
+       {},
+       false,
+       {"-Not Installed-", "-Not Installed-", "-Not Installed-", "-Not Installed-"}},
+      {"explorer found by its program",
+       {},
+       true,
+       {"1.1", "-Not Installed-", "-Not Installed-", "-Not Installed-"}},
+      {"every version recorded",
+       {{"SOFTWARE\\Halcyra\\cvdExplorer", "Version", Value::String("1.4")},
+        {"SOFTWARE\\Halcyra\\YQWindows", "Version", Value::String("3.1")},
+        {"SOFTWARE\\Halcyra\\Marlowen\\Manager", "QWVersion", Value::String("5.0.2")},
+        {"SOFTWARE\\Halcyra\\Belvanto", "Version", Value::Dword(7)}},
+       true,
+       {"1.4", "3.1", "5.0.2", "7"}},
+      // The event manager's version is QWVersion, not Version; an empty value is no version.
+      {"wrong names and empty values",
+       {{"SOFTWARE\\Halcyra\\cvdExplorer", "Version", Value::String("")},
+        {"SOFTWARE\\Halcyra\\YQWindows", "Version", Value::String("")},
+        {"SOFTWARE\\Halcyra\\Marlowen\\Manager", "Version", Value::String("5.0.2")},
+        {"SOFTWARE\\Halcyra\\Belvanto", "InstallPath", Value::String("/opt/belvanto")}},
+       true,
+       {"1.1", "-Not Installed-", "-Not Installed-", "-Not Installed-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::TempRegistry registry;
+    for (const auto& v : c.values)
+      ASSERT_TRUE(registry.set(Hive::LocalMachine, v.key, v.name, v.value));
+    std::vector<ComponentRow> rows = InstalledComponents(registry.registry(), c.explorerFound);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::pair<const char*, const char*> shown[] = {{"Corvida Explorer", "explorer"},
+                                                         {"Tidemark? for Windows", "tidemark"},
+                                                         {"Marlowen for Windows", "marlowen"},
+                                                         {"Belvanto", "belvanto"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i], (ComponentRow{shown[i].first, shown[i].second, c.versions[i]}));
+    }
+  }
+}
+
+TEST(HelpTest, ContentsOpensThePageOrSaysItCannot) {
+  cvd::testing::TempDir folder;
+  const auto page = folder / "cvdHelp.htm";
+  std::ofstream(page) << "<html></html>";
+  const ui::Message failed{kTitle, "HELP! Error occured while trying to display 'Help'.",
+                           ui::Icon::Critical};
+  struct Case {
+    const char* what;
+    std::filesystem::path page;
+    long openerError;
+    bool opened;
+  } cases[] = {
+      {"the page is there", page, 0, true},
+      {"no page", folder / "missing.htm", 0, false},
+      {"a folder of that name", folder.path(), 0, false},
+      {"no opener on this desktop", page, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::RecordingLauncher launcher;
+    ui::testing::RecordingPrompt prompt;
+    launcher.failWith("xdg-open", c.openerError);
+    EXPECT_EQ(ShowHelpContents(launcher, prompt, c.page), c.opened);
+    if (c.opened) {
+      ASSERT_EQ(launcher.launches().size(), 1u);
+      EXPECT_EQ(launcher.launches()[0].argv, (std::vector<std::string>{"xdg-open", page.string()}));
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0], failed);
+    }
+  }
+}
+
+TEST(HelpTest, SupportStartsTheSupportCentreOfTheInstallFolderThenOfTheWorkingFolder) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> rootDir;
+    std::vector<std::string> failing;
+    std::vector<std::string> tried;
+    bool mailMessage;
+  } cases[] = {
+      {"no install folder", std::nullopt, {}, {}, false},
+      {"an empty install folder", "", {}, {}, false},
+      {"in the install folder", "/opt/corvida", {}, {"/opt/corvida/cvdSupport"}, false},
+      {"in the working folder",
+       "/opt/corvida",
+       {"/opt/corvida/cvdSupport"},
+       {"/opt/corvida/cvdSupport", "./cvdSupport"},
+       false},
+      {"nowhere",
+       "/opt/corvida",
+       {"/opt/corvida/cvdSupport", "./cvdSupport"},
+       {"/opt/corvida/cvdSupport", "./cvdSupport"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::TempRegistry registry;
+    ASSERT_TRUE(registry.set(Hive::LocalMachine, "SOFTWARE\\Halcyra\\CorvidaSupport",
+                             "SupportMailAddress", Value::String("desk@example.org")));
+    if (c.rootDir) {
+      ASSERT_TRUE(
+          registry.set(Hive::LocalMachine, kSuite, "LocalRootDir", Value::String(*c.rootDir)));
+    }
+    ui::testing::RecordingLauncher launcher;
+    ui::testing::RecordingPrompt prompt;
+    for (const auto& program : c.failing) launcher.failWith(program, 2);
+    StartSupportCentre(registry.registry(), launcher, prompt);
+    std::vector<std::string> tried;
+    for (const auto& launch : launcher.launches()) {
+      ASSERT_EQ(launch.argv.size(), 1u);
+      tried.push_back(launch.argv[0]);
+    }
+    EXPECT_EQ(tried, c.tried);
+    if (c.mailMessage) {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0],
+                (ui::Message{kTitle, "Please email desk@example.org", ui::Icon::Information}));
+    } else {
+      EXPECT_TRUE(prompt.shown.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cvd::suite
