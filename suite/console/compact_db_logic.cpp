@@ -8,13 +8,14 @@ namespace cvd::suite {
 CompactDbLogic::CompactDbLogic(reg::Registry registry, ui::Prompt& prompt,
                                std::vector<HoldingService> services, CompactionHooks hooks,
                                std::function<std::int64_t()> currentSize,
-                               std::function<void()> changed)
+                               std::function<void()> changed, std::function<bool()> confirm)
     : registry_(std::move(registry)),
       prompt_(prompt),
       services_(std::move(services)),
       hooks_(std::move(hooks)),
       currentSize_(std::move(currentSize)),
-      changed_(std::move(changed)) {
+      changed_(std::move(changed)),
+      confirm_(std::move(confirm)) {
   hooks_.progress = [this](const std::string& text, int percent) {
     state_.progress = text;
     state_.percent = percent;
@@ -68,13 +69,9 @@ void CompactDbLogic::compactNow() {
   state_.info = "Close all Corvida components and select 'Yes'";
   state_.saveEnabled = state_.compactEnabled = state_.closeEnabled = false;
   update();
-  const ui::Answer answer = prompt_.show(
-      {"Information",
-       "Compaction cannot take place if any Corvida component has an open Database connection. "
-       "Before proceeding please ensure Corvida components are closed.\r\rDo you want to "
-       "proceed?",
-       ui::Icon::Information, ui::Buttons::OkCancel});
-  if (answer != ui::Answer::Ok) {
+  // Every way of closing the box but its "&OK" counts as no.
+  const bool confirmed = confirm_ && confirm_();
+  if (!confirmed) {
     state_.compactEnabled = true;
     state_.info = "Database compaction was cancelled";
   } else {

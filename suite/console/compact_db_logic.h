@@ -12,6 +12,11 @@
 
 namespace cvd::suite {
 
+// The warning box (frmCompactWarning) that "Compact &Now" shows first.
+inline constexpr const char* kCompactWarningText =
+    "Compaction cannot take place if any Corvida component has an open Database connection. "
+    "Before proceeding please ensure Corvida components are closed.\r\rDo you want to proceed?";
+
 struct CompactDbState {
   std::string size;  // txtSize
   bool sizeEnabled = true;
@@ -26,10 +31,11 @@ struct CompactDbState {
 class CompactDbLogic {
  public:
   // `hooks.progress` is the logic's own (it keeps the state); `changed` is called after each
-  // change of the state while a compaction runs, so the window can show it.
+  // change of the state while a compaction runs, so the window can show it. `confirm` shows
+  // the warning box and says whether the user chose to proceed.
   CompactDbLogic(reg::Registry registry, ui::Prompt& prompt, std::vector<HoldingService> services,
                  CompactionHooks hooks, std::function<std::int64_t()> currentSize,
-                 std::function<void()> changed);
+                 std::function<void()> changed, std::function<bool()> confirm);
 
   const CompactDbState& state() const { return state_; }
   void load();
@@ -51,6 +57,7 @@ class CompactDbLogic {
   CompactionHooks hooks_;
   std::function<std::int64_t()> currentSize_;
   std::function<void()> changed_;
+  std::function<bool()> confirm_;
   CompactDbState state_;
 };
 

@@ -4,15 +4,20 @@
 #include <QCoreApplication>
 #include <QRegularExpressionValidator>
 
+#include "suite/console/frm_compact_warning.h"
+#include "suite/console/frm_components.h"
 #include "suite/console/ui_frm_compact_db.h"
 
 namespace cvd::suite {
 
 FrmCompactDB::FrmCompactDB(ui::Services services, reg::Registry registry,
                            std::vector<HoldingService> holders, CompactionHooks hooks,
-                           std::function<db::Connection*()> connection, QWidget* parent)
+                           std::function<db::Connection*()> connection,
+                           std::function<std::vector<ComponentRow>()> components, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::FrmCompactDB>()),
+      dialogs_(services.dialogs),
+      components_(std::move(components)),
       logic_(
           std::move(registry), services.prompt, std::move(holders), std::move(hooks),
           [connection]() -> std::int64_t {
@@ -22,7 +27,8 @@ FrmCompactDB::FrmCompactDB(ui::Services services, reg::Registry registry,
           [this] {
             showState();
             QCoreApplication::processEvents();
-          }) {
+          },
+          [this] { return confirm(); }) {
   ui_->setupUi(this);
   for (QLabel* line : {ui_->lblInfo, ui_->lblProgress}) {
     line->setBackgroundRole(QPalette::ToolTipBase);
@@ -55,6 +61,16 @@ FrmCompactDB::FrmCompactDB(ui::Services services, reg::Registry registry,
 }
 
 FrmCompactDB::~FrmCompactDB() = default;
+
+bool FrmCompactDB::confirm() {
+  FrmCompactWarning warning(this);
+  int answer;
+  while ((answer = dialogs_.run(warning)) == FrmCompactWarning::kShowComponents) {
+    FrmComponents components(components_ ? components_() : std::vector<ComponentRow>{}, &warning);
+    dialogs_.run(components);
+  }
+  return answer == QDialog::Accepted;
+}
 
 void FrmCompactDB::showState() {
   const CompactDbState& s = logic_.state();

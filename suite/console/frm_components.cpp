@@ -23,8 +23,8 @@ bool FrmComponents::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->lvComponent && event->type() == QEvent::FocusIn) ui_->cmdOK->setFocus();
   if (watched == ui_->lvComponent && event->type() == QEvent::Resize) {
     // Two thirds of the list for the component, one third for its version.
-    const int width = static_cast<QResizeEvent*>(event)->size().width() -
-                      2 * ui_->lvComponent->frameWidth();
+    const int width =
+        static_cast<QResizeEvent*>(event)->size().width() - 2 * ui_->lvComponent->frameWidth();
     ui_->lvComponent->setColumnWidth(0, width * 2 / 3);
     ui_->lvComponent->setColumnWidth(1, width - width * 2 / 3);
   }

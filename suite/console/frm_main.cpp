@@ -383,7 +383,9 @@ void FrmMain::compactDatabase() {
   hooks.connect = world_.connect;
   FrmCompactDB dialog(
       services_, world_.registry, ServicesHoldingTheDatabase(world_.products), std::move(hooks),
-      [this]() -> db::Connection* { return connection_.get(); }, this);
+      [this]() -> db::Connection* { return connection_.get(); },
+      [this] { return InstalledComponents(world_.registry, !world_.products.explorer.empty()); },
+      this);
   services_.dialogs.run(dialog);
   if (!connection_) {
     // The compaction closed the console's connection; the window needs one again.

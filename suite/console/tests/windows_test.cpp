@@ -173,13 +173,15 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   hooks.connect = [this] { return source().connect(); };
   {
     // Without the suite's key no limit can be kept: the box shows 0 and is locked.
-    FrmCompactDB locked(services(), registry.registry(), {}, hooks, [this] { return &db(); });
+    FrmCompactDB locked(services(), registry.registry(), {}, hooks, [this] { return &db(); }, {});
     EXPECT_EQ(FormDriver(locked).text("txtSize"), "0");
     EXPECT_FALSE(locked.findChild<QWidget*>("txtSize")->isEnabled());
   }
   ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", "LocalRootDir",
                            reg::Value::String("/opt/corvida")));
-  FrmCompactDB dialog(services(), registry.registry(), {}, hooks, [this] { return &db(); });
+  FrmCompactDB dialog(
+      services(), registry.registry(), {}, hooks, [this] { return &db(); },
+      [this] { return InstalledComponents(registry.registry(), false); });
   dialog.show();
   FormDriver form(dialog);
   EXPECT_EQ(form.caption(), "Database Maintenance");
@@ -194,14 +196,27 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Corvida", "MaxDBSize"),
             reg::Value::Dword(750));
   EXPECT_EQ(form.text("lblInfo"), "Configuration updated successfully");
-  prompt_.expect({"Information",
-                  "Compaction cannot take place if any Corvida component has an open Database "
-                  "connection. Before proceeding please ensure Corvida components are "
-                  "closed.\r\rDo you want to proceed?",
-                  Icon::Information, ui::Buttons::OkCancel},
-                 ui::Answer::Cancel);
+  // The warning offers the installed components and comes back after them; Cancel says no.
+  dialogs_.expect("frmCompactWarning", [](QDialog& dialog) {
+    FormDriver warning(dialog);
+    EXPECT_EQ(warning.caption(), "Information");
+    EXPECT_EQ(warning.text("lblMessage"),
+              "Compaction cannot take place if any Corvida component has an open Database "
+              "connection. Before proceeding please ensure Corvida components are closed.\n\nDo "
+              "you want to proceed?");
+    EXPECT_EQ(warning.text("cmdComponents"), "Component&s");
+    EXPECT_TRUE(warning.control<QPushButton>("cmdOK").isDefault());
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    warning.click("cmdComponents");
+  });
+  dialogs_.expect("frmComponents", [](QDialog& dialog) {
+    EXPECT_EQ(FormDriver(dialog).control<QTreeView>("lvComponent").model()->rowCount(), 4);
+    FormDriver(dialog).click("cmdOK");
+  });
+  dialogs_.expect("frmCompactWarning",
+                  [](QDialog& dialog) { FormDriver(dialog).click("cmdCancel"); });
   form.click("cmdCompact");
-  prompt_.verify();
+  dialogs_.verify();
   EXPECT_EQ(form.text("lblInfo"), "Database compaction was cancelled");
   EXPECT_TRUE(form.control<QPushButton>("cmdCompact").isEnabled());
 }
