@@ -128,7 +128,7 @@ class ConsoleScenarioTest : public ReceiverServiceTest {
     main_->mdiArea().setActiveSubWindow(static_cast<QMdiSubWindow*>(window.parentWidget()));
   }
 
-  // The Systems window's rows by address, as the poller leaves them after draining the feed.
+  // The Systems window's rows that count traps, by address.
   std::map<std::string, Counts> Systems() {
     std::map<std::string, Counts> rows;
     for (const console::SystemRow& row : devices_->systemRows())
@@ -163,6 +163,16 @@ class ConsoleScenarioTest : public ReceiverServiceTest {
   }
   void SendColdStart(const std::string& agent) {
     ASSERT_EQ(TrapV1({kEnterprise, agent, "0", "0", ""}).exitCode, 0);
+  }
+  // A list window (filters, alerts) where the user adds one item (its dialog comes next),
+  // then closes the list.
+  void ExpectListAddingOne(const char* name, const std::string& step) {
+    dialogs_.expect(name, [this, step](QDialog& list) {
+      FormDriver form(list);
+      form.click("cmdAdd");
+      Shot(list, step);
+      form.click("cmdOK");
+    });
   }
   // Pictures go to build/screenshots/e2e-<step>-<form>.png; one engine's are enough.
   void Shot(QWidget& form, const std::string& step) {
@@ -266,12 +276,7 @@ TEST_P(ConsoleScenarioTest, TrapsShowLiveAreCategorisedFilteredAlertedAndAcknowl
   ShotConsole("4-critical");
 
   // A filter on 10.1.1.3 hides its stored trap and the one it sends next.
-  dialogs_.expect("frmFilters", [this](QDialog& list) {
-    FormDriver form(list);
-    form.click("cmdAdd");
-    Shot(list, "5-filter");
-    form.click("cmdOK");
-  });
+  ExpectListAddingOne("frmFilters", "5-filter");
   dialogs_.expect("frmFilterInfo", [this](QDialog& shown) {
     FormDriver form(shown);
     form.type("txtSource", "10.1.1.3");
@@ -282,22 +287,22 @@ TEST_P(ConsoleScenarioTest, TrapsShowLiveAreCategorisedFilteredAlertedAndAcknowl
   dialogs_.verify();
   SendColdStart("10.1.1.3");
   ASSERT_TRUE(WaitFor([this] { return StoredTraps() == 4; })) << Log();
-  const std::int32_t filtered =
-      db().queryOne("SELECT MAX(EventTime) FROM EventTrap WHERE Source = '10.1.1.3'")->int32(0);
-  // A filtered trap reaches no row, but the feed's bound moves past it.
-  ASSERT_TRUE(DrainUntil([&] { return devices_->PrevMaxTicks() >= filtered; })) << FeedState();
+  // A filtered trap reaches no row; the feed's bound shows that it was delivered.
+  auto filtered = db().queryOne(
+      "SELECT EventTime, SequenceNumber FROM EventTrap WHERE Source = '10.1.1.3' "
+      "ORDER BY SequenceNumber DESC");
+  ASSERT_TRUE(DrainUntil([&] {
+    return devices_->PrevMaxTicks() > filtered->int32(0) ||
+           (devices_->PrevMaxTicks() == filtered->int32(0) &&
+            devices_->PrevMaxSequence() >= filtered->int32(1));
+  })) << FeedState();
   EXPECT_EQ(Systems(), (std::map<std::string, Counts>{{"10.1.1.1", kOneCritical},
                                                       {"10.1.1.2", kOneCritical}}));
   EXPECT_EQ(Sources(*allTraps_), (std::vector<std::string>{"10.1.1.1", "10.1.1.2"}));
   ShotConsole("5-filtered");
 
   // An alert that mails each link-down trap; the receiver takes it up through the reload flag.
-  dialogs_.expect("frmAlerts", [this](QDialog& list) {
-    FormDriver form(list);
-    form.click("cmdAdd");
-    Shot(list, "6-alert");
-    form.click("cmdOK");
-  });
+  ExpectListAddingOne("frmAlerts", "6-alert");
   dialogs_.expect("frmAlertCnfg", [this](QDialog& shown) {
     FormDriver form(shown);
     form.type("txtAlertDesc", "Link down anywhere");
