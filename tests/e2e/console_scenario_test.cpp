@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -351,6 +352,33 @@ TEST_P(ConsoleScenarioTest, TrapsShowLiveAreCategorisedFilteredAlertedAndAcknowl
   EXPECT_EQ(FormDriver(*devices_).text("sbDevicesInfoPanel2"), "Critical Traps: 2 ");
   ShotConsole("7-acknowledged");
 
+  // The Systems popup acknowledges every delivered trap of one system, the newest one (in the
+  // live feed's boundary second) included.
+  auto& systemList = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  const QModelIndexList found =
+      systemList.model()->match(systemList.model()->index(0, console::kColumnIpAddress),
+                                Qt::DisplayRole, "10.1.1.4", 1, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  systemList.setCurrentIndex(found[0]);
+  emit main_->mnufrmDevicesPopUpMenu().aboutToShow();
+  prompt_.expect({"Kestrion", "Do you want to acknowledge all traps for '10.1.1.4'?",
+                  ui::Icon::Question, ui::Buttons::YesNo},
+                 ui::Answer::Yes);
+  Trigger("frmPopUpMenuClearTraps");
+  prompt_.verify();
+  EXPECT_EQ(
+      db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE Source = '10.1.1.4' AND EventAck = 0")
+          ->int64(0),
+      0);
+  EXPECT_EQ(Sources(*allTraps_), std::vector<std::string>{"10.1.1.2"});
+
+  // One more trap, mailed and shown live, now the newest.
+  SendLinkDown("10.1.1.5");
+  ASSERT_TRUE(WaitFor([&] { return !smtp.data(2).empty(); })) << Log();
+  EXPECT_THAT(smtp.data(2), HasSubstr("Subject: Alert from 10.1.1.5. Link lost"));
+  ASSERT_TRUE(DrainUntil([this] { return Systems().count("10.1.1.5") == 1; }));
+  EXPECT_EQ(Sources(*allTraps_), (std::vector<std::string>{"10.1.1.2", "10.1.1.5"}));
+
   // Closing with Yes acknowledges every row the console showed; the new systems are stored.
   std::set<std::int32_t> shown;
   for (const console::TrapRow& row : allTraps_->logic().rows()) shown.insert(row.SequenceNumber);
@@ -366,7 +394,7 @@ TEST_P(ConsoleScenarioTest, TrapsShowLiveAreCategorisedFilteredAlertedAndAcknowl
         << sequence;
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0")->int64(0), 0)
       << "every trap was delivered before the close";
-  for (const char* address : {"10.1.1.1", "10.1.1.2", "10.1.1.4"})
+  for (const char* address : {"10.1.1.1", "10.1.1.2", "10.1.1.4", "10.1.1.5"})
     EXPECT_TRUE(db().queryOne("SELECT System_Name FROM System_Table WHERE IP_Address = ?",
                               {std::string(address)}))
         << address;
