@@ -39,6 +39,9 @@ struct ConsoleContext {
   std::int16_t gExitAckAnswer = 7;
   // Exclusive upper bound of EventTime for the acknowledgement at exit.
   std::int32_t gAckBeforeTime = 0;
+  // Of the second gAckBeforeTime itself, the traps up to this SequenceNumber were delivered by
+  // the live feed (and shown), so the exit acknowledges them too; 0: none.
+  std::int32_t gAckThroughSequence = 0;
 };
 
 }  // namespace cvd::console

@@ -233,7 +233,8 @@ void FrmMain::acknowledgeSystem() {
     return;
   ShowBusy(kAcknowledgingText);
   try {
-    AcknowledgeSystem(logic_.connection(), row->address, systems_->PrevMaxTicks());
+    AcknowledgeSystem(logic_.connection(), row->address, systems_->PrevMaxTicks(),
+                      systems_->PrevMaxSequence());
   } catch (const db::DbError& error) {
     logic_.debugLog().write(error.what());
     ShowFree();

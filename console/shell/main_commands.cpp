@@ -84,10 +84,11 @@ AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
 }
 
 std::int64_t AcknowledgeSystem(db::Connection& db, const std::string& address,
-                               std::int32_t beforeTicks) {
-  return db.execute(
-      "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND Source = ? AND EventTime < ?",
-      {address, beforeTicks});
+                               std::int32_t beforeTicks, std::int32_t throughSequence) {
+  return db.execute(std::string("UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND "
+                                "Source = ? AND ") +
+                        kReadTrapsCondition,
+                    {address, beforeTicks, beforeTicks, throughSequence});
 }
 
 std::string AcknowledgeSystemQuestion(const std::string& name) {

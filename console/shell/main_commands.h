@@ -64,10 +64,17 @@ AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
 inline constexpr const char* kAcknowledgeFailedText =
     "Could not acknowledge / clear the trap(s) in the Database.";
 
-// Marks every unacknowledged trap of the system at `address` acknowledged whose EventTime is
-// below `beforeTicks` (what the live feed has delivered). Returns the rows changed.
+// The traps of EventTrap that the console has read, with the parameters beforeTicks,
+// beforeTicks, throughSequence: every trap below the live-feed boundary, and of that very
+// second the traps the feed has delivered, up to throughSequence (0: none). The feed delivers
+// a second's traps in SequenceNumber order and may deliver more of it later.
+inline constexpr const char* kReadTrapsCondition =
+    "(EventTime < ? OR (EventTime = ? AND SequenceNumber <= ?))";
+
+// Marks every unacknowledged trap of the system at `address` acknowledged that the console has
+// read (kReadTrapsCondition). Returns the rows changed.
 std::int64_t AcknowledgeSystem(db::Connection& db, const std::string& address,
-                               std::int32_t beforeTicks);
+                               std::int32_t beforeTicks, std::int32_t throughSequence);
 std::string AcknowledgeSystemQuestion(const std::string& name);
 
 // The Systems popup as it opens on a row.

@@ -6,6 +6,7 @@
 #include "console/settings/console_names.h"
 #include "console/settings/registry_values.h"
 #include "console/shell/config_logic.h"
+#include "console/shell/main_commands.h"
 #include "console/shell/save_new_systems.h"
 #include "console/shell/winsock.h"
 #include "platform/timezone/timezone.h"
@@ -144,8 +145,9 @@ void MainLogic::unload(const MainPlacement& current, BusyIndicator& busy) {
     if (context_.gExitAckAnswer == static_cast<std::int16_t>(ui::Answer::Yes) && gDbConnection_) {
       try {
         gDbConnection_->execute(
-            "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND EventTime < ?",
-            {context_.gAckBeforeTime});
+            std::string("UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND ") +
+                kReadTrapsCondition,
+            {context_.gAckBeforeTime, context_.gAckBeforeTime, context_.gAckThroughSequence});
       } catch (const std::exception& error) {
         log_.write(std::string("Could not acknowledge the traps: ") + error.what());
       }

@@ -28,6 +28,8 @@ class SystemsWindow {
   virtual void Reset() = 0;
   // The live-feed boundary: every unacknowledged trap below this EventTime has been read.
   virtual std::int32_t PrevMaxTicks() const = 0;
+  // Of the second PrevMaxTicks, the traps up to this SequenceNumber have been read too (0: none).
+  virtual std::int32_t PrevMaxSequence() const = 0;
   // The console's start in EventTime units.
   virtual std::int32_t StartTimeTicks() const = 0;
   // Disables tmrResolve and tmrCheckTraps, so no live trap arrives any more.

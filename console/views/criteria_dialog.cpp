@@ -54,7 +54,11 @@ void CriteriaDialog::wire() {
     for (auto* date : {from, findChild<QDateEdit*>("DTPToDate")})
       date->setDateRange(DateOf(kEarliestDate), DateOf(kLatestDate));
   }
-  control<QLineEdit>("txtWindowName").installEventFilter(this);
+  auto& name = control<QLineEdit>("txtWindowName");
+  name.installEventFilter(this);
+  // Switching the view shows the whole state again; what the user typed must be part of it.
+  connect(&name, &QLineEdit::textEdited, this,
+          [this](const QString& text) { logic_.txtWindowName = text.toStdString(); });
   connect(&control<QRadioButton>("optEvtGrp"), &QRadioButton::toggled, this, [this](bool on) {
     if (!on || showing_) return;
     logic_.chooseCategoryView();

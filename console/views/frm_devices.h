@@ -47,6 +47,7 @@ class FrmDevices : public QWidget, public SystemsWindow {
 
   void Reset() override;
   std::int32_t PrevMaxTicks() const override { return logic_.PrevMaxTicks(); }
+  std::int32_t PrevMaxSequence() const override { return logic_.PrevMaxSequence(); }
   std::int32_t StartTimeTicks() const override { return logic_.StartTimeTicks(); }
   void UpdateColors() override;
   // Opens a live trap window of one system's traps.

@@ -49,6 +49,9 @@ TrapListForm::TrapListForm(FrmMain& gMainForm, TrapListMode mode)
               },
               [&gMainForm] {
                 return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->StartTimeTicks() : 0;
+              },
+              [&gMainForm] {
+                return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->PrevMaxSequence() : 0;
               }},
           mode),
       own_(std::make_unique<ConsoleTrapWindowDialogs>(gMainForm, *this)),

@@ -128,6 +128,8 @@ void SystemsLogic::Reset() {
   }
   auto newest = s_.db.queryOne("SELECT MAX(EventTime) AS MaxTicks FROM EventTrap");
   if (newest && !newest->isNull(0)) prevMaxTicks_ = newest->int32(0);
+  // The feed starts again at the beginning of that second.
+  prevMaxSequence_ = 0;
   ClearSystemCounts();
   if (s_.refresh) s_.refresh();
 
@@ -182,6 +184,9 @@ bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>&
     FeedEvent event;
     while (s_.feed.GetEventFromList(event)) {
       prevMaxTicks_ = event.Watermark;
+      // A cycle's traps all carry its last trap's second; the earlier ones leave nothing of
+      // that second delivered yet.
+      prevMaxSequence_ = event.EventTime == event.Watermark ? event.SequenceNumber : 0;
       traps::TrapInfo trap;
       trap.SourceIP = event.Source;
       s_.caches.IsKnownSystem(trap.SourceIP, trap.SourceName);
@@ -229,6 +234,7 @@ void SystemsLogic::nameSystem(const std::string& address, const std::string& nam
 bool SystemsLogic::queryUnload(bool closedByUser) {
   if (closedByUser) return false;
   s_.context.gAckBeforeTime = prevMaxTicks_;
+  s_.context.gAckThroughSequence = prevMaxSequence_;
   return true;
 }
 

@@ -65,6 +65,9 @@ class SystemsLogic {
 
   std::int32_t StartTimeTicks() const { return startTimeTicks_; }
   std::int32_t PrevMaxTicks() const { return prevMaxTicks_; }
+  // The SequenceNumber of the last trap the feed delivered of the second PrevMaxTicks, 0 when
+  // it delivered none of it yet: those traps have been read as well.
+  std::int32_t PrevMaxSequence() const { return prevMaxSequence_; }
   const std::vector<SystemsListRow>& rows() const { return rows_; }
   std::vector<SystemRow> systemRows() const;
   // The rows as the main window's exit left them (a stored name may replace a new one).
@@ -90,7 +93,8 @@ class SystemsLogic {
   void nameSystem(const std::string& address, const std::string& name);
 
   // The query before the window closes: false when the user closed it (it is minimised
-  // instead); true for any other reason, after setting gAckBeforeTime to PrevMaxTicks.
+  // instead); true for any other reason, after setting gAckBeforeTime to PrevMaxTicks and
+  // gAckThroughSequence to PrevMaxSequence.
   bool queryUnload(bool closedByUser);
 
  private:
@@ -99,6 +103,7 @@ class SystemsLogic {
   SystemsSeams s_;
   std::int32_t startTimeTicks_;
   std::int32_t prevMaxTicks_ = 0;
+  std::int32_t prevMaxSequence_ = 0;
   std::int32_t ratePeriodTicks_ = 1;
   std::int32_t ratePeriodTraps_ = 0;
   bool viewOptionAsked_ = false;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "console/settings/console_names.h"
+#include "console/shell/main_commands.h"
 #include "console/traps/trap_text.h"
 #include "db/odbc/statement.h"
 
@@ -333,9 +334,8 @@ void TrapListLogic::closeRequest(const std::function<void()>& afterAcknowledge) 
                              ui::Icon::Question, ui::Buttons::YesNo}) == ui::Answer::Yes) {
     s_.busy.showBusy(kAcknowledgingText);
     try {
-      s_.db.execute(
-          "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0 AND Source = ? AND EventTime < ?",
-          {SourceIP, s_.prevMaxTicks()});
+      AcknowledgeSystem(s_.db, SourceIP, s_.prevMaxTicks(),
+                        s_.prevMaxSequence ? s_.prevMaxSequence() : 0);
       if (afterAcknowledge) afterAcknowledge();
     } catch (const std::exception& error) {
       s_.busy.showFree();

@@ -69,6 +69,8 @@ struct TrapListSeams {
   // The Systems window's PrevMaxTicks and StartTimeTicks, read when a reload needs them.
   std::function<std::int32_t()> prevMaxTicks;
   std::function<std::int32_t()> startTimeTicks;
+  // The Systems window's PrevMaxSequence (0 without one).
+  std::function<std::int32_t()> prevMaxSequence = {};
 };
 
 class TrapListLogic {

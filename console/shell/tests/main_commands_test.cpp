@@ -187,10 +187,14 @@ TEST_P(AcknowledgeTest, NoSelectionRunsNoStatement) {
 
 TEST_P(AcknowledgeTest, AWholeSystemAcknowledgesItsDeliveredTrapsByAddress) {
   std::int32_t early = addTrap("10.0.0.1", 100), late = addTrap("10.0.0.1", 199);
-  addTrap("10.0.0.1", 200);  // not yet delivered by the live feed
+  std::int32_t delivered = addTrap("10.0.0.1", 200);  // delivered by the live feed
+  addTrap("10.0.0.1", 200);                           // stored after it: not yet delivered
+  addTrap("10.0.0.1", 201);
   addTrap("10.0.0.2", 100);  // another system
-  EXPECT_EQ(AcknowledgeSystem(db(), "10.0.0.1", 200), 2);
+  EXPECT_EQ(AcknowledgeSystem(db(), "10.0.0.1", 200, 0), 2);
   EXPECT_EQ(acknowledged(), (std::vector<std::int32_t>{early, late}));
+  EXPECT_EQ(AcknowledgeSystem(db(), "10.0.0.1", 200, delivered), 1);
+  EXPECT_EQ(acknowledged(), (std::vector<std::int32_t>{early, late, delivered}));
   EXPECT_EQ(AcknowledgeSystemQuestion("router1"),
             "Do you want to acknowledge all traps for 'router1'?");
 }

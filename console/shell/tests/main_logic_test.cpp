@@ -155,19 +155,23 @@ TEST_P(MainLogicTest, LoadFailuresShowTheirMessage) {
   EXPECT_NE(debugLog(), "") << "the database's own error goes to the debug log";
 }
 
-// Closing with traps shown: Yes acknowledges only the traps below the Systems window's bound;
-// No acknowledges nothing; both store the new systems and the placement.
+// Closing with traps shown: Yes acknowledges the traps below the Systems window's bound and
+// those of the bound's second that the live feed delivered, not one stored in that second
+// after them; No acknowledges nothing; both store the new systems and the placement.
 TEST_P(MainLogicTest, ExitQuestionYesAndNo) {
   struct Case {
     Answer answer;
     std::vector<std::int32_t> unacknowledged;
-  } cases[] = {{Answer::Yes, {200, 250}}, {Answer::No, {100, 199, 200, 250}}};
+  } cases[] = {{Answer::Yes, {200, 250}}, {Answer::No, {100, 199, 200, 200, 250}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(ui::AnswerName(c.answer));
     db().execute("DELETE FROM EventTrap");
     db().execute("DELETE FROM Module_Table");
     db().execute("DELETE FROM System_Table");
-    for (std::int32_t time : {100, 199, 200, 250}) addTrap(time, 0);
+    for (std::int32_t time : {100, 199, 200}) addTrap(time, 0);
+    const std::int32_t delivered =
+        db().queryOne("SELECT MAX(SequenceNumber) FROM EventTrap")->int32(0);
+    for (std::int32_t time : {200, 250}) addTrap(time, 0);
     addTrap(150, 1);
     ConsoleContext context;
     context_ = context;
@@ -185,6 +189,7 @@ TEST_P(MainLogicTest, ExitQuestionYesAndNo) {
     EXPECT_EQ(context_.gExitAckAnswer, static_cast<std::int16_t>(c.answer));
     // The Systems window closes with the console and hands over its bound.
     context_.gAckBeforeTime = 200;
+    context_.gAckThroughSequence = delivered;
     logic.unload({15, 30, 9000, 6000, 0}, busy);
 
     EXPECT_EQ(unacknowledgedTimes(), c.unacknowledged);

@@ -90,6 +90,31 @@ TEST_P(CriteriaDialogsTest, NewWindowCustomSelection) {
   EXPECT_EQ(dialog.criteria(), expected);
 }
 
+// A name typed before the view is switched stays: switching shows the dialog's state again,
+// which must not put back the caption the dialog opened with.
+TEST_P(CriteriaDialogsTest, ANameTypedBeforeSwitchingTheViewStays) {
+  struct Case {
+    std::vector<const char*> options;
+    const char* category;  // chosen after the options; nullptr: none
+    const char* name;
+  } cases[] = {{{"optCustom"}, nullptr, "Links Down (Custom View)"},
+               {{"optCustom", "optEvtGrp"}, "Alarms", "Links Down (Alarms)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrmNewWindParams dialog(db(), context_, h_.clock, WindowCriteria{}, "Traps");
+    h_.dialogs.expect("frmNewWindParams", [&c](QDialog& shown) {
+      FormDriver form(shown);
+      form.type("txtWindowName", "Links Down");
+      for (const char* option : c.options) form.click(option);
+      if (c.category) form.choose("cboEvtGrps", c.category);
+      EXPECT_EQ(form.text("txtWindowName"), "Links Down");
+      form.click("cmdOK");
+    });
+    EXPECT_EQ(h_.dialogs.run(dialog), QDialog::Accepted);
+    EXPECT_EQ(dialog.windowName().toStdString(), c.name);
+  }
+}
+
 TEST_P(CriteriaDialogsTest, CancelAndEscapeLeaveTheMembers) {
   WindowCriteria given;
   given.SeverityMatch = 4;

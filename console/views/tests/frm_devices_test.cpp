@@ -94,10 +94,15 @@ TEST_P(FrmDevicesTest, OpensWithTheCountsAndClosesWithTheConsole) {
   EXPECT_FALSE(FormDriver(*main_).control("tbToolbar_0").isEnabled())
       << "the Systems window disables the trap commands";
 
-  // A live trap on a tick.
-  feed_.queued.push_back({"10.0.0.1", testing::kEnterprise, "", "", "", 13, 7, 6, 150, 150});
+  // A live trap on a tick: the stored one of the feed's second. Another trap stored in that
+  // second after it is not delivered yet.
+  const std::int32_t delivered =
+      db().queryOne("SELECT SequenceNumber FROM EventTrap WHERE EventTime = 150")->int32(0);
+  addTrap("10.0.0.1", 1, 150);
+  feed_.queued.push_back(
+      {"10.0.0.1", testing::kEnterprise, "", "", "", 11, delivered, 6, 150, 150});
   h_.timers.fire("tmrCheckTraps");
-  EXPECT_EQ(row(0)[4], "1");
+  EXPECT_EQ(row(0)[6], "1");
 
   // The close box only minimises.
   QMdiSubWindow* child = ui::FindChildWindows(main_->mdiArea(), "frmDevices").at(0);
@@ -106,13 +111,14 @@ TEST_P(FrmDevicesTest, OpensWithTheCountsAndClosesWithTheConsole) {
   EXPECT_EQ(context_.gAckBeforeTime, 0);
 
   // Closing the console: the timers stop, the bound goes to the exit, Yes acknowledges below
-  // it, the new system is stored.
+  // it and the delivered trap of its second, the new system is stored.
   h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                    ui::Answer::Yes);
   EXPECT_TRUE(main_->close());
   h_.prompt.verify();
   EXPECT_FALSE(h_.timers.isRunning("tmrCheckTraps"));
   EXPECT_EQ(context_.gAckBeforeTime, 150);
+  EXPECT_EQ(context_.gAckThroughSequence, delivered);
   EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0")->int64(0), 1);
   EXPECT_TRUE(db().queryOne("SELECT System_Name FROM System_Table WHERE IP_Address = '10.0.0.2'"));
 }

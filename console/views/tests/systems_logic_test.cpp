@@ -257,10 +257,19 @@ TEST_P(SystemsLogicTest, TheRealFeedCountsEachTrapOnce) {
   EXPECT_TRUE(tickUntil({1, 1, 0, 0, 0, 0}));
   addTrap("10.0.0.1", 5, 200);  // the same second, after the feed has polled it
   EXPECT_TRUE(tickUntil({2, 1, 0, 0, 0, 0}));
+  // The bound stays at the second the feed may still add to; what it delivered of that second
+  // is read all the same.
+  const std::int32_t newest = db().queryOne("SELECT MAX(SequenceNumber) FROM EventTrap")->int32(0);
+  EXPECT_EQ(logic.PrevMaxTicks(), 200);
+  EXPECT_EQ(logic.PrevMaxSequence(), newest);
 
   logic.Reset();
+  EXPECT_EQ(logic.PrevMaxSequence(), 0) << "the feed starts that second again";
   EXPECT_EQ(counts(), (std::array<std::int32_t, 6>{0, 1, 0, 0, 0, 0}));
   EXPECT_TRUE(tickUntil({2, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(logic.queryUnload(false));
+  EXPECT_EQ(context_.gAckBeforeTime, 200);
+  EXPECT_EQ(context_.gAckThroughSequence, newest);
   EXPECT_EQ(context_.gTotalTraps, 5) << "1 from the first reset's table, 2 + 2 from the feed";
   EXPECT_EQ(feed.StopRecvEvents(), kFeedStopped);
 }
