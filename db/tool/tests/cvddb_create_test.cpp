@@ -5,37 +5,14 @@
 
 #include "db/odbc/database.h"
 #include "db/testing/db_test.h"
-#include "testsupport/run_program.h"
-#include "testsupport/temp_dir.h"
+#include "db/tool/tests/tool_test.h"
 
 namespace {
 
 using namespace cvd::db;
-using cvd::testing::RunProgram;
+using cvd::db::testing::ToolTest;
 using cvd::testing::ScopedEnv;
-using cvd::testing::TempDir;
 using ::testing::HasSubstr;
-
-// A folder for odbc.ini and odbcinst.ini that the tool and isql are pointed at.
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini"); }
-  std::map<std::string, std::string> Env() const {
-    return {{"ODBCSYSINI", dir.path().string()}, {"ODBCINI", (dir / "user-odbc.ini").string()}};
-  }
-  cvd::testing::ProgramResult Tool(std::vector<std::string> args) {
-    return RunProgram(CVDDB_CREATE_PATH, args, Env());
-  }
-  // Runs SQL through unixODBC's isql on the data source, as an administrator would.
-  cvd::testing::ProgramResult Isql(const std::string& dsn, const std::string& sql) {
-    std::ofstream(dir / "query.sql") << sql << "\n";
-    return RunProgram(
-        "/bin/sh",
-        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", dsn, (dir / "query.sql").string()},
-        Env());
-  }
-  TempDir dir;
-};
 
 TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   auto created = Tool({"--sqlite", (dir / "data" / "cvddb.db").string()});
@@ -44,8 +21,7 @@ TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   EXPECT_THAT(created.out, HasSubstr("registered system data source \"cvddb\""));
   EXPECT_TRUE(std::filesystem::exists(dir / "data" / "cvddb.db"));
 
-  std::ifstream ini(dir / "odbc.ini");
-  std::string text((std::istreambuf_iterator<char>(ini)), {});
+  std::string text = ReadFile(dir / "odbc.ini");
   EXPECT_THAT(text, HasSubstr("[cvddb]"));
   EXPECT_THAT(text, HasSubstr("JournalMode"));
   EXPECT_THAT(text, HasSubstr("5000"));
@@ -88,6 +64,8 @@ TEST_F(ToolTest, RefusesBadArguments) {
       {{"--schema", "other", "--sqlite", "a.db"}, 2, "unknown schema \"other\""},
       {{"--scope", "everyone", "--sqlite", "a.db"}, 2, "--scope is system or user"},
       {{"--frobnicate"}, 2, "unknown argument \"--frobnicate\""},
+      {{"--sslmode", "sometimes", "--postgres", "x", "--host", "h"}, 2, "--sslmode is one of"},
+      {{"--sslmode", "require", "--sqlite", "a.db"}, 2, "--sslmode is for --postgres"},
       {{"--dsn", "bad;name", "--sqlite", (dir / "b.db").string()}, 1, "the name is empty or holds"},
   };
   for (const auto& c : cases) {
