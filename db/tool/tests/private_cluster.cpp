@@ -1,7 +1,5 @@
 #include "db/tool/tests/private_cluster.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::db::testing {
@@ -32,19 +31,6 @@ fs::path ServerBinaries() {
            std::stoi(b.parent_path().filename().string());
   });
   return found.back();
-}
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-std::string FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
 }
 
 bool IsRoot() { return geteuid() == 0; }
@@ -95,7 +81,7 @@ std::unique_ptr<PrivateCluster> PrivateCluster::Start(const Options& options, st
   std::string serverOptions =
       "-k " + folder.string() + " -c fsync=off -c log_connections=on -c listen_addresses=";
   if (options.tcpSsl) {
-    cluster->port_ = FreeTcpPort();
+    cluster->port_ = std::to_string(cvd::testing::FreeLoopbackPort(SOCK_STREAM));
     auto made = cvd::testing::RunProgram(
         "/usr/bin/openssl",
         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost",
