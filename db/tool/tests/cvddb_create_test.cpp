@@ -13,6 +13,7 @@ using namespace cvd::db;
 using cvd::db::testing::ToolTest;
 using cvd::testing::ScopedEnv;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   auto created = Tool({"--sqlite", (dir / "data" / "cvddb.db").string()});
@@ -97,6 +98,36 @@ TEST_F(ToolTest, CreatesPostgresDatabaseAndDataSource) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_THAT(again.out, HasSubstr("left alone"));
   EXPECT_THAT(Isql("shared", "SELECT System_Name FROM System_Table").out, HasSubstr("KEEP"));
+  Environment env;
+  setup::DropPostgresDatabase(env, *server, database);
+}
+
+// A machine that run-main set up has cvddb as a user data source on SQLite, which hides any
+// system data source of that name; registering the server in the user's odbc.ini moves it.
+TEST_F(ToolTest, UserScopeMovesUserDataSourceFromSqliteToServer) {
+  auto server = cvd::db::testing::TestPostgresServer();
+  if (!server) GTEST_SKIP() << "PostgreSQL: no server for this run (CVD_TEST_PGHOST)";
+  ASSERT_EQ(Tool({"--scope", "user", "--sqlite", (dir / "cvddbv3.db").string()}).exitCode, 0);
+  std::string database = "cvdscope_" + std::to_string(getpid());
+  std::vector<std::string> postgres = {"--postgres", database,     "--host", server->host,
+                                       "--port",     server->port, "--user", server->user};
+  const std::string engine = "SELECT version()";  // a PostgreSQL function SQLite lacks
+
+  // The system scope: the user's entry still wins, and the programs stay on SQLite.
+  ASSERT_EQ(Tool(postgres).exitCode, 0);
+  EXPECT_THAT(Isql("cvddb", engine).out, Not(HasSubstr("PostgreSQL")));
+
+  postgres.insert(postgres.end(), {"--scope", "user"});
+  auto moved = Tool(postgres);
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  auto query = Isql("cvddb", engine);
+  EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
+  EXPECT_THAT(query.out, HasSubstr("PostgreSQL"));
+  std::string user = ReadFile(dir / "user-odbc.ini");
+  EXPECT_THAT(user, HasSubstr("Database=" + database));
+  EXPECT_THAT(user, Not(HasSubstr("JournalMode"))) << "no SQLite keyword survives";
+  EXPECT_TRUE(std::filesystem::exists(dir / "cvddbv3.db")) << "the SQLite file is left alone";
+
   Environment env;
   setup::DropPostgresDatabase(env, *server, database);
 }
