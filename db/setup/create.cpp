@@ -62,14 +62,24 @@ std::string Where(const PostgresServer& server, const std::string& database) {
   return "database \"" + database + "\" on " + server.host;
 }
 
+// A name as an administrator would type it into SQL: bare when PostgreSQL keeps it as it is.
+std::string SqlName(const std::string& name) {
+  bool bare = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+  for (char c : name) bare = bare && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  if (bare) return name;
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 // What an administrator runs to make the database for a role that may not.
 std::string CreateStatement(const PostgresServer& server, const std::string& database) {
-  return "CREATE DATABASE " + database + " OWNER " + RoleName(server) +
+  return "CREATE DATABASE " + SqlName(database) + " OWNER " + SqlName(RoleName(server)) +
          " ENCODING 'UTF8' TEMPLATE template0";
 }
 
-// Every text the suite binds is UTF-8: in any other encoding the server would store it garbled
-// (LATIN1) or refuse it (SQL_ASCII through the Unicode driver).
+// Every text the suite binds is UTF-8: in any other encoding the server stores it garbled
+// (LATIN1), and SQL_ASCII cannot even hold the case-ignoring collation.
 void RequireUtf8(Connection& db, const PostgresServer& server, const std::string& database) {
   auto row = db.queryOne(
       "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database()");
@@ -79,7 +89,7 @@ void RequireUtf8(Connection& db, const PostgresServer& server, const std::string
                     ", but the suite stores its text as UTF-8 and needs UTF8; the database was "
                     "left unchanged. Give cvddb-create a new database name to make, or have an "
                     "administrator make one: " +
-                    CreateStatement(server, "NAME"),
+                    CreateStatement(server, database + "_utf8"),
                 Diagnostic{});
 }
 
