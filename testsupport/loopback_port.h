@@ -10,9 +10,10 @@
 
 namespace cvd::testing {
 
-// A UDP port on 127.0.0.1 that was free a moment ago (the kernel's pick).
-inline std::uint16_t FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+// A UDP port (or, with SOCK_STREAM, a TCP port) on 127.0.0.1 that was free a moment ago (the
+// kernel's pick).
+inline std::uint16_t FreeLoopbackPort(int type = SOCK_DGRAM) {
+  int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

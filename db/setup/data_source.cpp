@@ -14,7 +14,23 @@ namespace cvd::db::setup {
 namespace {
 
 constexpr char kOdbcIni[] = "odbc.ini";
+constexpr char kOdbcInstIni[] = "odbcinst.ini";
 constexpr char kSourceList[] = "ODBC Data Sources";
+
+// Driver keywords of every PostgreSQL data source, one a line. A driver-wide one is needed in
+// the driver's own section of odbcinst.ini as well.
+struct DriverOption {
+  const char* key;
+  const char* value;
+  bool driverWide;
+};
+const DriverOption kPostgresOptions[] = {
+    // Debian registers psqlODBC with its logs on, which leaves a psqlodbc_<program>_<user><pid>.log
+    // in /tmp for every program that connects. The driver reads the switches again from its
+    // own section when a connection ends, and opens the log file then.
+    {"CommLog", "0", true},
+    {"Debug", "0", true},
+};
 
 [[noreturn]] void ThrowInstallerError(const std::string& context) {
   DWORD code = 0;
@@ -32,14 +48,21 @@ void Write(const char* section, const char* key, const char* value, const std::s
   if (!SQLWritePrivateProfileString(section, key, value, kOdbcIni)) ThrowInstallerError(context);
 }
 
-// One entry of odbc.ini (the user's, then the system's); nothing when it is absent or empty.
-// A null key asks whether the section holds any entry.
-std::string ProfileString(const char* section, const char* key) {
+// One entry of odbc.ini or odbcinst.ini (the user's, then the system's); nothing when it is
+// absent or empty. A null key asks whether the section holds any entry.
+std::string ProfileString(const char* section, const char* key, const char* file = kOdbcIni) {
   std::vector<char> value(4096, '\0');
   int length = SQLGetPrivateProfileString(section, key, "", value.data(),
-                                          static_cast<int>(value.size()), kOdbcIni);
+                                          static_cast<int>(value.size()), file);
   if (length <= 0) return {};
   return std::string(value.data(), strnlen(value.data(), value.size()));
+}
+
+bool IsDriverWide(const std::string& key) {
+  for (const DriverOption& option : kPostgresOptions) {
+    if (option.driverWide && key == option.key) return true;
+  }
+  return false;
 }
 
 // Restores the installer's usual mode (both scopes) however the registration ends.
@@ -85,10 +108,20 @@ DataSource PostgresDataSource(std::string name, const PostgresServer& server,
                      {"Port", server.port},
                      {kDatabaseKeyword, database}}};
   if (!server.user.empty()) source.attributes.emplace_back("Username", server.user);
+  if (!server.sslMode.empty()) source.attributes.emplace_back("SSLmode", server.sslMode);
+  for (const DriverOption& option : kPostgresOptions)
+    source.attributes.emplace_back(option.key, option.value);
   return source;
 }
 
-void RegisterDataSource(const DataSource& source, Scope scope) {
+bool IsSslMode(const std::string& mode) {
+  for (const char* known : {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}) {
+    if (mode == known) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scope) {
   const std::string context = "cannot register data source \"" + source.name + "\"";
   if (source.name.empty() || source.name.find_first_of("[];={}") != std::string::npos) {
     throw DbError(context + ": the name is empty or holds one of []=;{}", Diagnostic{});
@@ -102,6 +135,20 @@ void RegisterDataSource(const DataSource& source, Scope scope) {
   for (const auto& [key, value] : source.attributes) {
     Write(source.name.c_str(), key.c_str(), value.c_str(), context);
   }
+  // A keyword the driver section leaves out is the driver's default, which is what we need.
+  std::vector<std::string> notes;
+  for (const auto& [key, value] : source.attributes) {
+    if (!IsDriverWide(key)) continue;
+    std::string now = ProfileString(source.driver.c_str(), key.c_str(), kOdbcInstIni);
+    if (now.empty() || now == value) continue;
+    if (!SQLWritePrivateProfileString(source.driver.c_str(), key.c_str(), value.c_str(),
+                                      kOdbcInstIni)) {
+      notes.push_back("the driver \"" + source.driver + "\" keeps " + key + "=" + now +
+                      " in the system's odbcinst.ini, which this user may not change: set " + key +
+                      "=" + value + " in its section there");
+    }
+  }
+  return notes;
 }
 
 bool UnregisterDataSource(const std::string& name, Scope scope) {

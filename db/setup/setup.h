@@ -41,7 +41,11 @@ struct PostgresServer {
   std::string port = "5432";
   std::string user;  // empty: libpq's default (the login name)
   std::string driver = kPostgresDriver;
+  std::string sslMode;  // libpq's sslmode (disable ... verify-full); empty: the driver's default
 };
+
+// The values of PostgresServer::sslMode that libpq knows.
+bool IsSslMode(const std::string& mode);
 DataSource PostgresDataSource(std::string name, const PostgresServer& server,
                               const std::string& database);
 
@@ -50,9 +54,13 @@ enum class Scope {
   System,  // the system's odbc.ini ($ODBCSYSINI/odbc.ini, else /etc/odbc.ini)
 };
 
-// Writes the data source into odbc.ini of the scope, replacing an entry of that name.
-// Throws DbError with the installer's message when it cannot.
-void RegisterDataSource(const DataSource& source, Scope scope);
+// Writes the data source into odbc.ini of the scope, replacing an entry of that name. Its
+// keywords that the driver reads from its own section of odbcinst.ini as well (psqlODBC's log
+// switches) are written there too when that section holds another value (into the system's
+// odbcinst.ini: unixODBC's installer writes no other). Throws DbError with the installer's
+// message when it cannot write the data source; returns a note for each driver keyword it
+// could not write (an ordinary user, for the system's file).
+std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scope);
 
 // Removes the data source of that name from odbc.ini of the scope; false when the installer
 // refused (a name that is not registered is no failure).

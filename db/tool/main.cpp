@@ -18,6 +18,7 @@ using namespace cvd::db;
 constexpr const char* kUsage =
     "usage: cvddb-create [options] --sqlite FILE\n"
     "       cvddb-create [options] --postgres DATABASE --host HOST [--port PORT] [--user USER]\n"
+    "                    [--sslmode disable|allow|prefer|require|verify-ca|verify-full]\n"
     "options:\n"
     "  --schema cvddb|kxwdb   tables to create (default cvddb, the event database)\n"
     "  --dsn NAME             data source to register (default: the schema's name)\n"
@@ -51,7 +52,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
       continue;
     }
     if (a != "--schema" && a != "--dsn" && a != "--scope" && a != "--driver" && a != "--sqlite" &&
-        a != "--postgres" && a != "--host" && a != "--port" && a != "--user") {
+        a != "--postgres" && a != "--host" && a != "--port" && a != "--user" && a != "--sslmode") {
       std::cerr << "cvddb-create: unknown argument \"" << a << "\"\n";
       return std::nullopt;
     }
@@ -75,6 +76,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
       o.server.port = *v;
     else if (a == "--user")
       o.server.user = *v;
+    else if (a == "--sslmode")
+      o.server.sslMode = *v;
     else if (*v == "system")
       o.scope = setup::Scope::System;
     else if (*v == "user")
@@ -90,6 +93,16 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
   }
   if (o.postgresDatabase && o.server.host.empty()) {
     std::cerr << "cvddb-create: --postgres needs --host\n";
+    return std::nullopt;
+  }
+  if (!o.server.sslMode.empty() && !o.postgresDatabase) {
+    std::cerr << "cvddb-create: --sslmode is for --postgres\n";
+    return std::nullopt;
+  }
+  if (!o.server.sslMode.empty() && !setup::IsSslMode(o.server.sslMode)) {
+    std::cerr << "cvddb-create: --sslmode is one of disable, allow, prefer, require, verify-ca, "
+                 "verify-full, not \""
+              << o.server.sslMode << "\"\n";
     return std::nullopt;
   }
   if (!schema::SchemaNamed(o.schemaName)) {
@@ -135,7 +148,8 @@ int Run(const Options& o) {
   }
   ReportTables(what, setup::CreateSchema(env, source, schema));
   if (o.registerDsn) {
-    setup::RegisterDataSource(source, o.scope);
+    for (const auto& note : setup::RegisterDataSource(source, o.scope))
+      std::cerr << "cvddb-create: note: " << note << "\n";
     std::cout << "registered " << (o.scope == setup::Scope::System ? "system" : "user")
               << " data source \"" << o.dsn << "\" (driver " << source.driver << ")\n";
   }

@@ -5,37 +5,15 @@
 
 #include "db/odbc/database.h"
 #include "db/testing/db_test.h"
-#include "testsupport/run_program.h"
-#include "testsupport/temp_dir.h"
+#include "db/tool/tests/tool_test.h"
 
 namespace {
 
 using namespace cvd::db;
-using cvd::testing::RunProgram;
+using cvd::db::testing::ToolTest;
 using cvd::testing::ScopedEnv;
-using cvd::testing::TempDir;
 using ::testing::HasSubstr;
-
-// A folder for odbc.ini and odbcinst.ini that the tool and isql are pointed at.
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini"); }
-  std::map<std::string, std::string> Env() const {
-    return {{"ODBCSYSINI", dir.path().string()}, {"ODBCINI", (dir / "user-odbc.ini").string()}};
-  }
-  cvd::testing::ProgramResult Tool(std::vector<std::string> args) {
-    return RunProgram(CVDDB_CREATE_PATH, args, Env());
-  }
-  // Runs SQL through unixODBC's isql on the data source, as an administrator would.
-  cvd::testing::ProgramResult Isql(const std::string& dsn, const std::string& sql) {
-    std::ofstream(dir / "query.sql") << sql << "\n";
-    return RunProgram(
-        "/bin/sh",
-        {"-c", "exec isql -b -d'|' \"$1\" < \"$2\"", "sh", dsn, (dir / "query.sql").string()},
-        Env());
-  }
-  TempDir dir;
-};
+using ::testing::Not;
 
 TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   auto created = Tool({"--sqlite", (dir / "data" / "cvddb.db").string()});
@@ -44,8 +22,7 @@ TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   EXPECT_THAT(created.out, HasSubstr("registered system data source \"cvddb\""));
   EXPECT_TRUE(std::filesystem::exists(dir / "data" / "cvddb.db"));
 
-  std::ifstream ini(dir / "odbc.ini");
-  std::string text((std::istreambuf_iterator<char>(ini)), {});
+  std::string text = ReadFile(dir / "odbc.ini");
   EXPECT_THAT(text, HasSubstr("[cvddb]"));
   EXPECT_THAT(text, HasSubstr("JournalMode"));
   EXPECT_THAT(text, HasSubstr("5000"));
@@ -88,6 +65,8 @@ TEST_F(ToolTest, RefusesBadArguments) {
       {{"--schema", "other", "--sqlite", "a.db"}, 2, "unknown schema \"other\""},
       {{"--scope", "everyone", "--sqlite", "a.db"}, 2, "--scope is system or user"},
       {{"--frobnicate"}, 2, "unknown argument \"--frobnicate\""},
+      {{"--sslmode", "sometimes", "--postgres", "x", "--host", "h"}, 2, "--sslmode is one of"},
+      {{"--sslmode", "require", "--sqlite", "a.db"}, 2, "--sslmode is for --postgres"},
       {{"--dsn", "bad;name", "--sqlite", (dir / "b.db").string()}, 1, "the name is empty or holds"},
   };
   for (const auto& c : cases) {
@@ -119,6 +98,36 @@ TEST_F(ToolTest, CreatesPostgresDatabaseAndDataSource) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_THAT(again.out, HasSubstr("left alone"));
   EXPECT_THAT(Isql("shared", "SELECT System_Name FROM System_Table").out, HasSubstr("KEEP"));
+  Environment env;
+  setup::DropPostgresDatabase(env, *server, database);
+}
+
+// A machine that run-main set up has cvddb as a user data source on SQLite, which hides any
+// system data source of that name; registering the server in the user's odbc.ini moves it.
+TEST_F(ToolTest, UserScopeMovesUserDataSourceFromSqliteToServer) {
+  auto server = cvd::db::testing::TestPostgresServer();
+  if (!server) GTEST_SKIP() << "PostgreSQL: no server for this run (CVD_TEST_PGHOST)";
+  ASSERT_EQ(Tool({"--scope", "user", "--sqlite", (dir / "cvddbv3.db").string()}).exitCode, 0);
+  std::string database = "cvdscope_" + std::to_string(getpid());
+  std::vector<std::string> postgres = {"--postgres", database,     "--host", server->host,
+                                       "--port",     server->port, "--user", server->user};
+  const std::string engine = "SELECT version()";  // a PostgreSQL function SQLite lacks
+
+  // The system scope: the user's entry still wins, and the programs stay on SQLite.
+  ASSERT_EQ(Tool(postgres).exitCode, 0);
+  EXPECT_THAT(Isql("cvddb", engine).out, Not(HasSubstr("PostgreSQL")));
+
+  postgres.insert(postgres.end(), {"--scope", "user"});
+  auto moved = Tool(postgres);
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  auto query = Isql("cvddb", engine);
+  EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
+  EXPECT_THAT(query.out, HasSubstr("PostgreSQL"));
+  std::string user = ReadFile(dir / "user-odbc.ini");
+  EXPECT_THAT(user, HasSubstr("Database=" + database));
+  EXPECT_THAT(user, Not(HasSubstr("JournalMode"))) << "no SQLite keyword survives";
+  EXPECT_TRUE(std::filesystem::exists(dir / "cvddbv3.db")) << "the SQLite file is left alone";
+
   Environment env;
   setup::DropPostgresDatabase(env, *server, database);
 }
