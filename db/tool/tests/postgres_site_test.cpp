@@ -135,7 +135,10 @@ TEST_F(SiteTest, RefusesDatabaseNotInUtf8) {
 
 // The log files psqlODBC leaves in /tmp for the process `pid`
 // ("psqlodbc_<program>_<user><pid>.log"), removed as they are found.
-std::vector<std::string> TakeDriverLogs(pid_t pid) {
+// The driver's log files of the process `pid` written since `since`. Names carry only the pid,
+// and other programs' logs lie in /tmp too: a file of an earlier process with the same pid
+// is older than the run.
+std::vector<std::string> TakeDriverLogs(pid_t pid, std::filesystem::file_time_type since) {
   std::vector<std::string> found;
   const std::string tail = std::to_string(pid) + ".log";
   std::error_code error;
@@ -144,6 +147,9 @@ std::vector<std::string> TakeDriverLogs(pid_t pid) {
     if (name.rfind("psqlodbc_", 0) != 0 || name.size() <= tail.size() + 9) continue;
     if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
     if (std::isdigit(static_cast<unsigned char>(name[name.size() - tail.size() - 1]))) continue;
+    std::error_code timeError;
+    auto written = std::filesystem::last_write_time(entry.path(), timeError);
+    if (timeError || written < since) continue;
     found.push_back(name);
     std::filesystem::remove(entry.path(), error);
   }
@@ -157,14 +163,16 @@ TEST_F(SiteTest, ProgramsOnTheDataSourceLeaveNoDriverLog) {
       << "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\n"
          "Driver=psqlodbcw.so\nSetup=libodbcpsqlS.so\nDebug=0\nCommLog=1\nUsageCount=1\n";
 
+  // File times are coarser than the clock: a second's margin keeps a log of this run in.
+  const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
   auto created = TracedTool(Args("cvddb", "postgres"));
   ASSERT_EQ(created.result.exitCode, 0) << created.result.err;
-  EXPECT_THAT(TakeDriverLogs(created.pid), ::testing::IsEmpty()) << "cvddb-create";
+  EXPECT_THAT(TakeDriverLogs(created.pid, since), ::testing::IsEmpty()) << "cvddb-create";
 
   auto query = TracedIsql("cvddb", "SELECT COUNT(*) FROM EventTrap");
   ASSERT_EQ(query.result.exitCode, 0) << query.result.out << query.result.err;
   EXPECT_THAT(query.result.out, HasSubstr("0"));
-  EXPECT_THAT(TakeDriverLogs(query.pid), ::testing::IsEmpty()) << "isql";
+  EXPECT_THAT(TakeDriverLogs(query.pid, since), ::testing::IsEmpty()) << "isql";
 }
 
 TEST_F(SiteTest, DataSourceCarriesSslMode) {
