@@ -12,6 +12,7 @@ namespace cvd::receiver::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 snmp::SnmpVarbind Octets(const std::string& oid, const std::string& bytes) {
   snmp::SnmpVarbind varbind;
@@ -66,6 +67,32 @@ snmp::SnmpPdu EventTrap(const std::string& agent, const std::string& computer) {
                                       Octets("1.3", "HOME")};
   return Trap(agent, kAgentEnterprise, 6, 2, std::move(b));
 }
+
+// A second receiver on the test's data source, as on a database that several receivers share:
+// a queue, a log and a database action thread of its own.
+struct OtherReceiver {
+  OtherReceiver(const QwrxConfig& config, const std::filesystem::path& logFile) {
+    log.setFile(logFile);
+    log.setLevel(3);
+    DbActionHooks hooks;
+    hooks.forward = [this](std::unique_ptr<ActionItem>&) {
+      ++stored;
+      return false;
+    };
+    thread = std::make_unique<DbActionThread>(config, log, queue, clock, nullptr, hooks);
+  }
+  ~OtherReceiver() { thread->stopAndJoin(); }
+  void Put(const snmp::SnmpPdu& pdu) {
+    ASSERT_EQ(processor.processHcyTraps(pdu, 1700000200), kStatusSuccess);
+  }
+
+  ReceiverLog log;
+  ActionQueue queue{log};
+  TrapProcessor processor{log, queue};
+  PacingClock clock;
+  std::atomic<int> stored{0};
+  std::unique_ptr<DbActionThread> thread;
+};
 
 class DbActionTest : public ReceiverDatabaseTest {
  protected:
@@ -317,6 +344,57 @@ TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
   if (engine() == db::Engine::SQLite) {
     EXPECT_THAT(Log(), HasSubstr("::The database is locked by another connection; waiting to "
                                  "store the item.\n"));
+  }
+}
+
+TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatement) {
+  StartThread();
+  OtherReceiver other(config_, dir_ / "other.log");
+  ASSERT_TRUE(other.thread->start());
+  ASSERT_TRUE(WaitFor([&] { return other.queue.accepting(); })) << ReadText(other.log.file());
+  auto otherLog = [&] { return ReadText(other.log.file()); };
+
+  // Both learned the computers at start, before either was reported: each takes the other's
+  // new computer for its own. The later report updates the row the first one inserted.
+  Put(SysInfoTrap("10.2.2.2", "HOST9", 3));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
+  other.Put(SysInfoTrap("10.2.2.3", "host9", 4));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 1; })) << otherLog();
+  auto systems = db().query("SELECT System_Name, System_Type, IP_Address FROM System_Table");
+  ASSERT_EQ(systems.size(), 1u);
+  EXPECT_EQ(systems[0].text(0), "HOST9");
+  EXPECT_EQ(systems[0].int32(1), 4);
+  EXPECT_EQ(systems[0].text(2), "10.2.2.3");
+  EXPECT_EQ(Count("Module_Table"), 1);
+
+  // Both receive the same new computers at once, in different case.
+  constexpr int kComputers = 40;
+  for (int i = 0; i < kComputers; ++i) {
+    Put(SysInfoTrap("10.4.4.4", "NODE" + std::to_string(i), 1));
+    other.Put(EventTrap("10.4.4.5", "node" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Forwarded() == 1 + kComputers; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 1 + kComputers; })) << otherLog();
+  EXPECT_EQ(Count("System_Table"), 1 + kComputers);
+  EXPECT_EQ(Count("Module_Table"), 1 + kComputers);
+  EXPECT_EQ(Count("Events_Table"), kComputers);
+
+  // An event from a computer that the first receiver registered: the second finds the row
+  // there and remembers the computer, so that its later events try no insert of it again.
+  Put(EventTrap("10.5.5.5", "HOST10"));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 2 + kComputers; })) << Log();
+  other.Put(EventTrap("10.5.5.6", "host10"));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 2 + kComputers; })) << otherLog();
+  db().execute("DROP TABLE System_Table");  // any further insert of the computer would fail
+  other.Put(EventTrap("10.5.5.6", "host10"));
+  other.Put(EventTrap("10.5.5.6", "HOST10"));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 4 + kComputers; })) << otherLog();
+  EXPECT_EQ(Count("Events_Table"), kComputers + 4);
+
+  for (const std::string& log : {Log(), otherLog()}) {
+    EXPECT_THAT(log, Not(HasSubstr("QwacInsertSysInfoRecord:")));
+    EXPECT_THAT(log, Not(HasSubstr("SQL INSERT to Module_Table failed.")));
+    EXPECT_THAT(log, Not(HasSubstr("reiniting connection")));
   }
 }
 
