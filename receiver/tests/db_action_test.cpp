@@ -107,6 +107,7 @@ class DbActionTest : public ReceiverDatabaseTest {
       forwarded_.push_back(std::move(item));
       return true;
     };
+    hooks.reconnect = reconnect_;
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
     ASSERT_TRUE(thread_->start());
     ASSERT_TRUE(WaitFor(
@@ -132,6 +133,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   PacingClock clock_;
   ActionQueue queue_{log_};
   TrapProcessor processor_{log_, queue_};
+  ReconnectPolicy reconnect_;
   std::unique_ptr<DbActionThread> thread_;
   std::mutex forwardedMutex_;
   std::vector<std::unique_ptr<ActionItem>> forwarded_;
@@ -398,11 +400,28 @@ TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatemen
   }
 }
 
+// Waits of 50, 100, 200, 200, ... ms, for at most a second: the receiver's are minutes.
+const ReconnectPolicy kShortWaits = {std::chrono::milliseconds(50), std::chrono::milliseconds(200),
+                                     std::chrono::seconds(1)};
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+    ++count;
+  return count;
+}
+
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
+  reconnect_ = kShortWaits;
   StartThread();
   db().execute("DROP TABLE Events_Table");
   LoseDatabase();
   Put(EventTrap("10.3.3.3", "HOST4"));
+  // While the thread tries again, the queue holds what arrives.
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  EXPECT_EQ(queue_.size(), 1u);
   ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != win32::kStillActive; })) << Log();
   EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
   EXPECT_FALSE(queue_.accepting());
@@ -410,17 +429,43 @@ TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
   EXPECT_THAT(log, HasSubstr("::DbError. Computer: HOST4, EvtType: Error, LogType: Appl, "
                              "Source: Disk\nDescr: Disk is full\n"));
   EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
-  EXPECT_THAT(log, HasSubstr("::Init Db Failed\n"));
-  EXPECT_THAT(log, HasSubstr("::ReInit Db Failed\n"));
+  EXPECT_THAT(log, HasSubstr("::Database not reachable; connecting again in 50 ms (attempt 2).\n"));
+  EXPECT_THAT(log,
+              HasSubstr("::Database not reachable; connecting again in 100 ms (attempt 3).\n"));
+  EXPECT_THAT(log,
+              HasSubstr("::Database not reachable; connecting again in 200 ms (attempt 4).\n"));
+  // Each attempt: the open's own line and one line of the wait; the driver's reason once.
+  const std::size_t attempts = Occurrences(log, "::Init Db Failed\n");
+  EXPECT_GE(attempts, 5u);
+  EXPECT_EQ(Occurrences(log, "connecting again in"), attempts - 1);
+  EXPECT_EQ(Occurrences(log, "cvd_no_such_source"), 1u);
+  EXPECT_LT(log.rfind("::Init Db Failed\n"), log.find("::ReInit Db Failed\n"));
 }
 
-TEST_P(DbActionTest, EndsAtOnceWhenTheDatabaseIsMissing) {
+TEST_P(DbActionTest, EndsWhenTheDatabaseStaysMissingFromTheStart) {
   LoseDatabase();
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr);
+  DbActionHooks hooks;
+  hooks.reconnect = kShortWaits;
+  DbActionThread thread(config_, log_, queue_, clock_, nullptr, hooks);
   ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
+  EXPECT_FALSE(queue_.accepting());  // nothing is taken before the first connection
   thread.join();
   EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+}
+
+TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
+  LoseDatabase();
+  DbActionThread thread(config_, log_, queue_, clock_, nullptr);  // the receiver's waits
+  ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  thread.stopAndJoin();  // within the bound of WaitFor, not after five minutes
+  EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(DbActionTest);

@@ -221,6 +221,10 @@ TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
 }
 
 TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
+  DbActionHooks hooks;
+  hooks.reconnect = {std::chrono::milliseconds(50), std::chrono::milliseconds(100),
+                     std::chrono::milliseconds(500)};  // the receiver waits five minutes
+  receiver_.setDbActionHooks(hooks);
   WriteIni(port_);
   StartListening();
   db().execute("DROP TABLE EventTrap");
