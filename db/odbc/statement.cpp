@@ -170,3 +170,15 @@ std::optional<Row> Statement::fetch() {
 }
 
 }  // namespace cvd::db
+
+namespace cvd::db {
+
+void Statement::setQueryTimeout(std::chrono::seconds limit) {
+  SQLHSTMT stmt = handle_.get();
+  SQLRETURN rc =
+      SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit.count())), 0);
+  if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot set the query time-out");
+}
+
+}  // namespace cvd::db

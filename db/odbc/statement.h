@@ -6,6 +6,7 @@
 //   names.push_back(row->text(0));
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,11 @@ class Statement {
   // Diagnostics of the last execute that succeeded with information.
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::string& sql() const { return sql_; }
+
+  // Asks the driver to give up an execute that has not ended after `limit` (0: no limit).
+  // psqlODBC cancels the statement on the server; the SQLite driver accepts the setting and
+  // ignores it, so callers that wait for a locked SQLite database keep their own deadline.
+  void setQueryTimeout(std::chrono::seconds limit);
 
  private:
   void describeResult();

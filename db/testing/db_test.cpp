@@ -54,14 +54,22 @@ std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info) {
 }
 
 TestDataSource::TestDataSource(Engine engine, const schema::Schema& schema, std::string name)
-    : engine_(engine), name_(std::move(name)) {
+    : TestDataSource(engine, engine == Engine::PostgreSQL ? TestPostgresServer() : std::nullopt,
+                     schema, std::move(name)) {}
+
+TestDataSource::TestDataSource(const setup::PostgresServer& server, const schema::Schema& schema,
+                               std::string name)
+    : TestDataSource(Engine::PostgreSQL, server, schema, std::move(name)) {}
+
+TestDataSource::TestDataSource(Engine engine, std::optional<setup::PostgresServer> server,
+                               const schema::Schema& schema, std::string name)
+    : engine_(engine), name_(std::move(name)), server_(std::move(server)) {
   CopyDriverList(folder_.path());
   odbcSysIni_.emplace("ODBCSYSINI", folder_.path().string());
   odbcIni_.emplace("ODBCINI", (folder_.path() / "odbc.ini").string());
 
   setup::DataSource source;
   if (engine == Engine::PostgreSQL) {
-    server_ = TestPostgresServer();
     if (!server_) throw DbError("no PostgreSQL server for tests (CVD_TEST_PGHOST)", Diagnostic{});
     postgresDatabase_ = UniqueDatabaseName();
     setup::CreatePostgresDatabase(env_, *server_, postgresDatabase_);

@@ -44,6 +44,10 @@ class TestDataSource {
   // Throws when the engine is not available (PostgreSQL without a server).
   explicit TestDataSource(Engine engine, const schema::Schema& schema = schema::EventDatabase(),
                           std::string name = "cvddb");
+  // The same on a PostgreSQL server of the test's own (pg_cluster.h).
+  explicit TestDataSource(const setup::PostgresServer& server,
+                          const schema::Schema& schema = schema::EventDatabase(),
+                          std::string name = "cvddb");
   ~TestDataSource();
   TestDataSource(const TestDataSource&) = delete;
   TestDataSource& operator=(const TestDataSource&) = delete;
@@ -58,6 +62,9 @@ class TestDataSource {
   std::unique_ptr<Connection> connect() const;
 
  private:
+  TestDataSource(Engine engine, std::optional<setup::PostgresServer> server,
+                 const schema::Schema& schema, std::string name);
+
   cvd::testing::TempDir folder_;
   std::optional<cvd::testing::ScopedEnv> odbcIni_, odbcSysIni_;
   Environment env_;

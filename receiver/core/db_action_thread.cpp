@@ -27,6 +27,8 @@ constexpr int kStatusDbBusy = -1;
 // up to the last.
 constexpr auto kBusyFirstWait = std::chrono::milliseconds(100);
 constexpr auto kBusyLongestWait = std::chrono::seconds(2);
+// How often a wait looks whether the thread is asked to stop.
+constexpr auto kStopCheck = std::chrono::milliseconds(20);
 
 bool IsBusy(const std::exception& error) {
   const auto* dbError = dynamic_cast<const db::DbError*>(&error);
@@ -70,19 +72,50 @@ snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& 
   return copy;
 }
 
-int DbActionThread::initDb() {
+int DbActionThread::initDb(bool withReason) {
   try {
     environment_ = std::make_unique<db::Environment>();
     connection_ = std::make_unique<db::Connection>(*environment_, config_.dbName, kLoginTimeout);
     trapInsert_ = std::make_unique<TrapInsert>(*connection_);
   } catch (const db::DbError& error) {
-    connection_.reset();
-    environment_.reset();
+    closeDb();
     log_.write(LogWhen::Always, kTagEvtAction, 300, "Init Db Failed\n");
-    log_.write(LogWhen::Warning, kTagEvtAction, 301, StringPrintf("%s\n", error.what()));
+    if (withReason) {
+      log_.write(LogWhen::Warning, kTagEvtAction, 301, StringPrintf("%s\n", error.what()));
+    }
     return kStatusDbConnectFailed;
   }
   return kStatusSuccess;
+}
+
+bool DbActionThread::connectWithBackOff() {
+  const ReconnectPolicy& policy = hooks_.reconnect;
+  const auto giveUpAt = std::chrono::steady_clock::now() + policy.giveUpAfter;
+  std::chrono::milliseconds wait = policy.firstWait;
+  // The driver's reason is logged once per outage: the attempts that follow mostly repeat it.
+  for (int attempt = 1;; ++attempt) {
+    if (initDb(attempt == 1) == kStatusSuccess) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUpAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !running()) return false;
+    wait = std::min(wait, left);
+    log_.write(LogWhen::Always, kTagEvtAction, 302,
+               StringPrintf("Database not reachable; connecting again in %lld ms (attempt %d).\n",
+                            static_cast<long long>(wait.count()), attempt + 1));
+    if (!pause(wait)) return false;
+    wait = std::min(wait * 2, policy.longestWait);
+  }
+}
+
+bool DbActionThread::pause(std::chrono::milliseconds wait) const {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (running()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(kStopCheck, left));
+  }
+  return running();
 }
 
 void DbActionThread::closeDb() {
@@ -214,14 +247,9 @@ bool DbActionThread::waitWhileBusy(std::chrono::milliseconds& wait) {
     log_.write(LogWhen::Always, kTagEvtAction, 490,
                "The database is locked by another connection; waiting to store the item.\n");
   }
-  const auto until = std::chrono::steady_clock::now() + wait;
-  while (running() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        std::chrono::milliseconds(20), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           until - std::chrono::steady_clock::now())));
-  }
+  const bool still = pause(wait);
   wait = std::min<std::chrono::milliseconds>(wait * 2, kBusyLongestWait);
-  if (running()) return true;
+  if (still) return true;
   log_.write(LogWhen::Always, kTagEvtAction, 494,
              "Stopped while the database was locked. Dropped the item.\n");
   return false;
@@ -264,8 +292,8 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
     log_.write(LogWhen::Always, kTagEvtAction, 472,
                "Failed to insert trap in db, reiniting connection.\n");
     closeDb();
-    if (initDb() != kStatusSuccess) {
-      log_.write(LogWhen::Always, kTagEvtAction, 476, "ReInit Db Failed\n");
+    if (!connectWithBackOff()) {
+      if (running()) log_.write(LogWhen::Always, kTagEvtAction, 476, "ReInit Db Failed\n");
       return false;
     }
     reconnected = true;
@@ -273,7 +301,9 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
 }
 
 int DbActionThread::run() {
-  if (initDb() != kStatusSuccess) return kStatusDbConnectFailed;
+  // A server that is down when the receiver starts is waited for like one lost later; the
+  // queue takes items only once the thread is connected.
+  if (!connectWithBackOff()) return kStatusDbConnectFailed;
   if (hooks_.loadRules) hooks_.loadRules(*connection_);
   loadSystemCache();
   queue_.setAccepting(true);

@@ -2,8 +2,9 @@
 // together go in with one transaction), lets the alert rules see each stored item and hands it
 // on to the viewers. A database locked by another connection is waited for and the item
 // tried again; any other failed statement costs one reconnection and one retry; an item that
-// fails again is logged and dropped, and the thread ends only when the database cannot be
-// reached again.
+// fails again is logged and dropped. A database that cannot be reached (a server restarting or
+// down, at start or later) is tried again with growing waits while the queue holds what
+// arrives; the thread ends only when it stays out of reach for the whole wait.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,17 @@
 
 namespace cvd::receiver {
 
-// Where the stored items go next. Empty functions do nothing (and forward refuses).
+// How long the thread waits for a database it cannot reach: it tries again after the first
+// wait, doubles the wait after each failed attempt up to the longest, and gives up once
+// `giveUpAfter` has passed since the first failed attempt.
+struct ReconnectPolicy {
+  std::chrono::milliseconds firstWait{500};
+  std::chrono::milliseconds longestWait{std::chrono::seconds(30)};
+  std::chrono::milliseconds giveUpAfter{std::chrono::minutes(5)};
+};
+
+// Where the stored items go next, and how a lost database is waited for. Empty functions do
+// nothing (and forward refuses).
 struct DbActionHooks {
   // Loads the alert rules once the connection is open.
   std::function<void(db::Connection&)> loadRules;
@@ -37,6 +48,8 @@ struct DbActionHooks {
   // True while anybody takes what forward is given (a viewer is registered); empty: always.
   // When false, no viewers' copy is made and nothing is forwarded.
   std::function<bool()> forwarding;
+  // The waits for a database that cannot be reached (tests shorten them).
+  ReconnectPolicy reconnect;
 };
 
 // The copy of a generic trap that the viewers receive: its bindings replaced by one binding
@@ -66,8 +79,15 @@ class DbActionThread : public WorkerThread {
     std::string ipAddress;
   };
 
-  int initDb();
+  // Opens the connection once: 2000, or 2007 after logging "Init Db Failed" (and the
+  // driver's reason when `withReason`).
+  int initDb(bool withReason);
+  // Opens the connection, trying again with back-off while the database cannot be reached.
+  // False when it stayed out of reach for the policy's whole wait, or the thread is stopped.
+  bool connectWithBackOff();
   void closeDb();
+  // Waits `wait`, or less when the thread is asked to stop; says whether it still runs.
+  bool pause(std::chrono::milliseconds wait) const;
   void loadSystemCache();
   const SystemCacheEntry* findSystem(const std::string& name) const;
   // Stores one item: 2000 or 2008.

@@ -22,7 +22,7 @@ constexpr char kInsertModule[] =
 }  // namespace
 
 template <class Statement>
-int EventWriter::runWith(const char* routine, int line, Statement&& statement) {
+int EventWriter::runWith(const char* routine, int line, Statement&& statement, bool* duplicate) {
   // The trace texts are made only when the trace level is on: a storm passes here per row.
   const bool trace = log_.enabled(LogWhen::Trace);
   if (trace) {
@@ -32,10 +32,14 @@ int EventWriter::runWith(const char* routine, int line, Statement&& statement) {
   try {
     statement();
   } catch (const db::DbError& error) {
-    sawBusy_ = sawBusy_ || error.isBusy();
-    log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
-               StringPrintf("%s: %s\n", routine, error.what()));
-    result = kStatusDbStatementFailed;
+    if (duplicate != nullptr && error.isDuplicateKey()) {
+      *duplicate = true;
+    } else {
+      sawBusy_ = sawBusy_ || error.isBusy();
+      log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
+                 StringPrintf("%s: %s\n", routine, error.what()));
+      result = kStatusDbStatementFailed;
+    }
   }
   if (trace) {
     log_.write(LogWhen::Trace, kTagEvtAction, line + 2, StringPrintf("Exit %s().\n", routine));
@@ -44,8 +48,9 @@ int EventWriter::runWith(const char* routine, int line, Statement&& statement) {
 }
 
 int EventWriter::run(const char* routine, int line, const char* sql,
-                     const std::vector<db::Param>& params) {
-  return runWith(routine, line, [&] { connection_.execute(sql, params); });
+                     const std::vector<db::Param>& params, bool* duplicate) {
+  return runWith(
+      routine, line, [&] { connection_.execute(sql, params); }, duplicate);
 }
 
 int EventWriter::insertGenericTrap(const TrapRecord& record, std::int64_t now) {
@@ -64,15 +69,22 @@ int EventWriter::insertWinEvent(const WinEventRecord& record) {
        record.user, record.domain, db::Memo{record.extDescription.value_or("")}});
 }
 
-int EventWriter::insertSysInfo(bool update, const SysInfoRecord& record) {
-  if (update) {
-    return run(
-        "QwacInsertSysInfoRecord", 620, kUpdateSystem,
-        {record.logTicks, record.logTime, record.systemType, record.ipAddress, record.systemName});
-  }
+int EventWriter::insertSystemRow(const SysInfoRecord& record, bool& there) {
   return run("QwacInsertSysInfoRecord", 620, kInsertSystem,
              {record.systemName, record.logTicks, record.logTime, record.systemType,
-              record.systemDescription, record.ipAddress});
+              record.systemDescription, record.ipAddress},
+             &there);
+}
+
+int EventWriter::insertSysInfo(bool update, const SysInfoRecord& record) {
+  bool there = false;
+  if (!update) {
+    int result = insertSystemRow(record, there);
+    if (!there) return result;
+  }
+  return run(
+      "QwacInsertSysInfoRecord", 620, kUpdateSystem,
+      {record.logTicks, record.logTime, record.systemType, record.ipAddress, record.systemName});
 }
 
 int EventWriter::insertNewSystem(const std::string& name, std::int64_t now) {
@@ -80,7 +92,8 @@ int EventWriter::insertNewSystem(const std::string& name, std::int64_t now) {
   record.systemName = name;
   record.logTicks = static_cast<std::int32_t>(now);
   record.logTime = LocalTimeText(now);
-  return insertSysInfo(false, record);
+  bool there = false;
+  return insertSystemRow(record, there);
 }
 
 int EventWriter::insertModuleTableRecord(const std::string& systemName) {
@@ -91,9 +104,12 @@ int EventWriter::insertModuleTableRecord(const std::string& systemName) {
       try {
         connection_.execute(kInsertModule, {systemName});
       } catch (const db::DbError& error) {
-        sawBusy_ = sawBusy_ || error.isBusy();
-        log_.write(LogWhen::Always, kTagEvtAction, 648, "SQL INSERT to Module_Table failed.\n");
-        result = kStatusDbStatementFailed;
+        // A repeated key: another receiver on the database inserted the row meanwhile.
+        if (!error.isDuplicateKey()) {
+          sawBusy_ = sawBusy_ || error.isBusy();
+          log_.write(LogWhen::Always, kTagEvtAction, 648, "SQL INSERT to Module_Table failed.\n");
+          result = kStatusDbStatementFailed;
+        }
       }
     }
   } catch (const db::DbError& error) {

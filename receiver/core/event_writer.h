@@ -27,21 +27,30 @@ class EventWriter {
   // transaction then keeps none of them).
   int insertGenericTraps(std::span<const TrapRecord* const> records, std::int64_t now);
   int insertWinEvent(const WinEventRecord& record);
+  // Inserts the computer's row, or updates it: the row that another receiver on the same
+  // database inserted first (its key is the name, ignoring case) is updated as a known one.
   int insertSysInfo(bool update, const SysInfoRecord& record);
-  // A System_Table row for a computer first seen through one of its events.
+  // A System_Table row for a computer first seen through one of its events; a row that is
+  // there already (another receiver wrote it) counts as stored.
   int insertNewSystem(const std::string& name, std::int64_t now);
-  // The computer runs the event agent (Module_ID 1), as the receiver noted (Manual 1).
+  // The computer runs the event agent (Module_ID 1), as the receiver noted (Manual 1); a row
+  // that another receiver inserted between the look-up and the insert counts as stored.
   int insertModuleTableRecord(const std::string& systemName);
 
   // True when a statement failed only because the database was locked by another connection.
   bool sawBusy() const { return sawBusy_; }
 
  private:
-  // Runs a statement; 2008 with the driver's message logged when it failed.
-  int run(const char* routine, int line, const char* sql, const std::vector<db::Param>& params);
+  // Runs a statement; 2008 with the driver's message logged when it failed. When
+  // `duplicate` is given, a statement refused for a repeated key sets it instead and counts
+  // as done: the row is there already.
+  int run(const char* routine, int line, const char* sql, const std::vector<db::Param>& params,
+          bool* duplicate = nullptr);
+  // Inserts a System_Table row; `there` is set when the name's row exists already.
+  int insertSystemRow(const SysInfoRecord& record, bool& there);
   // Runs `statement` between the routine's trace lines; 2008 as run.
   template <class Statement>
-  int runWith(const char* routine, int line, Statement&& statement);
+  int runWith(const char* routine, int line, Statement&& statement, bool* duplicate = nullptr);
 
   db::Connection& connection_;
   TrapInsert& traps_;

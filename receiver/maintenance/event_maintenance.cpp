@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,15 +25,45 @@ constexpr EventTable kEvents = {"Events_Table", "LogTicks"};
 
 const EventTable& TableOf(bool events) { return events ? kEvents : kTraps; }
 
+// A statement of the pass that gives up after the time-out. psqlODBC cancels it on the server
+// when the time-out passes. The SQLite driver ignores the setting: a statement there waits
+// for a lock only as long as the data source's busy time-out (seconds) and then fails as
+// locked, so it is run again until the time-out has passed.
+class TimedStatement {
+ public:
+  TimedStatement(db::Connection& connection, const std::string& sql, std::chrono::seconds timeout)
+      : statement_(connection, sql), timeout_(timeout) {
+    statement_.setQueryTimeout(timeout);
+  }
+  void execute(const std::vector<db::Param>& params = {}) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + timeout_;
+    for (;;) {
+      try {
+        statement_.execute(params);
+        return;
+      } catch (const db::DbError& error) {
+        if (!error.isBusy() || std::chrono::steady_clock::now() >= giveUpAt) throw;
+      }
+    }
+  }
+  std::optional<db::Row> fetch() { return statement_.fetch(); }
+
+ private:
+  db::Statement statement_;
+  const std::chrono::seconds timeout_;
+};
+
 // Sets a mark of 0 to the oldest time of the table's rows (of the unacknowledged ones only
 // when asked); an empty table leaves it 0. False, logged, when the query failed.
 bool StartMark(db::Connection& connection, const EventTable& table, bool unacknowledged,
-               std::int64_t& mark, const ReceiverLog& log) {
+               std::int64_t& mark, std::chrono::seconds timeout, const ReceiverLog& log) {
   if (mark != 0) return true;
   std::string sql = StringPrintf("SELECT MIN(%s) FROM %s", table.timeColumn, table.name);
   if (unacknowledged) sql += " WHERE EventAck=0";
   try {
-    auto row = connection.queryOne(sql);
+    TimedStatement query(connection, sql, timeout);
+    query.execute();
+    auto row = query.fetch();
     mark = row ? row->int64(0) : 0;
   } catch (const db::DbError& error) {
     log.write(LogWhen::Warning, kTagTrapSink, 3203, StringPrintf("%s\n", error.what()));
@@ -44,8 +75,8 @@ bool StartMark(db::Connection& connection, const EventTable& table, bool unackno
 }  // namespace
 
 EventMaintenance::EventMaintenance(const QwrxConfig& config, const ReceiverLog& log,
-                                   std::function<void()> pause)
-    : config_(config), log_(log), pause_(std::move(pause)) {
+                                   std::function<void()> pause, std::chrono::seconds queryTimeout)
+    : config_(config), log_(log), pause_(std::move(pause)), queryTimeout_(queryTimeout) {
   if (!pause_) pause_ = [] { std::this_thread::sleep_for(kSlicePause); };
 }
 
@@ -53,7 +84,8 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   log_.write(LogWhen::Always, kTagTrapSink, 3200, "Acking old events.\n");
   const EventTable& table = TableOf(events);
   std::int64_t& mark = marks(events).ack;
-  if (!StartMark(connection, table, true, mark, log_)) return kStatusDbStatementFailed;
+  if (!StartMark(connection, table, true, mark, queryTimeout_, log_))
+    return kStatusDbStatementFailed;
   const std::int64_t hours = events ? config_.eventAckHours : config_.trapAckHours;
   const std::int64_t cutOff = now - hours * 3600;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
@@ -63,7 +95,7 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kAckSliceSeconds, cutOff);
     try {
-      connection.execute(sql, {mark, end});
+      TimedStatement(connection, sql, queryTimeout_).execute({mark, end});
     } catch (const db::DbError& error) {
       log_.write(LogWhen::Warning, kTagTrapSink, 3210, StringPrintf("%s\n", error.what()));
       return kStatusDbStatementFailed;
@@ -79,7 +111,8 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
   if (config_.archive != 0) return kStatusSuccess;
   const EventTable& table = TableOf(events);
   std::int64_t& mark = marks(events).purge;
-  if (!StartMark(connection, table, false, mark, log_)) return kStatusDbStatementFailed;
+  if (!StartMark(connection, table, false, mark, queryTimeout_, log_))
+    return kStatusDbStatementFailed;
   const std::int64_t days = events ? config_.eventDaysToKeep : config_.trapDaysToKeep;
   const std::int64_t cutOff = now - days * 86400;
   if (mark == 0 || cutOff < mark) return kStatusSuccess;
@@ -89,7 +122,7 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kPurgeSliceSeconds, cutOff);
     try {
-      connection.execute(sql, {end});
+      TimedStatement(connection, sql, queryTimeout_).execute({end});
     } catch (const db::DbError& error) {
       log_.write(LogWhen::Warning, kTagTrapSink, 3230, StringPrintf("%s\n", error.what()));
       result = kStatusDbStatementFailed;

@@ -5,6 +5,7 @@
 // the next slice to acknowledge or purge, 0 until the first pass finds the oldest row.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -17,12 +18,17 @@ namespace cvd::receiver {
 
 inline constexpr std::int64_t kAckSliceSeconds = 900;
 inline constexpr std::int64_t kPurgeSliceSeconds = 1800;
+// The longest a statement of the pass may wait, for a lock of another connection above all:
+// the supervision, the rest of the maintenance and the log rotation wait with it.
+inline constexpr std::chrono::seconds kMaintenanceQueryTimeout{180};
 
 class EventMaintenance {
  public:
-  // `pause` runs between two slices (10 ms by default).
+  // `pause` runs between two slices (10 ms by default); a statement that has not ended after
+  // `queryTimeout` fails.
   EventMaintenance(const QwrxConfig& config, const ReceiverLog& log,
-                   std::function<void()> pause = {});
+                   std::function<void()> pause = {},
+                   std::chrono::seconds queryTimeout = kMaintenanceQueryTimeout);
 
   // The hourly pass at `now`: purges, then acknowledges, the tables of the sides that are on,
   // then refreshes the agent list when agents are pinged. 2000, or 2007 without a database.
@@ -50,6 +56,7 @@ class EventMaintenance {
   const QwrxConfig& config_;
   const ReceiverLog& log_;
   std::function<void()> pause_;
+  std::chrono::seconds queryTimeout_;
   Marks traps_;
   Marks events_;
 };

@@ -12,6 +12,7 @@ namespace cvd::receiver::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 snmp::SnmpVarbind Octets(const std::string& oid, const std::string& bytes) {
   snmp::SnmpVarbind varbind;
@@ -67,6 +68,32 @@ snmp::SnmpPdu EventTrap(const std::string& agent, const std::string& computer) {
   return Trap(agent, kAgentEnterprise, 6, 2, std::move(b));
 }
 
+// A second receiver on the test's data source, as on a database that several receivers share:
+// a queue, a log and a database action thread of its own.
+struct OtherReceiver {
+  OtherReceiver(const QwrxConfig& config, const std::filesystem::path& logFile) {
+    log.setFile(logFile);
+    log.setLevel(3);
+    DbActionHooks hooks;
+    hooks.forward = [this](std::unique_ptr<ActionItem>&) {
+      ++stored;
+      return false;
+    };
+    thread = std::make_unique<DbActionThread>(config, log, queue, clock, nullptr, hooks);
+  }
+  ~OtherReceiver() { thread->stopAndJoin(); }
+  void Put(const snmp::SnmpPdu& pdu) {
+    ASSERT_EQ(processor.processHcyTraps(pdu, 1700000200), kStatusSuccess);
+  }
+
+  ReceiverLog log;
+  ActionQueue queue{log};
+  TrapProcessor processor{log, queue};
+  PacingClock clock;
+  std::atomic<int> stored{0};
+  std::unique_ptr<DbActionThread> thread;
+};
+
 class DbActionTest : public ReceiverDatabaseTest {
  protected:
   void StartThread() {
@@ -80,6 +107,7 @@ class DbActionTest : public ReceiverDatabaseTest {
       forwarded_.push_back(std::move(item));
       return true;
     };
+    hooks.reconnect = reconnect_;
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
     ASSERT_TRUE(thread_->start());
     ASSERT_TRUE(WaitFor(
@@ -105,6 +133,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   PacingClock clock_;
   ActionQueue queue_{log_};
   TrapProcessor processor_{log_, queue_};
+  ReconnectPolicy reconnect_;
   std::unique_ptr<DbActionThread> thread_;
   std::mutex forwardedMutex_;
   std::vector<std::unique_ptr<ActionItem>> forwarded_;
@@ -320,11 +349,79 @@ TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
   }
 }
 
+TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatement) {
+  StartThread();
+  OtherReceiver other(config_, dir_ / "other.log");
+  ASSERT_TRUE(other.thread->start());
+  ASSERT_TRUE(WaitFor([&] { return other.queue.accepting(); })) << ReadText(other.log.file());
+  auto otherLog = [&] { return ReadText(other.log.file()); };
+
+  // Both learned the computers at start, before either was reported: each takes the other's
+  // new computer for its own. The later report updates the row the first one inserted.
+  Put(SysInfoTrap("10.2.2.2", "HOST9", 3));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 1; })) << Log();
+  other.Put(SysInfoTrap("10.2.2.3", "host9", 4));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 1; })) << otherLog();
+  auto systems = db().query("SELECT System_Name, System_Type, IP_Address FROM System_Table");
+  ASSERT_EQ(systems.size(), 1u);
+  EXPECT_EQ(systems[0].text(0), "HOST9");
+  EXPECT_EQ(systems[0].int32(1), 4);
+  EXPECT_EQ(systems[0].text(2), "10.2.2.3");
+  EXPECT_EQ(Count("Module_Table"), 1);
+
+  // Both receive the same new computers at once, in different case.
+  constexpr int kComputers = 40;
+  for (int i = 0; i < kComputers; ++i) {
+    Put(SysInfoTrap("10.4.4.4", "NODE" + std::to_string(i), 1));
+    other.Put(EventTrap("10.4.4.5", "node" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Forwarded() == 1 + kComputers; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 1 + kComputers; })) << otherLog();
+  EXPECT_EQ(Count("System_Table"), 1 + kComputers);
+  EXPECT_EQ(Count("Module_Table"), 1 + kComputers);
+  EXPECT_EQ(Count("Events_Table"), kComputers);
+
+  // An event from a computer that the first receiver registered: the second finds the row
+  // there and remembers the computer, so that its later events try no insert of it again.
+  Put(EventTrap("10.5.5.5", "HOST10"));
+  ASSERT_TRUE(WaitFor([this] { return Forwarded() == 2 + kComputers; })) << Log();
+  other.Put(EventTrap("10.5.5.6", "host10"));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 2 + kComputers; })) << otherLog();
+  db().execute("DROP TABLE System_Table");  // any further insert of the computer would fail
+  other.Put(EventTrap("10.5.5.6", "host10"));
+  other.Put(EventTrap("10.5.5.6", "HOST10"));
+  ASSERT_TRUE(WaitFor([&] { return other.stored == 4 + kComputers; })) << otherLog();
+  EXPECT_EQ(Count("Events_Table"), kComputers + 4);
+
+  for (const std::string& log : {Log(), otherLog()}) {
+    EXPECT_THAT(log, Not(HasSubstr("QwacInsertSysInfoRecord:")));
+    EXPECT_THAT(log, Not(HasSubstr("SQL INSERT to Module_Table failed.")));
+    EXPECT_THAT(log, Not(HasSubstr("reiniting connection")));
+  }
+}
+
+// Waits of 50, 100, 200, 200, ... ms, for at most a second: the receiver's are minutes.
+const ReconnectPolicy kShortWaits = {std::chrono::milliseconds(50), std::chrono::milliseconds(200),
+                                     std::chrono::seconds(1)};
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+    ++count;
+  return count;
+}
+
 TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
+  reconnect_ = kShortWaits;
   StartThread();
   db().execute("DROP TABLE Events_Table");
   LoseDatabase();
   Put(EventTrap("10.3.3.3", "HOST4"));
+  // While the thread tries again, the queue holds what arrives.
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  EXPECT_EQ(queue_.size(), 1u);
   ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != win32::kStillActive; })) << Log();
   EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
   EXPECT_FALSE(queue_.accepting());
@@ -332,17 +429,43 @@ TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
   EXPECT_THAT(log, HasSubstr("::DbError. Computer: HOST4, EvtType: Error, LogType: Appl, "
                              "Source: Disk\nDescr: Disk is full\n"));
   EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
-  EXPECT_THAT(log, HasSubstr("::Init Db Failed\n"));
-  EXPECT_THAT(log, HasSubstr("::ReInit Db Failed\n"));
+  EXPECT_THAT(log, HasSubstr("::Database not reachable; connecting again in 50 ms (attempt 2).\n"));
+  EXPECT_THAT(log,
+              HasSubstr("::Database not reachable; connecting again in 100 ms (attempt 3).\n"));
+  EXPECT_THAT(log,
+              HasSubstr("::Database not reachable; connecting again in 200 ms (attempt 4).\n"));
+  // Each attempt: the open's own line and one line of the wait; the driver's reason once.
+  const std::size_t attempts = Occurrences(log, "::Init Db Failed\n");
+  EXPECT_GE(attempts, 5u);
+  EXPECT_EQ(Occurrences(log, "connecting again in"), attempts - 1);
+  EXPECT_EQ(Occurrences(log, "cvd_no_such_source"), 1u);
+  EXPECT_LT(log.rfind("::Init Db Failed\n"), log.find("::ReInit Db Failed\n"));
 }
 
-TEST_P(DbActionTest, EndsAtOnceWhenTheDatabaseIsMissing) {
+TEST_P(DbActionTest, EndsWhenTheDatabaseStaysMissingFromTheStart) {
   LoseDatabase();
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr);
+  DbActionHooks hooks;
+  hooks.reconnect = kShortWaits;
+  DbActionThread thread(config_, log_, queue_, clock_, nullptr, hooks);
   ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
+  EXPECT_FALSE(queue_.accepting());  // nothing is taken before the first connection
   thread.join();
   EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+}
+
+TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
+  LoseDatabase();
+  DbActionThread thread(config_, log_, queue_, clock_, nullptr);  // the receiver's waits
+  ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
+      << Log();
+  thread.stopAndJoin();  // within the bound of WaitFor, not after five minutes
+  EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(DbActionTest);

@@ -221,6 +221,11 @@ TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
 }
 
 TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
+  DbActionHooks hooks;
+  hooks.reconnect = {std::chrono::milliseconds(50), std::chrono::milliseconds(100),
+                     std::chrono::milliseconds(500)};  // the receiver waits five minutes
+  receiver_.setDbActionHooks(hooks);
+  config_.logSizeKb = 1024;  // the log keeps every line of the waits until the stop
   WriteIni(port_);
   StartListening();
   db().execute("DROP TABLE EventTrap");

@@ -1,6 +1,10 @@
 // The main road of the trap manager: the receiver service started through the service
 // manager takes SNMPv1 traps on port 162 and stores them; a stop leaves nothing running; a
-// receiver that loses its database stops as a failed service and says so by "net send".
+// receiver that loses its database keeps running while it waits for it; a receiver whose
+// worker thread ends stops as a failed service and says so by "net send".
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "platform/eventlog/event_log.h"
 #include "tests/e2e/receiver_service_fixture.h"
 
@@ -81,10 +85,32 @@ TEST_P(ReceiverServiceTest, StoresTrapsWithEveryColumnAndStopsLeavingNothingBehi
   EXPECT_EQ(entries().size(), 1u);
 }
 
-TEST_P(ReceiverServiceTest, AReceiverThatLosesItsDatabaseStopsAsAFailedServiceAndSaysSo) {
+TEST_P(ReceiverServiceTest, AReceiverThatLosesItsDatabaseKeepsRunningWhileItWaitsForIt) {
   StartReceiver();
   MakeDatabaseUnreachable();
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "0", "0", ""}).exitCode, 0);
+  // The log may have been rotated meanwhile: its backup holds the earlier lines.
+  auto logs = [this] { return FileText(install_ / "trapsinklog.txt.bak") + Log(); };
+  ASSERT_TRUE(WaitFor([&] {
+    return logs().find("::Database not reachable; connecting again in 1000 ms (attempt 3).\n") !=
+               std::string::npos ||
+           Status().currentState != service::kRunning;
+  })) << logs();
+  EXPECT_EQ(Status().currentState, service::kRunning);
+  EXPECT_THAT(logs(), Not(HasSubstr("Thread exited")));
+}
+
+TEST_P(ReceiverServiceTest, AReceiverWhoseThreadEndsStopsAsAFailedServiceAndSaysSo) {
+  // The trap port is taken, so the receiver's trap thread ends as it starts.
+  struct Socket {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ~Socket() { close(fd); }
+  } port;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kTrapPort);
+  ASSERT_EQ(bind(port.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(service::StartService(service_)) << win32::GetLastError();
 
   ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kStopped; })) << Log();
   service::ServiceStatus status = Status();
@@ -95,7 +121,7 @@ TEST_P(ReceiverServiceTest, AReceiverThatLosesItsDatabaseStopsAsAFailedServiceAn
   gethostname(host, sizeof host - 1);
   EXPECT_THAT(NetMessages(), HasSubstr(std::string(" to ") + host + "\n" + kStoppedMessage + "\n"));
   std::string log = Log();
-  EXPECT_THAT(log, HasSubstr("::Thread exited DbAction.\n"));
+  EXPECT_THAT(log, HasSubstr("::Thread exited RxTraps.\n"));
   EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
   EXPECT_THAT(log, Not(HasSubstr("Net Send failed.")));
   EXPECT_TRUE(WaitFor([this] { return ProcessesOfThisMachine().empty(); }));

@@ -3,7 +3,10 @@
 // a slice that fails. Also the agent list the pass refreshes.
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "receiver/maintenance/event_maintenance.h"
+#include "receiver/maintenance/maintenance_schedule.h"
 #include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
@@ -243,6 +246,42 @@ TEST_P(EventMaintenanceTest, AgentListGrowsWithTheAgentComputers) {
   EXPECT_EQ(ReadAgents(agents, db()), kStatusDbStatementFailed);
   ASSERT_EQ(maintenance.maintain(kNow, agents), kStatusSuccess);
   EXPECT_THAT(Log(), HasSubstr("::Error while reading all qww systems.\n"));
+}
+
+TEST_P(EventMaintenanceTest, PassBehindAHeldLockEndsAtItsTimeOutAndTheSupervisionGoesOn) {
+  const std::int64_t old = kNow - 20 * kHour;
+  AddTrap(old);
+  // Another connection has changed the row and keeps its transaction open.
+  std::unique_ptr<db::Connection> holder = source().connect();
+  std::optional<db::Transaction> held(std::in_place, *holder);
+  holder->execute("UPDATE EventTrap SET EventNotes = ?", {"held"});
+
+  config_.agentPingMinutes = 1;
+  EventMaintenance maintenance(
+      config_, log_, [] {}, std::chrono::seconds(1));
+  int pings = 0;
+  MaintenanceSchedule::Jobs jobs;
+  jobs.maintain = [&](std::int64_t now, AgentList& agents) {
+    return maintenance.maintain(now, agents);
+  };
+  jobs.pingAgents = [&](AgentList&) {
+    ++pings;
+    return kStatusSuccess;
+  };
+  MaintenanceSchedule schedule(config_, log_, std::move(jobs));
+  schedule.start(kNow);
+  auto pass = std::async(std::launch::async, [&] { schedule.runDue(kNow + 5); });
+  // Without a time-out the pass would wait on PostgreSQL for as long as the lock is held.
+  const bool ended = pass.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  held.reset();
+  ASSERT_TRUE(ended) << "the maintenance still waits for the lock";
+  EXPECT_EQ(pings, 1);  // the supervision pass went on after the maintenance
+  EXPECT_THAT(Log(), HasSubstr("::Exit QwrxDbMaintain.\n"));
+  EXPECT_THAT(Open(false), ElementsAre(old));
+  EXPECT_EQ(maintenance.ackMark(false), old);  // the slice is tried again at the next pass
+
+  ASSERT_EQ(maintenance.maintain(kNow + kHour, agents_), kStatusSuccess);
+  EXPECT_THAT(Acked(false), ElementsAre(old));
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(EventMaintenanceTest);

@@ -1,0 +1,212 @@
+// The whole receiver under a steady stream of traps while its PostgreSQL server restarts,
+// stops for a while, or is down when the receiver starts. The server is a cluster of the
+// test's own: the shared server of the test run is never restarted.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "db/testing/db_test.h"
+#include "db/testing/pg_cluster.h"
+#include "receiver/core/receiver.h"
+#include "receiver/tests/receiver_fixture.h"
+#include "testsupport/loopback_port.h"
+
+namespace cvd::receiver::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Traps at a steady rate to the trap port, each with a community of its own ("t0", "t1", ...)
+// so that every stored row names the trap it came from.
+class TrapStream {
+ public:
+  TrapStream(std::uint16_t port, int perSecond) : port_(port), perSecond_(perSecond) {}
+  ~TrapStream() { stop(); }
+
+  void start() {
+    thread_ = std::thread([this] { send(); });
+  }
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int sent() const { return sent_.load(); }
+
+ private:
+  void send() {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    snmp::SnmpPdu trap;
+    trap.pduType = snmp::kPduTrapV1;
+    trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
+    snmp::ParseIpv4Text("10.1.1.1", trap.agentAddress);
+    trap.errorStatus = 6;  // enterprise-specific, number 1
+    trap.errorIndex = 1;
+    const auto start = std::chrono::steady_clock::now();
+    while (!stopping_) {
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      for (int due = static_cast<int>(elapsed * perSecond_); sent_ < due; ++sent_) {
+        trap.community = "t" + std::to_string(sent_.load());
+        const std::vector<std::uint8_t> datagram = trap.EncodePdu();
+        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(fd);
+  }
+
+  const std::uint16_t port_;
+  const int perSecond_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> sent_{0};
+};
+
+enum class Fault {
+  Restart,        // pg_ctl restart -m fast while traps come in
+  StopForAWhile,  // stopped while the receiver tries again several times, then started
+  DownAtStart,    // stopped before the receiver starts, started while it waits
+};
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+};
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+// Traps a second: the queue holds every trap of the outages below (well under its 10000).
+constexpr int kTrapsPerSecond = 300;
+// Connection attempts the receiver makes while the server is stopped for a while: the waits
+// before them (0.5 + 1 + 2 + 4 s) span several back-off steps.
+constexpr int kAttemptsWhileStopped = 5;
+
+class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    cluster_ = db::testing::PostgresCluster::Create();
+    if (!cluster_) GTEST_SKIP() << "no PostgreSQL server binaries";
+    source_ = std::make_unique<db::testing::TestDataSource>(cluster_->server());
+    ResetConfig(config_);
+    std::filesystem::create_directories(install_);
+    port_ = cvd::testing::FreeLoopbackPort();
+    std::ofstream(install_ / "trapsink.ini")
+        << "[TrapSink]\ntraps_port = " << port_ << "\ndbname = " << source_->name()
+        << "\ndebug = 2\nqww = 1\nkxw = 1\n[End]\n";
+  }
+  void TearDown() override {
+    if (result_.valid()) {
+      receiver_.requestStop();
+      result_.get();
+    }
+    source_.reset();
+    cluster_.reset();
+  }
+
+  void Start() {
+    std::strcpy(dirBuffer_, install_.c_str());
+    result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
+  }
+  std::string Log() const { return ReadText(install_ / kLogFileName); }
+  bool TakesTraps() const {
+    const std::string log = Log();
+    return log.find("Listening for traps.") != std::string::npos &&
+           log.find("Started DB Action Thread...") != std::string::npos;
+  }
+  std::size_t Lines(const std::string& text) const {
+    const std::string log = Log();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size())
+      ++count;
+    return count;
+  }
+  bool Running() const {
+    return result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  }
+  // Rows of EventTrap, and of distinct traps, through a connection of the test's own.
+  std::pair<std::int64_t, std::int64_t> Stored() {
+    if (!db_) db_ = source_->connect();
+    auto row = db_->queryOne("SELECT COUNT(*), COUNT(DISTINCT Community) FROM EventTrap");
+    return {row->int64(0), row->int64(1)};
+  }
+
+  std::unique_ptr<db::testing::PostgresCluster> cluster_;
+  std::unique_ptr<db::testing::TestDataSource> source_;
+  std::unique_ptr<db::Connection> db_;
+  cvd::testing::TempDir dir_;
+  std::filesystem::path install_ = dir_ / "install";
+  std::uint16_t port_ = 0;
+  QwrxConfig config_;
+  ReceiverLog log_;
+  // The start's pauses are shortened; the database waits are the receiver's own.
+  PacingClock clock_{std::chrono::milliseconds(10)};
+  Receiver receiver_{config_, log_, clock_};
+  char dirBuffer_[512] = {};
+  std::future<int> result_;
+};
+
+TEST_P(DbServerFaultTest, KeepsRunningAndStoresEveryTrapOnceTheServerIsBack) {
+  const Fault fault = GetParam().fault;
+  if (fault == Fault::DownAtStart) {
+    cluster_->stop();
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return Lines("connecting again in") >= 3 || !Running(); }))
+        << Log();
+    ASSERT_TRUE(Running()) << Log();
+    cluster_->start();
+  } else {
+    Start();
+  }
+  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
+  ASSERT_TRUE(Running()) << Log();
+
+  TrapStream traps(port_, kTrapsPerSecond);
+  traps.start();
+  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
+  if (fault == Fault::Restart) {
+    cluster_->restart();
+  } else if (fault == Fault::StopForAWhile) {
+    cluster_->stop();
+    db_.reset();
+    EXPECT_TRUE(WaitFor([this] {
+      return Lines("connecting again in") >= kAttemptsWhileStopped || !Running();
+    })) << Log();
+    cluster_->start();
+  }
+  // The receiver stores what arrives once the server is back, and what waited meanwhile.
+  const int sentBeforeBack = traps.sent();
+  ASSERT_TRUE(WaitFor([&] {
+    db_.reset();
+    try {
+      return Stored().first > sentBeforeBack || !Running();
+    } catch (const db::DbError&) {
+      return false;  // the test's own connection met the restart
+    }
+  })) << Log();
+  traps.stop();
+  const std::int64_t sent = traps.sent();
+  ASSERT_TRUE(WaitFor([&] { return Stored().first >= sent || !Running(); })) << Log();
+  EXPECT_TRUE(Running()) << Log();
+  EXPECT_EQ(Stored(), std::make_pair(sent, sent)) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("Thread exited")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DbServerFaultTest,
+                         ::testing::Values(FaultCase{"Restart", Fault::Restart},
+                                           FaultCase{"StopForAWhile", Fault::StopForAWhile},
+                                           FaultCase{"DownAtStart", Fault::DownAtStart}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cvd::receiver::testing
