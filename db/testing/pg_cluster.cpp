@@ -1,28 +1,31 @@
 #include "db/testing/pg_cluster.h"
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
+#include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::db::testing {
 
 namespace {
 
-constexpr const char* kPort = "5432";
+namespace fs = std::filesystem;
+
 constexpr const char* kRunUser = "/usr/sbin/runuser";
+constexpr const char* kOpenSsl = "/usr/bin/openssl";
 
 // The bin folder of the newest installed server version, or empty.
-std::filesystem::path ServerBinaries() {
+fs::path ServerBinaries() {
   std::error_code error;
-  std::vector<std::filesystem::path> found;
-  for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", error)) {
-    if (std::filesystem::exists(version.path() / "bin" / "pg_ctl")) {
-      found.push_back(version.path() / "bin");
-    }
+  std::vector<fs::path> found;
+  for (const auto& version : fs::directory_iterator("/usr/lib/postgresql", error)) {
+    if (fs::exists(version.path() / "bin" / "pg_ctl")) found.push_back(version.path() / "bin");
   }
   if (found.empty()) return {};
   // Version folders are numbers ("15", "16"): the longest, then the greatest, is the newest.
@@ -34,47 +37,89 @@ std::filesystem::path ServerBinaries() {
 
 }  // namespace
 
-std::unique_ptr<PostgresCluster> PostgresCluster::Create() {
-  std::filesystem::path binaries = ServerBinaries();
-  if (binaries.empty()) return nullptr;
+std::unique_ptr<PostgresCluster> PostgresCluster::Create() { return Create(Options{}, nullptr); }
+
+std::unique_ptr<PostgresCluster> PostgresCluster::Create(const Options& options, std::string* why) {
+  auto refuse = [why](const char* reason) {
+    if (why != nullptr) *why = reason;
+    return nullptr;
+  };
+  fs::path binaries = ServerBinaries();
+  if (binaries.empty()) return refuse("no PostgreSQL server binaries under /usr/lib/postgresql");
+  if (options.tcpSsl && !fs::exists(kOpenSsl)) {
+    return refuse("no openssl to make the server's certificate");
+  }
   std::unique_ptr<PostgresCluster> cluster(new PostgresCluster(std::move(binaries)));
-  const std::string data = (cluster->folder_ / "data").string();
-  cluster->run("initdb", {"-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8",
-                          "--locale=C.UTF-8", "--no-sync"});
+  const fs::path& folder = cluster->folder_.path();
+  cluster->run("initdb", {"-D", cluster->data().string(), "-A", "trust", "-U", "postgres", "-E",
+                          "UTF8", "--locale=C.UTF-8", "--no-sync"});
+  if (!options.hba.empty()) {
+    std::ofstream(cluster->data() / "pg_hba.conf", std::ios::trunc) << options.hba;
+    cluster->giveToServer(cluster->data() / "pg_hba.conf");
+  }
+  std::string& serverOptions = cluster->serverOptions_;
+  serverOptions = "-k " + folder.string() +
+                  " -c fsync=off -c max_connections=50 -c log_connections=on -c listen_addresses=";
+  if (options.tcpSsl) {
+    cluster->port_ = std::to_string(cvd::testing::FreeLoopbackPort(SOCK_STREAM));
+    auto made = cvd::testing::RunProgram(
+        kOpenSsl,
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost",
+         "-keyout", (folder / "server.key").string(), "-out", (folder / "server.crt").string()});
+    if (made.exitCode != 0) throw std::runtime_error("openssl failed: " + made.err);
+    fs::permissions(folder / "server.key", fs::perms::owner_read | fs::perms::owner_write);
+    cluster->giveToServer(folder / "server.key");
+    cluster->giveToServer(folder / "server.crt");
+    serverOptions += "127.0.0.1 -c ssl=on -c ssl_cert_file=" + (folder / "server.crt").string() +
+                     " -c ssl_key_file=" + (folder / "server.key").string();
+  } else {
+    serverOptions += "''";
+  }
+  serverOptions += " -p " + cluster->port_;
   cluster->start();
   return cluster;
 }
 
-PostgresCluster::PostgresCluster(std::filesystem::path binaries) : binaries_(std::move(binaries)) {
-  if (geteuid() == 0) {
-    // The server refuses to run as root; the folder becomes the postgres user's.
-    const passwd* user = getpwnam("postgres");
-    if (user == nullptr) throw std::runtime_error("no postgres user to run the server as");
-    if (chown(folder_.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
-      throw std::runtime_error("cannot hand " + folder_.path().string() + " to postgres");
-    }
-    asPostgres_ = true;
-  }
+PostgresCluster::PostgresCluster(fs::path binaries) : binaries_(std::move(binaries)) {
+  asPostgres_ = geteuid() == 0;
+  giveToServer(folder_.path());
 }
 
 PostgresCluster::~PostgresCluster() {
   if (!running_) return;
   try {
-    run("pg_ctl", {"-D", (folder_ / "data").string(), "-m", "immediate", "-w", "-t", "60", "stop"});
+    run("pg_ctl", {"-D", data().string(), "-m", "immediate", "-w", "-t", "60", "stop"});
   } catch (const std::exception&) {
     // The folder goes anyway; a server left behind ends when its socket folder is gone.
+  }
+}
+
+void PostgresCluster::giveToServer(const fs::path& path) const {
+  if (!asPostgres_) return;
+  const passwd* user = getpwnam("postgres");
+  if (user == nullptr || chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+    throw std::runtime_error("cannot hand " + path.string() + " to the user postgres");
   }
 }
 
 setup::PostgresServer PostgresCluster::server() const {
   setup::PostgresServer server;
   server.host = folder_.path().string();
-  server.port = kPort;
+  server.port = port_;
   server.user = "postgres";
   return server;
 }
 
-void PostgresCluster::run(const std::string& program, std::vector<std::string> args) {
+std::string PostgresCluster::admin(const std::string& sql, const std::string& database) const {
+  auto result = cvd::testing::RunProgram(
+      (binaries_ / "psql").string(),
+      {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", folder_.path().string(), "-p", port_,
+       "-U", "postgres", "-d", database, "-c", sql});
+  if (result.exitCode != 0) throw std::runtime_error("psql: " + sql + ": " + result.err);
+  return result.out;
+}
+
+void PostgresCluster::run(const std::string& program, std::vector<std::string> args) const {
   std::string path = (binaries_ / program).string();
   if (asPostgres_) {
     args.insert(args.begin(), {"-u", "postgres", "--", path});
@@ -87,24 +132,20 @@ void PostgresCluster::run(const std::string& program, std::vector<std::string> a
 }
 
 void PostgresCluster::start() {
-  const std::string folder = folder_.path().string();
-  run("pg_ctl", {"-D", folder + "/data", "-l", folder + "/server.log", "-w", "-t", "60", "-o",
-                 "-k " + folder + " -c listen_addresses='' -p " + kPort +
-                     " -c fsync=off -c max_connections=50",
-                 "start"});
+  run("pg_ctl", {"-D", data().string(), "-l", (folder_.path() / "server.log").string(), "-w", "-t",
+                 "60", "-o", serverOptions_, "start"});
   running_ = true;
 }
 
 void PostgresCluster::stop() {
-  run("pg_ctl", {"-D", (folder_ / "data").string(), "-m", "fast", "-w", "-t", "60", "stop"});
+  run("pg_ctl", {"-D", data().string(), "-m", "fast", "-w", "-t", "60", "stop"});
   running_ = false;
 }
 
 void PostgresCluster::restart() {
-  const std::string folder = folder_.path().string();
   running_ = false;
-  run("pg_ctl", {"-D", folder + "/data", "-l", folder + "/server.log", "-m", "fast", "-w", "-t",
-                 "60", "restart"});
+  run("pg_ctl", {"-D", data().string(), "-l", (folder_.path() / "server.log").string(), "-m",
+                 "fast", "-w", "-t", "60", "-o", serverOptions_, "restart"});
   running_ = true;
 }
 

@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "db/odbc/database.h"
-#include "db/tool/tests/private_cluster.h"
+#include "db/testing/pg_cluster.h"
 #include "db/tool/tests/tool_test.h"
 
 namespace {
 
 using namespace cvd::db;
-using cvd::db::testing::PrivateCluster;
+using cvd::db::testing::PostgresCluster;
 using cvd::testing::ScopedEnv;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -33,8 +33,8 @@ class SiteTest : public cvd::db::testing::ToolTest {
  protected:
   // Starts the cluster with its roles and writes ~/.pgpass; false (and the reason in `why`)
   // when this machine cannot run a cluster.
-  bool StartCluster(const PrivateCluster::Options& options) {
-    cluster = PrivateCluster::Start(options, &why);
+  bool StartCluster(const PostgresCluster::Options& options) {
+    cluster = PostgresCluster::Create(options, &why);
     if (!cluster) return false;
     cluster->admin("CREATE ROLE cvd LOGIN NOCREATEDB PASSWORD 'Sesame-1'");
     cluster->admin("CREATE ROLE cvdplain LOGIN NOCREATEDB PASSWORD 'Plain-2'");
@@ -60,7 +60,7 @@ class SiteTest : public cvd::db::testing::ToolTest {
     return cluster->admin("SELECT 1 FROM pg_database WHERE datname = '" + database + "'") != "";
   }
 
-  std::unique_ptr<PrivateCluster> cluster;
+  std::unique_ptr<PostgresCluster> cluster;
   std::string why;
 };
 
