@@ -300,6 +300,68 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
   }
 }
 
+// A run of datagrams taken together by the trap thread: traps are queued whole and in order
+// until the action queue is full and counted as dropped after that; a datagram that is no
+// SNMP message and a request among them are passed over as they would be alone.
+TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
+  QwrxConfig config;
+  ResetConfig(config);
+  config.trapsPort = cvd::testing::FreeLoopbackPort();
+  PacingClock clock;
+  ActionQueue queue(log_, 3);
+  queue.setAccepting(true);
+  std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock);
+  ASSERT_TRUE(thread->start());
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return Log().find("Listening for traps.") != std::string::npos; },
+      std::chrono::seconds(60)));
+
+  auto trap = [](std::int32_t specific) {
+    snmp::SnmpPdu pdu;
+    pdu.pduType = snmp::kPduTrapV1;
+    pdu.community = "public";
+    pdu.enterprise = "1.3.6.1.4.1.9.9.41";
+    pdu.errorStatus = 6;
+    pdu.errorIndex = specific;
+    pdu.varbinds.push_back(Binding("1.3.6.1.2.1.2.2.1.1.7", snmp::kSyntaxInteger, 7));
+    pdu.varbinds.push_back(Text("link " + std::to_string(specific)));
+    return pdu.EncodePdu();
+  };
+  snmp::SnmpPdu get;
+  get.pduType = snmp::kPduGetRequest;
+  get.community = "public";
+  const std::vector<std::vector<std::uint8_t>> run = {
+      trap(0), {0x30, 0x03, 0x02, 0x01}, trap(1), get.EncodePdu(), trap(2), trap(3), trap(4),
+      trap(5)};
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (const auto& datagram : run)
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+  ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == 6; },
+                                      std::chrono::seconds(60)));
+  thread.reset();
+
+  EXPECT_EQ(queue.size(), 3u);
+  for (std::int32_t specific = 0; specific < 3; ++specific) {
+    auto item = queue.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(item);
+    const auto& record = std::get<TrapRecord>(item->record);
+    EXPECT_EQ(record.specificTrap, specific);
+    ASSERT_EQ(record.varbinds.size(), 2u);
+    EXPECT_EQ(record.varbinds[1].value, "link " + std::to_string(specific));
+    // The item carries the message itself, bindings and all, for the viewers' copy.
+    EXPECT_EQ(item->pdu.errorIndex, specific);
+    EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
+    EXPECT_EQ(item->pdu.varbinds.size(), 2u);
+  }
+  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: "), 3u);
+  EXPECT_THAT(Log(), HasSubstr("Rxed Unaccepted Request Type 160.\n"));
+}
+
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
   log_.setLevel(3);
   ActionQueue queue(log_);
