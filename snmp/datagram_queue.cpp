@@ -66,16 +66,18 @@ std::optional<SnmpDatagram> DatagramQueue::Wait(std::int32_t timeoutMs) {
   return oldest;
 }
 
-std::size_t DatagramQueue::WaitAll(std::deque<SnmpDatagram>& datagrams, std::int32_t timeoutMs) {
+std::size_t DatagramQueue::WaitAll(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                                   std::int32_t timeoutMs) {
   std::unique_lock lock(mutex_);
-  if (!WaitLocked(lock, timeoutMs)) return 0;
-  const std::size_t taken = datagrams_.size();
-  if (datagrams.empty()) {
+  if (most == 0 || !WaitLocked(lock, timeoutMs)) return 0;
+  if (datagrams.empty() && datagrams_.size() <= most) {
     datagrams.swap(datagrams_);  // the usual case: the whole run changes hands at once
-  } else {
-    std::move(datagrams_.begin(), datagrams_.end(), std::back_inserter(datagrams));
-    datagrams_.clear();
+    return datagrams.size();
   }
+  const std::size_t taken = std::min(most, datagrams_.size());
+  auto end = datagrams_.begin() + static_cast<std::ptrdiff_t>(taken);
+  std::move(datagrams_.begin(), end, std::back_inserter(datagrams));
+  datagrams_.erase(datagrams_.begin(), end);
   return taken;
 }
 

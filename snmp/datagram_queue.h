@@ -40,11 +40,12 @@ class DatagramQueue {
   // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after
   // the time-out or once Abort was called.
   std::optional<SnmpDatagram> Wait(std::int32_t timeoutMs);
-  // Every waiting datagram, oldest first, appended to `datagrams`, waiting up to timeoutMs for
-  // one as Wait does; how many were taken (0 after the time-out or once Abort was called). An
-  // owner that takes its datagrams this way pays one lock and at most one wake-up per run of
-  // them, not per datagram.
-  std::size_t WaitAll(std::deque<SnmpDatagram>& datagrams, std::int32_t timeoutMs);
+  // Up to `most` waiting datagrams, oldest first, appended to `datagrams`, waiting up to
+  // timeoutMs for one as Wait does; how many were taken (0 after the time-out or once Abort was
+  // called). An owner that takes its datagrams this way pays one lock and at most one wake-up
+  // per run of them, not per datagram; `most` keeps what it holds beside the queue small.
+  std::size_t WaitAll(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                      std::int32_t timeoutMs);
   // Ends every present and future Wait that has to wait, without a datagram; a datagram
   // already queued is still handed out.
   void Abort();

@@ -88,9 +88,11 @@ class SnmpSession {
   // The oldest queued datagram, waiting up to timeoutMs (-1: without limit); its length, or 0
   // when none came. Code 34 before the thread runs.
   std::int32_t ReceiveDatagram(SnmpDatagram& datagram, std::int32_t timeoutMs);
-  // Every queued datagram, oldest first, appended to `datagrams`, waiting up to timeoutMs for
-  // one as ReceiveDatagram does; how many came (0: none). Code 34 before the thread runs.
-  std::size_t ReceiveDatagrams(std::deque<SnmpDatagram>& datagrams, std::int32_t timeoutMs);
+  // Up to `most` queued datagrams, oldest first, appended to `datagrams`, waiting up to
+  // timeoutMs for one as ReceiveDatagram does; how many came (0: none). Code 34 before the
+  // thread runs.
+  std::size_t ReceiveDatagrams(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                               std::int32_t timeoutMs);
   // ReceiveDatagram, then decodes it into message; false when none came. Decoding failures
   // pass through.
   bool Receive(SnmpPdu& message, std::uint16_t& localPort, SnmpIpAddress& sourceAddress,

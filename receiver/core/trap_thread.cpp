@@ -7,6 +7,11 @@
 
 namespace cvd::receiver {
 
+namespace {
+// Datagrams taken from the session's queue at a time.
+constexpr std::size_t kDatagramRun = 256;
+}  // namespace
+
 int TrapThread::run() {
   std::uint16_t port = 0;
   try {
@@ -24,11 +29,12 @@ int TrapThread::run() {
   }
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
   // The datagrams that waited are taken together: one lock and at most one wake-up per run
-  // of them, however many a storm brings.
+  // of them. A run is kept short, so that what waits to be decoded stays within the bound of
+  // the session's queue plus one run.
   std::deque<snmp::SnmpDatagram> batch;
   while (running()) {
     try {
-      if (session_.ReceiveDatagrams(batch, -1) == 0) break;
+      if (session_.ReceiveDatagrams(batch, kDatagramRun, -1) == 0) break;
     } catch (...) {
       break;
     }

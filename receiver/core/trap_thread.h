@@ -17,7 +17,8 @@ namespace cvd::receiver {
 
 class TrapThread : public WorkerThread {
  public:
-  // At most datagramBound received datagrams wait to be decoded; more are dropped and told.
+  // At most datagramBound received datagrams wait in the session's queue (and one short run of
+  // them in this thread's hands) to be decoded; more are dropped and told.
   TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
              const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound)
       : WorkerThread("RxTraps"),

@@ -112,9 +112,9 @@ TEST(SnmpDatagramQueue, DropsBeyondItsBoundAndKeepsTheOrder) {
   EXPECT_EQ(order, (std::vector<std::uint16_t>{6, 7, 8}));
 }
 
-// Taking every waiting datagram at once: in order, after what the caller already holds, and
-// never past an Abort while the queue is empty.
-TEST(SnmpDatagramQueue, WaitAllTakesEveryWaitingDatagramInOrder) {
+// Taking the waiting datagrams at once: in order, after what the caller already holds, never
+// more than asked for, and never past an Abort while the queue is empty.
+TEST(SnmpDatagramQueue, WaitAllTakesTheWaitingDatagramsInOrder) {
   auto datagram = [](std::uint16_t port) {
     SnmpDatagram d;
     d.sourcePort = port;
@@ -131,14 +131,20 @@ TEST(SnmpDatagramQueue, WaitAllTakesEveryWaitingDatagramInOrder) {
     const char* what;
     std::vector<std::uint16_t> held;    // already in the caller's hands
     std::vector<std::uint16_t> queued;  // pushed before the call
+    std::size_t most;
     std::size_t taken;
     std::vector<std::uint16_t> after;  // the caller's hands after the call
+    std::vector<std::uint16_t> left;   // still queued after the call
   };
   const Case cases[] = {
-      {"nothing waits", {}, {}, 0, {}},
-      {"a run into empty hands", {}, {1, 2, 3}, 3, {1, 2, 3}},
-      {"a run after what is held", {7, 8}, {1, 2}, 2, {7, 8, 1, 2}},
-      {"nothing waits, something held", {7}, {}, 0, {7}},
+      {"nothing waits", {}, {}, 5, 0, {}, {}},
+      {"a run into empty hands", {}, {1, 2, 3}, 5, 3, {1, 2, 3}, {}},
+      {"a run of exactly most", {}, {1, 2, 3}, 3, 3, {1, 2, 3}, {}},
+      {"more than most waits", {}, {1, 2, 3, 4}, 2, 2, {1, 2}, {3, 4}},
+      {"a run after what is held", {7, 8}, {1, 2}, 5, 2, {7, 8, 1, 2}, {}},
+      {"more than most after what is held", {7}, {1, 2, 3}, 1, 1, {7, 1}, {2, 3}},
+      {"nothing waits, something held", {7}, {}, 5, 0, {7}, {}},
+      {"none asked for", {}, {1}, 0, 0, {}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,9 +152,11 @@ TEST(SnmpDatagramQueue, WaitAllTakesEveryWaitingDatagramInOrder) {
     for (std::uint16_t port : c.queued) ASSERT_TRUE(queue.Push(datagram(port)));
     std::deque<SnmpDatagram> hands;
     for (std::uint16_t port : c.held) hands.push_back(datagram(port));
-    EXPECT_EQ(queue.WaitAll(hands, 0), c.taken);
+    EXPECT_EQ(queue.WaitAll(hands, c.most, 0), c.taken);
     EXPECT_EQ(ports(hands), c.after);
-    EXPECT_FALSE(queue.Pop());
+    std::deque<SnmpDatagram> rest;
+    queue.WaitAll(rest, 100, 0);
+    EXPECT_EQ(ports(rest), c.left);
     // The queue takes new datagrams after the hand-over (its list was swapped, not lost).
     ASSERT_TRUE(queue.Push(datagram(9)));
     EXPECT_EQ(queue.Pop()->sourcePort, 9);
@@ -159,8 +167,8 @@ TEST(SnmpDatagramQueue, WaitAllTakesEveryWaitingDatagramInOrder) {
   ASSERT_TRUE(queue.Push(datagram(1)));
   queue.Abort();
   std::deque<SnmpDatagram> hands;
-  EXPECT_EQ(queue.WaitAll(hands, -1), 1u);
-  EXPECT_EQ(queue.WaitAll(hands, -1), 0u);
+  EXPECT_EQ(queue.WaitAll(hands, 10, -1), 1u);
+  EXPECT_EQ(queue.WaitAll(hands, 10, -1), 0u);
   EXPECT_EQ(ports(hands), (std::vector<std::uint16_t>{1}));
 }
 
@@ -470,7 +478,7 @@ TEST(SnmpSessionQueue, ARunTakenInOneReceiveKeepsItsOrderAroundLongAndEmptyDatag
   std::vector<std::size_t> expected;
   for (std::size_t length : sent)
     if (length > 0) expected.push_back(length);
-  while (taken.size() < expected.size()) ASSERT_GT(session.ReceiveDatagrams(taken, 2000), 0u);
+  while (taken.size() < expected.size()) ASSERT_GT(session.ReceiveDatagrams(taken, 100, 2000), 0u);
   std::vector<std::size_t> lengths;
   for (std::size_t i = 0; i < taken.size(); ++i) {
     lengths.push_back(taken[i].data.size());
@@ -484,7 +492,7 @@ TEST(SnmpSessionQueue, ARunTakenInOneReceiveKeepsItsOrderAroundLongAndEmptyDatag
   for (const SnmpDatagram& d : taken) markers.push_back(d.data.front());
   EXPECT_EQ(markers, (std::vector<std::uint8_t>{0, 1, 3, 5, 6, 7, 8}));
   EXPECT_EQ(taken[1].data, std::vector<std::uint8_t>(65507, 1));
-  EXPECT_EQ(session.ReceiveDatagrams(taken, 0), 0u);
+  EXPECT_EQ(session.ReceiveDatagrams(taken, 100, 0), 0u);
 }
 
 // Batches larger than the room left in the queue: the datagrams up to the bound are kept in
@@ -509,13 +517,18 @@ TEST(SnmpSessionQueue, BatchesThatOverfillTheQueueKeepTheFirstAndCountTheRest) {
     ASSERT_TRUE(cvd::testing::WaitUntil([&] { return session.DroppedDatagrams() == c.sent - kept; },
                                         std::chrono::seconds(30)));
     std::deque<SnmpDatagram> taken;
-    while (taken.size() < kept) ASSERT_GT(session.ReceiveDatagrams(taken, 2000), 0u);
+    // Taken in runs of at most 3, so that a run also ends inside what a batch brought.
+    while (taken.size() < kept) {
+      std::size_t before = taken.size();
+      ASSERT_GT(session.ReceiveDatagrams(taken, 3, 2000), 0u);
+      EXPECT_LE(taken.size() - before, 3u);
+    }
     EXPECT_EQ(taken.size(), kept);
     for (std::size_t i = 0; i < taken.size(); ++i)
       EXPECT_EQ(taken[i].data[0], static_cast<std::uint8_t>(i));
     sender.SendTo(port, {0xEE});
     taken.clear();
-    ASSERT_EQ(session.ReceiveDatagrams(taken, 2000), 1u);
+    ASSERT_EQ(session.ReceiveDatagrams(taken, 3, 2000), 1u);
     EXPECT_EQ(taken[0].data[0], 0xEE);
     EXPECT_EQ(session.DroppedDatagrams(), c.sent - kept);
   }
@@ -533,7 +546,7 @@ TEST(SnmpSessionQueue, AbortEndsABatchWaitWithoutLimit) {
     std::atomic<int> result{-1};
     std::thread owner([&] {
       std::deque<SnmpDatagram> taken;
-      result = static_cast<int>(session.ReceiveDatagrams(taken, -1));
+      result = static_cast<int>(session.ReceiveDatagrams(taken, 10, -1));
     });
     if (!abortFirst) session.AbortReceive();
     owner.join();
