@@ -1,6 +1,8 @@
 #include "snmp/datagram_queue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 namespace cvd::snmp {
@@ -44,20 +46,39 @@ std::optional<SnmpDatagram> DatagramQueue::Pop() {
   return oldest;
 }
 
+bool DatagramQueue::WaitLocked(std::unique_lock<std::mutex>& lock, std::int32_t timeoutMs) {
+  if (!datagrams_.empty()) return true;
+  auto ready = [this] { return !datagrams_.empty() || aborted_; };
+  if (timeoutMs < 0) {
+    nonEmpty_.wait(lock, ready);
+  } else if (!nonEmpty_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    return false;
+  }
+  // A wait that Abort ended hands out nothing, even when a datagram came meanwhile.
+  return !aborted_;
+}
+
 std::optional<SnmpDatagram> DatagramQueue::Wait(std::int32_t timeoutMs) {
   std::unique_lock lock(mutex_);
-  if (datagrams_.empty()) {
-    auto ready = [this] { return !datagrams_.empty() || aborted_; };
-    if (timeoutMs < 0) {
-      nonEmpty_.wait(lock, ready);
-    } else if (!nonEmpty_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-      return std::nullopt;
-    }
-    if (aborted_) return std::nullopt;
-  }
+  if (!WaitLocked(lock, timeoutMs)) return std::nullopt;
   SnmpDatagram oldest = std::move(datagrams_.front());
   datagrams_.pop_front();
   return oldest;
+}
+
+std::size_t DatagramQueue::WaitAll(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                                   std::int32_t timeoutMs) {
+  std::unique_lock lock(mutex_);
+  if (most == 0 || !WaitLocked(lock, timeoutMs)) return 0;
+  if (datagrams.empty() && datagrams_.size() <= most) {
+    datagrams.swap(datagrams_);  // the usual case: the whole run changes hands at once
+    return datagrams.size();
+  }
+  const std::size_t taken = std::min(most, datagrams_.size());
+  auto end = datagrams_.begin() + static_cast<std::ptrdiff_t>(taken);
+  std::move(datagrams_.begin(), end, std::back_inserter(datagrams));
+  datagrams_.erase(datagrams_.begin(), end);
+  return taken;
 }
 
 void DatagramQueue::Abort() {

@@ -40,11 +40,17 @@ class DatagramQueue {
   // The oldest datagram, waiting up to timeoutMs for one (-1: without limit). Nothing after
   // the time-out or once Abort was called.
   std::optional<SnmpDatagram> Wait(std::int32_t timeoutMs);
+  // Up to `most` waiting datagrams, oldest first, appended to `datagrams`, waiting up to
+  // timeoutMs for one as Wait does; how many were taken (0 after the time-out or once Abort was
+  // called). An owner that takes its datagrams this way pays one lock and at most one wake-up
+  // per run of them, not per datagram; `most` keeps what it holds beside the queue small.
+  std::size_t WaitAll(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                      std::int32_t timeoutMs);
   // Ends every present and future Wait that has to wait, without a datagram; a datagram
   // already queued is still handed out.
   void Abort();
   // Every datagram dropped so far. Counted before the datagrams of the same push are handed
-  // out, so an owner that looks after each Pop or Wait has seen every drop before it.
+  // out, so an owner that looks after each Pop, Wait or WaitAll has seen every drop before it.
   std::uint64_t dropped() const { return dropped_.load(std::memory_order_acquire); }
 
  private:
@@ -54,6 +60,9 @@ class DatagramQueue {
   std::deque<SnmpDatagram> datagrams_;
   bool aborted_ = false;
   std::atomic<std::uint64_t> dropped_{0};
+
+  // True once a datagram waits or the queue was aborted, after waiting up to timeoutMs.
+  bool WaitLocked(std::unique_lock<std::mutex>& lock, std::int32_t timeoutMs);
 };
 
 }  // namespace cvd::snmp

@@ -1,16 +1,23 @@
 #include "snmp/snmp_ip_address.h"
 
-#include <cstdio>
-
 #include "snmp/decimal_text.h"
 #include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 
 std::string SnmpIpAddress::ToText() const {
+  // Written by hand: every received trap is named by its address, and a formatted print
+  // costs more than the rest of making its record.
   char text[16];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
-  return text;
+  char* out = text;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) *out++ = '.';
+    const unsigned octet = octets[i];
+    if (octet >= 100) *out++ = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) *out++ = static_cast<char>('0' + octet / 10 % 10);
+    *out++ = static_cast<char>('0' + octet % 10);
+  }
+  return std::string(text, out);
 }
 
 std::uint8_t& SnmpIpAddress::Octet(int position) {

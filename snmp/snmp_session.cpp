@@ -170,6 +170,12 @@ std::int32_t SnmpSession::ReceiveDatagram(SnmpDatagram& datagram, std::int32_t t
   return datagram.length;
 }
 
+std::size_t SnmpSession::ReceiveDatagrams(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                                          std::int32_t timeoutMs) {
+  if (!threadStarted_) throw SnmpExceptions::kNotStarted;
+  return queue_.WaitAll(datagrams, most, timeoutMs);
+}
+
 bool SnmpSession::Receive(SnmpPdu& message, std::uint16_t& localPort, SnmpIpAddress& sourceAddress,
                           std::uint16_t& sourcePort, std::int32_t timeoutMs) {
   SnmpDatagram datagram;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -87,11 +88,16 @@ class SnmpSession {
   // The oldest queued datagram, waiting up to timeoutMs (-1: without limit); its length, or 0
   // when none came. Code 34 before the thread runs.
   std::int32_t ReceiveDatagram(SnmpDatagram& datagram, std::int32_t timeoutMs);
+  // Up to `most` queued datagrams, oldest first, appended to `datagrams`, waiting up to
+  // timeoutMs for one as ReceiveDatagram does; how many came (0: none). Code 34 before the
+  // thread runs.
+  std::size_t ReceiveDatagrams(std::deque<SnmpDatagram>& datagrams, std::size_t most,
+                               std::int32_t timeoutMs);
   // ReceiveDatagram, then decodes it into message; false when none came. Decoding failures
   // pass through.
   bool Receive(SnmpPdu& message, std::uint16_t& localPort, SnmpIpAddress& sourceAddress,
                std::uint16_t& sourcePort, std::int32_t timeoutMs);
-  // Ends every present and future wait of ReceiveDatagram without a datagram, so an owner
+  // Ends every present and future wait of ReceiveDatagram(s) without a datagram, so an owner
   // thread blocked in it can be stopped.
   void AbortReceive() { queue_.Abort(); }
   // The datagrams dropped so far because `queueBound` of them were already waiting: the owner

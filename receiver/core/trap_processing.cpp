@@ -31,17 +31,22 @@ TrapRecord TrapProcessor::MakeTrapRecord(const snmp::SnmpPdu& received) {
   return record;
 }
 
-void TrapProcessor::hand(int kind, const snmp::SnmpPdu& received, ItemRecord record) {
+void TrapProcessor::hand(int kind, snmp::SnmpPdu pdu, ItemRecord record) {
   auto item = std::make_unique<ActionItem>();
   item->kind = kind;
-  item->pdu = received;
+  item->pdu = std::move(pdu);
   item->record = std::move(record);
   if (!queue_.put(item)) dropped_.add();
 }
 
 int TrapProcessor::processAllTraps(const snmp::SnmpPdu& received) {
+  return processAllTraps(snmp::SnmpPdu(received));
+}
+
+int TrapProcessor::processAllTraps(snmp::SnmpPdu&& received) {
   log_.write(LogWhen::Trace, kTagRxTraps, 220, "Enter QwrxProcessAllTraps().\n");
-  hand(kItemGenericTrap, received, MakeTrapRecord(received));
+  TrapRecord record = MakeTrapRecord(received);
+  hand(kItemGenericTrap, std::move(received), std::move(record));
   log_.write(LogWhen::Trace, kTagRxTraps, 246, "Exit QwrxProcessAllTraps().\n");
   return kStatusSuccess;
 }

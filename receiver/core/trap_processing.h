@@ -20,22 +20,24 @@ class TrapProcessor {
         queue_(queue),
         dropped_(log, kTagRxTraps, 240, "Dropped Trap...no buffers: %llu traps dropped.\n") {}
 
-  // The generic path: 2000, also when the queue refused the item.
+  // The generic path: 2000, also when the queue refused the item. The second form hands the
+  // message itself on with the item instead of a copy of it.
   int processAllTraps(const snmp::SnmpPdu& received);
+  int processAllTraps(snmp::SnmpPdu&& received);
   // The agent path: 2000, or 2005 for a specific number other than 1, 2 and 3.
   int processHcyTraps(const snmp::SnmpPdu& received, std::int64_t now);
 
   // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
   static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
 
-  // Counts a trap dropped before it was decoded because the queue had no room.
-  void dropUndecoded() { dropped_.add(); }
+  // Counts traps dropped before they were decoded because the queue had no room.
+  void dropUndecoded(std::uint64_t count = 1) { dropped_.add(count); }
 
   // The traps the queue refused so far.
   std::uint64_t droppedTraps() const { return dropped_.total(); }
 
  private:
-  void hand(int kind, const snmp::SnmpPdu& received, ItemRecord record);
+  void hand(int kind, snmp::SnmpPdu pdu, ItemRecord record);
 
   const ReceiverLog& log_;
   ActionQueue& queue_;

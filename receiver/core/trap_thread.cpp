@@ -1,10 +1,16 @@
 #include "receiver/core/trap_thread.h"
 
 #include <string>
+#include <utility>
 
 #include "receiver/core/agent_traps.h"
 
 namespace cvd::receiver {
+
+namespace {
+// Datagrams taken from the session's queue at a time.
+constexpr std::size_t kDatagramRun = 256;
+}  // namespace
 
 int TrapThread::run() {
   std::uint16_t port = 0;
@@ -22,32 +28,45 @@ int TrapThread::run() {
     return kStatusPortUnavailable;
   }
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
-  snmp::SnmpDatagram datagram;
+  // The datagrams that waited are taken together: one lock and at most one wake-up per run
+  // of them. A run is kept short, so that what waits to be decoded stays within the bound of
+  // the session's queue plus one run.
+  std::deque<snmp::SnmpDatagram> batch;
   while (running()) {
     try {
-      if (session_.ReceiveDatagram(datagram, -1) == 0) break;
+      if (session_.ReceiveDatagrams(batch, kDatagramRun, -1) == 0) break;
     } catch (...) {
       break;
     }
     countSessionDrops();
+    handleBatch(batch);
+    batch.clear();
+  }
+  countSessionDrops();
+  socketDrops_.flush();
+  log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
+  return kStatusSuccess;
+}
+
+void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
+  std::uint64_t undecoded = 0;
+  for (snmp::SnmpDatagram& datagram : batch) {
+    if (!running()) break;  // what is left goes as the queued datagrams of a stopped session go
     // In a storm the database decides how many traps can be kept: one that would find no room
     // is dropped before it costs a decoding, a record and a copy.
     if (queue_.full()) {
-      processor_.dropUndecoded();
+      ++undecoded;
       continue;
     }
     snmp::SnmpPdu message;
     try {
       message.DecodeMessage(datagram.data.data(), datagram.data.size());
     } catch (...) {
-      continue;  // not an SNMP message: wait for the next one
+      continue;  // not an SNMP message: on to the next one
     }
     handle(message, clock_.now());
   }
-  countSessionDrops();
-  socketDrops_.flush();
-  log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
-  return kStatusSuccess;
+  if (undecoded > 0) processor_.dropUndecoded(undecoded);
 }
 
 void TrapThread::countSessionDrops() {
@@ -82,7 +101,7 @@ void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
   }
   if (config_.kxw != 0) {
     log_.write(LogWhen::Trace, kTagRxTraps, 170, "Rxed Generic Trap.\n");
-    processor_.processAllTraps(message);
+    processor_.processAllTraps(std::move(message));
     return;
   }
   log_.write(LogWhen::Info, kTagRxTraps, 174, "rxed unconfged trap.\n");

@@ -3,6 +3,8 @@
 // generic path when the trap side is on.
 #pragma once
 
+#include <deque>
+
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
@@ -15,7 +17,8 @@ namespace cvd::receiver {
 
 class TrapThread : public WorkerThread {
  public:
-  // At most datagramBound received datagrams wait to be decoded; more are dropped and told.
+  // At most datagramBound received datagrams wait in the session's queue (and one short run of
+  // them in this thread's hands) to be decoded; more are dropped and told.
   TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
              const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound)
       : WorkerThread("RxTraps"),
@@ -29,7 +32,8 @@ class TrapThread : public WorkerThread {
                      "Dropped %llu traps: the receive queue of the trap port is full.\n") {}
   ~TrapThread() override { stopAndJoin(); }
 
-  // Handles one received message as the thread does (public for the tests of the rules).
+  // Handles one received message as the thread does (public for the tests of the rules); a
+  // generic trap is handed on whole, leaving `message` empty.
   void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
   // The traps the action queue refused so far.
   std::uint64_t droppedTraps() const { return processor_.droppedTraps(); }
@@ -41,6 +45,9 @@ class TrapThread : public WorkerThread {
   void wake() override { session_.AbortReceive(); }
 
  private:
+  // Decodes and hands on a run of received datagrams, dropping those that would find the
+  // action queue full.
+  void handleBatch(std::deque<snmp::SnmpDatagram>& batch);
   // Adds what the session dropped since the last call to the drop report.
   void countSessionDrops();
 

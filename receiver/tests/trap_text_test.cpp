@@ -198,9 +198,34 @@ class QueueTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // Starts a trap thread on a free loopback port that hands its traps to `queue`, and waits
+  // until it listens.
+  void StartTrapThread(std::optional<TrapThread>& thread, QwrxConfig& config,
+                       const PacingClock& clock, ActionQueue& queue,
+                       std::size_t datagramBound = snmp::kDatagramQueueBound) {
+    ResetConfig(config);
+    config.trapsPort = cvd::testing::FreeLoopbackPort();
+    thread.emplace(config, log_, queue, clock, datagramBound);
+    ASSERT_TRUE(thread->start());
+    ASSERT_TRUE(cvd::testing::WaitUntil(
+        [&] { return Log().find("Listening for traps.") != std::string::npos; },
+        std::chrono::seconds(60)));
+  }
   cvd::testing::TempDir dir_;
   ReceiverLog log_;
 };
+
+// Sends each datagram to the loopback port, in order.
+void SendTo(int port, const std::vector<std::vector<std::uint8_t>>& datagrams) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (const auto& datagram : datagrams)
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+}
 
 TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
@@ -248,34 +273,23 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     SCOPED_TRACE(c.burst);
     std::filesystem::remove(dir_ / "trapsinklog.txt");
     QwrxConfig config;
-    ResetConfig(config);
-    config.trapsPort = cvd::testing::FreeLoopbackPort();
     PacingClock clock;
     ActionQueue queue(log_, 100);
     queue.setAccepting(true);
-    std::optional<TrapThread> thread(std::in_place, config, log_, queue, clock, c.datagramBound);
-    ASSERT_TRUE(thread->start());
-    ASSERT_TRUE(cvd::testing::WaitUntil(
-        [&] { return Log().find("Listening for traps.") != std::string::npos; },
-        std::chrono::seconds(60)));
+    std::optional<TrapThread> thread;
+    StartTrapThread(thread, config, clock, queue, c.datagramBound);
+    if (HasFatalFailure()) return;
 
     snmp::SnmpPdu trap;
     trap.pduType = snmp::kPduTrapV1;
     trap.community = "public";
     trap.enterprise = "1.3.6.1.4.1.9";
     trap.errorStatus = 6;
-    const std::vector<std::uint8_t> datagram = trap.EncodePdu();
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(config.trapsPort));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::vector<std::vector<std::uint8_t>> burst(c.burst, trap.EncodePdu());
     constexpr std::uint64_t kSent = 150;
     for (std::uint64_t sent = 0; sent < kSent;) {
-      for (std::uint64_t i = 0; i < c.burst; ++i, ++sent) {
-        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
-      }
+      SendTo(config.trapsPort, burst);
+      sent += c.burst;
       // A burst fits the socket buffer, so the kernel drops none: only our own drops count.
       ASSERT_TRUE(cvd::testing::WaitUntil(
           [&] {
@@ -283,7 +297,6 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
           },
           std::chrono::seconds(60)));
     }
-    close(fd);
     const std::uint64_t socketDrops = thread->droppedDatagrams();
     thread.reset();  // tells what it still holds
     int lines = 0, socketLines = 0;
@@ -298,6 +311,57 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     }
     EXPECT_LE(lines + socketLines, 10);
   }
+}
+
+// A run of datagrams taken together by the trap thread: traps are queued whole and in order
+// until the action queue is full and counted as dropped after that; a datagram that is no
+// SNMP message and a request among them are passed over as they would be alone.
+TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
+  QwrxConfig config;
+  PacingClock clock;
+  ActionQueue queue(log_, 3);
+  queue.setAccepting(true);
+  std::optional<TrapThread> thread;
+  StartTrapThread(thread, config, clock, queue);
+  if (HasFatalFailure()) return;
+
+  auto trap = [](std::int32_t specific) {
+    snmp::SnmpPdu pdu;
+    pdu.pduType = snmp::kPduTrapV1;
+    pdu.community = "public";
+    pdu.enterprise = "1.3.6.1.4.1.9.9.41";
+    pdu.errorStatus = 6;
+    pdu.errorIndex = specific;
+    pdu.varbinds.push_back(Binding("1.3.6.1.2.1.2.2.1.1.7", snmp::kSyntaxInteger, 7));
+    pdu.varbinds.push_back(Text("link " + std::to_string(specific)));
+    return pdu.EncodePdu();
+  };
+  snmp::SnmpPdu get;
+  get.pduType = snmp::kPduGetRequest;
+  get.community = "public";
+  const std::vector<std::vector<std::uint8_t>> run = {
+      trap(0), {0x30, 0x03, 0x02, 0x01}, trap(1), get.EncodePdu(), trap(2), trap(3), trap(4),
+      trap(5)};
+  SendTo(config.trapsPort, run);
+  ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == 6; },
+                                      std::chrono::seconds(60)));
+  thread.reset();
+
+  EXPECT_EQ(queue.size(), 3u);
+  for (std::int32_t specific = 0; specific < 3; ++specific) {
+    auto item = queue.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(item);
+    const auto& record = std::get<TrapRecord>(item->record);
+    EXPECT_EQ(record.specificTrap, specific);
+    ASSERT_EQ(record.varbinds.size(), 2u);
+    EXPECT_EQ(record.varbinds[1].value, "link " + std::to_string(specific));
+    // The item carries the message itself, bindings and all, for the viewers' copy.
+    EXPECT_EQ(item->pdu.errorIndex, specific);
+    EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
+    EXPECT_EQ(item->pdu.varbinds.size(), 2u);
+  }
+  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: "), 3u);
+  EXPECT_THAT(Log(), HasSubstr("Rxed Unaccepted Request Type 160.\n"));
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {

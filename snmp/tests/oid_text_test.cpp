@@ -76,6 +76,16 @@ TEST(Ipv4Text, ParsesFourDecimalOctets) {
   }
 }
 
+// Every octet width, at the edges where a digit is added or left out, round-trips.
+TEST(Ipv4Text, WritesEveryOctetWithoutLeadingZeros) {
+  for (const char* text : {"0.0.0.0", "9.10.99.100", "255.255.255.255", "1.20.205.250",
+                           "100.101.109.110", "192.0.2.7"}) {
+    SnmpIpAddress address;
+    ParseIpv4Text(text, address);
+    EXPECT_EQ(address.ToText(), text);
+  }
+}
+
 TEST(Ipv4Text, OctetsByPositionAndAddition) {
   SnmpIpAddress address;
   ParseIpv4Text("10.0.0.255", address);

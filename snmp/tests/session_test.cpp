@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -108,6 +110,66 @@ TEST(SnmpDatagramQueue, DropsBeyondItsBoundAndKeepsTheOrder) {
   order.clear();
   while (auto d = queue.Wait(0)) order.push_back(d->sourcePort);
   EXPECT_EQ(order, (std::vector<std::uint16_t>{6, 7, 8}));
+}
+
+// Taking the waiting datagrams at once: in order, after what the caller already holds, never
+// more than asked for, and never past an Abort while the queue is empty.
+TEST(SnmpDatagramQueue, WaitAllTakesTheWaitingDatagramsInOrder) {
+  auto datagram = [](std::uint16_t port) {
+    SnmpDatagram d;
+    d.sourcePort = port;
+    d.data = {static_cast<std::uint8_t>(port)};
+    d.length = 1;
+    return d;
+  };
+  auto ports = [](const std::deque<SnmpDatagram>& taken) {
+    std::vector<std::uint16_t> result;
+    for (const SnmpDatagram& d : taken) result.push_back(d.sourcePort);
+    return result;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> held;    // already in the caller's hands
+    std::vector<std::uint16_t> queued;  // pushed before the call
+    std::size_t most;
+    std::size_t taken;
+    std::vector<std::uint16_t> after;  // the caller's hands after the call
+    std::vector<std::uint16_t> left;   // still queued after the call
+  };
+  const Case cases[] = {
+      {"nothing waits", {}, {}, 5, 0, {}, {}},
+      {"a run into empty hands", {}, {1, 2, 3}, 5, 3, {1, 2, 3}, {}},
+      {"a run of exactly most", {}, {1, 2, 3}, 3, 3, {1, 2, 3}, {}},
+      {"more than most waits", {}, {1, 2, 3, 4}, 2, 2, {1, 2}, {3, 4}},
+      {"a run after what is held", {7, 8}, {1, 2}, 5, 2, {7, 8, 1, 2}, {}},
+      {"more than most after what is held", {7}, {1, 2, 3}, 1, 1, {7, 1}, {2, 3}},
+      {"nothing waits, something held", {7}, {}, 5, 0, {7}, {}},
+      {"none asked for", {}, {1}, 0, 0, {}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DatagramQueue queue(10);
+    for (std::uint16_t port : c.queued) ASSERT_TRUE(queue.Push(datagram(port)));
+    std::deque<SnmpDatagram> hands;
+    for (std::uint16_t port : c.held) hands.push_back(datagram(port));
+    EXPECT_EQ(queue.WaitAll(hands, c.most, 0), c.taken);
+    EXPECT_EQ(ports(hands), c.after);
+    std::deque<SnmpDatagram> rest;
+    queue.WaitAll(rest, 100, 0);
+    EXPECT_EQ(ports(rest), c.left);
+    // The queue takes new datagrams after the hand-over (its list was swapped, not lost).
+    ASSERT_TRUE(queue.Push(datagram(9)));
+    EXPECT_EQ(queue.Pop()->sourcePort, 9);
+  }
+
+  // Abort ends a wait on an empty queue at once, but what waited before is still handed out.
+  DatagramQueue queue(10);
+  ASSERT_TRUE(queue.Push(datagram(1)));
+  queue.Abort();
+  std::deque<SnmpDatagram> hands;
+  EXPECT_EQ(queue.WaitAll(hands, 10, -1), 1u);
+  EXPECT_EQ(queue.WaitAll(hands, 10, -1), 0u);
+  EXPECT_EQ(ports(hands), (std::vector<std::uint16_t>{1}));
 }
 
 TEST(SnmpSessionPorts, SearchesUpwardFromTheFirstPortAndGivesUpAfter514) {
@@ -394,6 +456,102 @@ TEST(SnmpSessionQueue, ABurstWithinTheReceiveBufferIsKeptWhileNobodyReads) {
   int received = 0;
   while (session.ReceiveDatagram(datagram, 1000) == kTrapSize) ++received;
   EXPECT_EQ(received, kBurst);
+}
+
+// Datagrams that wait in the socket together are taken by one receive call: the largest one
+// and the empty one among them are handled like any other (kept whole, and not queued), the
+// rest keep their order, and the owner takes the run in one piece.
+TEST(SnmpSessionQueue, ARunTakenInOneReceiveKeepsItsOrderAroundLongAndEmptyDatagrams) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  FixtureSocket sender("127.0.0.1");
+  // What is sent, and the length each arrives with (0: not queued).
+  const std::vector<std::size_t> sent = {2, 65507, 0, 3, 0, 2, 1, 65507, 4};
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    std::vector<std::uint8_t> bytes(sent[i], static_cast<std::uint8_t>(i));
+    sender.SendTo(port, bytes);
+  }
+  // Sent before the thread runs, so they wait in the socket and come in one batch.
+  session.StartReceiveThread();
+  std::deque<SnmpDatagram> taken;
+  std::vector<std::size_t> expected;
+  for (std::size_t length : sent)
+    if (length > 0) expected.push_back(length);
+  while (taken.size() < expected.size()) ASSERT_GT(session.ReceiveDatagrams(taken, 100, 2000), 0u);
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    lengths.push_back(taken[i].data.size());
+    EXPECT_EQ(taken[i].length, static_cast<std::int32_t>(taken[i].data.size()));
+    EXPECT_EQ(taken[i].sourcePort, sender.port());
+    EXPECT_EQ(taken[i].localPort, port);
+  }
+  EXPECT_EQ(lengths, expected);
+  // Each carries its own bytes: the marker is the position it was sent at.
+  std::vector<std::uint8_t> markers;
+  for (const SnmpDatagram& d : taken) markers.push_back(d.data.front());
+  EXPECT_EQ(markers, (std::vector<std::uint8_t>{0, 1, 3, 5, 6, 7, 8}));
+  EXPECT_EQ(taken[1].data, std::vector<std::uint8_t>(65507, 1));
+  EXPECT_EQ(session.ReceiveDatagrams(taken, 100, 0), 0u);
+}
+
+// Batches larger than the room left in the queue: the datagrams up to the bound are kept in
+// order, every one beyond it is counted once (also where the bound falls inside a later
+// batch), and the queue takes datagrams again once it is read.
+TEST(SnmpSessionQueue, BatchesThatOverfillTheQueueKeepTheFirstAndCountTheRest) {
+  struct Case {
+    std::size_t bound, sent;
+  };
+  // The receive thread takes up to 64 datagrams per call.
+  for (const Case& c : {Case{5, 20}, Case{1, 64}, Case{8, 200}, Case{70, 100}, Case{10, 10}}) {
+    SCOPED_TRACE(::testing::Message() << "bound " << c.bound << ", sent " << c.sent);
+    SnmpSession session(c.bound);
+    std::uint16_t port = session.OpenPort(0, true);
+    ASSERT_NE(port, 0);
+    FixtureSocket sender("127.0.0.1");
+    for (std::size_t i = 0; i < c.sent; ++i)
+      sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xCD});
+    // Sent before the thread runs: they wait in the socket and come in full batches.
+    session.StartReceiveThread();
+    const std::size_t kept = std::min(c.sent, c.bound);
+    ASSERT_TRUE(cvd::testing::WaitUntil([&] { return session.DroppedDatagrams() == c.sent - kept; },
+                                        std::chrono::seconds(30)));
+    std::deque<SnmpDatagram> taken;
+    // Taken in runs of at most 3, so that a run also ends inside what a batch brought.
+    while (taken.size() < kept) {
+      std::size_t before = taken.size();
+      ASSERT_GT(session.ReceiveDatagrams(taken, 3, 2000), 0u);
+      EXPECT_LE(taken.size() - before, 3u);
+    }
+    EXPECT_EQ(taken.size(), kept);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+      EXPECT_EQ(taken[i].data[0], static_cast<std::uint8_t>(i));
+    sender.SendTo(port, {0xEE});
+    taken.clear();
+    ASSERT_EQ(session.ReceiveDatagrams(taken, 3, 2000), 1u);
+    EXPECT_EQ(taken[0].data[0], 0xEE);
+    EXPECT_EQ(session.DroppedDatagrams(), c.sent - kept);
+  }
+}
+
+// An owner blocked on the batch receive is ended by AbortReceive, whether the abort comes
+// while it waits or before it starts to; a session destroyed meanwhile joins cleanly.
+TEST(SnmpSessionQueue, AbortEndsABatchWaitWithoutLimit) {
+  for (bool abortFirst : {false, true}) {
+    SCOPED_TRACE(abortFirst);
+    SnmpSession session;
+    session.OpenPort(0, true);
+    session.StartReceiveThread();
+    if (abortFirst) session.AbortReceive();
+    std::atomic<int> result{-1};
+    std::thread owner([&] {
+      std::deque<SnmpDatagram> taken;
+      result = static_cast<int>(session.ReceiveDatagrams(taken, 10, -1));
+    });
+    if (!abortFirst) session.AbortReceive();
+    owner.join();
+    EXPECT_EQ(result, 0);
+  }
 }
 
 TEST(SnmpSessionQueue, AbortEndsAWaitWithoutLimit) {
