@@ -83,11 +83,7 @@ DataSource PostgresDataSource(std::string name, const PostgresServer& server,
                     {{"Description", "Corvida Datasource"},
                      {"Servername", server.host},
                      {"Port", server.port},
-                     {kDatabaseKeyword, database},
-                     // No driver-made savepoint around every statement (its default rollback
-                     // level 2 costs two extra round trips per statement inside a transaction):
-                     // our transactions are rolled back whole when a statement in them fails.
-                     {"Protocol", "7.4-0"}}};
+                     {kDatabaseKeyword, database}}};
   if (!server.user.empty()) source.attributes.emplace_back("Username", server.user);
   return source;
 }

@@ -28,7 +28,7 @@ class TrapInsert {
 
  private:
   // Rows per statement, largest first; a run is cut into these sizes.
-  static constexpr std::array<std::size_t, 3> kRowsPerStatement = {32, 8, 1};
+  static constexpr std::array<std::size_t, 4> kRowsPerStatement = {256, 32, 8, 1};
 
   db::Statement& statementFor(std::size_t sizeIndex);
 
