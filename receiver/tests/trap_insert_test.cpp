@@ -43,9 +43,9 @@ TrapRecord Record(int i) {
 }
 
 TEST_P(TrapInsertTest, RowsWrittenSeveralPerStatementEqualRowsWrittenOneByOne) {
-  // 45 rows: runs of 32, of 8 and single rows all take part.
+  // 301 rows: statements of 256, of 32, of 8 and of single rows all take part.
   std::vector<TrapRecord> records;
-  for (int i = 0; i < 45; ++i) records.push_back(Record(i));
+  for (int i = 0; i < 301; ++i) records.push_back(Record(i));
   std::vector<const TrapRecord*> pointers;
   for (const TrapRecord& record : records) pointers.push_back(&record);
   constexpr std::int64_t kNow = 1700000300;
