@@ -75,6 +75,11 @@ std::string ToValidUtf8(std::string_view text) {
 void AssignValidUtf8(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII (1-0x7F), nearly all of what traps carry, needs no closer look.
+    if (static_cast<std::uint8_t>(text[i]) - 1u < 0x7Fu) {
+      ++i;
+      continue;
+    }
     std::size_t n = SequenceLength(text, i);
     if (n == 0) break;
     i += n;
