@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "db/odbc/database.h"
@@ -31,10 +32,15 @@ class TrapInsert {
   static constexpr std::array<std::size_t, 4> kRowsPerStatement = {256, 32, 8, 1};
 
   db::Statement& statementFor(std::size_t sizeIndex);
+  // A run on PostgreSQL: one statement with an array per column.
+  void insertArrays(std::span<const TrapRecord* const> records, std::int64_t now);
 
   db::Connection& connection_;
   std::array<std::unique_ptr<db::Statement>, kRowsPerStatement.size()> statements_;
   std::vector<db::Param> params_;
+  std::unique_ptr<db::Statement> arrays_;
+  std::array<std::string, 9> columns_;  // the array literals, kept for their storage
+  std::string scratch_;
 };
 
 }  // namespace cvd::receiver
