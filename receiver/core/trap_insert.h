@@ -1,7 +1,8 @@
 // The EventTrap rows of generic traps through statements prepared once per connection: one
-// row at a time, or several rows per statement for the runs of traps that wait together. A
-// trap storm then costs the driver no parsing per row; after a reconnection the owner makes
-// a new TrapInsert for the new connection.
+// row at a time, or several rows per statement for the runs of traps that wait together (on
+// PostgreSQL a run is one statement of column arrays). A trap storm then costs the driver no
+// parsing per row; after a reconnection the owner makes a new TrapInsert for the new
+// connection.
 #pragma once
 
 #include <array>
