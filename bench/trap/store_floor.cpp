@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+
+#include "testsupport/run_program.h"
 
 namespace cvd::bench {
 
@@ -19,6 +22,24 @@ constexpr char kInsert[] =
 
 double PerSecond(int count, Clock::time_point start) {
   return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A value of COPY's text format: backslash, tab and line ends escaped.
+std::string CopyText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
 }
 
 }  // namespace
@@ -109,6 +130,37 @@ double OdbcFloor(const std::string& dataSource, const EventTrapRow& row, int cou
   }
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return rate;
+}
+
+double PsqlCopyFloor(const std::string& host, const std::string& port, const std::string& user,
+                     const std::string& database, const std::filesystem::path& folder,
+                     const EventTrapRow& row, int count) {
+  const std::filesystem::path file = folder / "eventtrap.copy";
+  {
+    const std::string line = CopyText(row.enterpriseOid) + '\t' + std::to_string(row.genericTrap) +
+                             '\t' + std::to_string(row.specificTrap) + '\t' +
+                             std::to_string(row.eventTime) + '\t' + CopyText(row.community) + '\t' +
+                             CopyText(row.source) + '\t' + std::to_string(row.trapTimeTicks) +
+                             '\t' + std::to_string(row.varCount) + '\t' +
+                             CopyText(row.eventDescription) + '\n';
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < count; ++i) out << line;
+  }
+  const std::string copy =
+      "\\copy EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, Source, "
+      "TrapTimeTicks, VarCount, EventDescription) FROM '" +
+      file.string() + "'";
+  auto start = Clock::now();
+  auto result = cvd::testing::RunProgram(
+      "/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host, "-p", port, "-U", user,
+                        "-d", database, "-c", copy});
+  double rate = PerSecond(count, start);
+  std::filesystem::remove(file);
+  if (result.exitCode != 0) {
+    std::fprintf(stderr, "psql copy: %s\n", result.err.c_str());
+    return -1;
+  }
   return rate;
 }
 

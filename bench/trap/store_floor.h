@@ -1,6 +1,7 @@
 // The floors the receiver's store rate is measured against: the same EventTrap row inserted
 // as fast as the database takes it, prepared once and committed 256 rows at a time, straight
-// through sqlite3 and through the ODBC driver the receiver uses.
+// through sqlite3 and through the ODBC driver the receiver uses; on PostgreSQL, psql's COPY
+// of the same rows.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,12 @@ double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& ro
 // The same through the ODBC data source `dataSource`: one prepared statement with bound
 // parameters, auto-commit off; -1 when it failed.
 double OdbcFloor(const std::string& dataSource, const EventTrapRow& row, int count);
+
+// Rows per second of psql's "\copy" of `count` copies of the row from a text file written
+// into `folder` beforehand, into the EventTrap table of `database` on the server (a socket
+// folder or host, its port and user), psql's start included; -1 when it failed.
+double PsqlCopyFloor(const std::string& host, const std::string& port, const std::string& user,
+                     const std::string& database, const std::filesystem::path& folder,
+                     const EventTrapRow& row, int count);
 
 }  // namespace cvd::bench

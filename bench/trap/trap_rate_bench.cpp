@@ -10,9 +10,13 @@
 //   - as a storm of twice our sustained rate: the stored rate and how fast the log grows;
 //   - as one burst, with snmptrapd given socket buffer memory equal to ours plus our queues;
 // and the floors of the same EventTrap row inserted straight through sqlite3 and through the
-// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run.
+// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. When the
+// environment names a PostgreSQL server (CVD_TEST_PGHOST, CVD_TEST_PGPORT, CVD_TEST_PGUSER),
+// the closed loop runs once more with the receiver storing into a database there, beside
+// psql's COPY of the same rows.
 //
-//   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step]
+//   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step] [store]
+// ("store": only the closed loops and the floors, for work on the database path)
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -292,6 +296,71 @@ class RmemMax {
   bool raised_ = false;
 };
 
+// Our receiver in its own process, storing into the data source `dataSource`; null (with the
+// reason on stderr) when it did not start.
+std::unique_ptr<cvd::testing::BackgroundProgram> StartOurs(const std::string& driver,
+                                                           const fs::path& install,
+                                                           const std::string& dataSource) {
+  std::ofstream(install / "trapsink.ini")
+      << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << dataSource
+      << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
+  auto ours = std::make_unique<cvd::testing::BackgroundProgram>(
+      std::vector<std::string>{"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
+      install / "stdout.txt");
+  const fs::path log = install / "trapsinklog.txt";
+  if (!cvd::testing::WaitUntil(
+          [&] {
+            std::string text = cvd::testing::FileText(log);
+            return text.find("Listening for traps.") != std::string::npos &&
+                   text.find("Started DB Action Thread...") != std::string::npos;
+          },
+          std::chrono::seconds(60))) {
+    std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",
+                 cvd::testing::FileText(log).c_str());
+    return nullptr;
+  }
+  return ours;
+}
+
+// The receiver's closed-loop store rate into a PostgreSQL database of the server of this run,
+// and psql's COPY of `copyRows` of the same row into another. Prints both; returns the ratio,
+// or nothing when there is no server.
+std::optional<double> PostgresPart(const std::string& driver, const fs::path& dir,
+                                   const std::string& datagram, const EventTrapRow& row,
+                                   int copyRows) {
+  auto server = cvd::db::testing::TestPostgresServer();
+  if (!server) {
+    std::printf("\nPostgreSQL: skipped, CVD_TEST_PGHOST names no server\n");
+    return std::nullopt;
+  }
+  double sustained = 0, copy = -1;
+  {
+    cvd::db::testing::TestDataSource source(cvd::db::Engine::PostgreSQL,
+                                            cvd::db::schema::EventDatabase(), "cvdpg");
+    auto events = source.connect();
+    const fs::path install = dir / "install-pg";
+    fs::create_directories(install);
+    auto ours = StartOurs(driver, install, source.name());
+    if (!ours) return std::nullopt;
+    auto stored = [&] {
+      return events->queryOne("SELECT COALESCE(MAX(SequenceNumber), 0) FROM EventTrap")->int64(0);
+    };
+    sustained = SustainedRate(datagram, kOurPort, stored, kSustainSeconds, kSustainWindow);
+  }
+  {
+    cvd::db::testing::TestDataSource source(cvd::db::Engine::PostgreSQL,
+                                            cvd::db::schema::EventDatabase(), "cvdpgcopy");
+    const std::string database = source.connect()->queryOne("SELECT current_database()")->text(0);
+    copy = PsqlCopyFloor(server->host, server->port, server->user, database, source.folder(), row,
+                         copyRows);
+  }
+  std::printf(
+      "\nPostgreSQL (%s): sustained (closed loop, at most %d traps ahead) ours %.0f/s; psql COPY "
+      "of %d rows %.0f/s\n",
+      server->host.c_str(), kSustainWindow, sustained, copyRows, copy);
+  return copy > 0 ? sustained / copy : 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +372,7 @@ int main(int argc, char** argv) {
   }
   const std::string driver = argv[1], snmptrapd = argv[2];
   const double stepSeconds = argc > 3 ? std::atof(argv[3]) : 3.0;
+  const bool storeOnly = argc > 4 && std::string(argv[4]) == "store";
   if (!fs::exists(snmptrapd)) {
     std::printf("trap_rate_bench: skipped, %s is not installed (package snmptrapd)\n",
                 snmptrapd.c_str());
@@ -359,6 +429,7 @@ int main(int argc, char** argv) {
   std::optional<EventTrapRow> floorRow;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
+    if (storeOnly && scenario.ruleAndStore) continue;
     const fs::path install = dir / (scenario.ruleAndStore ? "install-rule" : "install");
     fs::create_directories(install);
     if (scenario.ruleAndStore) {
@@ -376,35 +447,21 @@ int main(int argc, char** argv) {
       cvd::alerts::CreateAlert(*events, "bench", criteria,
                                {.messageId = cvd::alerts::SaveMessageAction(*events, "bench")});
     }
-    std::ofstream(install / "trapsink.ini")
-        << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << source.name()
-        << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
-    cvd::testing::BackgroundProgram ours(
-        {"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
-        install / "stdout.txt");
+    auto ours = StartOurs(driver, install, source.name());
+    if (!ours) return 1;
     const fs::path log = install / "trapsinklog.txt";
-    if (!cvd::testing::WaitUntil(
-            [&] {
-              std::string text = cvd::testing::FileText(log);
-              return text.find("Listening for traps.") != std::string::npos &&
-                     text.find("Started DB Action Thread...") != std::string::npos;
-            },
-            std::chrono::seconds(60))) {
-      std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",
-                   cvd::testing::FileText(log).c_str());
-      return 1;
-    }
     Sink ourSink{"ours", kOurPort,
                  [&] {
                    return events->queryOne("SELECT COALESCE(MAX(SequenceNumber), 0) FROM EventTrap")
                        ->int64(0);
                  },
-                 ours.pid()};
-    const long startRss = MemoryKb(ours.pid(), "VmRSS:");
+                 ours->pid()};
+    const long startRss = MemoryKb(ours->pid(), "VmRSS:");
 
     for (const auto& [label, datagram] :
          {std::pair<const char*, const std::string&>{"2 bindings", twoBindings},
           std::pair<const char*, const std::string&>{"10 bindings", tenBindings}}) {
+      if (storeOnly) break;
       std::printf("\n[%s; %s; %zu-byte datagram]\n", scenario.title, label, datagram.size());
       // The peers do not depend on the scenario: they run beside the first one only.
       std::vector<const Sink*> sinks = {&ourSink};
@@ -437,8 +494,8 @@ int main(int argc, char** argv) {
         SustainedRate(twoBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
     std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s", kSustainWindow,
                 ourSustained);
-    if (!scenario.ruleAndStore) {
-      sustained = ourSustained;
+    if (!scenario.ruleAndStore) sustained = ourSustained;
+    if (!scenario.ruleAndStore && !storeOnly) {
       std::printf(", snmptrapd %.0f/s, full text %.0f/s",
                   SustainedRate(twoBindings, kShortPeerPort, shortPeer.sink.stored, kSustainSeconds,
                                 kSustainWindow),
@@ -446,6 +503,8 @@ int main(int argc, char** argv) {
                                 kSustainWindow));
     }
     std::printf("\n");
+    if (!scenario.ruleAndStore) floorRow = LastRow(*events);
+    if (storeOnly) continue;
     if (ourSustained > 0) {
       const int stormRateSent = static_cast<int>(2 * ourSustained);
       const std::int64_t logBefore = LogLines(log);
@@ -475,10 +534,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(ourBurst.kept),
                 static_cast<long long>(ourBurst.kernelDrops));
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
-                startRss, MemoryKb(ours.pid(), "VmHWM:"));
-    if (!scenario.ruleAndStore) floorRow = LastRow(*events);
+                startRss, MemoryKb(ours->pid(), "VmHWM:"));
     if (ourBurst.kept != kBurst) failed = true;
-    if (ours.exited()) {
+    if (ours->exited()) {
       std::fprintf(stderr, "trap_rate_bench: the receiver ended during the run\n");
       return 1;
     }
@@ -486,7 +544,7 @@ int main(int argc, char** argv) {
 
   // The burst again against a peer given the buffer memory our receiver holds: its socket
   // buffer plus the kernel's charge for every datagram our two queues can hold.
-  {
+  if (!storeOnly) {
     const long charge = KernelChargePerDatagram(twoBindings, kChargePort);
     const long queued =
         static_cast<long>(cvd::snmp::kDatagramQueueBound + cvd::receiver::kActionQueueBound);
@@ -523,6 +581,8 @@ int main(int argc, char** argv) {
       "\nfloors (%d EventTrap rows, prepared once, %d per transaction): sqlite3 %.0f/s, "
       "through ODBC %.0f/s\n",
       kFloorRows, kRowsPerTransaction, sqliteFloor, odbcFloor);
+  std::optional<double> postgres;
+  if (floorRow) postgres = PostgresPart(driver, dir.path(), twoBindings, *floorRow, kFloorRows);
 
   std::printf("\nGoals:\n");
   for (const auto& [name, figures] : lossless) {
@@ -531,10 +591,16 @@ int main(int argc, char** argv) {
   }
   std::printf("  sustained ours / sqlite3 floor: %.2f (goal: at least 0.5)\n",
               sqliteFloor > 0 ? sustained / sqliteFloor : 0.0);
-  std::printf(
-      "  storm stored rate / sustained: %.2f (goal: at least 0.9); log %.1f lines/s "
-      "(goal: a few)\n",
-      sustained > 0 ? stormRate / sustained : 0.0, stormLogLinesPerSecond);
+  if (postgres) {
+    std::printf("  sustained ours into PostgreSQL / psql COPY: %.2f (goal: at least 0.5)\n",
+                *postgres);
+  }
+  if (!storeOnly) {
+    std::printf(
+        "  storm stored rate / sustained: %.2f (goal: at least 0.9); log %.1f lines/s "
+        "(goal: a few)\n",
+        sustained > 0 ? stormRate / sustained : 0.0, stormLogLinesPerSecond);
+  }
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
   return failed ? 1 : 0;
 }

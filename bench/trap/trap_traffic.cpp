@@ -129,7 +129,9 @@ double SustainedRate(const std::string& datagram, std::uint16_t port,
     }
     for (; sent - done < window; ++sent)
       sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // One window per pause caps what can be measured at window / pause: short enough that
+    // the cap (a million per second) stays far above what a receiver stores.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::int64_t done = stored() - base;
   close(fd);

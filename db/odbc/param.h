@@ -21,7 +21,12 @@ class Param {
   struct Text {
     std::string text;
   };
-  using Value = std::variant<Null, Text, Memo, std::int32_t, std::int64_t, double>;
+  // A text bound like Text without a copy into the parameter: the caller keeps it alive until
+  // the statement has run (rows written in bulk from records that outlive the execute).
+  struct TextView {
+    std::string_view text;
+  };
+  using Value = std::variant<Null, Text, TextView, Memo, std::int32_t, std::int64_t, double>;
 
   Param(std::nullptr_t) {}
   Param(std::nullopt_t) {}
@@ -31,6 +36,7 @@ class Param {
   Param(const char* text) : value_(Text{text ? std::string(text) : std::string()}) {
     if (!text) value_ = Null{};
   }
+  Param(TextView text) : value_(text) {}
   Param(Memo memo) : value_(std::move(memo)) {}
   Param(std::int32_t number) : value_(number) {}
   Param(std::uint32_t number) : value_(std::int64_t{number}) {}

@@ -17,14 +17,9 @@ std::string Shortened(const std::string& sql) {
   return sql.size() <= kShown ? sql : sql.substr(0, kShown) + "...";
 }
 
-// Text values are bound as the database will store them (text_value.h).
-Param Normalised(const Param& param) {
-  if (auto* text = std::get_if<Param::Text>(&param.value())) {
-    return Param(CutUtf8Characters(ToValidUtf8(text->text), kTextColumnCharacters));
-  }
-  if (auto* memo = std::get_if<Memo>(&param.value())) return Param(Memo{ToValidUtf8(memo->text)});
-  return param;
-}
+// Room a text buffer gets at its first binding: a full Text column in two-byte characters,
+// so that most later values fit without a new binding.
+constexpr std::size_t kTextBufferBytes = 2 * kTextColumnCharacters;
 
 }  // namespace
 
@@ -47,49 +42,12 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
   cursorOpen_ = false;
   names_.reset();
   diagnostics_.clear();
-  SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-
-  // Everything the driver reads at execute time lives in bound_ and indicators_, which are
-  // not resized after binding.
-  bound_.clear();
-  for (const auto& param : params) bound_.push_back(Normalised(param).value());
-  indicators_.assign(bound_.size(), 0);
-  for (std::size_t i = 0; i < bound_.size(); ++i) {
-    auto number = static_cast<SQLUSMALLINT>(i + 1);
-    SQLLEN& indicator = indicators_[i];
-    SQLRETURN rc = SQL_SUCCESS;
-    std::visit(
-        [&](auto& value) {
-          using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, Param::Null>) {
-            indicator = SQL_NULL_DATA;
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                  nullptr, 0, &indicator);
-          } else if constexpr (std::is_same_v<T, Param::Text> || std::is_same_v<T, Memo>) {
-            std::string& text = value.text;
-            indicator = static_cast<SQLLEN>(text.size());
-            SQLSMALLINT sqlType = std::is_same_v<T, Memo> ? SQL_LONGVARCHAR : SQL_VARCHAR;
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
-                                  std::max<SQLULEN>(text.size(), 1), 0, text.data(),
-                                  static_cast<SQLLEN>(text.size()), &indicator);
-          } else if constexpr (std::is_same_v<T, std::int32_t>) {
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                  &value, 0, &indicator);
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                  &value, 0, &indicator);
-          } else {
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                  &value, 0, &indicator);
-          }
-        },
-        bound_[i]);
-    if (!Succeeded(rc)) {
-      ThrowFrom(
-          SQL_HANDLE_STMT, stmt,
-          "cannot bind parameter " + std::to_string(i + 1) + " of \"" + Shortened(sql_) + "\"");
-    }
+  if (bound_.size() != params.size()) {
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    bound_.clear();
+    bound_.resize(params.size());
   }
+  for (std::size_t i = 0; i < params.size(); ++i) bindValue(i, params[i]);
 
   SQLRETURN rc = SQLExecute(stmt);
   if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that found no row
@@ -101,6 +59,90 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
   SQLLEN count = -1;
   if (!Succeeded(SQLRowCount(stmt, &count))) count = -1;
   return count;
+}
+
+void Statement::bindValue(std::size_t index, const Param& param) {
+  using Kind = BoundValue::Kind;
+  BoundValue& slot = bound_[index];
+  // What the marker must be bound as for this value, and the value copied into the buffer.
+  Kind kind = Kind::Null;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, Param::Null>) {
+          slot.indicator = SQL_NULL_DATA;
+        } else if constexpr (std::is_same_v<T, Memo>) {
+          kind = Kind::Memo;
+          AssignValidUtf8(slot.text, value.text);
+        } else if constexpr (std::is_same_v<T, Param::Text> || std::is_same_v<T, Param::TextView>) {
+          // Text values are bound as the database will store them (text_value.h).
+          kind = Kind::Text;
+          AssignValidUtf8(slot.text, value.text);
+          slot.text = CutUtf8Characters(std::move(slot.text), kTextColumnCharacters);
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          kind = Kind::Int32;
+          slot.int32 = value;
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          kind = Kind::Int64;
+          slot.int64 = value;
+        } else {
+          kind = Kind::Double;
+          slot.real = value;
+        }
+      },
+      param.value());
+  if (kind == Kind::Text || kind == Kind::Memo) {
+    slot.indicator = static_cast<SQLLEN>(slot.text.size());
+  } else if (kind != Kind::Null) {
+    slot.indicator = 0;
+  }
+
+  // A NULL goes through whatever binding the marker has; other values keep a binding of their
+  // kind as long as the text buffer it names is still the one that holds the value.
+  if (kind == Kind::Null && slot.kind != Kind::Unbound) return;
+  if (kind == slot.kind && (kind != Kind::Text && kind != Kind::Memo)) return;
+  if (kind == slot.kind && slot.boundText == slot.text.data()) return;
+
+  slot.kind = Kind::Unbound;  // until the driver has taken the new binding
+  SQLHSTMT stmt = handle_.get();
+  auto number = static_cast<SQLUSMALLINT>(index + 1);
+  SQLRETURN rc = SQL_SUCCESS;
+  switch (kind) {
+    case Kind::Null:
+      rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr,
+                            0, &slot.indicator);
+      break;
+    case Kind::Text:
+    case Kind::Memo: {
+      if (slot.text.capacity() < kTextBufferBytes) slot.text.reserve(kTextBufferBytes);
+      SQLSMALLINT sqlType = kind == Kind::Memo ? SQL_LONGVARCHAR : SQL_VARCHAR;
+      rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
+                            slot.text.capacity(), 0, slot.text.data(),
+                            static_cast<SQLLEN>(slot.text.capacity()), &slot.indicator);
+      slot.boundText = slot.text.data();
+      break;
+    }
+    case Kind::Int32:
+      rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                            &slot.int32, 0, &slot.indicator);
+      break;
+    case Kind::Int64:
+      rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                            &slot.int64, 0, &slot.indicator);
+      break;
+    case Kind::Double:
+      rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                            &slot.real, 0, &slot.indicator);
+      break;
+    case Kind::Unbound:
+      break;
+  }
+  if (!Succeeded(rc)) {
+    ThrowFrom(
+        SQL_HANDLE_STMT, stmt,
+        "cannot bind parameter " + std::to_string(index + 1) + " of \"" + Shortened(sql_) + "\"");
+  }
+  slot.kind = kind;
 }
 
 void Statement::describeResult() {

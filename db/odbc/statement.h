@@ -28,6 +28,9 @@ class Statement {
   // Binds the parameters (in marker order) and runs the statement. SUCCESS_WITH_INFO counts as
   // success (its records stay in diagnostics()); an UPDATE or DELETE that touches no row
   // returns 0. Otherwise returns the driver's row count (-1 when it does not know).
+  // Run again with values of the same kinds, the statement keeps its bindings and only copies
+  // the new values into its buffers; a marker is bound anew when its kind changes or its text
+  // outgrows the buffer.
   std::int64_t execute(const std::vector<Param>& params = {});
 
   // The next row of the result, or nothing after the last.
@@ -45,14 +48,28 @@ class Statement {
   void setQueryTimeout(std::chrono::seconds limit);
 
  private:
+  // One marker's buffer and binding, kept between executions: the driver holds the addresses
+  // of `text`, the number fields and `indicator`, and reads them at every execute.
+  struct BoundValue {
+    enum class Kind { Unbound, Null, Text, Memo, Int32, Int64, Double };
+    Kind kind = Kind::Unbound;        // what the marker is bound as
+    const char* boundText = nullptr;  // the text buffer the binding names
+    std::string text;
+    std::int32_t int32 = 0;
+    std::int64_t int64 = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+  };
+
+  void bindValue(std::size_t index, const Param& param);
   void describeResult();
   std::optional<std::string> readColumn(SQLUSMALLINT column);
 
   Connection& connection_;
   detail::Handle handle_;
   std::string sql_;
-  std::vector<Param::Value> bound_;  // the values the driver reads during execute
-  std::vector<SQLLEN> indicators_;
+  // Never resized while bound, so the addresses the driver holds stay valid.
+  std::vector<BoundValue> bound_;
   std::shared_ptr<const std::vector<std::string>> names_;
   std::vector<Diagnostic> diagnostics_;
   bool cursorOpen_ = false;

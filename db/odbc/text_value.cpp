@@ -67,15 +67,24 @@ char32_t StrayByteCharacter(std::uint8_t b) {
 }  // namespace
 
 std::string ToValidUtf8(std::string_view text) {
+  std::string out;
+  AssignValidUtf8(out, text);
+  return out;
+}
+
+void AssignValidUtf8(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII (1-0x7F), nearly all of what traps carry, needs no closer look.
+    if (static_cast<std::uint8_t>(text[i]) - 1u < 0x7Fu) {
+      ++i;
+      continue;
+    }
     std::size_t n = SequenceLength(text, i);
     if (n == 0) break;
     i += n;
   }
-  if (i == text.size()) return std::string(text);
-
-  std::string out(text.substr(0, i));
+  out.assign(text.substr(0, i));
   while (i < text.size()) {
     if (std::size_t n = SequenceLength(text, i)) {
       out.append(text.substr(i, n));
@@ -85,7 +94,6 @@ std::string ToValidUtf8(std::string_view text) {
     AppendUtf8(out, StrayByteCharacter(static_cast<std::uint8_t>(text[i])));
     ++i;
   }
-  return out;
 }
 
 std::string CutUtf8(std::string text, std::size_t maxBytes) {

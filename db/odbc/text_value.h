@@ -17,6 +17,10 @@ inline constexpr std::size_t kTextColumnCharacters = 255;
 // U+FFFD, so binary or legacy text is stored readably instead of being refused.
 std::string ToValidUtf8(std::string_view text);
 
+// Puts ToValidUtf8(text) into `out`, whose storage is reused when it is large enough (a bound
+// parameter's buffer, written once per execution).
+void AssignValidUtf8(std::string& out, std::string_view text);
+
 // Cuts valid UTF-8 `text` to at most `maxBytes` bytes, ending on a character boundary.
 std::string CutUtf8(std::string text, std::size_t maxBytes);
 

@@ -32,8 +32,9 @@ TrapRecord Record(int i) {
   TrapRecord record;
   record.source = "10.0.0." + std::to_string(i % 250);
   record.timeStamp = 1700000000u + static_cast<std::uint32_t>(i);
-  record.community = i % 3 == 0 ? "" : "c" + std::to_string(i) + " \xC3\xA9t\xC3\xA9";
-  record.enterpriseOid = "1.3.6.1.4.1." + std::to_string(i);
+  // Quotes, backslashes, braces and stray bytes: nothing of them may change what is stored.
+  record.community = i % 3 == 0 ? "" : "c" + std::to_string(i) + " \"\xC3\xA9t\xC3\xA9\\";
+  record.enterpriseOid = "1.3.6.1.4.1." + std::to_string(i) + (i % 5 == 0 ? "{\xFF}," : "");
   record.genericTrap = i % 7;
   record.specificTrap = -i;
   record.varbinds.resize(static_cast<std::size_t>(i % 4));
@@ -43,9 +44,9 @@ TrapRecord Record(int i) {
 }
 
 TEST_P(TrapInsertTest, RowsWrittenSeveralPerStatementEqualRowsWrittenOneByOne) {
-  // 45 rows: runs of 32, of 8 and single rows all take part.
+  // 301 rows: statements of 256, of 32, of 8 and of single rows all take part.
   std::vector<TrapRecord> records;
-  for (int i = 0; i < 45; ++i) records.push_back(Record(i));
+  for (int i = 0; i < 301; ++i) records.push_back(Record(i));
   std::vector<const TrapRecord*> pointers;
   for (const TrapRecord& record : records) pointers.push_back(&record);
   constexpr std::int64_t kNow = 1700000300;
