@@ -131,11 +131,14 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
           break;
         }
       }
-      entry = label != nullptr ? StringPrintf("%s=%s(%s)", node->name.c_str(),
-                                              binding.value.c_str(), label->c_str())
-                               : StringPrintf("%s=%s", node->name.c_str(), binding.value.c_str());
+      // Appended piece by piece: this runs for every binding of every stored trap, and a
+      // formatted print costs more than the rest of the text together.
+      entry.reserve(node->name.size() + binding.value.size() + 3 +
+                    (label != nullptr ? label->size() : 0));
+      entry.append(node->name).append(1, '=').append(binding.value);
+      if (label != nullptr) entry.append(1, '(').append(*label).append(1, ')');
     } else {
-      entry = StringPrintf("vb%zu=%s", i + 1, binding.value.c_str());
+      entry.append("vb").append(std::to_string(i + 1)).append(1, '=').append(binding.value);
       reserve = 16;
     }
     if (text.size() + entry.size() + reserve >= kTextBuffer) {
