@@ -251,6 +251,16 @@ std::int64_t LogLines(const fs::path& log) {
 }
 
 // The EventTrap row our receiver stored last, as the floors' row.
+// Deletes every EventTrap row but the newest (the count of stored traps is the highest
+// sequence number) and says how many went.
+void EmptyTrapTable(cvd::db::Connection& events, std::int64_t rows) {
+  const auto start = Clock::now();
+  events.execute(
+      "DELETE FROM EventTrap WHERE SequenceNumber < (SELECT MAX(SequenceNumber) FROM EventTrap)");
+  std::printf("(table emptied: %lld rows deleted in %.1f s)\n", static_cast<long long>(rows),
+              std::chrono::duration<double>(Clock::now() - start).count());
+}
+
 std::optional<EventTrapRow> LastRow(cvd::db::Connection& events) {
   auto row = events.queryOne(
       "SELECT EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, Source, "
@@ -489,7 +499,9 @@ int main(int argc, char** argv) {
           figures.fullLossless ? double(figures.ourLossless) / figures.fullLossless : 0.0);
     }
 
-    // Closed loop and storm, with the 2-binding trap.
+    // Closed loop and storm, with the 2-binding trap, each on a table emptied of what came
+    // before (millions of rows after the rate steps), as the floors start on an empty one.
+    EmptyTrapTable(*events, ourSink.stored());
     const double ourSustained =
         SustainedRate(twoBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
     std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s", kSustainWindow,
@@ -506,6 +518,7 @@ int main(int argc, char** argv) {
     if (!scenario.ruleAndStore) floorRow = LastRow(*events);
     if (storeOnly) continue;
     if (ourSustained > 0) {
+      EmptyTrapTable(*events, ourSink.stored());
       const int stormRateSent = static_cast<int>(2 * ourSustained);
       const std::int64_t logBefore = LogLines(log);
       const std::int64_t before = ourSink.stored();
