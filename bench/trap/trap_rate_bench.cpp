@@ -257,6 +257,9 @@ void EmptyTrapTable(cvd::db::Connection& events, std::int64_t rows) {
   const auto start = Clock::now();
   events.execute(
       "DELETE FROM EventTrap WHERE SequenceNumber < (SELECT MAX(SequenceNumber) FROM EventTrap)");
+  // The delete's pages wait in the write-ahead log; the receiver's next commit would copy
+  // them back (SQLite checkpoints in the connection that commits), paying for our delete.
+  events.query("PRAGMA wal_checkpoint(TRUNCATE)");
   std::printf("(table emptied: %lld rows deleted in %.1f s)\n", static_cast<long long>(rows),
               std::chrono::duration<double>(Clock::now() - start).count());
 }
