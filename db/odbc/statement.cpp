@@ -49,10 +49,22 @@ std::int64_t Statement::execute(const std::vector<Param>& params) {
   }
   for (std::size_t i = 0; i < params.size(); ++i) bindValue(i, params[i]);
 
-  SQLRETURN rc = SQLExecute(stmt);
-  if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that found no row
-  if (!Succeeded(rc))
-    ThrowFrom(SQL_HANDLE_STMT, stmt, "statement failed: \"" + Shortened(sql_) + "\"");
+  const auto giveUpAt = std::chrono::steady_clock::now() + queryTimeout_;
+  SQLRETURN rc;
+  for (;;) {
+    rc = SQLExecute(stmt);
+    if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that found no row
+    if (Succeeded(rc)) break;
+    try {
+      ThrowFrom(SQL_HANDLE_STMT, stmt, "statement failed: \"" + Shortened(sql_) + "\"");
+    } catch (const DbError& error) {
+      // Only a time-out of our own makes a locked database worth another try (see
+      // setQueryTimeout); without one the caller decides.
+      if (queryTimeout_.count() == 0 || !error.isBusy() ||
+          std::chrono::steady_clock::now() >= giveUpAt)
+        throw;
+    }
+  }
   if (rc == SQL_SUCCESS_WITH_INFO) diagnostics_ = detail::ReadDiagnostics(SQL_HANDLE_STMT, stmt);
   cursorOpen_ = true;
 
@@ -221,6 +233,7 @@ void Statement::setQueryTimeout(std::chrono::seconds limit) {
       SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit.count())), 0);
   if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot set the query time-out");
+  queryTimeout_ = limit;
 }
 
 }  // namespace cvd::db

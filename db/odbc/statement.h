@@ -42,9 +42,10 @@ class Statement {
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::string& sql() const { return sql_; }
 
-  // Asks the driver to give up an execute that has not ended after `limit` (0: no limit).
-  // psqlODBC cancels the statement on the server; the SQLite driver accepts the setting and
-  // ignores it, so callers that wait for a locked SQLite database keep their own deadline.
+  // Gives up an execute that has not ended after `limit` (0: no limit). psqlODBC cancels the
+  // statement on the server. The SQLite driver accepts the setting and ignores it: there a
+  // statement waits for a lock only as long as the data source's busy time-out and then fails
+  // as locked, so execute runs it again until `limit` has passed.
   void setQueryTimeout(std::chrono::seconds limit);
 
  private:
@@ -68,6 +69,7 @@ class Statement {
   Connection& connection_;
   detail::Handle handle_;
   std::string sql_;
+  std::chrono::seconds queryTimeout_{0};
   // Never resized while bound, so the addresses the driver holds stay valid.
   std::vector<BoundValue> bound_;
   std::shared_ptr<const std::vector<std::string>> names_;

@@ -25,33 +25,13 @@ constexpr EventTable kEvents = {"Events_Table", "LogTicks"};
 
 const EventTable& TableOf(bool events) { return events ? kEvents : kTraps; }
 
-// A statement of the pass that gives up after the time-out. psqlODBC cancels it on the server
-// when the time-out passes. The SQLite driver ignores the setting: a statement there waits
-// for a lock only as long as the data source's busy time-out (seconds) and then fails as
-// locked, so it is run again until the time-out has passed.
-class TimedStatement {
- public:
-  TimedStatement(db::Connection& connection, const std::string& sql, std::chrono::seconds timeout)
-      : statement_(connection, sql), timeout_(timeout) {
-    statement_.setQueryTimeout(timeout);
-  }
-  void execute(const std::vector<db::Param>& params = {}) {
-    const auto giveUpAt = std::chrono::steady_clock::now() + timeout_;
-    for (;;) {
-      try {
-        statement_.execute(params);
-        return;
-      } catch (const db::DbError& error) {
-        if (!error.isBusy() || std::chrono::steady_clock::now() >= giveUpAt) throw;
-      }
-    }
-  }
-  std::optional<db::Row> fetch() { return statement_.fetch(); }
-
- private:
-  db::Statement statement_;
-  const std::chrono::seconds timeout_;
-};
+// Runs a statement of the pass, given up after the time-out on every engine.
+void ExecuteTimed(db::Connection& connection, const std::string& sql, std::chrono::seconds timeout,
+                  const std::vector<db::Param>& params) {
+  db::Statement statement(connection, sql);
+  statement.setQueryTimeout(timeout);
+  statement.execute(params);
+}
 
 // Sets a mark of 0 to the oldest time of the table's rows (of the unacknowledged ones only
 // when asked); an empty table leaves it 0. False, logged, when the query failed.
@@ -61,7 +41,8 @@ bool StartMark(db::Connection& connection, const EventTable& table, bool unackno
   std::string sql = StringPrintf("SELECT MIN(%s) FROM %s", table.timeColumn, table.name);
   if (unacknowledged) sql += " WHERE EventAck=0";
   try {
-    TimedStatement query(connection, sql, timeout);
+    db::Statement query(connection, sql);
+    query.setQueryTimeout(timeout);
     query.execute();
     auto row = query.fetch();
     mark = row ? row->int64(0) : 0;
@@ -95,7 +76,7 @@ int EventMaintenance::ackOld(db::Connection& connection, bool events, std::int64
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kAckSliceSeconds, cutOff);
     try {
-      TimedStatement(connection, sql, queryTimeout_).execute({mark, end});
+      ExecuteTimed(connection, sql, queryTimeout_, {mark, end});
     } catch (const db::DbError& error) {
       log_.write(LogWhen::Warning, kTagTrapSink, 3210, StringPrintf("%s\n", error.what()));
       return kStatusDbStatementFailed;
@@ -122,7 +103,7 @@ int EventMaintenance::purgeOld(db::Connection& connection, bool events, std::int
   while (mark < cutOff) {
     const std::int64_t end = std::min(mark + kPurgeSliceSeconds, cutOff);
     try {
-      TimedStatement(connection, sql, queryTimeout_).execute({end});
+      ExecuteTimed(connection, sql, queryTimeout_, {end});
     } catch (const db::DbError& error) {
       log_.write(LogWhen::Warning, kTagTrapSink, 3230, StringPrintf("%s\n", error.what()));
       result = kStatusDbStatementFailed;

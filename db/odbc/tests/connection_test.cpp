@@ -240,8 +240,8 @@ TEST_P(ConnectionTest, StatementBehindAHeldLockEndsAtItsQueryTimeOut) {
     return "";
   });
   // Without the time-out the update would wait on PostgreSQL as long as the lock is held. The
-  // SQLite driver ignores the time-out: there the update ends at the data source's busy
-  // time-out instead.
+  // SQLite driver ignores the time-out: there the update fails at the data source's busy
+  // time-out, and is not tried again once the statement's own time-out has passed.
   bool ended = waited.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   held.reset();
   ASSERT_TRUE(ended) << "the update still waits for the lock";
