@@ -18,8 +18,10 @@ constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr auto kQueuePoll = std::chrono::milliseconds(30);
 constexpr std::size_t kFieldText = 255;
 // Generic traps taken from the queue together are stored in one transaction of at most this
-// many rows.
+// many rows. A PostgreSQL server costs a round trip and a plan per run, and takes a run as
+// one statement however long: its runs are longer.
 constexpr std::size_t kBatchLimit = 256;
+constexpr std::size_t kServerBatchLimit = 1024;
 
 // processItem's result for an item refused only because the database was locked.
 constexpr int kStatusDbBusy = -1;
@@ -310,12 +312,14 @@ int DbActionThread::run() {
   log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
   int result = kStatusSuccess;
   std::vector<std::unique_ptr<ActionItem>> batch;
+  const std::size_t batchLimit =
+      connection_->engine() == db::Engine::PostgreSQL ? kServerBatchLimit : kBatchLimit;
   while (running() && result == kStatusSuccess) {
     batch.clear();
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
     if (!item) continue;
     batch.push_back(std::move(item));
-    queue_.takeWaiting(batch, kBatchLimit - 1);
+    queue_.takeWaiting(batch, batchLimit - 1);
     for (std::size_t first = 0; first < batch.size();) {
       std::size_t end = first + 1;
       while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end]))
