@@ -9,8 +9,10 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   }
   bool full = false;
   bool wasEmpty = false;
+  std::vector<std::unique_ptr<ActionItem>> spent;  // freed on leaving, outside the lock
   {
     std::lock_guard lock(mutex_);
+    spent.swap(spent_);
     full = items_.size() >= bound_;
     wasEmpty = items_.empty();
     if (!full) {
@@ -46,6 +48,15 @@ void ActionQueue::takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, s
     items_.pop_front();
   }
   count_.store(items_.size(), std::memory_order_relaxed);
+}
+
+void ActionQueue::giveBack(std::vector<std::unique_ptr<ActionItem>>& items) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& item : items)
+      if (item) spent_.push_back(std::move(item));
+  }
+  items.clear();
 }
 
 void ActionQueue::setAccepting(bool accepting) { accepting_.store(accepting); }

@@ -35,6 +35,11 @@ class ActionQueue {
   std::unique_ptr<ActionItem> take(std::chrono::milliseconds wait);
   // Moves up to `most` of the items already waiting, oldest first, to the end of `items`.
   void takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
+  // The consumer hands back the items it is done with (null ones are skipped; `items` ends
+  // empty), and the next put frees them on the producer's thread. The allocator serves a
+  // thread far faster from what that thread freed itself: freed by the consumer, every item
+  // of a storm cost both threads a trip through the allocator's shared lists.
+  void giveBack(std::vector<std::unique_ptr<ActionItem>>& items);
 
   // The consumer accepts items from now on (true) or no longer (false).
   void setAccepting(bool accepting);
@@ -53,6 +58,7 @@ class ActionQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;
+  std::vector<std::unique_ptr<ActionItem>> spent_;  // given back, freed by the next put
   std::atomic<std::size_t> count_{0};  // items_.size(), kept beside it under the lock
   std::atomic<bool> accepting_{false};
   bool woken_ = false;

@@ -330,6 +330,7 @@ int DbActionThread::run() {
       }
       first = end;
     }
+    queue_.giveBack(batch);
   }
   queue_.setAccepting(false);
   systemCache_.clear();
