@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "receiver/alerts/rule_matching.h"
 
@@ -31,19 +32,28 @@ void AlertEngine::perform(const ActionItem& item) {
   }
 }
 
-void AlertEngine::performTrap(TrapRecord trap) {
+void AlertEngine::performTrap(const TrapRecord& received) {
   log_.write(LogWhen::Trace, kTagEvtAction, 800, "Enter QwacPerformGenTrapAction().\n");
   const _MIB_LIST* store = store_ ? store_() : nullptr;
-  const std::string upperBindings = UpperText(trap.varbindsText);
-  StripTrailingZeroArc(trap.enterpriseOid);
+  const std::string upperBindings = UpperText(received.varbindsText);
+  // Every trap of a storm passes here: the record is copied only when its enterprise ends in
+  // the ".0" the rules compare without, and for each rule that matches.
+  const TrapRecord* trap = &received;
+  std::optional<TrapRecord> stripped;
+  if (EndsWithZeroArc(received.enterpriseOid)) {
+    stripped = received;
+    StripTrailingZeroArc(stripped->enterpriseOid);
+    trap = &*stripped;
+  }
   for (const AlertRule& rule : rules_) {
-    if (!rule.trapCriteria || !MatchesTrap(*rule.trapCriteria, trap, upperBindings)) continue;
+    if (!rule.trapCriteria || !MatchesTrap(*rule.trapCriteria, *trap, upperBindings)) continue;
     log_.write(LogWhen::Info, kTagEvtAction, 810,
                StringPrintf("Action on event from %s, EntOid: %s, Generic: %d, Specific: %d\n",
-                            trap.source.c_str(), trap.enterpriseOid.c_str(), trap.genericTrap,
-                            trap.specificTrap));
-    NameTrapFromStore(trap, store);
-    runner_.run(rule, TrapAlertTexts(trap, trap.varbindsText, std::time(nullptr)));
+                            trap->source.c_str(), trap->enterpriseOid.c_str(), trap->genericTrap,
+                            trap->specificTrap));
+    TrapRecord named = *trap;
+    NameTrapFromStore(named, store);
+    runner_.run(rule, TrapAlertTexts(named, named.varbindsText, std::time(nullptr)));
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 820, "Exit QwacPerformGenTrapAction().\n");
 }

@@ -37,7 +37,7 @@ class AlertEngine {
   DbActionHooks hooks();
 
  private:
-  void performTrap(TrapRecord trap);
+  void performTrap(const TrapRecord& received);
   void performEvent(const WinEventRecord& event);
 
   const ReceiverLog& log_;

@@ -31,8 +31,10 @@ std::string UpperText(std::string text) {
   return text;
 }
 
+bool EndsWithZeroArc(std::string_view oid) { return oid.size() > 2 && oid.ends_with(".0"); }
+
 void StripTrailingZeroArc(std::string& oid) {
-  if (oid.size() > 2 && oid.ends_with(".0")) oid.resize(oid.size() - 2);
+  if (EndsWithZeroArc(oid)) oid.resize(oid.size() - 2);
 }
 
 bool MatchesTrap(const TrapRuleCriteria& rule, const TrapRecord& trap,

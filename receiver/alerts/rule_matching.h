@@ -13,7 +13,8 @@ namespace cvd::receiver {
 
 std::string UpperText(std::string text);
 
-// Removes a trailing ".0" from an enterprise OID longer than two characters.
+// Whether an enterprise OID longer than two characters ends in ".0", and removing it.
+bool EndsWithZeroArc(std::string_view oid);
 void StripTrailingZeroArc(std::string& oid);
 
 // The rule's criteria against a trap whose enterprise OID has lost its trailing ".0";
