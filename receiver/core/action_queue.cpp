@@ -9,10 +9,16 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   }
   bool full = false;
   bool wasEmpty = false;
-  std::vector<std::unique_ptr<ActionItem>> spent;  // freed on leaving, outside the lock
+  // Two, so that the given-back items shrink faster than puts can add to them; freed on
+  // leaving, outside the lock.
+  std::unique_ptr<ActionItem> spent[2];
   {
     std::lock_guard lock(mutex_);
-    spent.swap(spent_);
+    for (auto& one : spent) {
+      if (spent_.empty()) break;
+      one = std::move(spent_.back());
+      spent_.pop_back();
+    }
     full = items_.size() >= bound_;
     wasEmpty = items_.empty();
     if (!full) {

@@ -36,9 +36,11 @@ class ActionQueue {
   // Moves up to `most` of the items already waiting, oldest first, to the end of `items`.
   void takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
   // The consumer hands back the items it is done with (null ones are skipped; `items` ends
-  // empty), and the next put frees them on the producer's thread. The allocator serves a
-  // thread far faster from what that thread freed itself: freed by the consumer, every item
-  // of a storm cost both threads a trip through the allocator's shared lists.
+  // empty), and each put frees two of them on the producer's thread, so that the producer's
+  // next item is made from memory that thread has just freed. The allocator serves a thread
+  // far faster from what it freed itself, a few blocks at a time: freed by the consumer, or
+  // by the producer a whole run at once, every item of a storm cost a trip through the
+  // allocator's shared lists.
   void giveBack(std::vector<std::unique_ptr<ActionItem>>& items);
 
   // The consumer accepts items from now on (true) or no longer (false).
@@ -58,7 +60,7 @@ class ActionQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;
-  std::vector<std::unique_ptr<ActionItem>> spent_;  // given back, freed by the next put
+  std::vector<std::unique_ptr<ActionItem>> spent_;  // given back, freed two by each put
   std::atomic<std::size_t> count_{0};  // items_.size(), kept beside it under the lock
   std::atomic<bool> accepting_{false};
   bool woken_ = false;
