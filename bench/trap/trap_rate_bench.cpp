@@ -66,9 +66,9 @@ const char kReceiverCores[] = "2,3";
 constexpr int kSenderCore = 5;
 // Up to well above what either side keeps, so that the highest lossless rate is measured, not
 // the top of the scale.
-const int kRates[] = {1000,  1500,  2000,  3000,  4000,  6000,   8000,   12000, 16000,
-                      24000, 32000, 48000, 64000, 96000, 128000, 192000, 256000,
-                      320000, 384000};
+const int kRates[] = {1000,   1500,   2000,   3000,   4000,   6000,   8000,   12000,
+                      16000,  24000,  32000,  48000,  64000,  96000,  128000, 160000,
+                      192000, 224000, 256000, 288000, 320000, 384000, 448000, 512000};
 constexpr int kBurst = 10000;
 constexpr double kSustainSeconds = 6;
 constexpr int kSustainWindow = 1000;

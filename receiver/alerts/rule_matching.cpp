@@ -1,5 +1,6 @@
 #include "receiver/alerts/rule_matching.h"
 
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -19,8 +20,11 @@ bool NumberMatches(std::int32_t rule, std::int32_t value, std::int32_t any) {
   return rule == any || rule == value;
 }
 
+// Checked for every trap against every rule with a keyword: memmem skips along the text,
+// where a plain find stops at every occurrence of the keyword's first letter.
 bool KeywordMatches(const std::string& keyword, std::string_view upperText) {
-  return keyword.empty() || upperText.find(keyword) != std::string_view::npos;
+  return keyword.empty() ||
+         memmem(upperText.data(), upperText.size(), keyword.data(), keyword.size()) != nullptr;
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST(AlertMatchingTest, TrapCriteria) {
        false},
       {"keyword in the bindings", {.keyword = "DOWN"}, nullptr, true},
       {"keyword absent", {.keyword = "UP"}, nullptr, false},
+      {"keyword opening the bindings", {.keyword = "IFINDEX"}, nullptr, true},
+      {"keyword closing the bindings", {.keyword = "2(DOWN)"}, nullptr, true},
+      {"keyword running past the end", {.keyword = "2(DOWN)X"}, nullptr, false},
+      {"keyword longer than the bindings",
+       {.keyword = "IFINDEX=5, IFOPERSTATUS=2(DOWN), IFINDEX=6"},
+       nullptr,
+       false},
   };
   const std::string bindings = UpperText("ifIndex=5, ifOperStatus=2(down)");
   EXPECT_EQ(bindings, "IFINDEX=5, IFOPERSTATUS=2(DOWN)");
