@@ -118,7 +118,10 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
     if (store != nullptr && store->root) {
       node = mib::FindNodeGivenOid(binding.oid, store->root.get());
     }
-    std::string entry;
+    // Each entry is appended in place, piece by piece: this runs for every binding of every
+    // stored trap, and a formatted print or a string per entry costs more than the rest of
+    // the text together. An entry that turns out too long is taken back and cut.
+    const std::size_t before = text.size();
     std::size_t reserve = 8;
     if (node != nullptr) {
       const std::string* label = nullptr;
@@ -131,23 +134,20 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
           break;
         }
       }
-      // Appended piece by piece: this runs for every binding of every stored trap, and a
-      // formatted print costs more than the rest of the text together.
-      entry.reserve(node->name.size() + binding.value.size() + 3 +
-                    (label != nullptr ? label->size() : 0));
-      entry.append(node->name).append(1, '=').append(binding.value);
-      if (label != nullptr) entry.append(1, '(').append(*label).append(1, ')');
+      text.append(node->name).append(1, '=').append(binding.value);
+      if (label != nullptr) text.append(1, '(').append(*label).append(1, ')');
     } else {
-      entry.append("vb").append(std::to_string(i + 1)).append(1, '=').append(binding.value);
+      text.append("vb").append(std::to_string(i + 1)).append(1, '=').append(binding.value);
       reserve = 16;
     }
-    if (text.size() + entry.size() + reserve >= kTextBuffer) {
+    if (text.size() + reserve >= kTextBuffer) {
       // Too long for what is left: its beginning still tells what it was.
-      if (text.size() + reserve < kTextBuffer)
-        text += Cut(std::move(entry), kTextBuffer - reserve - text.size() - 1);
+      std::string entry = text.substr(before);
+      text.resize(before);
+      if (before + reserve < kTextBuffer)
+        text += Cut(std::move(entry), kTextBuffer - reserve - before - 1);
       break;
     }
-    text += entry;
     if (i + 1 < count) text += ", ";
   }
   return Cut(std::move(text), kMaxVarbindsText);

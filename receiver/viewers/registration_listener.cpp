@@ -36,13 +36,19 @@ std::string ViewerHostName(const snmp::SnmpIpAddress& address) {
   return address.ToText();
 }
 
-int RegistrationListener::run() {
+bool RegistrationListener::open() {
   try {
-    if (session_.OpenPort(port_, false) == 0) return kStatusUnavailable;
+    if (session_.OpenPort(port_, false) == 0) return false;
     session_.StartReceiveThread();
   } catch (...) {
-    return kStatusUnavailable;
+    return false;
   }
+  opened_ = true;
+  return true;
+}
+
+int RegistrationListener::run() {
+  if (!opened_ && !open()) return kStatusUnavailable;
   while (running()) {
     snmp::SnmpDatagram request;
     try {

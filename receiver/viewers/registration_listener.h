@@ -44,6 +44,10 @@ class RegistrationListener : public WorkerThread {
                  "Refused %llu view requests from addresses not allowed to register.\n") {}
   ~RegistrationListener() override { stopAndJoin(); }
 
+  // Binds the port. Called before start(), a request sent once the owner says it runs is
+  // answered; false when the port cannot be bound (run() then ends at once, as below).
+  bool open();
+
  protected:
   // 2001 when the port cannot be bound (nothing is logged: the receiver goes on without
   // registrations), 2000 when stopped.
@@ -61,6 +65,7 @@ class RegistrationListener : public WorkerThread {
   const std::uint16_t port_;
   DropReport refused_;
   snmp::SnmpSession session_;
+  bool opened_ = false;
 };
 
 }  // namespace cvd::receiver

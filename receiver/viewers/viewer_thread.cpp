@@ -91,9 +91,12 @@ int ViewerThread::run() {
     std::lock_guard lock(tableMutex_);
     table_ = std::make_unique<ViewerTable>(access, ownPorts);
   }
-  forwardingPort_.store(localPort);
   RegistrationListener listener(log_, clock_, *table_, access, listenerPort);
+  // Bound before the thread says it runs, so that a viewer (or a test) that waits for that
+  // is answered; without the port the thread goes on, only without registrations.
+  listener.open();
   if (!listener.start()) return kStatusUnavailable;
+  forwardingPort_.store(localPort);
   log_.write(LogWhen::Always, kTagEvtView, 310, "Started Remote Viewer Thread...\n");
   queue_.setAccepting(true);
   while (running()) {
