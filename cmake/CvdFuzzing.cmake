@@ -50,8 +50,7 @@ function(cvd_add_fuzz_target name)
     target_sources(${target} PRIVATE "${CVD_FUZZ_REPLAY_MAIN}")
     add_test(NAME ${target} COMMAND ${target} ${corpus} "${regressions}")
     cvd_folder_label(label)
-    set_tests_properties(${target} PROPERTIES LABELS "${label}"
-                                               ENVIRONMENT "${CVD_TEST_ENVIRONMENT}")
+    set_tests_properties(${target} PROPERTIES LABELS "${label}")
   endif()
 
   list(JOIN corpus " " corpus_text)

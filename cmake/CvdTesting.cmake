@@ -5,16 +5,6 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
-# The sanitizer runtime of GCC 12 takes a thread-local block of a loaded library that happens
-# to start 16 bytes into a page for one laid out by glibc before 2.25, reads a bogus range
-# from before it and crashes LeakSanitizer's check at exit ("Tracer caught signal 11") after
-# every case has passed. Its __tls_get_addr hook is off in the sanitizer build's tests; child
-# programs the tests start inherit the setting.
-set(CVD_TEST_ENVIRONMENT "")
-if(CVD_SANITIZE)
-  set(CVD_TEST_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0")
-endif()
-
 function(cvd_folder_label out_var)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX MATCH "^[^/]+" top "${rel}")
@@ -32,8 +22,7 @@ function(cvd_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport GTest::gtest_main GTest::gmock)
   cvd_folder_label(label)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${label}" ENVIRONMENT "${CVD_TEST_ENVIRONMENT}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${label}")
 endfunction()
 
 # cvd_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>])
@@ -44,6 +33,5 @@ function(cvd_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES LABELS bench RUN_SERIAL TRUE
-                                           ENVIRONMENT "${CVD_TEST_ENVIRONMENT}")
+  set_tests_properties(${name} PROPERTIES LABELS bench RUN_SERIAL TRUE)
 endfunction()
