@@ -89,4 +89,24 @@ void DatagramQueue::Abort() {
   nonEmpty_.notify_all();
 }
 
+void DatagramQueue::GiveBack(std::deque<SnmpDatagram>& datagrams) {
+  {
+    std::lock_guard lock(spareMutex_);
+    for (SnmpDatagram& datagram : datagrams) {
+      if (spare_.size() >= kSpareBuffers) break;
+      const std::size_t capacity = datagram.data.capacity();
+      if (capacity > 0 && capacity <= kSpareBufferBytes) spare_.push_back(std::move(datagram.data));
+    }
+  }
+  datagrams.clear();
+}
+
+void DatagramQueue::TakeBuffers(std::vector<std::vector<std::uint8_t>>& buffers, std::size_t most) {
+  std::lock_guard lock(spareMutex_);
+  const std::size_t taken = std::min(most, spare_.size());
+  auto first = spare_.end() - static_cast<std::ptrdiff_t>(taken);
+  std::move(first, spare_.end(), std::back_inserter(buffers));
+  spare_.erase(first, spare_.end());
+}
+
 }  // namespace cvd::snmp

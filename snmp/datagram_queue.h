@@ -26,6 +26,10 @@ struct SnmpDatagram {
 // Datagrams beyond this many waiting are dropped, as a full socket buffer would drop them:
 // a storm that the owner cannot keep up with costs bounded memory.
 inline constexpr std::size_t kDatagramQueueBound = 10000;
+// Buffers handed back that are kept for datagrams to come, and the largest kept: enough for a
+// few receive runs of ordinary traps; a rare large datagram's buffer is freed.
+inline constexpr std::size_t kSpareBuffers = 1024;
+inline constexpr std::size_t kSpareBufferBytes = 2048;
 
 class DatagramQueue {
  public:
@@ -49,6 +53,15 @@ class DatagramQueue {
   // Ends every present and future Wait that has to wait, without a datagram; a datagram
   // already queued is still handed out.
   void Abort();
+  // The owner hands back the datagrams it is done with (`datagrams` ends empty): their byte
+  // buffers, up to kSpareBuffers of at most kSpareBufferBytes, serve the datagrams received
+  // next. A datagram then costs the receiving thread no allocation and the owner no free of
+  // memory another thread allocated, which under a storm made both queue up on the
+  // allocator's shared lists. The buffers not kept are freed on the caller's thread.
+  void GiveBack(std::deque<SnmpDatagram>& datagrams);
+  // Moves up to `most` buffers handed back to the end of `buffers` (sizes and contents as
+  // they were left: the taker assigns its bytes).
+  void TakeBuffers(std::vector<std::vector<std::uint8_t>>& buffers, std::size_t most);
   // Every datagram dropped so far. Counted before the datagrams of the same push are handed
   // out, so an owner that looks after each Pop, Wait or WaitAll has seen every drop before it.
   std::uint64_t dropped() const { return dropped_.load(std::memory_order_acquire); }
@@ -60,6 +73,8 @@ class DatagramQueue {
   std::deque<SnmpDatagram> datagrams_;
   bool aborted_ = false;
   std::atomic<std::uint64_t> dropped_{0};
+  std::mutex spareMutex_;  // apart from mutex_: handing buffers around never holds up a push
+  std::vector<std::vector<std::uint8_t>> spare_;
 
   // True once a datagram waits or the queue was aborted, after waiting up to timeoutMs.
   bool WaitLocked(std::unique_lock<std::mutex>& lock, std::int32_t timeoutMs);

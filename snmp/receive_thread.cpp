@@ -30,6 +30,8 @@ void SnmpSession::ReceiveLoop() {
   UdpSocket::Batch batch(kBatch);
   std::vector<SnmpDatagram> received;
   received.reserve(kBatch);
+  std::vector<std::vector<std::uint8_t>> buffers;  // handed back by the owner, used first
+  buffers.reserve(kBatch);
 
   while (!stopping_) {
     if (poll(watched.data(), watched.size(), -1) < 0) {
@@ -41,9 +43,10 @@ void SnmpSession::ReceiveLoop() {
       // A pending socket error is read (and so cleared) like a datagram, never left to spin.
       if ((watched[i].revents & (POLLIN | POLLERR)) == 0) continue;
       std::size_t taken = owners[i]->ReceiveMany(batch);
+      if (buffers.size() < taken) queue_.TakeBuffers(buffers, kBatch - buffers.size());
       for (std::size_t slot = 0; slot < taken; ++slot) {
         try {
-          HandleDatagram(*owners[i], batch.received(slot), batch.bytes(slot), received);
+          HandleDatagram(*owners[i], batch.received(slot), batch.bytes(slot), received, buffers);
         } catch (...) {
           // One bad datagram never ends the thread.
         }
@@ -55,7 +58,8 @@ void SnmpSession::ReceiveLoop() {
 
 void SnmpSession::HandleDatagram(const UdpSocket& socket, const UdpSocket::Received& taken,
                                  std::span<const std::uint8_t> bytes,
-                                 std::vector<SnmpDatagram>& received) {
+                                 std::vector<SnmpDatagram>& received,
+                                 std::vector<std::vector<std::uint8_t>>& buffers) {
   if (taken.tooLong) return;
   if (requestPort_ != 0 && socket.port() == requestPort_) {
     auto reply = std::make_unique<SnmpPdu>();
@@ -72,6 +76,10 @@ void SnmpSession::HandleDatagram(const UdpSocket& socket, const UdpSocket::Recei
   datagram.sourceAddress = taken.source;
   datagram.sourcePort = taken.sourcePort;
   datagram.localPort = socket.port();
+  if (!buffers.empty()) {
+    datagram.data = std::move(buffers.back());
+    buffers.pop_back();
+  }
   datagram.data.assign(bytes.begin(), bytes.end());
   datagram.length = static_cast<std::int32_t>(bytes.size());
 }

@@ -100,6 +100,10 @@ class SnmpSession {
   // Ends every present and future wait of ReceiveDatagram(s) without a datagram, so an owner
   // thread blocked in it can be stopped.
   void AbortReceive() { queue_.Abort(); }
+  // The owner hands back datagrams taken by ReceiveDatagrams once it is done with them
+  // (`datagrams` ends empty); their buffers serve the datagrams received next (see
+  // DatagramQueue::GiveBack). Optional: datagrams simply dropped are freed as usual.
+  void GiveBackDatagrams(std::deque<SnmpDatagram>& datagrams) { queue_.GiveBack(datagrams); }
   // The datagrams dropped so far because `queueBound` of them were already waiting: the owner
   // tells them in its log, so that what was sent adds up to what it handled plus these.
   std::uint64_t DroppedDatagrams() const { return queue_.dropped(); }
@@ -121,9 +125,10 @@ class SnmpSession {
   void RequireRequestSocket() const;
   void ReceiveLoop();
   // One datagram taken off the socket: a reply goes to its request, anything else to
-  // `received`.
+  // `received`, in one of `buffers` when there is one.
   void HandleDatagram(const UdpSocket& socket, const UdpSocket::Received& taken,
-                      std::span<const std::uint8_t> bytes, std::vector<SnmpDatagram>& received);
+                      std::span<const std::uint8_t> bytes, std::vector<SnmpDatagram>& received,
+                      std::vector<std::vector<std::uint8_t>>& buffers);
 
   std::thread thread_;
   DatagramQueue queue_;

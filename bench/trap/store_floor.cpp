@@ -4,10 +4,15 @@
 #include <sqlext.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <span>
+#include <vector>
 
+#include "db/odbc/db_error.h"
+#include "receiver/core/trap_insert.h"
 #include "testsupport/run_program.h"
 
 namespace cvd::bench {
@@ -162,6 +167,34 @@ double PsqlCopyFloor(const std::string& host, const std::string& port, const std
     return -1;
   }
   return rate;
+}
+
+double ReceiverInsertFloor(db::Connection& connection, const EventTrapRow& row, int count,
+                           int rowsPerRun) {
+  receiver::TrapRecord record;
+  record.enterpriseOid = row.enterpriseOid;
+  record.genericTrap = row.genericTrap;
+  record.specificTrap = row.specificTrap;
+  record.community = row.community;
+  record.source = row.source;
+  record.timeStamp = static_cast<std::uint32_t>(row.trapTimeTicks);
+  record.varbinds.resize(static_cast<std::size_t>(row.varCount));  // only their number is stored
+  record.varbindsText = row.eventDescription;
+  const std::vector<const receiver::TrapRecord*> run(static_cast<std::size_t>(rowsPerRun), &record);
+  receiver::TrapInsert insert(connection);
+  auto start = Clock::now();
+  try {
+    for (int done = 0; done < count; done += rowsPerRun) {
+      const auto rows = static_cast<std::size_t>(std::min(rowsPerRun, count - done));
+      db::Transaction transaction(connection);
+      insert.insertAll(std::span(run).first(rows), row.eventTime);
+      transaction.commit();
+    }
+  } catch (const db::DbError& error) {
+    std::fprintf(stderr, "receiver insert floor: %s\n", error.what());
+    return -1;
+  }
+  return PerSecond(count, start);
 }
 
 }  // namespace cvd::bench

@@ -1,12 +1,14 @@
 // The floors the receiver's store rate is measured against: the same EventTrap row inserted
 // as fast as the database takes it, prepared once and committed 256 rows at a time, straight
 // through sqlite3 and through the ODBC driver the receiver uses; on PostgreSQL, psql's COPY
-// of the same rows.
+// of the same rows, and the receiver's own insert of the same rows run alone.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "db/odbc/connection.h"
 
 namespace cvd::bench {
 
@@ -39,5 +41,12 @@ double OdbcFloor(const std::string& dataSource, const EventTrapRow& row, int cou
 double PsqlCopyFloor(const std::string& host, const std::string& port, const std::string& user,
                      const std::string& database, const std::filesystem::path& folder,
                      const EventTrapRow& row, int count);
+
+// Rows per second of `count` copies of the row stored by the receiver's own insert (its
+// statements and their texts, as the database thread runs them) on `connection`, in runs of
+// `rowsPerRun` rows, one transaction each: what the receiver could store if receiving,
+// decoding and queueing cost nothing. -1 when it failed.
+double ReceiverInsertFloor(db::Connection& connection, const EventTrapRow& row, int count,
+                           int rowsPerRun);
 
 }  // namespace cvd::bench

@@ -13,7 +13,7 @@
 // ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. When the
 // environment names a PostgreSQL server (CVD_TEST_PGHOST, CVD_TEST_PGPORT, CVD_TEST_PGUSER),
 // the closed loop runs once more with the receiver storing into a database there, beside
-// psql's COPY of the same rows.
+// its insert statements run alone and psql's COPY of the same rows.
 //
 //   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step] [store]
 // ("store": only the closed loops and the floors, for work on the database path)
@@ -63,6 +63,7 @@ constexpr std::uint16_t kChargePort = 2163;
 // it asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
 constexpr int kReceiveBuffer = 8 * 131072;
 const char kReceiverCores[] = "2,3";
+constexpr int kReceiverCoreNumbers[] = {2, 3};  // the same, as numbers
 constexpr int kSenderCore = 5;
 // Up to well above what either side keeps, so that the highest lossless rate is measured, not
 // the top of the scale.
@@ -72,6 +73,12 @@ const int kRates[] = {1000,   1500,   2000,   3000,   4000,   6000,   8000,   12
 constexpr int kBurst = 10000;
 constexpr double kSustainSeconds = 6;
 constexpr int kSustainWindow = 1000;
+// Against a server the receiver stores runs of up to 1024 traps in one statement. A window no
+// larger than one run lets it store only what was sent before its last commit became visible,
+// and the server waits idle between runs: the window holds a few runs, well within the 10000
+// the action queue keeps, so the next run waits while one is stored.
+constexpr int kServerSustainWindow = 4096;
+constexpr int kServerRun = 1024;  // the most the database thread stores as one statement there
 constexpr double kStormSeconds = 6;
 constexpr int kFloorRows = 200000;
 // Enough socket buffer for a peer given as much memory as our receiver's queues hold.
@@ -336,22 +343,61 @@ std::unique_ptr<cvd::testing::BackgroundProgram> StartOurs(const std::string& dr
   return ours;
 }
 
-// The receiver's closed-loop store rate into a PostgreSQL database of the server of this run,
-// and psql's COPY of `copyRows` of the same row into another. Prints both; returns the ratio,
-// or nothing when there is no server.
-std::optional<double> PostgresPart(const std::string& driver, const fs::path& dir,
-                                   const std::string& datagram, const EventTrapRow& row,
-                                   int copyRows) {
+// Store rates into PostgreSQL databases of the server of this run, each of the same rows.
+struct PostgresRates {
+  double ours = 0;         // the receiver, closed loop
+  double insertAlone = 0;  // its insert statements without it
+  double copy = 0;         // psql's COPY
+};
+
+// Keeps the PostgreSQL server of the run off the receiver's and the sender's cores while it
+// lives, where the server runs on this machine and may be moved: its backends, scheduled
+// beside the receiver's threads, took their time and moved the receiver's figure by a third
+// between runs. The backends made meanwhile inherit the place of the server's main process.
+class ServerOffOurCores {
+ public:
+  explicit ServerOffOurCores(cvd::db::Connection& connection) {
+    const auto backend = connection.queryOne("SELECT pg_backend_pid()")->int64(0);
+    std::ifstream status("/proc/" + std::to_string(backend) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("PPid:", 0) == 0) server_ = std::atoi(line.c_str() + 5);
+    if (server_ <= 1 || sched_getaffinity(server_, sizeof old_, &old_) != 0) {
+      server_ = 0;
+      return;
+    }
+    cpu_set_t away = old_;
+    for (int core : kReceiverCoreNumbers) CPU_CLR(core, &away);
+    CPU_CLR(kSenderCore, &away);
+    if (CPU_COUNT(&away) == 0 || sched_setaffinity(server_, sizeof away, &away) != 0) server_ = 0;
+  }
+  ~ServerOffOurCores() {
+    if (server_ > 0) sched_setaffinity(server_, sizeof old_, &old_);
+  }
+  ServerOffOurCores(const ServerOffOurCores&) = delete;
+  ServerOffOurCores& operator=(const ServerOffOurCores&) = delete;
+  bool moved() const { return server_ > 0; }
+
+ private:
+  pid_t server_ = 0;
+  cpu_set_t old_{};
+};
+
+// Measures and prints the PostgreSQL rates; nothing when there is no server.
+std::optional<PostgresRates> PostgresPart(const std::string& driver, const fs::path& dir,
+                                          const std::string& datagram, const EventTrapRow& row,
+                                          int copyRows) {
   auto server = cvd::db::testing::TestPostgresServer();
   if (!server) {
     std::printf("\nPostgreSQL: skipped, CVD_TEST_PGHOST names no server\n");
     return std::nullopt;
   }
-  double sustained = 0, copy = -1;
+  PostgresRates rates;
+  std::optional<ServerOffOurCores> place;
   {
     cvd::db::testing::TestDataSource source(cvd::db::Engine::PostgreSQL,
                                             cvd::db::schema::EventDatabase(), "cvdpg");
     auto events = source.connect();
+    place.emplace(*events);  // before the receiver's backend is made
     const fs::path install = dir / "install-pg";
     fs::create_directories(install);
     auto ours = StartOurs(driver, install, source.name());
@@ -359,20 +405,26 @@ std::optional<double> PostgresPart(const std::string& driver, const fs::path& di
     auto stored = [&] {
       return events->queryOne("SELECT COALESCE(MAX(SequenceNumber), 0) FROM EventTrap")->int64(0);
     };
-    sustained = SustainedRate(datagram, kOurPort, stored, kSustainSeconds, kSustainWindow);
+    rates.ours = SustainedRate(datagram, kOurPort, stored, kSustainSeconds, kServerSustainWindow);
+  }
+  {
+    cvd::db::testing::TestDataSource source(cvd::db::Engine::PostgreSQL,
+                                            cvd::db::schema::EventDatabase(), "cvdpgalone");
+    rates.insertAlone = ReceiverInsertFloor(*source.connect(), row, copyRows, kServerRun);
   }
   {
     cvd::db::testing::TestDataSource source(cvd::db::Engine::PostgreSQL,
                                             cvd::db::schema::EventDatabase(), "cvdpgcopy");
     const std::string database = source.connect()->queryOne("SELECT current_database()")->text(0);
-    copy = PsqlCopyFloor(server->host, server->port, server->user, database, source.folder(), row,
-                         copyRows);
+    rates.copy = PsqlCopyFloor(server->host, server->port, server->user, database, source.folder(),
+                               row, copyRows);
   }
   std::printf(
-      "\nPostgreSQL (%s): sustained (closed loop, at most %d traps ahead) ours %.0f/s; psql COPY "
-      "of %d rows %.0f/s\n",
-      server->host.c_str(), kSustainWindow, sustained, copyRows, copy);
-  return copy > 0 ? sustained / copy : 0.0;
+      "\nPostgreSQL (%s, %s): sustained (closed loop, at most %d traps ahead) ours %.0f/s; the "
+      "receiver's insert alone (runs of %d rows) %.0f/s; psql COPY of %d rows %.0f/s\n",
+      server->host.c_str(), place->moved() ? "server kept off our cores" : "server where it runs",
+      kServerSustainWindow, rates.ours, kServerRun, rates.insertAlone, copyRows, rates.copy);
+  return rates;
 }
 
 }  // namespace
@@ -598,7 +650,7 @@ int main(int argc, char** argv) {
       "\nfloors (%d EventTrap rows, prepared once, %d per transaction): sqlite3 %.0f/s, "
       "through ODBC %.0f/s\n",
       kFloorRows, kRowsPerTransaction, sqliteFloor, odbcFloor);
-  std::optional<double> postgres;
+  std::optional<PostgresRates> postgres;
   if (floorRow) postgres = PostgresPart(driver, dir.path(), twoBindings, *floorRow, kFloorRows);
 
   std::printf("\nGoals:\n");
@@ -609,8 +661,12 @@ int main(int argc, char** argv) {
   std::printf("  sustained ours / sqlite3 floor: %.2f (goal: at least 0.5)\n",
               sqliteFloor > 0 ? sustained / sqliteFloor : 0.0);
   if (postgres) {
+    auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
     std::printf("  sustained ours into PostgreSQL / psql COPY: %.2f (goal: at least 0.5)\n",
-                *postgres);
+                ratio(postgres->ours, postgres->copy));
+    std::printf(
+        "    (the receiver's insert alone / psql COPY: %.2f; ours / the insert alone: %.2f)\n",
+        ratio(postgres->insertAlone, postgres->copy), ratio(postgres->ours, postgres->insertAlone));
   }
   if (!storeOnly) {
     std::printf(

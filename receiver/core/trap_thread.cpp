@@ -40,7 +40,7 @@ int TrapThread::run() {
     }
     countSessionDrops();
     handleBatch(batch);
-    batch.clear();
+    session_.GiveBackDatagrams(batch);
   }
   countSessionDrops();
   socketDrops_.flush();

@@ -172,6 +172,62 @@ TEST(SnmpDatagramQueue, WaitAllTakesTheWaitingDatagramsInOrder) {
   EXPECT_EQ(ports(hands), (std::vector<std::uint16_t>{1}));
 }
 
+// Buffers handed back serve later datagrams: only ordinary sizes are kept, and no more than
+// the stock holds.
+TEST(SnmpDatagramQueue, KeepsOrdinaryBuffersHandedBackUpToItsStock) {
+  DatagramQueue queue(10);
+  auto withBuffer = [](std::size_t bytes) {
+    SnmpDatagram d;
+    d.data.resize(bytes);
+    return d;
+  };
+  std::deque<SnmpDatagram> done;
+  done.push_back(withBuffer(65507));              // a rare large one: freed
+  done.push_back(withBuffer(0));                  // no buffer at all
+  done.push_back(withBuffer(kSpareBufferBytes));  // the largest kept
+  done.push_back(withBuffer(80));
+  const std::uint8_t* kept[] = {done[2].data.data(), done[3].data.data()};
+  queue.GiveBack(done);
+  EXPECT_TRUE(done.empty());
+  std::vector<std::vector<std::uint8_t>> buffers;
+  queue.TakeBuffers(buffers, 10);
+  ASSERT_EQ(buffers.size(), 2u);
+  EXPECT_EQ(buffers[0].data(), kept[0]);
+  EXPECT_EQ(buffers[1].data(), kept[1]);
+  buffers.clear();
+  queue.TakeBuffers(buffers, 10);
+  EXPECT_TRUE(buffers.empty());
+
+  for (std::size_t i = 0; i < kSpareBuffers + 5; ++i) done.push_back(withBuffer(80));
+  queue.GiveBack(done);
+  queue.TakeBuffers(buffers, 2);
+  EXPECT_EQ(buffers.size(), 2u);
+  queue.TakeBuffers(buffers, kSpareBuffers * 2);
+  EXPECT_EQ(buffers.size(), kSpareBuffers);
+}
+
+// A buffer handed back and used again holds the next datagram's bytes only: a short datagram
+// after a long one arrives at its own length, with nothing of the long one's tail.
+TEST(SnmpSessionQueue, DatagramsInBuffersHandedBackCarryOnlyTheirOwnBytes) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  session.StartReceiveThread();
+  FixtureSocket sender("127.0.0.1");
+  std::deque<SnmpDatagram> taken;
+  sender.SendTo(port, std::vector<std::uint8_t>(1500, 0xAA));
+  ASSERT_EQ(session.ReceiveDatagrams(taken, 10, 2000), 1u);
+  const std::uint8_t* buffer = taken[0].data.data();
+  session.GiveBackDatagrams(taken);
+  EXPECT_TRUE(taken.empty());
+
+  sender.SendTo(port, std::vector<std::uint8_t>{1, 2, 3});
+  ASSERT_EQ(session.ReceiveDatagrams(taken, 10, 2000), 1u);
+  EXPECT_EQ(taken[0].data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(taken[0].length, 3);
+  EXPECT_EQ(taken[0].data.data(), buffer);  // the long one's buffer, used again
+}
+
 TEST(SnmpSessionPorts, SearchesUpwardFromTheFirstPortAndGivesUpAfter514) {
   EXPECT_TRUE(InPrivateNetwork([] {
     SnmpSession first;
