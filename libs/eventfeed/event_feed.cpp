@@ -61,7 +61,11 @@ long EventFeed::poll() {
 void EventFeed::stop() {
   running_ = false;
   pacer_->interrupt();
+  // Waiting for the body's end is not enough: the thread still unwinds after it (its
+  // thread-local blocks, among them those of the database driver). Dropping the handle of an
+  // ended thread joins it, so nothing of the feed runs once stop() returns.
   if (thread_) thread_->wait();
+  thread_.reset();
   poller_.reset();
   connection_.reset();
   env_.reset();

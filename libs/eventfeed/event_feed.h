@@ -91,7 +91,7 @@ class EventFeed {
   std::unique_ptr<db::Connection> connection_;
   std::unique_ptr<EventQueue> queue_;
   std::unique_ptr<EventPoller> poller_;
-  // Kept after stop() so that the exit code stays readable; replaced at the next start.
+  // The running polling thread; joined and dropped by stop().
   std::unique_ptr<thread::ThreadHandle> thread_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 
 #include "db/testing/db_test.h"
@@ -59,6 +61,13 @@ class SteppedPacer : public Pacer {
 
 class EventFeedTest : public db::testing::DatabaseTest {};
 
+// The threads of this process, as the kernel lists them: a thread leaves the list once it
+// has wholly ended, not when its body returns.
+std::ptrdiff_t ThreadCount() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
 // The polling thread runs a cycle, pauses for the 5-second period, and runs the next when
 // stepped; stop() wakes it from its pause and returns once it has ended.
 TEST_P(EventFeedTest, ThreadPollsCycleByCycleAndStops) {
@@ -66,6 +75,7 @@ TEST_P(EventFeedTest, ThreadPollsCycleByCycleAndStops) {
   auto pacer = std::make_unique<SteppedPacer>();
   SteppedPacer& steps = *pacer;
   EventFeed feed(source().name(), std::move(pacer));
+  const std::ptrdiff_t threadsBefore = ThreadCount();
   ASSERT_EQ(feed.start(100), kFeedStarted);
   ASSERT_TRUE(steps.waitForPauses(1));
   EXPECT_EQ(steps.lastPeriod(), 5000ms);
@@ -81,6 +91,9 @@ TEST_P(EventFeedTest, ThreadPollsCycleByCycleAndStops) {
 
   InsertTrap(db(), 101, "192.0.2.1", "dropped at stop");
   feed.stop();
+  // Joined, not only finished with its body: a program that ends right after stop() (a
+  // library unloaded, the process's exit checks) finds no thread of the feed still leaving.
+  EXPECT_EQ(ThreadCount(), threadsBefore);
   EXPECT_EQ(feed.threadExitCode(), 0);
   EXPECT_FALSE(feed.running());
   EXPECT_EQ(feed.queue(), nullptr);
