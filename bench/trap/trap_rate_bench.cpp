@@ -41,6 +41,7 @@
 #include "db/testing/db_test.h"
 #include "mib/testsupport/base_store.h"
 #include "receiver/core/action_queue.h"
+#include "receiver/core/db_action_thread.h"
 #include "snmp/datagram_queue.h"
 #include "testsupport/background_program.h"
 #include "testsupport/netns.h"
@@ -62,9 +63,16 @@ constexpr std::uint16_t kChargePort = 2163;
 // Every receiver asks the kernel for this receive buffer (our session's 131072 bytes, which
 // it asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
 constexpr int kReceiveBuffer = 8 * 131072;
-const char kReceiverCores[] = "2,3";
-constexpr int kReceiverCoreNumbers[] = {2, 3};  // the same, as numbers
+constexpr int kReceiverCores[] = {2, 3};
 constexpr int kSenderCore = 5;
+
+// The receivers' cores as taskset takes them and the figures name them: "2,3".
+std::string ReceiverCoreList() {
+  std::string list;
+  for (int core : kReceiverCores) list += (list.empty() ? "" : ",") + std::to_string(core);
+  return list;
+}
+
 // Up to well above what either side keeps, so that the highest lossless rate is measured, not
 // the top of the scale.
 const int kRates[] = {1000,   1500,   2000,   3000,   4000,   6000,   8000,   12000,
@@ -77,8 +85,9 @@ constexpr int kSustainWindow = 1000;
 // larger than one run lets it store only what was sent before its last commit became visible,
 // and the server waits idle between runs: the window holds a few runs, well within the 10000
 // the action queue keeps, so the next run waits while one is stored.
-constexpr int kServerSustainWindow = 4096;
-constexpr int kServerRun = 1024;  // the most the database thread stores as one statement there
+constexpr int kServerRun = static_cast<int>(cvd::receiver::kServerTrapRunLimit);
+constexpr int kServerSustainWindow = 4 * kServerRun;
+static_assert(kServerSustainWindow < static_cast<int>(cvd::receiver::kActionQueueBound));
 constexpr double kStormSeconds = 6;
 constexpr int kFloorRows = 200000;
 // Enough socket buffer for a peer given as much memory as our receiver's queues hold.
@@ -216,7 +225,7 @@ Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::
                                            << receiveBuffer << "\n";
   std::vector<std::string> args = {"/usr/bin/taskset",
                                    "-c",
-                                   kReceiverCores,
+                                   ReceiverCoreList(),
                                    snmptrapd,
                                    "-f",
                                    "-n",
@@ -326,7 +335,8 @@ std::unique_ptr<cvd::testing::BackgroundProgram> StartOurs(const std::string& dr
       << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << dataSource
       << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
   auto ours = std::make_unique<cvd::testing::BackgroundProgram>(
-      std::vector<std::string>{"/usr/bin/taskset", "-c", kReceiverCores, driver, install.string()},
+      std::vector<std::string>{"/usr/bin/taskset", "-c", ReceiverCoreList(), driver,
+                               install.string()},
       install / "stdout.txt");
   const fs::path log = install / "trapsinklog.txt";
   if (!cvd::testing::WaitUntil(
@@ -358,15 +368,13 @@ class ServerOffOurCores {
  public:
   explicit ServerOffOurCores(cvd::db::Connection& connection) {
     const auto backend = connection.queryOne("SELECT pg_backend_pid()")->int64(0);
-    std::ifstream status("/proc/" + std::to_string(backend) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("PPid:", 0) == 0) server_ = std::atoi(line.c_str() + 5);
+    server_ = static_cast<pid_t>(StatusNumber(static_cast<pid_t>(backend), "PPid:"));
     if (server_ <= 1 || sched_getaffinity(server_, sizeof old_, &old_) != 0) {
       server_ = 0;
       return;
     }
     cpu_set_t away = old_;
-    for (int core : kReceiverCoreNumbers) CPU_CLR(core, &away);
+    for (int core : kReceiverCores) CPU_CLR(core, &away);
     CPU_CLR(kSenderCore, &away);
     if (CPU_COUNT(&away) == 0 || sched_setaffinity(server_, sizeof away, &away) != 0) server_ = 0;
   }
@@ -479,7 +487,7 @@ int main(int argc, char** argv) {
   std::printf(
       "receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
       "%.1f s per rate step\n",
-      kReceiverCores, kSenderCore, kReceiveBuffer, stepSeconds);
+      ReceiverCoreList().c_str(), kSenderCore, kReceiveBuffer, stepSeconds);
   std::printf(
       "drops: 'kernel' = the socket's drops in /proc/net/udp; 'process' = sent - kept - "
       "kernel, lost inside the receiver\n");
@@ -522,7 +530,7 @@ int main(int argc, char** argv) {
                        ->int64(0);
                  },
                  ours->pid()};
-    const long startRss = MemoryKb(ours->pid(), "VmRSS:");
+    const long startRss = StatusNumber(ours->pid(), "VmRSS:");
 
     for (const auto& [label, datagram] :
          {std::pair<const char*, const std::string&>{"2 bindings", twoBindings},
@@ -603,7 +611,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(ourBurst.kept),
                 static_cast<long long>(ourBurst.kernelDrops));
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
-                startRss, MemoryKb(ours->pid(), "VmHWM:"));
+                startRss, StatusNumber(ours->pid(), "VmHWM:"));
     if (ourBurst.kept != kBurst) failed = true;
     if (ours->exited()) {
       std::fprintf(stderr, "trap_rate_bench: the receiver ended during the run\n");
@@ -633,7 +641,7 @@ int main(int argc, char** argv) {
         kBurst, equal, queued, charge,
         cap.ok() && 2 * equal <= kPeerBufferCap ? "" : " [rmem_max too small: not equal]",
         static_cast<long long>(burst.kept), static_cast<long long>(burst.kernelDrops),
-        MemoryKb(bigPeer.program->pid(), "VmHWM:"));
+        StatusNumber(bigPeer.program->pid(), "VmHWM:"));
   }
 
   // The floors, each on a fresh database of the same schema.

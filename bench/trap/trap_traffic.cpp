@@ -166,7 +166,7 @@ long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port) {
   return rx / kCopies;
 }
 
-long MemoryKb(pid_t pid, const char* field) {
+long StatusNumber(pid_t pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line)) {

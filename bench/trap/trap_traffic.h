@@ -30,8 +30,9 @@ std::int64_t KernelDrops(std::uint16_t port);
 // Bytes the kernel charges a socket's receive buffer for one waiting copy of `datagram`.
 long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port);
 
-// A process's memory figure from /proc (VmHWM: peak resident set; VmRSS: now), in KiB.
-long MemoryKb(pid_t pid, const char* field);
+// A number of a process's status in /proc, by its field name with the colon: "VmHWM:" (peak
+// resident set, KiB), "VmRSS:" (now, KiB), "PPid:" (its parent); -1 when it is not there.
+long StatusNumber(pid_t pid, const char* field);
 // CPU time the process has used so far, user and system, in seconds.
 double CpuSeconds(pid_t pid);
 

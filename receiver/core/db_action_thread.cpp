@@ -17,11 +17,6 @@ namespace {
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr auto kQueuePoll = std::chrono::milliseconds(30);
 constexpr std::size_t kFieldText = 255;
-// Generic traps taken from the queue together are stored in one transaction of at most this
-// many rows. A PostgreSQL server costs a round trip and a plan per run, and takes a run as
-// one statement however long: its runs are longer.
-constexpr std::size_t kBatchLimit = 256;
-constexpr std::size_t kServerBatchLimit = 1024;
 
 // processItem's result for an item refused only because the database was locked.
 constexpr int kStatusDbBusy = -1;
@@ -313,7 +308,7 @@ int DbActionThread::run() {
   int result = kStatusSuccess;
   std::vector<std::unique_ptr<ActionItem>> batch;
   const std::size_t batchLimit =
-      connection_->engine() == db::Engine::PostgreSQL ? kServerBatchLimit : kBatchLimit;
+      connection_->engine() == db::Engine::PostgreSQL ? kServerTrapRunLimit : kTrapRunLimit;
   while (running() && result == kStatusSuccess) {
     batch.clear();
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);

@@ -25,6 +25,12 @@
 
 namespace cvd::receiver {
 
+// Generic traps taken from the queue together are stored in one transaction of at most this
+// many rows. A PostgreSQL server costs a round trip and a plan per run, and takes a run as
+// one statement however long: its runs are longer.
+inline constexpr std::size_t kTrapRunLimit = 256;
+inline constexpr std::size_t kServerTrapRunLimit = 1024;
+
 // How long the thread waits for a database it cannot reach: it tries again after the first
 // wait, doubles the wait after each failed attempt up to the longest, and gives up once
 // `giveUpAfter` has passed since the first failed attempt.
