@@ -21,7 +21,7 @@
 
 #include <QDialog>
 #include <QPushButton>
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 #include "console/views/frm_devices.h"
 #include "console/views/frm_traps.h"
 #include "db/odbc/statement.h"

@@ -36,8 +36,8 @@
 
 #include "bench/trap/store_floor.h"
 #include "bench/trap/trap_traffic.h"
-#include "console/alerts/action_store.h"
-#include "console/alerts/alert_store.h"
+#include "console/store/action_store.h"
+#include "console/store/alert_store.h"
 #include "db/testing/db_test.h"
 #include "mib/testsupport/base_store.h"
 #include "receiver/core/action_queue.h"

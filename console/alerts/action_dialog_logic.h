@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/alerts/alert_store.h"
+#include "console/store/alert_store.h"
 #include "db/odbc/database.h"
 #include "libs/mail/default_account.h"
 #include "ui/prompt.h"

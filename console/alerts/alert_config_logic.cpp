@@ -1,7 +1,7 @@
 #include "console/alerts/alert_config_logic.h"
 
-#include "console/alerts/row_lookup.h"
 #include "console/settings/console_names.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::alerts {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/alerts/action_dialog_logic.h"
-#include "console/alerts/alert_store.h"
+#include "console/common/trap_selection_logic.h"
+#include "console/store/alert_store.h"
 #include "console/traps/trap_caches.h"
-#include "console/views/trap_selection_logic.h"
 #include "db/odbc/database.h"
 #include "ui/prompt.h"
 

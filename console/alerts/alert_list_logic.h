@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/alerts/alert_store.h"
-#include "console/alerts/reload_flag.h"
+#include "console/store/alert_store.h"
+#include "console/store/reload_flag.h"
 #include "db/odbc/database.h"
 #include "ui/prompt.h"
 

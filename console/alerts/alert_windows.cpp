@@ -4,8 +4,8 @@
 
 #include "console/alerts/frm_actions.h"
 #include "console/alerts/frm_alert_cnfg.h"
+#include "console/common/kxsins_binding.h"
 #include "console/shell/console_text.h"
-#include "console/shell/kxsins_binding.h"
 
 namespace cvd::alerts {
 

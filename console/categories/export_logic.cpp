@@ -4,9 +4,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "console/categories/category_reader.h"
 #include "console/categories/category_text.h"
-#include "console/shell/kxsins_binding.h"
+#include "console/common/kxsins_binding.h"
+#include "console/store/category_reader.h"
 
 namespace cvd::categories {
 

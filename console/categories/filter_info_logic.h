@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/views/trap_selection_logic.h"
+#include "console/common/trap_selection_logic.h"
 #include "db/odbc/database.h"
 #include "ui/prompt.h"
 

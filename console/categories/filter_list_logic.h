@@ -12,7 +12,7 @@
 
 #include "console/categories/category_text.h"
 #include "console/categories/filter_info_logic.h"
-#include "console/categories/filter_store.h"
+#include "console/store/filter_store.h"
 #include "console/traps/trap_caches.h"
 #include "db/odbc/database.h"
 #include "ui/prompt.h"

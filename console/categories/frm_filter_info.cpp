@@ -1,7 +1,7 @@
 #include "console/categories/frm_filter_info.h"
 
 #include "console/categories/ui_frm_filter_info.h"
-#include "console/views/trap_selection_panel.h"
+#include "console/common/trap_selection_panel.h"
 #include "ui/widgets/cursor.h"
 
 namespace cvd::categories {

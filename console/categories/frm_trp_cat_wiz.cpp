@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "console/categories/ui_frm_trp_cat_wiz.h"
-#include "console/views/trap_selection_panel.h"
+#include "console/common/trap_selection_panel.h"
 
 namespace cvd::categories {
 

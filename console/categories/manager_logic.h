@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/categories/category_work.h"
+#include "console/store/category_work.h"
 #include "console/traps/trap_caches.h"
 #include "ui/prompt.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "console/categories/category_work.h"
+#include "console/common/trap_selection_logic.h"
+#include "console/store/category_work.h"
 #include "console/traps/trap_caches.h"
-#include "console/views/trap_selection_logic.h"
 #include "ui/prompt.h"
 
 namespace cvd::categories {

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <vector>
 
+#include "console/common/kxsins_binding.h"
 #include "console/settings/console_names.h"
 #include "console/shell/console_text.h"
 #include "console/shell/delete_category.h"
-#include "console/shell/kxsins_binding.h"
 #include "libs/exim/agent_file.h"
 #include "libs/exim/category_file.h"
 #include "libs/exim/category_rows.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 #include "platform/registry/registry.h"
 #include "ui/prompt.h"
 

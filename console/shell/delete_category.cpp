@@ -1,6 +1,6 @@
 #include "console/shell/delete_category.h"
 
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 
 namespace cvd::console {
 

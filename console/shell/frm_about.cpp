@@ -1,7 +1,7 @@
 #include "console/shell/frm_about.h"
 
+#include "console/common/console_pictures.h"
 #include "console/shell/about_logic.h"
-#include "console/shell/console_pictures.h"
 #include "console/shell/ui_frm_about.h"
 
 namespace cvd::console {

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "console/common/console_context.h"
 #include "console/shell/config_logic.h"
-#include "console/shell/console_context.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "console/common/console_context.h"
+#include "console/common/console_pictures.h"
+#include "console/common/system_rows.h"
+#include "console/common/systems_window.h"
+#include "console/common/trap_window.h"
 #include "console/shell/category_import.h"
-#include "console/shell/console_context.h"
 #include "console/shell/console_dialogs.h"
-#include "console/shell/console_pictures.h"
 #include "console/shell/main_logic.h"
-#include "console/shell/systems_window.h"
-#include "console/shell/trap_window.h"
-#include "console/views/system_rows.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/busy_box.h"
 #include "ui/widgets/services.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "console/shell/console_pictures.h"
+#include "console/common/console_pictures.h"
 
 namespace cvd::console {
 

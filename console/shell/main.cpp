@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/common/kxsins_binding.h"
 #include "console/shell/console_windows.h"
-#include "console/shell/kxsins_binding.h"
 #include "console/shell/md_main.h"
 #include "console/views/frm_devices.h"
 #include "console/views/frm_traps.h"

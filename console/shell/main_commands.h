@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/views/system_rows.h"
+#include "console/common/system_rows.h"
 #include "db/odbc/database.h"
 #include "platform/registry/registry.h"
 #include "ui/launcher.h"

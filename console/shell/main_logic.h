@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/console_context.h"
-#include "console/shell/debug_log.h"
+#include "console/common/console_context.h"
+#include "console/common/debug_log.h"
+#include "console/common/system_rows.h"
 #include "console/traps/trap_caches.h"
-#include "console/views/system_rows.h"
 #include "db/odbc/database.h"
 #include "platform/registry/registry.h"
 #include "ui/prompt.h"

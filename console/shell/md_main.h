@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 #include "console/shell/frm_main.h"
 #include "console/shell/main_logic.h"
 #include "console/shell/startup_logic.h"

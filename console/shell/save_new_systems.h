@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/views/system_rows.h"
+#include "console/common/system_rows.h"
 #include "db/odbc/database.h"
 
 namespace cvd::console {

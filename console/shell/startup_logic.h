@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 #include "platform/registry/registry.h"
 #include "ui/prompt.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/categories/category_reader.h"
-#include "console/categories/filter_store.h"
+#include "console/store/category_reader.h"
+#include "console/store/filter_store.h"
 #include "console/traps/trap_info.h"
 
 namespace cvd::traps {

@@ -11,7 +11,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-#include "console/views/trap_selection_panel.h"
+#include "console/common/trap_selection_panel.h"
 
 namespace cvd::console {
 

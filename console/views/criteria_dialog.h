@@ -12,7 +12,7 @@
 
 #include <QDialog>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 #include "console/views/criteria_logic.h"
 #include "db/odbc/database.h"
 #include "ui/clock.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "console/categories/category_reader.h"
+#include "console/store/category_reader.h"
 
 namespace cvd::console {
 

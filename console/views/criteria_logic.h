@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/common/trap_selection_logic.h"
 #include "console/views/local_time.h"
-#include "console/views/trap_selection_logic.h"
 #include "console/views/window_criteria.h"
 #include "db/odbc/database.h"
 

@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 
+#include "console/common/kxsins_binding.h"
+#include "console/common/refresh_trap_windows.h"
 #include "console/settings/console_names.h"
-#include "console/shell/kxsins_binding.h"
-#include "console/shell/refresh_trap_windows.h"
 #include "console/views/frm_traps.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/systems_rows_model.h"

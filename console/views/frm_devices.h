@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "console/common/event_feed.h"
+#include "console/common/systems_window.h"
 #include "console/shell/frm_main.h"
-#include "console/shell/systems_window.h"
-#include "console/views/event_feed.h"
 #include "console/views/systems_logic.h"
 #include "console/views/trap_poller.h"
 #include "ui/clock.h"

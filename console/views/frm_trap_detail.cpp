@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "console/shell/console_pictures.h"
+#include "console/common/console_pictures.h"
 #include "console/views/ui_frm_trap_detail.h"
 #include "ui/widgets/cursor.h"
 

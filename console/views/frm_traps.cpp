@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/shell/refresh_trap_windows.h"
+#include "console/common/refresh_trap_windows.h"
 #include "console/views/console_trap_dialogs.h"
 #include "console/views/trap_print.h"
 #include "console/views/trap_rows_model.h"

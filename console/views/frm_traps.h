@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "console/common/trap_window.h"
 #include "console/shell/frm_main.h"
-#include "console/shell/trap_window.h"
 #include "console/views/trap_list_logic.h"
 #include "console/views/trap_window_dialogs.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 
 namespace cvd::console {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <exception>
 
+#include "console/common/text_limit.h"
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
-#include "console/views/text_limit.h"
 #include "db/odbc/text_value.h"
 
 namespace cvd::console {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/trap_window.h"
+#include "console/common/trap_window.h"
 #include "console/traps/trap_caches.h"
 #include "console/views/systems_logic.h"
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 #include "console/shell/main_logic.h"
 #include "console/traps/trap_caches.h"
 #include "console/views/trap_row.h"

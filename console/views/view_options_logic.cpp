@@ -1,6 +1,6 @@
 #include "console/views/view_options_logic.h"
 
-#include "console/shell/console_context.h"
+#include "console/common/console_context.h"
 
 namespace cvd::console {
 

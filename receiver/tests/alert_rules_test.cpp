@@ -3,8 +3,8 @@
 // ask for through the registry.
 #include <gmock/gmock.h>
 
-#include "console/alerts/alert_store.h"
-#include "console/alerts/reload_flag.h"
+#include "console/store/alert_store.h"
+#include "console/store/reload_flag.h"
 #include "receiver/alerts/alert_engine.h"
 #include "receiver/tests/alert_recorder.h"
 #include "receiver/tests/receiver_fixture.h"

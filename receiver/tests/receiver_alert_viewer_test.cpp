@@ -5,8 +5,8 @@
 
 #include <future>
 
-#include "console/alerts/alert_store.h"
-#include "console/alerts/reload_flag.h"
+#include "console/store/alert_store.h"
+#include "console/store/reload_flag.h"
 #include "receiver/alerts/alert_engine.h"
 #include "receiver/core/receiver.h"
 #include "receiver/tests/alert_recorder.h"

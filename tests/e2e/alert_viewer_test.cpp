@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "console/alerts/alert_store.h"
-#include "console/alerts/reload_flag.h"
+#include "console/store/alert_store.h"
+#include "console/store/reload_flag.h"
 #include "libs/mail/tests/smtp_peers.h"
 #include "tests/e2e/receiver_service_fixture.h"
 #include "testsupport/background_program.h"

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/categories/category_reader.h"
-#include "console/categories/category_store.h"
 #include "console/categories/category_windows.h"
 #include "console/categories/frm_cat_ex_im.h"
 #include "console/categories/frm_categories.h"
 #include "console/categories/wizard_logic.h"
+#include "console/store/category_reader.h"
+#include "console/store/category_store.h"
 #include "db/testing/db_test.h"
 #include "libs/exim/exim_api.h"
 #include "testsupport/temp_dir.h"

@@ -9,9 +9,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "console/categories/filter_store.h"
 #include "console/categories/filter_windows.h"
 #include "console/categories/tests/filter_fixture.h"
+#include "console/store/filter_store.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"

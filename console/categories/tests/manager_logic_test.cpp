@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/categories/category_store.h"
 #include "console/categories/wizard_logic.h"
+#include "console/store/category_store.h"
 #include "db/testing/db_test.h"
 #include "ui/doubles/scripted_prompt.h"
 

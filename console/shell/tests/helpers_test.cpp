@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "console/common/debug_log.h"
+#include "console/common/refresh_trap_windows.h"
 #include "console/shell/console_text.h"
-#include "console/shell/debug_log.h"
-#include "console/shell/refresh_trap_windows.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::console {

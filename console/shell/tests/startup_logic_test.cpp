@@ -2,9 +2,9 @@
 // window's placement rules, as tables without a screen.
 #include <gtest/gtest.h>
 
+#include "console/common/kxsins_binding.h"
 #include "console/settings/console_names.h"
 #include "console/shell/about_logic.h"
-#include "console/shell/kxsins_binding.h"
 #include "console/shell/main_logic.h"
 #include "console/shell/startup_logic.h"
 #include "ui/doubles/scripted_prompt.h"

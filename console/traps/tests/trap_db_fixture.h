@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/categories/category_store.h"
-#include "console/categories/filter_store.h"
+#include "console/store/category_store.h"
+#include "console/store/filter_store.h"
 #include "console/traps/tests/test_traps.h"
 #include "console/traps/trap_info.h"
 #include "db/testing/db_test.h"

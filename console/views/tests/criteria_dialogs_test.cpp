@@ -12,11 +12,11 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include "console/common/trap_selection_panel.h"
 #include "console/views/frm_new_wind_params.h"
 #include "console/views/frm_set_report.h"
 #include "console/views/frm_trap_detail.h"
 #include "console/views/tests/criteria_fixture.h"
-#include "console/views/trap_selection_panel.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 #include "console/views/trap_detail_logic.h"
 #include "db/testing/db_test.h"
 

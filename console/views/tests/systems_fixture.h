@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "console/categories/category_store.h"
-#include "console/categories/filter_store.h"
+#include "console/common/event_feed.h"
 #include "console/shell/main_logic.h"
 #include "console/shell/tests/recording_busy.h"
+#include "console/store/category_store.h"
+#include "console/store/filter_store.h"
 #include "console/traps/trap_caches.h"
-#include "console/views/event_feed.h"
 #include "db/testing/db_test.h"
 
 namespace cvd::console::testing {

@@ -4,7 +4,7 @@
 // close rule that hands gAckBeforeTime to the exit.
 #include <gtest/gtest.h>
 
-#include "console/shell/kxsins_binding.h"
+#include "console/common/kxsins_binding.h"
 #include "console/views/systems_logic.h"
 #include "console/views/tests/systems_fixture.h"
 #include "console/views/view_options_logic.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "console/shell/kxsins_binding.h"
+#include "console/common/kxsins_binding.h"
 #include "console/views/tests/trap_list_fixture.h"
 #include "console/views/trap_list_logic.h"
 #include "console/views/trap_poller.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/views/event_feed.h"
+#include "console/common/event_feed.h"
 
 namespace cvd::console {
 

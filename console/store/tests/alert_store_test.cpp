@@ -1,4 +1,4 @@
-#include "console/alerts/alert_store.h"
+#include "console/store/alert_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

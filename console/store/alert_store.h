@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/alerts/action_store.h"
+#include "console/store/action_store.h"
 #include "db/odbc/database.h"
 
 namespace cvd::alerts {

@@ -1,4 +1,4 @@
-#include "console/shell/trap_window.h"
+#include "console/common/trap_window.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "console/shell/debug_log.h"
+#include "console/common/debug_log.h"
 
 #include <fstream>
 #include <string>

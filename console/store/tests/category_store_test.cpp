@@ -1,9 +1,9 @@
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/categories/category_reader.h"
+#include "console/store/category_reader.h"
 #include "db/testing/db_test.h"
 
 namespace {

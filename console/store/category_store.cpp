@@ -1,6 +1,6 @@
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 
-#include "console/alerts/row_lookup.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::categories {
 

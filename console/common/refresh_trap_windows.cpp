@@ -1,4 +1,4 @@
-#include "console/shell/refresh_trap_windows.h"
+#include "console/common/refresh_trap_windows.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,9 +1,9 @@
-#include "console/categories/filter_store.h"
+#include "console/store/filter_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/alerts/alert_store.h"
+#include "console/store/alert_store.h"
 #include "db/testing/db_test.h"
 
 namespace {

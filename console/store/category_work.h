@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/categories/category_reader.h"
+#include "console/store/category_reader.h"
 #include "db/odbc/database.h"
 
 namespace cvd::categories {

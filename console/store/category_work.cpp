@@ -1,9 +1,9 @@
-#include "console/categories/category_work.h"
+#include "console/store/category_work.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 
 namespace cvd::categories {
 

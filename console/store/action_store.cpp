@@ -1,8 +1,8 @@
-#include "console/alerts/action_store.h"
+#include "console/store/action_store.h"
 
 #include <charconv>
 
-#include "console/alerts/row_lookup.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::alerts {
 

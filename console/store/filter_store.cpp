@@ -1,6 +1,6 @@
-#include "console/categories/filter_store.h"
+#include "console/store/filter_store.h"
 
-#include "console/alerts/row_lookup.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::categories {
 

@@ -1,4 +1,4 @@
-#include "console/alerts/reload_flag.h"
+#include "console/store/reload_flag.h"
 
 #include "console/settings/registry_values.h"
 

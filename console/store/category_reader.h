@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/categories/category_store.h"
+#include "console/store/category_store.h"
 #include "db/odbc/database.h"
 
 namespace cvd::categories {

@@ -1,11 +1,11 @@
-#include "console/views/trap_selection_panel.h"
+#include "console/common/trap_selection_panel.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "console/views/ui_trap_selection_panel.h"
+#include "console/common/ui_trap_selection_panel.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {

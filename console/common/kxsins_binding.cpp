@@ -1,4 +1,4 @@
-#include "console/shell/kxsins_binding.h"
+#include "console/common/kxsins_binding.h"
 
 #include <dlfcn.h>
 

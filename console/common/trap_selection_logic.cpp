@@ -1,10 +1,10 @@
-#include "console/views/trap_selection_logic.h"
+#include "console/common/trap_selection_logic.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "console/common/text_limit.h"
 #include "console/traps/trap_text.h"
-#include "console/views/text_limit.h"
 
 namespace cvd::console {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/views/system_rows.h"
+#include "console/common/system_rows.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "console/alerts/action_store.h"
+#include "console/store/action_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

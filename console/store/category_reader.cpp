@@ -1,4 +1,4 @@
-#include "console/categories/category_reader.h"
+#include "console/store/category_reader.h"
 
 namespace cvd::categories {
 

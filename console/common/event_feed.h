@@ -1,6 +1,6 @@
 // The console event feed as the Systems window uses it: started from a time, stopped, and
 // drained one event at a time. The running console binds it from libKxsIns.so
-// (console/shell/kxsins_binding.h); tests hand in a feed of their own.
+// (console/common/kxsins_binding.h); tests hand in a feed of their own.
 #pragma once
 
 #include <cstdint>

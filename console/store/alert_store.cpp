@@ -1,9 +1,9 @@
-#include "console/alerts/alert_store.h"
+#include "console/store/alert_store.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "console/alerts/row_lookup.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::alerts {
 

@@ -1,4 +1,4 @@
-#include "console/shell/console_pictures.h"
+#include "console/common/console_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "console/alerts/row_lookup.h"
+#include "console/store/row_lookup.h"
 
 #include <string>
 

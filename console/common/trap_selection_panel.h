@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "console/views/trap_selection_logic.h"
+#include "console/common/trap_selection_logic.h"
 
 namespace cvd::console {
 
