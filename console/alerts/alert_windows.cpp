@@ -5,7 +5,7 @@
 #include "console/alerts/frm_actions.h"
 #include "console/alerts/frm_alert_cnfg.h"
 #include "console/common/kxsins_binding.h"
-#include "console/shell/console_text.h"
+#include "platform/text/buffer_text.h"
 
 namespace cvd::alerts {
 

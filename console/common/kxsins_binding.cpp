@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "console/shell/console_text.h"
 #include "libs/kxsins/kxsins_api.h"
+#include "platform/text/buffer_text.h"
 
 namespace cvd::console {
 

@@ -1,7 +1,7 @@
 #include "console/shell/about_logic.h"
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::console {
 

@@ -6,12 +6,12 @@
 
 #include "console/common/kxsins_binding.h"
 #include "console/settings/console_names.h"
-#include "console/shell/console_text.h"
 #include "console/shell/delete_category.h"
 #include "libs/exim/agent_file.h"
 #include "libs/exim/category_file.h"
 #include "libs/exim/category_rows.h"
 #include "libs/exim/exim_error.h"
+#include "platform/text/buffer_text.h"
 
 namespace cvd::console {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
 #include "console/shell/restart_service.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::console {
 

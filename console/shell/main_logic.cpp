@@ -4,11 +4,11 @@
 #include <exception>
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
 #include "console/shell/config_logic.h"
 #include "console/shell/main_commands.h"
 #include "console/shell/save_new_systems.h"
 #include "console/shell/winsock.h"
+#include "platform/registry/registry_values.h"
 #include "platform/timezone/timezone.h"
 #include "ui/window_settings.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::console {
 

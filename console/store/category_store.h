@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/categories/category_tables.h"
 #include "db/odbc/database.h"
+#include "libs/exim/category_tables.h"
 
 namespace cvd::categories {
 

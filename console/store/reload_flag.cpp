@@ -1,6 +1,6 @@
 #include "console/store/reload_flag.h"
 
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::alerts {
 

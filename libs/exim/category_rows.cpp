@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/categories/category_tables.h"
+#include "libs/exim/category_tables.h"
 #include "libs/exim/exim_api.h"
 #include "libs/exim/exim_error.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "libs/logentry/log_entry.h"
+#include "platform/logentry/log_entry.h"
 
 namespace cvd::inventory {
 

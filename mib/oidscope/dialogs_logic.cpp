@@ -1,7 +1,7 @@
 #include "mib/oidscope/dialogs_logic.h"
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::oidscope {
 

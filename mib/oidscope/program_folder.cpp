@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::oidscope {
 

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "libs/logentry/log_entry.h"
+#include "platform/logentry/log_entry.h"
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
 

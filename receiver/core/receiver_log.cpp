@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <system_error>
 
-#include "libs/logentry/log_entry.h"
+#include "platform/logentry/log_entry.h"
 #include "platform/text/string_printf.h"
 
 namespace cvd::receiver {

@@ -1,9 +1,9 @@
 #include "suite/console/about_logic.h"
 
-#include "console/settings/registry_values.h"
 #include "libs/inventory/settings.h"
+#include "platform/registry/registry_values.h"
+#include "suite/common/support_settings.h"
 #include "suite/console/console_names.h"
-#include "suite/support/support_settings.h"
 
 namespace cvd::suite {
 

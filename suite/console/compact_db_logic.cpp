@@ -1,6 +1,6 @@
 #include "suite/console/compact_db_logic.h"
 
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "console/settings/registry_values.h"
 #include "db/schema/schema.h"
+#include "platform/registry/registry_values.h"
 #include "platform/service/service_manager.h"
 #include "platform/service/service_wait.h"
 #include "suite/console/console_names.h"

@@ -1,6 +1,6 @@
 #include "suite/console/components_logic.h"
 
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 namespace cvd::suite {
 

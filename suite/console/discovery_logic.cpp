@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "console/shell/console_text.h"
+#include "platform/text/buffer_text.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {

@@ -1,8 +1,8 @@
 #include "suite/console/help_logic.h"
 
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
+#include "suite/common/support_settings.h"
 #include "suite/console/console_names.h"
-#include "suite/support/support_settings.h"
 
 namespace cvd::suite {
 

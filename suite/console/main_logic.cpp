@@ -1,6 +1,6 @@
 #include "suite/console/main_logic.h"
 
-#include "console/shell/console_text.h"
+#include "platform/text/buffer_text.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {

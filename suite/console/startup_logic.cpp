@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 #include "suite/console/console_names.h"
 
 namespace cvd::suite {

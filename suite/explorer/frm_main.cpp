@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QTreeWidgetItem>
 
+#include "suite/common/suite_icons.h"
 #include "suite/explorer/frm_about.h"
 #include "suite/explorer/ui_frm_main.h"
-#include "suite/support/suite_icons.h"
 #include "suite/support/support_context.h"
 #include "ui/widgets/cursor.h"
 

@@ -4,9 +4,9 @@
 #include <QMessageBox>
 
 #include "platform/registry/registry.h"
+#include "suite/common/support_settings.h"
 #include "suite/explorer/frm_main.h"
 #include "suite/explorer/system_type.h"
-#include "suite/support/support_settings.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
-#include "console/shell/console_text.h"
 #include "libs/inventory/cvd_util.h"
-#include "suite/support/program_library.h"
+#include "platform/text/buffer_text.h"
+#include "suite/common/program_library.h"
 
 namespace cvd::explorer {
 namespace {

@@ -1,6 +1,6 @@
 #include "suite/explorer/share_rows_model.h"
 
-#include "suite/support/suite_icons.h"
+#include "suite/common/suite_icons.h"
 
 namespace cvd::explorer {
 

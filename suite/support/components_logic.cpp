@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "console/shell/console_text.h"
+#include "platform/text/buffer_text.h"
 #include "suite/support/system_facts.h"
 
 namespace cvd::support {

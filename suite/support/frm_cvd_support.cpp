@@ -3,8 +3,8 @@
 #include <QResizeEvent>
 #include <QUrl>
 
+#include "suite/common/suite_icons.h"
 #include "suite/support/frm_about.h"
-#include "suite/support/suite_icons.h"
 #include "suite/support/ui_frm_cvd_support.h"
 #include "suite/support/wizard_dialogs.h"
 #include "ui/widgets/twips.h"

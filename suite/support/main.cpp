@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "platform/registry/registry.h"
+#include "suite/common/support_settings.h"
 #include "suite/support/frm_cvd_support.h"
-#include "suite/support/support_settings.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

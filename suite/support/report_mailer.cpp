@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "libs/mail/mail_api.h"
-#include "suite/support/program_library.h"
+#include "suite/common/program_library.h"
 
 namespace cvd::support {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/shell/console_text.h"
 #include "platform/fileversion/file_version.h"
 #include "platform/netbrowse/ini_text.h"
+#include "platform/text/buffer_text.h"
 
 namespace cvd::support {
 namespace {

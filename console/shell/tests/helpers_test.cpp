@@ -8,7 +8,7 @@
 
 #include "console/common/debug_log.h"
 #include "console/common/refresh_trap_windows.h"
-#include "console/shell/console_text.h"
+#include "platform/text/buffer_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::console {

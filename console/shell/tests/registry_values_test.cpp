@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/settings/console_names.h"
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::console {

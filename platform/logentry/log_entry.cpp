@@ -1,4 +1,4 @@
-#include "libs/logentry/log_entry.h"
+#include "platform/logentry/log_entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/settings/registry_values.h"
+#include "platform/registry/registry_values.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/logentry/log_entry.h"
+#include "platform/logentry/log_entry.h"
 #include "testsupport/temp_dir.h"
 
 namespace {

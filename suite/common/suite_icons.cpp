@@ -1,4 +1,4 @@
-#include "suite/support/suite_icons.h"
+#include "suite/common/suite_icons.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "suite/support/program_library.h"
+#include "suite/common/program_library.h"
 
 #include <dlfcn.h>
 

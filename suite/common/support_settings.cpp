@@ -1,4 +1,4 @@
-#include "suite/support/support_settings.h"
+#include "suite/common/support_settings.h"
 
 #include "suite/support/system_facts.h"
 
