@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include "console/shell/frm_main.h"
 #include "console/store/category_store.h"
 #include "console/views/frm_devices.h"
 #include "console/views/frm_traps.h"
@@ -161,7 +162,7 @@ void Run(db::Engine engine) {
   console::FrmMain main(
       h.services(), h.registry.registry(), context, console::DebugLog(false),
       [&source] { return source.connect(); }, [] { return console::kFeedStopped; });
-  main.setSystemsWindowFactory([&feed](console::FrmMain& m) -> console::SystemsWindow* {
+  main.setSystemsWindowFactory([&feed](console::MainWindow& m) -> console::SystemsWindow* {
     return new console::FrmDevices(m, feed, 0);
   });
   // The first reset finds more unacknowledged traps than a window shows: load recent ones.

@@ -16,8 +16,9 @@ struct FeedEvent {
   std::int32_t Watermark = 0;
 };
 
-// What StartRecvEvents answers when the feed runs.
+// What StartRecvEvents answers when the feed runs, and StopRecvEvents when it has stopped.
 inline constexpr std::int32_t kFeedStarted = 2000;
+inline constexpr std::int32_t kFeedStopped = 2000;
 
 class EventFeed {
  public:

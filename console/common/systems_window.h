@@ -15,7 +15,7 @@ class QWidget;
 
 namespace cvd::console {
 
-class FrmMain;
+class MainWindow;
 
 class SystemsWindow {
  public:
@@ -46,6 +46,6 @@ class SystemsWindow {
 };
 
 // Makes the Systems window of `gMainForm` (loaded, not yet shown).
-using SystemsWindowFactory = std::function<SystemsWindow*(FrmMain& gMainForm)>;
+using SystemsWindowFactory = std::function<SystemsWindow*(MainWindow& gMainForm)>;
 
 }  // namespace cvd::console

@@ -8,14 +8,14 @@
 #include <functional>
 #include <vector>
 
-#include "console/shell/main_commands.h"
+#include "console/common/trap_acknowledgement.h"
 #include "console/traps/trap_info.h"
 
 class QWidget;
 
 namespace cvd::console {
 
-class FrmMain;
+class MainWindow;
 
 // LoadStatus of a live window.
 inline constexpr std::int32_t kAllTrapsWindow = 0;
@@ -57,9 +57,10 @@ class TrapWindow : public LiveTrapTarget {
 TrapWindow* AsTrapWindow(QWidget* form);
 
 // Makes a live trap window of kind `LoadStatus` for `gMainForm` (not yet shown).
-using TrapWindowFactory = std::function<TrapWindow*(FrmMain& gMainForm, std::int32_t LoadStatus)>;
+using TrapWindowFactory =
+    std::function<TrapWindow*(MainWindow& gMainForm, std::int32_t LoadStatus)>;
 // Creates a history window for `gMainForm`, shows it and loads it (it asks its own criteria and
 // closes itself when they are cancelled).
-using HistoryWindowOpener = std::function<void(FrmMain& gMainForm)>;
+using HistoryWindowOpener = std::function<void(MainWindow& gMainForm)>;
 
 }  // namespace cvd::console

@@ -1,7 +1,8 @@
 // frmMain, the trap console's main window: a multiple-document frame with the menu bar, the
 // toolbar strip, the common dialog, the severity and toolbar image lists and the busy box.
-// The other console windows reach it through gMainForm (the object handed to them). What it
-// does when it loads and closes is MainLogic's; the controls are laid out in frm_main.ui.
+// The other console windows reach it through gMainForm, as the MainWindow it implements
+// (console/common/main_window.h). What it does when it loads and closes is MainLogic's; the
+// controls are laid out in frm_main.ui.
 #pragma once
 
 #include <QList>
@@ -12,11 +13,13 @@
 
 #include "console/common/console_context.h"
 #include "console/common/console_pictures.h"
+#include "console/common/main_window.h"
 #include "console/common/system_rows.h"
 #include "console/common/systems_window.h"
 #include "console/common/trap_window.h"
 #include "console/shell/category_import.h"
 #include "console/shell/console_dialogs.h"
+#include "console/shell/main_commands.h"
 #include "console/shell/main_logic.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/busy_box.h"
@@ -37,7 +40,7 @@ class FrmMain;
 // spare width.
 inline constexpr int kToolbarButtons = 6;
 
-class FrmMain : public QMainWindow, private BusyIndicator {
+class FrmMain : public QMainWindow, public MainWindow, private BusyIndicator {
   Q_OBJECT
 
  public:
@@ -52,36 +55,32 @@ class FrmMain : public QMainWindow, private BusyIndicator {
   // The busy box with `text` in front of everything, drawn at once.
   void ShowBusy(const QString& text);
   void ShowFree();
-  // The same busy box for the logic of the child windows.
-  BusyIndicator& busyIndicator() { return *this; }
 
-  QMdiArea& mdiArea() const;
-  // imlSeverity: image n at index n - 1.
-  const QList<SeverityImage>& imlSeverity() const { return imlSeverity_; }
+  // What the child windows ask of the main window (MainWindow).
+  QWidget& widget() override { return *this; }
+  QMdiArea& mdiArea() const override;
+  const QList<SeverityImage>& imlSeverity() const override { return imlSeverity_; }
+  ui::Services services() const override { return services_; }
+  ConsoleContext& context() override { return context_; }
+  db::Connection& connection() override { return logic_.connection(); }
+  traps::TrapCaches& caches() override { return logic_.caches(); }
+  const DebugLog& debugLog() const override { return logic_.debugLog(); }
+  BusyIndicator& busyIndicator() override { return *this; }
+  SystemsWindow* systemsWindow() const override { return systems_; }
+  void enableTrapCommands(bool enabled, bool acknowledge) override;
+  QMenu& mnufrmTrapsPopUpMenu() const override;
+  void enableTrapPopup(bool details, bool acknowledge) override;
+  QMenu& mnufrmDevicesPopUpMenu() const override;
+  void arrange(int mode) override;
+
   QFileDialog& dlgCommonDialog() const { return *dlgCommonDialog_; }
   ui::BusyBox& frmWait() const { return *frmWait_; }
   MainLogic& logic() { return logic_; }
-  ui::Services services() const { return services_; }
-  ConsoleContext& context() { return context_; }
   const reg::Registry& registry() const { return registry_; }
   // Sets the Systems window the first activation opens; without one none is opened.
   void setSystemsWindowFactory(SystemsWindowFactory factory) { factory_ = std::move(factory); }
-  SystemsWindow* systemsWindow() const { return systems_; }
-  // Enables or disables the commands that act on a trap window (Print Preview, Clear /
-  // Acknowledge Trap(s), Trap Details, Window Properties and the Trap Details button); Clear /
-  // Acknowledge Trap(s) only when `acknowledge` is set too (history windows leave it off).
-  void enableTrapCommands(bool enabled, bool acknowledge = true);
-  // The trap windows' popup menu, and the states of its Trap Details and Clear / Acknowledge
-  // Trap(s) items.
-  QMenu& mnufrmTrapsPopUpMenu() const;
-  void enableTrapPopup(bool details, bool acknowledge);
   // Sets the live trap window the first activation opens beside the Systems window.
   void setTrapWindowFactory(TrapWindowFactory factory) { trapFactory_ = std::move(factory); }
-  // Arranges the child windows (0 cascade, 1 tile horizontal, 2 tile vertical), the Systems
-  // window at the back, and remembers the arrangement.
-  void arrange(int mode);
-  // The popup menu of the Systems window.
-  QMenu& mnufrmDevicesPopUpMenu() const;
   // Opens the history window of Reports > Report / History.
   void setHistoryWindowOpener(HistoryWindowOpener opener) { historyOpener_ = std::move(opener); }
   // The category, filter and alert dialogs; until set, each says it is not available.

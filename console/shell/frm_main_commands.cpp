@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
 #include "console/shell/frm_main.h"
 #include "console/shell/ui_frm_main.h"

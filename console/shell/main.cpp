@@ -45,15 +45,15 @@ int main(int argc, char** argv) {
             return std::make_unique<db::Connection>(odbc, "cvddb", std::chrono::seconds(120));
           },
       .stopRecvEvents = [] { return console::StopRecvEvents(); },
-      .systemsWindow = [&feed](console::FrmMain& main) -> console::SystemsWindow* {
+      .systemsWindow = [&feed](console::MainWindow& main) -> console::SystemsWindow* {
         return new console::FrmDevices(main, feed, console::ClockSeconds(main.services().clock));
       },
-      .trapWindow = [](console::FrmMain& main, std::int32_t LoadStatus) -> console::TrapWindow* {
+      .trapWindow = [](console::MainWindow& main, std::int32_t LoadStatus) -> console::TrapWindow* {
         auto* window = new console::FrmTraps(main);
         window->logic().LoadStatus = LoadStatus;
         return window;
       },
-      .historyWindow = [](console::FrmMain& main) { console::OpenHistoryWindow(main); },
+      .historyWindow = [](console::MainWindow& main) { console::OpenHistoryWindow(main); },
   };
 
   std::vector<std::string> commandLine(argv + 1, argv + argc);

@@ -1,17 +1,15 @@
 // The commands of the console's main window that do not need a window to decide: which active
-// child a command may act on, the acknowledgements in the event database, the Systems popup's
-// captions, and the programs the console starts. The main window calls these and applies the
-// results to its child windows; tests call them directly.
+// child a command may act on, the Systems popup's captions, and the programs the console
+// starts (its acknowledgements in the event database: console/common/trap_acknowledgement.h).
+// The main window calls these and applies the results to its child windows; tests call them
+// directly.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/common/system_rows.h"
-#include "db/odbc/database.h"
 #include "platform/registry/registry.h"
 #include "ui/launcher.h"
 #include "ui/prompt.h"
@@ -39,43 +37,6 @@ inline constexpr const char* kMibCompilerFailedText = "Could not start 'Mib Comp
 // to write to "your support contact".
 inline constexpr const char* kSupportContactValue = "SupportContact";
 inline constexpr const char* kNoSupportContactText = "your support contact";
-
-// One selected row of a live trap window.
-struct SelectedTrap {
-  std::int32_t sequenceNumber = 0;
-  int iconIndex = 1;          // index in imlSeverity: severity + 1, + 6 with user notes
-  std::string sourceAddress;  // the tag of the row's second sub-item
-};
-
-// The severity a row's icon index stands for.
-int SeverityOfIcon(int iconIndex);
-
-// Marks each selected trap acknowledged (in the order given: the last row first) and lowers
-// its system's count of that severity by one, never below 0; the system is the last row of
-// `systems` with the trap's source address. A database failure ends the walk: the traps
-// acknowledged before it stay acknowledged and counted down.
-struct AcknowledgedTraps {
-  std::vector<std::int32_t> sequenceNumbers;  // in the order acknowledged
-  std::optional<std::string> error;           // the database failure that ended the walk
-};
-AcknowledgedTraps AcknowledgeSelectedTraps(db::Connection& db,
-                                           const std::vector<SelectedTrap>& selected,
-                                           std::vector<SystemRow>& systems);
-inline constexpr const char* kAcknowledgeFailedText =
-    "Could not acknowledge / clear the trap(s) in the Database.";
-
-// The traps of EventTrap that the console has read, with the parameters beforeTicks,
-// beforeTicks, throughSequence: every trap below the live-feed boundary, and of that very
-// second the traps the feed has delivered, up to throughSequence (0: none). The feed delivers
-// a second's traps in SequenceNumber order and may deliver more of it later.
-inline constexpr const char* kReadTrapsCondition =
-    "(EventTime < ? OR (EventTime = ? AND SequenceNumber <= ?))";
-
-// Marks every unacknowledged trap of the system at `address` acknowledged that the console has
-// read (kReadTrapsCondition). Returns the rows changed.
-std::int64_t AcknowledgeSystem(db::Connection& db, const std::string& address,
-                               std::int32_t beforeTicks, std::int32_t throughSequence);
-std::string AcknowledgeSystemQuestion(const std::string& name);
 
 // The Systems popup as it opens on a row.
 struct SystemsPopup {

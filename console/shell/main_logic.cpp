@@ -3,9 +3,9 @@
 #include <charconv>
 #include <exception>
 
+#include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
 #include "console/shell/config_logic.h"
-#include "console/shell/main_commands.h"
 #include "console/shell/save_new_systems.h"
 #include "console/shell/winsock.h"
 #include "platform/registry/registry_values.h"

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/common/busy_indicator.h"
 #include "console/common/console_context.h"
 #include "console/common/debug_log.h"
+#include "console/common/event_feed.h"
 #include "console/common/system_rows.h"
 #include "console/traps/trap_caches.h"
 #include "db/odbc/database.h"
@@ -35,11 +37,7 @@ inline constexpr const char* kAckQuestionText = "Do you want to acknowledge all 
 inline constexpr const char* kFeedNotStoppedText =
     "Could not stop the thread that receives new traps.";
 inline constexpr const char* kSavingText = "Saving New Data";
-inline constexpr const char* kAcknowledgingText = "Acknowledging Trap(s)";
 inline constexpr const char* kUnloadingText = "Unloading...";
-
-// StopRecvEvents' answer when the feed has stopped.
-inline constexpr std::int32_t kFeedStopped = 2000;
 
 // The main window's placement as stored: twips, and 0 normal, 1 minimised, 2 maximised.
 // The defaults are those of a first start.
@@ -54,14 +52,6 @@ MainPlacement ReadMainPlacement(const reg::Registry& registry);
 // A minimised window writes nothing; a maximised one only MainWindowState, so it keeps its
 // last normal geometry; a normal one all five values.
 void SaveMainPlacement(const reg::Registry& registry, const MainPlacement& current);
-
-// The busy box, as the main window offers it (ShowBusy, ShowFree).
-class BusyIndicator {
- public:
-  virtual ~BusyIndicator() = default;
-  virtual void showBusy(const std::string& text) = 0;
-  virtual void showFree() = 0;
-};
 
 // Opens the data source cvddb (time-out 120 s) with no user name or password; throws on
 // failure.

@@ -9,7 +9,7 @@ namespace cvd::console {
 
 WindowCriteria ConsoleTrapWindowDialogs::askCriteria(bool history, const WindowCriteria& criteria,
                                                      std::string& windowName) {
-  db::Connection& db = gMainForm_.logic().connection();
+  db::Connection& db = gMainForm_.connection();
   ui::Services services = gMainForm_.services();
   QString name = QString::fromStdString(windowName);
   auto run = [&](CriteriaDialog& dialog) {
@@ -18,17 +18,19 @@ WindowCriteria ConsoleTrapWindowDialogs::askCriteria(bool history, const WindowC
     return dialog.criteria();
   };
   if (history) {
-    FrmSetReport dialog(db, gMainForm_.context(), services.clock, criteria, name, &gMainForm_);
+    FrmSetReport dialog(db, gMainForm_.context(), services.clock, criteria, name,
+                        &gMainForm_.widget());
     return run(dialog);
   }
-  FrmNewWindParams dialog(db, gMainForm_.context(), services.clock, criteria, name, &gMainForm_);
+  FrmNewWindParams dialog(db, gMainForm_.context(), services.clock, criteria, name,
+                          &gMainForm_.widget());
   return run(dialog);
 }
 
 void ConsoleTrapWindowDialogs::showTrapDetail(int position) {
   auto* detail = new FrmTrapDetail(
-      gMainForm_.logic().connection(), gMainForm_.logic().caches(), gMainForm_.services().prompt,
-      [this] { gMainForm_.enableTrapCommands(false); }, &gMainForm_);
+      gMainForm_.connection(), gMainForm_.caches(), gMainForm_.services().prompt,
+      [this] { gMainForm_.enableTrapCommands(false, false); }, &gMainForm_.widget());
   detail->setAttribute(Qt::WA_DeleteOnClose);
   detail->logic().LVItem = this;
   detail->logic().lvIndex = position;

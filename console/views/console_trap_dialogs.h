@@ -4,7 +4,7 @@
 // list through TrapDetailRows.
 #pragma once
 
-#include "console/shell/frm_main.h"
+#include "console/common/main_window.h"
 #include "console/views/trap_detail_logic.h"
 #include "console/views/trap_window_dialogs.h"
 
@@ -14,7 +14,7 @@ class TrapListForm;
 
 class ConsoleTrapWindowDialogs : public TrapWindowDialogs, private TrapDetailRows {
  public:
-  ConsoleTrapWindowDialogs(FrmMain& gMainForm, TrapListForm& window)
+  ConsoleTrapWindowDialogs(MainWindow& gMainForm, TrapListForm& window)
       : gMainForm_(gMainForm), window_(window) {}
 
   WindowCriteria askCriteria(bool history, const WindowCriteria& criteria,
@@ -29,7 +29,7 @@ class ConsoleTrapWindowDialogs : public TrapWindowDialogs, private TrapDetailRow
   void setMultiSelect(bool on) override;
   void setNotes(int index, const std::string& notes, int icon) override;
 
-  FrmMain& gMainForm_;
+  MainWindow& gMainForm_;
   TrapListForm& window_;
 };
 

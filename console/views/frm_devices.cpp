@@ -36,21 +36,21 @@ std::int32_t ClockSeconds(const ui::Clock& clock) {
       std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count());
 }
 
-FrmDevices::FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
+FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
                        ResolveNameFn resolve)
     : ui_(std::make_unique<Ui::FrmDevices>()),
       gMainForm_(gMainForm),
-      logic_(SystemsSeams{gMainForm.logic().connection(), gMainForm.logic().caches(),
-                          gMainForm.context(), feed, gMainForm.services().prompt,
-                          gMainForm.busyIndicator(), gMainForm.logic().debugLog(),
-                          [this](std::int32_t count) { askViewOption(count); },
-                          [this] {
-                            showState();
-                            RefreshTrapWindows(gMainForm_.mdiArea());
-                          }},
-             StartTimeTicks),
+      logic_(
+          SystemsSeams{gMainForm.connection(), gMainForm.caches(), gMainForm.context(), feed,
+                       gMainForm.services().prompt, gMainForm.busyIndicator(), gMainForm.debugLog(),
+                       [this](std::int32_t count) { askViewOption(count); },
+                       [this] {
+                         showState();
+                         RefreshTrapWindows(gMainForm_.mdiArea());
+                       }},
+          StartTimeTicks),
       poller_(logic_, [this] { return liveWindows(); }),
-      resolver_(logic_, gMainForm.logic().caches(),
+      resolver_(logic_, gMainForm.caches(),
                 resolve ? std::move(resolve)
                         : ResolveNameFn([](char* buffer) { return KxResolveSystemName(buffer); })) {
   ui_->setupUi(this);
@@ -135,7 +135,7 @@ void FrmDevices::resizeEvent(QResizeEvent* event) {
 }
 
 void FrmDevices::Custom_Activate() {
-  gMainForm_.enableTrapCommands(false);
+  gMainForm_.enableTrapCommands(false, false);
   gMainForm_.busyIndicator().showBusy(kInitializingText);
   Reset();
   tmrCheckTraps_->setEnabled(true);
@@ -147,7 +147,7 @@ void FrmDevices::Reset() {
   try {
     logic_.Reset();
   } catch (const std::exception& error) {
-    gMainForm_.logic().debugLog().write(error.what());
+    gMainForm_.debugLog().write(error.what());
     gMainForm_.busyIndicator().showFree();
   }
   showState();
@@ -180,7 +180,7 @@ std::vector<LiveTrapTarget*> FrmDevices::liveWindows() const {
 }
 
 void FrmDevices::askViewOption(std::int32_t count) {
-  FrmViewOptions prompt(gMainForm_.context(), count, &gMainForm_);
+  FrmViewOptions prompt(gMainForm_.context(), count, &gMainForm_.widget());
   gMainForm_.services().dialogs.run(prompt);
 }
 
@@ -208,7 +208,7 @@ bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
-    gMainForm_.enableTrapCommands(false);
+    gMainForm_.enableTrapCommands(false, false);
   return QWidget::eventFilter(watched, event);
 }
 

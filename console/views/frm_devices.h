@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "console/common/event_feed.h"
+#include "console/common/main_window.h"
 #include "console/common/systems_window.h"
-#include "console/shell/frm_main.h"
 #include "console/views/systems_logic.h"
 #include "console/views/trap_poller.h"
 #include "ui/clock.h"
@@ -35,7 +35,7 @@ class FrmDevices : public QWidget, public SystemsWindow {
   // Loads the window over the main window's connection and caches; `StartTimeTicks` is the
   // console's start (GetInstallTime). Systems are named through `resolve` (by default
   // KxResolveSystemName of libKxsIns.so).
-  FrmDevices(FrmMain& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
+  FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t StartTimeTicks,
              ResolveNameFn resolve = {});
   ~FrmDevices() override;
 
@@ -69,7 +69,7 @@ class FrmDevices : public QWidget, public SystemsWindow {
   std::vector<LiveTrapTarget*> liveWindows() const;
 
   std::unique_ptr<Ui::FrmDevices> ui_;
-  FrmMain& gMainForm_;
+  MainWindow& gMainForm_;
   SystemsLogic logic_;
   TrapPoller poller_;
   SystemNameResolver resolver_;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "console/common/refresh_trap_windows.h"
+#include "console/common/systems_window.h"
 #include "console/views/console_trap_dialogs.h"
 #include "console/views/trap_print.h"
 #include "console/views/trap_rows_model.h"
@@ -37,13 +38,13 @@ QList<QIcon> Icons(const QList<SeverityImage>& images) {
 
 }  // namespace
 
-TrapListForm::TrapListForm(FrmMain& gMainForm, TrapListMode mode)
+TrapListForm::TrapListForm(MainWindow& gMainForm, TrapListMode mode)
     : gMainForm_(gMainForm),
       ui_(std::make_unique<Ui::FrmTraps>()),
       logic_(
           TrapListSeams{
-              gMainForm.logic().connection(), gMainForm.logic().caches(), gMainForm.context(),
-              gMainForm.services().prompt, gMainForm.busyIndicator(), gMainForm.logic().debugLog(),
+              gMainForm.connection(), gMainForm.caches(), gMainForm.context(),
+              gMainForm.services().prompt, gMainForm.busyIndicator(), gMainForm.debugLog(),
               [&gMainForm] {
                 return gMainForm.systemsWindow() ? gMainForm.systemsWindow()->PrevMaxTicks() : 0;
               },
@@ -216,7 +217,7 @@ void TrapListForm::ShowTrapDetail() { logic_.ShowTrapDetail(*dialogs_); }
 void TrapListForm::Printable() {
   console::Printable(
       windowTitle().toStdString(), logic_.rows(),
-      PrintSeams{gMainForm_.logic().caches(), gMainForm_.context(), gMainForm_.services().prompt,
+      PrintSeams{gMainForm_.caches(), gMainForm_.context(), gMainForm_.services().prompt,
                  gMainForm_.busyIndicator(), gMainForm_.services().clock,
                  gMainForm_.services().launcher, viewer_});
 }
@@ -310,7 +311,7 @@ void TrapListForm::closeEvent(QCloseEvent* event) {
   if (logic_.live()) gMainForm_.busyIndicator().showFree();
 }
 
-FrmReport::FrmReport(FrmMain& gMainForm) : TrapListForm(gMainForm, TrapListMode::History) {
+FrmReport::FrmReport(MainWindow& gMainForm) : TrapListForm(gMainForm, TrapListMode::History) {
   setObjectName("frmReport");
   setWindowTitle(kHistoryCaption);
 }
@@ -329,7 +330,7 @@ bool FrmReport::Form_Load() {
   return true;
 }
 
-QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window) {
+QMdiSubWindow* ShowTrapWindow(MainWindow& gMainForm, TrapListForm& window) {
   QMdiSubWindow* child = gMainForm.mdiArea().addSubWindow(&window);
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
@@ -337,13 +338,13 @@ QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window) {
   return child;
 }
 
-void OpenHistoryWindow(FrmMain& gMainForm) {
+void OpenHistoryWindow(MainWindow& gMainForm) {
   auto* window = new FrmReport(gMainForm);
   ShowTrapWindow(gMainForm, *window);
   if (window->Form_Load()) window->Custom_Activate();
 }
 
-FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,
+FrmTraps* OpenPerSystemWindow(MainWindow& gMainForm, const std::string& SystemName,
                               const std::string& SourceIP) {
   auto* window = new FrmTraps(gMainForm);
   window->setWindowTitle(QString::fromStdString(PerSystemCaption(SystemName)));

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "console/common/main_window.h"
 #include "console/common/trap_window.h"
-#include "console/shell/frm_main.h"
 #include "console/views/trap_list_logic.h"
 #include "console/views/trap_window_dialogs.h"
 
@@ -55,7 +55,7 @@ class TrapListForm : public QWidget, public TrapWindow {
   QMdiSubWindow* child() const;
 
  protected:
-  TrapListForm(FrmMain& gMainForm, TrapListMode mode);
+  TrapListForm(MainWindow& gMainForm, TrapListMode mode);
 
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +66,7 @@ class TrapListForm : public QWidget, public TrapWindow {
   void centre();
   void load(const char* busyText);
 
-  FrmMain& gMainForm_;
+  MainWindow& gMainForm_;
 
  private:
   void layoutColumns();
@@ -90,7 +90,7 @@ class TrapListForm : public QWidget, public TrapWindow {
 class FrmTraps : public TrapListForm {
   Q_OBJECT
  public:
-  explicit FrmTraps(FrmMain& gMainForm) : TrapListForm(gMainForm, TrapListMode::Live) {}
+  explicit FrmTraps(MainWindow& gMainForm) : TrapListForm(gMainForm, TrapListMode::Live) {}
 };
 
 // frmReport: the history window. Once shown, Form_Load asks the report criteria (false when
@@ -98,17 +98,17 @@ class FrmTraps : public TrapListForm {
 class FrmReport : public TrapListForm {
   Q_OBJECT
  public:
-  explicit FrmReport(FrmMain& gMainForm);
+  explicit FrmReport(MainWindow& gMainForm);
   bool Form_Load();
 };
 
 // Adds a trap window to the main window as a child window and shows it.
-QMdiSubWindow* ShowTrapWindow(FrmMain& gMainForm, TrapListForm& window);
+QMdiSubWindow* ShowTrapWindow(MainWindow& gMainForm, TrapListForm& window);
 // A history window: created, shown, asked its criteria and loaded; nothing when the user
 // cancelled them (the window has closed).
-void OpenHistoryWindow(FrmMain& gMainForm);
+void OpenHistoryWindow(MainWindow& gMainForm);
 // A per-system window: created, shown and loaded.
-FrmTraps* OpenPerSystemWindow(FrmMain& gMainForm, const std::string& SystemName,
+FrmTraps* OpenPerSystemWindow(MainWindow& gMainForm, const std::string& SystemName,
                               const std::string& SourceIP);
 
 }  // namespace cvd::console

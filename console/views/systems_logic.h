@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "console/common/busy_indicator.h"
 #include "console/common/console_context.h"
 #include "console/common/debug_log.h"
 #include "console/common/event_feed.h"
 #include "console/common/system_rows.h"
-#include "console/shell/main_logic.h"
 #include "console/traps/trap_caches.h"
 #include "db/odbc/database.h"
 #include "ui/prompt.h"

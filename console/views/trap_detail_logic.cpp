@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "console/common/text_limit.h"
+#include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
 #include "db/odbc/text_value.h"
@@ -20,10 +21,6 @@ std::int32_t LeadingNumber(const std::string& text) {
   std::int32_t number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
   return result.ec == std::errc() ? number : 0;
-}
-
-std::int32_t SeverityOfIcon(int icon) {
-  return icon > kAnnotatedIconOffset ? icon - 1 - kAnnotatedIconOffset : icon - 1;
 }
 
 }  // namespace

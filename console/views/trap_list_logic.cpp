@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
-#include "console/shell/main_commands.h"
 #include "console/traps/trap_text.h"
 #include "db/odbc/statement.h"
 
@@ -11,7 +11,6 @@ namespace cvd::console {
 
 namespace {
 
-constexpr const char* kAcknowledgeSystemQuestion = "Do you want to acknowledge all traps for '";
 constexpr std::int32_t kEnterpriseSpecific = 6;
 
 // Both reloads read the same columns, in this order.
@@ -330,7 +329,7 @@ void TrapListLogic::ShowWindowParameters(TrapWindowDialogs& dialogs, std::string
 void TrapListLogic::closeRequest(const std::function<void()>& afterAcknowledge) {
   bool ask =
       live() && LoadStatus == kPerSystemWindow && !s_.context.gMainUnloading && !rows_.empty();
-  if (ask && s_.prompt.show({kProgramTitle, kAcknowledgeSystemQuestion + SystemName + "'?",
+  if (ask && s_.prompt.show({kProgramTitle, AcknowledgeSystemQuestion(SystemName),
                              ui::Icon::Question, ui::Buttons::YesNo}) == ui::Answer::Yes) {
     s_.busy.showBusy(kAcknowledgingText);
     try {

@@ -16,10 +16,10 @@
 #include <functional>
 #include <string>
 
+#include "console/common/busy_indicator.h"
 #include "console/common/console_context.h"
 #include "console/common/debug_log.h"
 #include "console/common/trap_window.h"
-#include "console/shell/main_logic.h"
 #include "console/traps/trap_caches.h"
 #include "console/views/trap_row.h"
 #include "console/views/trap_window_dialogs.h"

@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "console/common/busy_indicator.h"
 #include "console/common/console_context.h"
-#include "console/shell/main_logic.h"
 #include "console/traps/trap_caches.h"
 #include "console/views/trap_row.h"
 #include "ui/clock.h"

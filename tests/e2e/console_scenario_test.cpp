@@ -79,18 +79,19 @@ class ConsoleScenarioTest : public ReceiverServiceTest {
         .registry = *registry_,
         .openDatabase = [this] { return source().connect(); },
         .stopRecvEvents = [] { return console::StopRecvEvents(KXSINS_LIBRARY); },
-        .systemsWindow = [this](console::FrmMain& main) -> console::SystemsWindow* {
+        .systemsWindow = [this](console::MainWindow& main) -> console::SystemsWindow* {
           return devices_ = new console::FrmDevices(
                      main, feed_, console::ClockSeconds(main.services().clock), [](char* buffer) {
                        return console::KxResolveSystemName(buffer, KXSINS_LIBRARY);
                      });
         },
-        .trapWindow = [](console::FrmMain& main, std::int32_t LoadStatus) -> console::TrapWindow* {
+        .trapWindow = [](console::MainWindow& main,
+                         std::int32_t LoadStatus) -> console::TrapWindow* {
           auto* window = new console::FrmTraps(main);
           window->logic().LoadStatus = LoadStatus;
           return window;
         },
-        .historyWindow = [](console::FrmMain& main) { console::OpenHistoryWindow(main); },
+        .historyWindow = [](console::MainWindow& main) { console::OpenHistoryWindow(main); },
     };
     console::StartedConsole started = console::StartConsole({}, std::move(startup), context_);
     ASSERT_TRUE(started.gMainForm) << "exit code " << started.exitCode;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "console/common/trap_acknowledgement.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/recording_launcher.h"

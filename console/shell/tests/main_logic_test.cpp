@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/common/tests/recording_busy.h"
 #include "console/shell/main_logic.h"
-#include "console/shell/tests/recording_busy.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/scripted_prompt.h"

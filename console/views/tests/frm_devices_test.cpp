@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 
+#include "console/shell/frm_main.h"
 #include "console/views/frm_devices.h"
 #include "console/views/frm_view_options.h"
 #include "console/views/tests/systems_fixture.h"
@@ -34,7 +35,7 @@ class FrmDevicesTest : public testing::SystemsDbTest {
     main_ = std::make_unique<FrmMain>(
         h_.services(), h_.registry.registry(), context_, DebugLog(false),
         [this] { return source().connect(); }, [] { return kFeedStopped; });
-    main_->setSystemsWindowFactory([this](FrmMain& main) -> SystemsWindow* {
+    main_->setSystemsWindowFactory([this](MainWindow& main) -> SystemsWindow* {
       return devices_ = new FrmDevices(main, feed_, 1000);
     });
     ASSERT_TRUE(main_->load());

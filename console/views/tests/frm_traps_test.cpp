@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "console/shell/frm_main.h"
 #include "console/views/frm_devices.h"
 #include "console/views/frm_trap_detail.h"
 #include "console/views/frm_traps.h"
@@ -64,10 +65,10 @@ class FrmTrapsTest : public testing::TrapListDbTest {
     main_ = std::make_unique<FrmMain>(
         h_.services(), h_.registry.registry(), context_, DebugLog(false),
         [this] { return source().connect(); }, [] { return kFeedStopped; });
-    main_->setSystemsWindowFactory([this](FrmMain& main) -> SystemsWindow* {
+    main_->setSystemsWindowFactory([this](MainWindow& main) -> SystemsWindow* {
       return devices_ = new FrmDevices(main, feed_, 1000);
     });
-    main_->setTrapWindowFactory([](FrmMain& main, std::int32_t LoadStatus) -> TrapWindow* {
+    main_->setTrapWindowFactory([](MainWindow& main, std::int32_t LoadStatus) -> TrapWindow* {
       auto* window = new FrmTraps(main);
       window->logic().LoadStatus = LoadStatus;
       return window;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "console/common/event_feed.h"
-#include "console/shell/main_logic.h"
-#include "console/shell/tests/recording_busy.h"
+#include "console/common/tests/recording_busy.h"
 #include "console/store/category_store.h"
 #include "console/store/filter_store.h"
 #include "console/traps/trap_caches.h"

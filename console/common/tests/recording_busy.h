@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/main_logic.h"
+#include "console/common/busy_indicator.h"
 
 namespace cvd::console::testing {
 
