@@ -17,8 +17,8 @@ std::optional<mail::MailAccount> KxsInsMailDefaults() {
   std::array<char, 256> address{};
   std::array<char, 256> server{};
   if (get(address.data(), server.data()) == 0) return std::nullopt;
-  return mail::MailAccount{console::StripAtNul({address.data(), address.size()}),
-                           console::StripAtNul({server.data(), server.size()})};
+  return mail::MailAccount{StripAtNul({address.data(), address.size()}),
+                           StripAtNul({server.data(), server.size()})};
 }
 
 std::unique_ptr<FrmAlerts> MakeAlertList(const AlertWindowsSetup& setup, AlertListState& state,

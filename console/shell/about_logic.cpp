@@ -7,7 +7,7 @@ namespace cvd::console {
 
 std::string AboutVersionText(const reg::Registry& registry) {
   std::string version;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kVersionValue, version))
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kVersionValue, version))
     version = std::to_string(kConsoleVersion[0]) + "." + std::to_string(kConsoleVersion[1]) + "." +
               std::to_string(kConsoleVersion[2]);
   return "Version: " + version;

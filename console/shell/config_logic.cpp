@@ -26,7 +26,8 @@ constexpr char kRestartFailedText[] =
 std::int32_t ReadNumber(const reg::Registry& registry, const char* name, std::int32_t fallback,
                         std::int32_t low, std::int32_t high) {
   std::string text;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, name, text)) return fallback;
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, name, text))
+    return fallback;
   std::int64_t number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
@@ -82,8 +83,8 @@ bool ConfigLogic::save(const ConfigValues& shown) {
         {kMaxViewTrapsValue, shown.maxViewTraps, "Could not set maximum view limit."},
     };
     for (const Write& write : writes) {
-      if (!RegWriteDword(registry_, reg::Hive::LocalMachine, kManagerKey, write.value,
-                         static_cast<std::uint32_t>(write.number)))
+      if (!reg::RegWriteDword(registry_, reg::Hive::LocalMachine, kManagerKey, write.value,
+                              static_cast<std::uint32_t>(write.number)))
         prompt_.show({kProgramTitle, write.failure, ui::Icon::Critical, ui::Buttons::Ok});
     }
     context_.gMaxViewTraps = shown.maxViewTraps;

@@ -1,13 +1,13 @@
 #include "console/shell/main_commands.h"
 
 #include "console/settings/console_names.h"
+#include "platform/registry/product_keys.h"
 #include "platform/registry/registry_values.h"
 
 namespace cvd::console {
 
 namespace {
 
-constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
 constexpr const char* kSupportProgram = "cvdSupport";
 constexpr const char* kMibCompilerProgram = "oidscope";
 
@@ -83,13 +83,15 @@ bool StartMibCompiler(ui::Launcher& launcher, ui::Prompt& prompt,
 bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registry& registry,
                   const std::filesystem::path& installPath) {
   std::string folder;
-  if (RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir", folder) &&
+  if (reg::RegReadValue(registry, reg::Hive::LocalMachine, reg::kSuiteKey, "LocalRootDir",
+                        folder) &&
       launcher.startDetached({(std::filesystem::path(folder) / kSupportProgram).string()}, {}) == 0)
     return true;
   if (launcher.startDetached({(installPath / kSupportProgram).string()}, installPath) == 0)
     return true;
   std::string contact;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, kSupportContactValue, contact) ||
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, reg::kSuiteKey, kSupportContactValue,
+                         contact) ||
       contact.empty())
     contact = kNoSupportContactText;
   prompt.show(

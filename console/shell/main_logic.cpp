@@ -25,7 +25,7 @@ ui::WindowSettings Settings(const reg::Registry& registry) {
 std::int32_t MaxViewTraps(const reg::Registry& registry) {
   std::string text;
   std::int32_t number = 0;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kMaxViewTrapsValue, text))
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kMaxViewTrapsValue, text))
     return kDefaultViewTraps;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size())

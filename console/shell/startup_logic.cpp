@@ -39,7 +39,8 @@ StartupOutcome RunStartupChecks(const StartupChecks& checks, const reg::Registry
   if (!checks.isUserAdministrator()) return End(checks, prompt, kNotAdministratorText);
 
   std::string installPath;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kInstallPathValue, installPath))
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kManagerKey, kInstallPathValue,
+                         installPath))
     return End(checks, prompt, kNoInstallPathText);
   if (installPath.empty() || !checks.enterFolder(installPath))
     return End(checks, prompt, kNoWorkingDirectoryText);

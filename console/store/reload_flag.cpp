@@ -7,7 +7,7 @@ namespace cvd::alerts {
 DwordWriter RegistryDwordWriter(reg::Registry registry) {
   return [registry = std::move(registry)](reg::Hive hive, std::string_view keyPath,
                                           std::string_view valueName, std::uint32_t value) {
-    return console::RegWriteDword(registry, hive, keyPath, valueName, value);
+    return reg::RegWriteDword(registry, hive, keyPath, valueName, value);
   };
 }
 

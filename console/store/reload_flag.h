@@ -19,7 +19,7 @@ inline constexpr std::string_view kActionUpdateValue = "KxActionUpdate";
 using DwordWriter = std::function<bool(reg::Hive hive, std::string_view keyPath,
                                        std::string_view valueName, std::uint32_t value)>;
 
-// console::RegWriteDword (registry_values.h) on `registry`, as a DwordWriter: a key is never
+// reg::RegWriteDword (registry_values.h) on `registry`, as a DwordWriter: a key is never
 // created.
 DwordWriter RegistryDwordWriter(reg::Registry registry);
 

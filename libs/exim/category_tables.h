@@ -1,13 +1,12 @@
-// The shape of the category tables, shared by the category manager and the category exchange
-// (libcvdExIm.so): the four kinds of group a category may have, the tables of each kind and
-// the suffix of its groups' names, and the root every category hangs from.
+// The shape of the category tables, kept with the category exchange (libcvdExIm.so) that
+// writes them to files and shared with the trap console's category storage: the four kinds of group
+// a category may have, the tables of each kind and the suffix of its groups' names, and the root
+// every category hangs from.
 //
 // A category "Web" has at most one group of each kind, named "Web_File", "Web_Registry",
 // "Web_Event" and "Web_Trap": a Category_Group_Detail row (Category_Type, Group_Name) joined
 // to the category by Category_Group, the group's master row, and one member row per item that
 // links the item's detail row.
-//
-// Header only, so that the exchange library takes these names without the console's storage.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "mib/oidscope/dialogs_logic.h"
 
-#include "console/settings/console_names.h"
+#include "platform/registry/product_keys.h"
 #include "platform/registry/registry_values.h"
 
 namespace cvd::oidscope {
@@ -33,8 +33,8 @@ DetailsContent DetailsFor(const std::vector<std::string>& row, bool trapsView) {
 
 std::string AboutVersion(const reg::Registry& registry) {
   std::string version;
-  if (console::RegReadValue(registry, reg::Hive::LocalMachine, console::kManagerKey, "KxVersion",
-                            version) &&
+  if (reg::RegReadValue(registry, reg::Hive::LocalMachine, reg::kManagerKey, "KxVersion",
+                        version) &&
       !version.empty())
     return "Version " + version;
   return std::string("Version ") + kProgramVersion;

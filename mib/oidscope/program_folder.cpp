@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/settings/console_names.h"
+#include "platform/registry/product_keys.h"
 #include "platform/registry/registry_values.h"
 
 namespace cvd::oidscope {
@@ -10,8 +10,8 @@ namespace cvd::oidscope {
 std::filesystem::path ProgramFolder(const reg::Registry& registry,
                                     const std::filesystem::path& executable) {
   std::string install;
-  if (console::RegReadValue(registry, reg::Hive::LocalMachine, console::kManagerKey,
-                            "KxInstallPath", install) &&
+  if (reg::RegReadValue(registry, reg::Hive::LocalMachine, reg::kManagerKey, "KxInstallPath",
+                        install) &&
       !install.empty())
     return install;
   return executable.parent_path();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace cvd::console {
+namespace cvd::reg {
 
 namespace {
 
@@ -27,18 +27,18 @@ std::optional<std::int32_t> HexToLong(std::string_view hex) {
   return static_cast<std::int32_t>(sum);
 }
 
-bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+bool RegReadValue(const Registry& registry, Hive root, std::string_view subkey,
                   std::string_view valueName, std::string& value) {
   value.clear();
-  reg::Key key;
+  Key key;
   if (registry.openKey(root, subkey, kReadAccess, key) != win32::kErrorSuccess) return false;
-  reg::Value stored;
+  Value stored;
   if (key.query(valueName, stored, kRegistryReadLimit) != win32::kErrorSuccess) return false;
   switch (stored.type) {
-    case reg::ValueType::String:
+    case ValueType::String:
       value = stored.text().value_or("");
       return true;
-    case reg::ValueType::Dword: {
+    case ValueType::Dword: {
       auto number = stored.dword();
       if (!number) return false;
       char hex[9];
@@ -53,12 +53,34 @@ bool RegReadValue(const reg::Registry& registry, reg::Hive root, std::string_vie
   }
 }
 
-bool RegWriteDword(const reg::Registry& registry, reg::Hive root, std::string_view subkey,
+bool RegWriteDword(const Registry& registry, Hive root, std::string_view subkey,
                    std::string_view valueName, std::uint32_t value) {
-  reg::Key key;
-  if (registry.openKey(root, subkey, reg::access::kSetValue, key) != win32::kErrorSuccess)
-    return false;
-  return key.set(valueName, reg::Value::Dword(value)) == win32::kErrorSuccess;
+  Key key;
+  if (registry.openKey(root, subkey, access::kSetValue, key) != win32::kErrorSuccess) return false;
+  return key.set(valueName, Value::Dword(value)) == win32::kErrorSuccess;
 }
 
-}  // namespace cvd::console
+void readRegistryValue(const Key& key, std::string_view valueName, std::string& result) {
+  Value value;
+  if (key.query(valueName, value) != 0) {
+    result.clear();
+    return;
+  }
+  if (value.type == ValueType::String) {
+    result = value.text().value_or("");
+  } else if (value.type == ValueType::Dword) {
+    auto number = value.dword();
+    result = number ? std::to_string(static_cast<std::int32_t>(*number)) : "-1";
+  }
+}
+
+std::string ReadMachineValue(const Registry& registry, std::string_view keyPath,
+                             std::string_view valueName) {
+  Key key;
+  std::string result;
+  if (registry.openKey(Hive::LocalMachine, keyPath, access::kQueryValue, key) != 0) return result;
+  readRegistryValue(key, valueName, result);
+  return result;
+}
+
+}  // namespace cvd::reg

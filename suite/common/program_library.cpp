@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace cvd::support {
+namespace cvd::suite {
 
 void* OpenProgramLibrary(const std::filesystem::path& named, const char* fileName) {
   if (!named.empty()) return dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -14,4 +14,4 @@ void* OpenProgramLibrary(const std::filesystem::path& named, const char* fileNam
   return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
 }
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-namespace cvd::support {
+namespace cvd::suite {
 
 // A dlopen handle the caller closes; nullptr when no file could be loaded.
 void* OpenProgramLibrary(const std::filesystem::path& named, const char* fileName);
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

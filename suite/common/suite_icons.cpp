@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QStandardPaths>
 
-namespace cvd::support {
+namespace cvd::suite {
 
 QIcon ThemeIcon(const QString& name) {
   // The theme's bitmaps first: without Qt's SVG support its scalable pictures cannot be
@@ -48,4 +48,4 @@ QIcon BadgeIcon(const QString& glyph, const QColor& colour) {
   return icon;
 }
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

@@ -5,11 +5,11 @@
 #include <QIcon>
 #include <QString>
 
-namespace cvd::support {
+namespace cvd::suite {
 
 // A named icon of the desktop's theme, Adwaita when the desktop names none.
 QIcon ThemeIcon(const QString& name);
 // A round badge with one character on it, e.g. "?" for help.
 QIcon BadgeIcon(const QString& glyph, const QColor& colour);
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

@@ -1,12 +1,12 @@
 #include "suite/common/support_settings.h"
 
-#include "suite/support/system_facts.h"
+#include "platform/registry/registry_values.h"
 
-namespace cvd::support {
+namespace cvd::suite {
 
 std::string SupportMailAddress(const reg::Registry& registry) {
-  std::string address = ReadMachineValue(registry, kSupportKey, kSupportMailValue);
+  std::string address = reg::ReadMachineValue(registry, kSupportKey, kSupportMailValue);
   return address.empty() ? kDefaultSupportMail : address;
 }
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

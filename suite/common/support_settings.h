@@ -7,7 +7,7 @@
 
 #include "platform/registry/registry.h"
 
-namespace cvd::support {
+namespace cvd::suite {
 
 inline constexpr const char* kSupportKey = "SOFTWARE\\Halcyra\\CorvidaSupport";
 inline constexpr const char* kSupportMailValue = "SupportMailAddress";
@@ -16,4 +16,4 @@ inline constexpr const char* kDefaultSupportMail = "support@halcyra.com";
 // The support mail address (kDefaultSupportMail when none is stored).
 std::string SupportMailAddress(const reg::Registry& registry);
 
-}  // namespace cvd::support
+}  // namespace cvd::suite

@@ -7,25 +7,24 @@
 
 namespace cvd::suite {
 
-using console::RegReadValue;
-
 AboutTexts LoadAboutTexts(const reg::Registry& registry) {
   AboutTexts texts;
   texts.title = kProgramTitle;
   std::string version;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "Version", version))
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "Version", version))
     version = std::to_string(kConsoleVersion[0]) + "." + std::to_string(kConsoleVersion[1]) + "." +
               std::to_string(kConsoleVersion[2]);
   texts.version = "Version: " + version;
   texts.description = kAboutDescription;
   for (std::size_t i = 0; i < kContactLines.size(); ++i) texts.contact[i] = kContactLines[i];
   std::string site;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, inventory::kWebSiteValue, site) ||
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, inventory::kWebSiteValue,
+                         site) ||
       site.empty())
     site = inventory::kDefaultWebSite;
   texts.webSite = site;
   texts.sales = std::string("Product sales: ") + kSalesMailAddress;
-  texts.support = "Product support: " + support::SupportMailAddress(registry);
+  texts.support = "Product support: " + SupportMailAddress(registry);
   return texts;
 }
 

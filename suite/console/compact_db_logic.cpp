@@ -53,8 +53,7 @@ void CompactDbLogic::sizeEdited(const std::string& text) {
 bool CompactDbLogic::save() {
   std::uint32_t limit = 0;
   for (char c : state_.size) limit = limit * 10 + static_cast<std::uint32_t>(c - '0');
-  if (!console::RegWriteDword(registry_, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue,
-                              limit)) {
+  if (!reg::RegWriteDword(registry_, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue, limit)) {
     prompt_.show({kProgramTitle, "Configuration could not be updated. Registry access failed.",
                   ui::Icon::Critical});
     return false;

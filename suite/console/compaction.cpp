@@ -53,15 +53,15 @@ std::int64_t SizeInMegabytes(std::int64_t bytes) {
 
 std::optional<std::uint32_t> ReadSizeLimit(const reg::Registry& registry) {
   std::string text;
-  if (console::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue, text)) {
+  if (reg::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue, text)) {
     try {
       return static_cast<std::uint32_t>(std::stoul(text));
     } catch (const std::exception&) {
       return std::nullopt;
     }
   }
-  if (!console::RegWriteDword(registry, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue,
-                              kDefaultMaxDbSizeMb))
+  if (!reg::RegWriteDword(registry, reg::Hive::LocalMachine, kSuiteKey, kMaxDbSizeValue,
+                          kDefaultMaxDbSizeMb))
     return std::nullopt;
   return kDefaultMaxDbSizeMb;
 }

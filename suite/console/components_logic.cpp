@@ -25,7 +25,7 @@ std::vector<ComponentRow> InstalledComponents(const reg::Registry& registry, boo
   std::vector<ComponentRow> rows;
   for (const Component& c : kComponents) {
     std::string version;
-    if (!console::RegReadValue(registry, reg::Hive::LocalMachine, c.key, c.value, version) ||
+    if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, c.key, c.value, version) ||
         version.empty()) {
       const bool explorer = &c == &kComponents[0];
       version = explorer && explorerFound ? kUnrecordedExplorerVersion : kNotInstalled;

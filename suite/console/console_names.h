@@ -1,10 +1,12 @@
 // Names and texts the suite console shares between its start-up, windows and dialogs.
 #pragma once
 
+#include "platform/registry/product_keys.h"
+
 namespace cvd::suite {
 
 inline constexpr const char* kProgramTitle = "Corvida Management Console";
-inline constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
+using reg::kSuiteKey;
 inline constexpr const char* kDataSource = "cvddb";
 inline constexpr const char* kRootNodeText = "Computers";
 inline constexpr const char* kDisplayingSystems = "Displaying Windows Systems";

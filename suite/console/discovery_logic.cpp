@@ -13,7 +13,7 @@ std::vector<std::string> DomainChoices(CvdUtil& util) {
   if (util.enumTrustedDomains()) {
     char name[256] = {};
     for (int cursor = 0; cursor != -1 && util.getTrustedDomains(name, cursor);)
-      domains.push_back(console::StripAtNul(std::string_view(name, sizeof name)));
+      domains.push_back(StripAtNul(std::string_view(name, sizeof name)));
   }
   if (domains.empty()) return domains;
   // Sorted apart from the entry for all domains, which stands first whatever the names.

@@ -22,16 +22,15 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path
 
 void StartSupportCentre(const reg::Registry& registry, ui::Launcher& launcher, ui::Prompt& prompt) {
   std::string folder;
-  if (!console::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir",
-                             folder) ||
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir", folder) ||
       folder.empty())
     return;
   for (const fs::path& program :
        {fs::path(folder) / kSupportProgram, fs::path(".") / kSupportProgram}) {
     if (launcher.startDetached({program.string()}, {}) == 0) return;
   }
-  prompt.show({kProgramTitle, "Please email " + support::SupportMailAddress(registry),
-               ui::Icon::Information});
+  prompt.show(
+      {kProgramTitle, "Please email " + SupportMailAddress(registry), ui::Icon::Information});
 }
 
 }  // namespace cvd::suite

@@ -172,7 +172,7 @@ void MainLogic::findComputer() {
     } catch (const BindingError& error) {
       prompt_.show({kProgramTitle, error.what(), ui::Icon::Critical});
     }
-    std::string found = console::StripAtNul(std::string_view(systemName, sizeof systemName));
+    std::string found = StripAtNul(std::string_view(systemName, sizeof systemName));
     if (!found.empty()) name = found;
   }
   loadTree();

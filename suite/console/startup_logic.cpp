@@ -8,15 +8,13 @@
 namespace cvd::suite {
 
 namespace fs = std::filesystem;
-using console::RegReadValue;
-
 namespace {
 
 // The directory a product's value names, or nothing when the value is missing or empty.
 std::optional<fs::path> ProductDir(const reg::Registry& registry, const char* key,
                                    const char* value) {
   std::string text;
-  if (!RegReadValue(registry, reg::Hive::LocalMachine, key, value, text) || text.empty())
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, key, value, text) || text.empty())
     return std::nullopt;
   return fs::path(text);
 }
@@ -66,7 +64,7 @@ void StartupLogic::fail(const std::string& text) {
 std::optional<ConsoleSetup> StartupLogic::run() {
   ConsoleSetup setup;
   std::string text;
-  if (!RegReadValue(registry_, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir", text) ||
+  if (!reg::RegReadValue(registry_, reg::Hive::LocalMachine, kSuiteKey, "LocalRootDir", text) ||
       text.empty()) {
     fail("Your installation is incomplete.");
     return std::nullopt;
@@ -76,10 +74,10 @@ std::optional<ConsoleSetup> StartupLogic::run() {
     fail("Could not set the working directory. Aborting...");
     return std::nullopt;
   }
-  setup.dbPath =
-      RegReadValue(registry_, reg::Hive::LocalMachine, kSuiteKey, "DBPath", text) && !text.empty()
-          ? fs::path(text)
-          : setup.localRootDir;
+  setup.dbPath = reg::RegReadValue(registry_, reg::Hive::LocalMachine, kSuiteKey, "DBPath", text) &&
+                         !text.empty()
+                     ? fs::path(text)
+                     : setup.localRootDir;
   if (splash_.show) splash_.show();
   splashShown_ = true;
   try {

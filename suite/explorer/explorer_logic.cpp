@@ -3,7 +3,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "suite/support/system_facts.h"
+#include "platform/registry/registry_values.h"
+#include "suite/common/computer_name.h"
 
 namespace cvd::explorer {
 namespace {
@@ -26,7 +27,7 @@ ExplorerLogic::ExplorerLogic(NetworkInventory& inventory, reg::Registry registry
       supportAddress_(std::move(supportAddress)) {}
 
 std::string ExplorerLogic::readString(const char* key, const char* value) const {
-  return support::ReadMachineValue(registry_, key, value);
+  return reg::ReadMachineValue(registry_, key, value);
 }
 
 bool ExplorerLogic::run(const std::vector<std::string>& argv) {
@@ -111,7 +112,7 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
   // Only this computer can be described: other computers' facts are read through Windows'
   // remote management, which this system does not offer.
   bool local = *node == currentDomain_ ||
-               strcasecmp(node->c_str(), support::getLocalComputerName().c_str()) == 0;
+               strcasecmp(node->c_str(), suite::getLocalComputerName().c_str()) == 0;
   std::string program = readString(kMsinfoKey, "PATH");
   if (program.empty()) {
     std::string folder = readString(kMsinfoLocationKey, "MSINFO");

@@ -8,7 +8,7 @@
 #include "suite/common/suite_icons.h"
 #include "suite/explorer/frm_about.h"
 #include "suite/explorer/ui_frm_main.h"
-#include "suite/support/support_context.h"
+#include "ui/widgets/control_arrays.h"
 #include "ui/widgets/cursor.h"
 
 namespace cvd::explorer {
@@ -28,10 +28,10 @@ FrmMain::FrmMain(ExplorerLogic& logic, ui::Services services, std::filesystem::p
       program_(std::move(program)),
       shares_(this) {
   ui_->setupUi(this);
-  support::NameControlArrays(*this);
-  ui_->SystemInfo->setIcon(support::ThemeIcon("computer"));
-  ui_->Perform->setIcon(support::BadgeIcon("~", QColor(0x2E, 0x86, 0x4B)));
-  ui_->Help->setIcon(support::BadgeIcon("?", QColor(0x35, 0x84, 0xE4)));
+  ui::NameControlArrays(*this);
+  ui_->SystemInfo->setIcon(suite::ThemeIcon("computer"));
+  ui_->Perform->setIcon(suite::BadgeIcon("~", QColor(0x2E, 0x86, 0x4B)));
+  ui_->Help->setIcon(suite::BadgeIcon("?", QColor(0x35, 0x84, 0xE4)));
   ui_->lvListView->setModel(&shares_);
   ui_->lvListView->installEventFilter(this);
   ui_->imgSplitter->setStretchFactor(1, 1);
@@ -96,13 +96,13 @@ void FrmMain::fnLoadSystems() {
   const auto& tree = logic_.tree();
   for (int d = 0; d < static_cast<int>(tree.size()); ++d) {
     auto* domain = new QTreeWidgetItem(ui_->tvTreeView, {QString::fromStdString(tree[d].name)});
-    domain->setIcon(0, support::ThemeIcon("network-workgroup"));
+    domain->setIcon(0, suite::ThemeIcon("network-workgroup"));
     domain->setData(0, kDomainRole, d);
     domain->setData(0, kComputerRole, -1);
     for (int c = 0; c < static_cast<int>(tree[d].computers.size()); ++c) {
       auto* computer =
           new QTreeWidgetItem(domain, {QString::fromStdString(tree[d].computers[c].name)});
-      computer->setIcon(0, support::ThemeIcon("computer"));
+      computer->setIcon(0, suite::ThemeIcon("computer"));
       computer->setData(0, kDomainRole, d);
       computer->setData(0, kComputerRole, c);
     }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   ExplorerLogic logic(
       *inventory, registry, services.prompt, services.launcher,
       [&](const std::string& computer) { return GetSystemType(*inventory, computer); },
-      cvd::support::SupportMailAddress(registry));
+      cvd::suite::SupportMailAddress(registry));
   if (!logic.start()) return 1;
   FrmMain window(logic, services, QCoreApplication::applicationFilePath().toStdString());
   window.showMaximized();

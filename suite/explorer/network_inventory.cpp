@@ -9,8 +9,6 @@
 namespace cvd::explorer {
 namespace {
 
-using console::StripAtNul;
-
 class CvdUtilInventory : public NetworkInventory {
  public:
   // The library stays loaded for the life of the process: it keeps process-wide state (its
@@ -109,7 +107,7 @@ class CvdUtilInventory : public NetworkInventory {
 }  // namespace
 
 std::unique_ptr<NetworkInventory> LoadCvdUtil(const std::filesystem::path& library) {
-  void* handle = support::OpenProgramLibrary(library, kInventoryLibraryFile);
+  void* handle = suite::OpenProgramLibrary(library, kInventoryLibraryFile);
   if (handle == nullptr) return nullptr;
   auto inventory = std::make_unique<CvdUtilInventory>(handle);
   if (!inventory->bind()) {

@@ -21,7 +21,7 @@ int ShareRowsModel::columnCount(const QModelIndex& parent) const {
 QVariant ShareRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const ShareRow& row = rows_[index.row()];
-  if (role == Qt::DecorationRole && index.column() == 0) return support::ThemeIcon("folder-remote");
+  if (role == Qt::DecorationRole && index.column() == 0) return suite::ThemeIcon("folder-remote");
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 0:

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "platform/registry/registry_values.h"
 #include "platform/text/buffer_text.h"
 #include "suite/support/system_facts.h"
 
@@ -49,11 +50,11 @@ std::string getProductFolder(const reg::Registry& registry, std::string_view pro
   std::string path = std::string(kSuiteKey) + "\\" + std::string(productKey);
   if (SameKey(productKey, "cvdExplorer") || SameKey(productKey, "Corvida") ||
       SameKey(productKey, "YQWindows"))
-    return ReadMachineValue(registry, path, "LocalRootDir");
+    return reg::ReadMachineValue(registry, path, "LocalRootDir");
   if (SameKey(productKey, "Marlowen"))
-    return ReadMachineValue(registry, "SOFTWARE\\Halcyra\\Marlowen\\Manager", "INSTALLPATH");
+    return reg::ReadMachineValue(registry, "SOFTWARE\\Halcyra\\Marlowen\\Manager", "INSTALLPATH");
   if (SameKey(productKey, "Belvanto"))
-    return ReadMachineValue(registry, "SOFTWARE\\Halcyra\\Belvanto", "InstallPath");
+    return reg::ReadMachineValue(registry, "SOFTWARE\\Halcyra\\Belvanto", "InstallPath");
   return "";
 }
 
@@ -77,13 +78,13 @@ std::string ComponentsLogic::componentVersion(const std::string& regKeyName,
     std::string marlowen = std::string(kSuiteKey) + "\\Marlowen";
     if (open(marlowen + "\\Manager", opened)) {
       if (Version == "QWVersion" || Version == "KxVersion")
-        readRegistryValue(opened, Version, version);
+        reg::readRegistryValue(opened, Version, version);
       return version;
     }
     reg::Key agent;
     if (SameKey(regKeyName, "Marlowen") && open(marlowen + "\\Agent", agent) &&
         open(marlowen, opened))
-      readRegistryValue(opened, Version, version);
+      reg::readRegistryValue(opened, Version, version);
     return version;
   }
   if (SameKey(regKeyName, "Corvida")) {
@@ -94,10 +95,10 @@ std::string ComponentsLogic::componentVersion(const std::string& regKeyName,
     return getFileVersionText(programFolder_ / "cvdSupport");
   if (!open(key, opened)) return version;
   if (SameKey(regKeyName, "YQWindows")) {
-    readRegistryValue(opened, "Edition", version);
+    reg::readRegistryValue(opened, "Edition", version);
     if (version != "3") return "";
   }
-  readRegistryValue(opened, Version, version);
+  reg::readRegistryValue(opened, Version, version);
   return version;
 }
 
@@ -108,7 +109,7 @@ void ComponentsLogic::addProductToList(const std::string& regKeyName,
   if (family < 0) return;
   std::string version = componentVersion(regKeyName, Version);
   std::string text = originalName + ")";
-  if (!console::StripAtNul(version).empty()) text += " - v" + version;
+  if (!StripAtNul(version).empty()) text += " - v" + version;
   if (static_cast<int>(entries_[family].size()) >= kFamilies[family].options) return;
   entries_[family].push_back({originalName, text});
 }

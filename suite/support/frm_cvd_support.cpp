@@ -14,7 +14,7 @@ namespace cvd::support {
 FrmCvdSupport::FrmCvdSupport(SupportContext& context, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::FrmCvdSupport>()), context_(context) {
   ui_->setupUi(this);
-  ui_->Start->setIcon(BadgeIcon("!", QColor(0xC0, 0x39, 0x2B)));
+  ui_->Start->setIcon(suite::BadgeIcon("!", QColor(0xC0, 0x39, 0x2B)));
   ui_->brwWebBrowser->setSource(
       QUrl::fromLocalFile(QString::fromStdString((context.programFolder / kStartPage).string())));
   connect(ui_->brwWebBrowser, &QTextBrowser::anchorClicked, this, &FrmCvdSupport::openLink);

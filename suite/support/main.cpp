@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                          services.services(),
                          facts,
                          mailer,
-                         SupportMailAddress(registry),
+                         cvd::suite::SupportMailAddress(registry),
                          QCoreApplication::applicationDirPath().toStdString(),
                          ChooseSaveFile};
   FrmCvdSupport window(context);

@@ -18,7 +18,7 @@ using Library = std::unique_ptr<void, LibraryCloser>;
 }  // namespace
 
 bool DesktopMailer::send(const MailReport& report) {
-  Library library(OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
+  Library library(suite::OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
   if (library) {
     using SettingsFn = int (*)(char*, char*);
     using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);

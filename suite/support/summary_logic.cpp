@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "suite/common/computer_name.h"
+
 namespace cvd::support {
 namespace {
 
@@ -65,7 +67,7 @@ std::vector<std::string> SummaryLogic::logFileList(std::string& shownFolder) con
   std::string computer;
   std::vector<LogFile> files;
   if (product == "Tidemark? for Windows") {
-    computer = getLocalComputerName();
+    computer = suite::getLocalComputerName();
     files = {{nullptr, "yqwservlog.txt"},
              {nullptr, "YqwInstlog.txt"},
              {computer.c_str(), "yqwfslog.txt"},

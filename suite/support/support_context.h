@@ -31,8 +31,4 @@ struct SupportContext {
 // The save dialog of the summary: title "Save", every file, no overwrite question.
 std::filesystem::path ChooseSaveFile(QWidget* owner);
 
-// Gives option buttons laid out as "Trap_0" in a .ui file the names of their control array,
-// "Trap(0)", under which the windows and their tests know them.
-void NameControlArrays(QWidget& form);
-
 }  // namespace cvd::support

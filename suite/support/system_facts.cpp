@@ -2,7 +2,6 @@
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -46,7 +45,7 @@ std::string SystemFacts::getOSVersionName(ReportFields& report) const {
   if (text.empty()) text = ReadWhole("/usr/lib/os-release");
   std::string name = OsReleaseValue(text, "PRETTY_NAME");
   utsname system{};
-  std::string release = uname(&system) == 0 ? console::StripAtNul(system.release) : "";
+  std::string release = uname(&system) == 0 ? StripAtNul(system.release) : "";
   report.gServicePack = release.empty() ? " - " : release;
   return name.empty() ? " - " : name;
 }
@@ -97,12 +96,6 @@ std::string MegabytesText(std::uint64_t bytes) {
   return std::to_string(megabytes) + " MB";
 }
 
-std::string getLocalComputerName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "";
-  return console::StripAtNul(std::string_view(name, sizeof name));
-}
-
 std::string versionPairText(std::uint32_t word) {
   return std::to_string(word >> 16) + "." + std::to_string(word & 0xFFFF);
 }
@@ -139,30 +132,6 @@ std::string getDriverFileVersion(std::string_view section, const std::filesystem
       return getFileVersionPadded(line.value);
   }
   return "";
-}
-
-void readRegistryValue(const reg::Key& key, std::string_view valueName, std::string& result) {
-  reg::Value value;
-  if (key.query(valueName, value) != 0) {
-    result.clear();
-    return;
-  }
-  if (value.type == reg::ValueType::String) {
-    result = value.text().value_or("");
-  } else if (value.type == reg::ValueType::Dword) {
-    auto number = value.dword();
-    result = number ? std::to_string(static_cast<std::int32_t>(*number)) : "-1";
-  }
-}
-
-std::string ReadMachineValue(const reg::Registry& registry, std::string_view keyPath,
-                             std::string_view valueName) {
-  reg::Key key;
-  std::string result;
-  if (registry.openKey(reg::Hive::LocalMachine, keyPath, reg::access::kQueryValue, key) != 0)
-    return result;
-  readRegistryValue(key, valueName, result);
-  return result;
 }
 
 }  // namespace cvd::support

@@ -54,8 +54,6 @@ class SystemFacts {
 
 // "<n> MB": the count divided by kReportMegabyte, rounded to the nearest whole number.
 std::string MegabytesText(std::uint64_t bytes);
-// This computer's name; empty when it has none.
-std::string getLocalComputerName();
 
 // Versions as programs and libraries state them (platform/fileversion).
 // "major.minor.build.revision"; 0.0.0.0 for a file without a version.
@@ -67,14 +65,5 @@ std::string getFileVersionPadded(const std::filesystem::path& file);
 // getFileVersionPadded of the file named by "Driver" in `section` of the INI file; empty
 // when the section names none.
 std::string getDriverFileVersion(std::string_view section, const std::filesystem::path& ini);
-
-// One registry value into a text variable, the way every step reads one: a string value's
-// text, a DWORD's decimal digits, empty when the value is missing; a value of another type
-// leaves `result` as it was.
-void readRegistryValue(const reg::Key& key, std::string_view valueName, std::string& result);
-// readRegistryValue of one value of a key of HKEY_LOCAL_MACHINE; empty when the key or the
-// value is missing.
-std::string ReadMachineValue(const reg::Registry& registry, std::string_view keyPath,
-                             std::string_view valueName);
 
 }  // namespace cvd::support

@@ -7,6 +7,7 @@
 #include "suite/support/ui_frm_product_info.h"
 #include "suite/support/ui_frm_summary_info.h"
 #include "suite/support/ui_frm_user_info.h"
+#include "ui/widgets/control_arrays.h"
 #include "ui/widgets/cursor.h"
 
 namespace cvd::support {
@@ -52,7 +53,7 @@ FrmComponents::FrmComponents(SupportContext& context, QWidget* parent)
       ui_(std::make_unique<Ui::FrmComponents>()),
       logic_(context.state, context.registry, context.services.prompt, context.programFolder) {
   ui_->setupUi(this);
-  NameControlArrays(*this);
+  ui::NameControlArrays(*this);
   ui_->cmdNext->setEnabled(false);
   for (QGroupBox* frame : {ui_->Corvidafrm, ui_->Trapfrm, ui_->Eventfrm, ui_->Tidemarkfrm})
     for (QRadioButton* option : frame->findChildren<QRadioButton*>()) {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "platform/registry/registry_values.h"
 #include "suite/support/system_facts.h"
 
 namespace cvd::support {
@@ -41,7 +42,7 @@ std::string getLogFilePath(const reg::Registry& registry, std::string_view prodN
   std::string name(prodName);
   for (const Row& row : kRows)
     if (strcasecmp(name.c_str(), row.product) == 0)
-      return ReadMachineValue(registry, row.key, row.value);
+      return reg::ReadMachineValue(registry, row.key, row.value);
   return "";
 }
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "suite/common/computer_name.h"
 #include "suite/explorer/system_type.h"
 #include "suite/explorer/tests/fake_inventory.h"
-#include "suite/support/system_facts.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
@@ -156,7 +156,7 @@ TEST_F(ExplorerLogicTest, Tools) {
   prompt_.expect({kExplorerTitle, kSystemInfoUnavailable, Icon::Warning});
   logic_.systemInformation(kAllComputers);
   put(kMsinfoKey, "PATH", "/usr/bin/hardinfo");
-  logic_.systemInformation(support::getLocalComputerName());
+  logic_.systemInformation(suite::getLocalComputerName());
   prompt_.expect({kExplorerTitle, kSystemInfoUnavailable, Icon::Warning});
   logic_.systemInformation("FILES");
   prompt_.verify();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "suite/common/computer_name.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/recording_prompt.h"
 #include "ui/doubles/scripted_prompt.h"
@@ -83,7 +84,7 @@ TEST_F(SummaryTest, LogFileLists) {
   touch("mymibs.err");
   touch("trapsinklog.txt");
   touch("Agent/qwalog.txt");
-  std::string host = getLocalComputerName();
+  std::string host = suite::getLocalComputerName();
   touch(host + "/yqwfslog.txt");
   touch("yqwservlog.txt");
   struct Case {

@@ -1,6 +1,7 @@
 // This computer's facts against what the kernel reports, the report's megabytes, versions
 // stated by files of the build, and registry values read as the steps read them.
 #include "suite/support/system_facts.h"
+#include "platform/registry/registry_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
@@ -130,11 +131,11 @@ TEST(SystemFactsTest, RegistryValuesIntoAText) {
                {"Multi", "old", "old"}};
   for (const auto& c : cases) {
     std::string result = c.before;
-    readRegistryValue(opened, c.value, result);
+    reg::readRegistryValue(opened, c.value, result);
     EXPECT_EQ(result, c.after) << c.value;
   }
-  EXPECT_EQ(ReadMachineValue(registry.registry(), key, "Number"), "610");
-  EXPECT_EQ(ReadMachineValue(registry.registry(), "SOFTWARE\\Missing", "Number"), "");
+  EXPECT_EQ(reg::ReadMachineValue(registry.registry(), key, "Number"), "610");
+  EXPECT_EQ(reg::ReadMachineValue(registry.registry(), "SOFTWARE\\Missing", "Number"), "");
 }
 
 }  // namespace

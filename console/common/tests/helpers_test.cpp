@@ -1,4 +1,4 @@
-// StripAtNul, the debug log and the repaint of the trap windows.
+// The debug log and the repaint of the trap windows.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QMdiArea>
@@ -8,24 +8,10 @@
 
 #include "console/common/debug_log.h"
 #include "console/common/refresh_trap_windows.h"
-#include "platform/text/buffer_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::console {
 namespace {
-
-TEST(StripAtNulTest, KeepsTheTextBeforeTheFirstNul) {
-  struct Case {
-    std::string text, kept;
-  } cases[] = {
-      {"cvdSupport", "cvdSupport"},
-      {std::string("\0abc", 4), ""},
-      {std::string("Routers\0\0\0\0", 11), "Routers"},
-      {std::string("a\0b\0", 4), "a"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(StripAtNul(c.text), c.kept);
-}
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "console/settings/console_names.h"
+#include "platform/registry/product_keys.h"
 #include "platform/registry/registry_values.h"
 #include "ui/doubles/temp_registry.h"
 
-namespace cvd::console {
+namespace cvd::reg {
 namespace {
-
-using reg::Hive;
-using reg::Value;
 
 class RegistryValuesTest : public ::testing::Test {
  protected:
@@ -77,8 +74,8 @@ TEST_F(RegistryValuesTest, WritesADwordIntoAnExistingKeyOnly) {
 
   const char* missing = "SOFTWARE\\Halcyra\\Marlowen\\Viewer";
   EXPECT_FALSE(RegWriteDword(temp_.registry(), Hive::LocalMachine, missing, "KxActionUpdate", 1));
-  reg::Key key;
-  EXPECT_EQ(temp_.registry().openKey(Hive::LocalMachine, missing, reg::access::kQueryValue, key),
+  Key key;
+  EXPECT_EQ(temp_.registry().openKey(Hive::LocalMachine, missing, access::kQueryValue, key),
             win32::kErrorFileNotFound)
       << "the key was created";
 }
@@ -108,4 +105,4 @@ TEST(HexToLongTest, ConvertsUpperCaseHexUpToTheLargestLong) {
 }
 
 }  // namespace
-}  // namespace cvd::console
+}  // namespace cvd::reg
