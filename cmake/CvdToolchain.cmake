@@ -1,0 +1,29 @@
+# Compiler and linker settings that make a build from scratch quicker without changing what is
+# built or tested.
+
+# The fastest linker at hand: mold (Debian's mold package, which scripts/install-deps
+# installs), else lld; GNU ld when neither is there. Linking 100-odd test programs with full
+# debug information is a good part of a build, and both are several times quicker than ld.
+find_program(CVD_MOLD NAMES ld.mold mold)
+find_program(CVD_LLD ld.lld)
+if(CVD_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(CVD_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Debug information. The plain build keeps full debug information, split off into a .dwo file
+# beside each object, so neither the assembler's output nor the linker carries it (gdb reads
+# the .dwo files from the build folder). The sanitizer build keeps line tables only (-g1):
+# enough for symbolised reports with file and line, and it compiles at -O1, the level
+# AddressSanitizer's manual recommends; at -O2 with full debug information its instrumented
+# objects take more than twice as long to compile.
+if(CVD_SANITIZE)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "-O[0-9s]|-g[0-9]?" "" flags "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    string(STRIP "-O1 -g1 ${flags}" flags)
+    set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${flags}")
+  endforeach()
+else()
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
+endif()
