@@ -20,8 +20,10 @@ endif()
 # objects take more than twice as long to compile.
 if(CVD_SANITIZE)
   foreach(lang C CXX)
-    string(REGEX REPLACE "-O[0-9s]|-g[0-9]?" "" flags "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
-    string(STRIP "-O1 -g1 ${flags}" flags)
+    string(REGEX REPLACE "(^| )(-O[0-9s]|-g[0-9]?)( |$)" " " flags
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    string(REGEX REPLACE " +" " " flags "-O1 -g1 ${flags}")
+    string(STRIP "${flags}" flags)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${flags}")
   endforeach()
 else()
