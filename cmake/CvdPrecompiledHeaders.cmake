@@ -16,22 +16,24 @@ set(CVD_PCH_QT <QApplication> <QDialog> <QWidget> <QLabel> <QLineEdit> <QPushBut
 set(CVD_PCH_HOST_SOURCE "${CMAKE_CURRENT_LIST_DIR}/pch/pch_host.cpp")
 
 function(cvd_pch_host name)
-  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
   add_library(${name} OBJECT "${CVD_PCH_HOST_SOURCE}")
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
 
 cvd_pch_host(cvd_pch_test HEADERS ${CVD_PCH_GTEST} ${CVD_PCH_STD}
-             LIBS GTest::gtest GTest::gmock)
+             LIBS GTest::gtest GTest::gmock OPTIONS ${CVD_TEST_SOURCE_OPTIONS})
 cvd_pch_host(cvd_pch_window_test HEADERS ${CVD_PCH_GTEST} ${CVD_PCH_STD} ${CVD_PCH_QT}
-             LIBS GTest::gtest GTest::gmock Qt6::Widgets)
+             LIBS GTest::gtest GTest::gmock Qt6::Widgets OPTIONS ${CVD_TEST_SOURCE_OPTIONS})
 cvd_pch_host(cvd_pch_window HEADERS ${CVD_PCH_STD} ${CVD_PCH_QT} LIBS Qt6::Widgets)
 
-# A test program: the window tests (those with the offscreen main) take the set with Qt.
+# A test program: the window tests (those with the offscreen main) take the set with Qt. Its
+# sources compile at the tests' level (CVD_TEST_SOURCE_OPTIONS, cmake/CvdToolchain.cmake).
 function(cvd_precompile_test target window)
-  target_compile_options(${target} PRIVATE -fPIC)
+  target_compile_options(${target} PRIVATE -fPIC ${CVD_TEST_SOURCE_OPTIONS})
   if(window)
     target_precompile_headers(${target} REUSE_FROM cvd_pch_window_test)
   else()

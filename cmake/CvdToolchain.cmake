@@ -29,3 +29,17 @@ if(CVD_SANITIZE)
 else()
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
 endif()
+
+# The sources of the test programs themselves (not the libraries they test, which keep the
+# configuration's level) compile with light optimisation and line tables only: a test source
+# is mostly GoogleTest's macros and templates, and at -O2 with full debug information it takes
+# two to three times as long to compile as at -O1 -g1, while the tests run no slower to speak
+# of. The sanitizer build compiles them at -O0, where its instrumentation costs least (about
+# half the time of -O1 for a window test); the libraries under test stay at -O1. Failures
+# still report file and line. cmake/CvdPrecompiledHeaders.cmake gives the same flags to the
+# precompiled headers of the tests, which must match.
+if(CVD_SANITIZE)
+  set(CVD_TEST_SOURCE_OPTIONS -O0 -g1)
+else()
+  set(CVD_TEST_SOURCE_OPTIONS -O1 -g1)
+endif()
