@@ -37,9 +37,12 @@ endif()
 # of. The sanitizer build compiles them at -O0, where its instrumentation costs least (about
 # half the time of -O1 for a window test); the libraries under test stay at -O1. Failures
 # still report file and line. cmake/CvdPrecompiledHeaders.cmake gives the same flags to the
-# precompiled headers of the tests, which must match.
-if(CVD_SANITIZE)
-  set(CVD_TEST_SOURCE_OPTIONS -O0 -g1)
-else()
-  set(CVD_TEST_SOURCE_OPTIONS -O1 -g1)
+# precompiled headers of the tests, which must match. A build folder for debugging a test can
+# set its own (-DCVD_TEST_SOURCE_OPTIONS="-O0;-g").
+if(NOT DEFINED CVD_TEST_SOURCE_OPTIONS)
+  if(CVD_SANITIZE)
+    set(CVD_TEST_SOURCE_OPTIONS -O0 -g1)
+  else()
+    set(CVD_TEST_SOURCE_OPTIONS -O1 -g1)
+  endif()
 endif()
