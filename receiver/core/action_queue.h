@@ -52,6 +52,11 @@ class ActionQueue {
   // True when a put would be refused for want of room; read without the lock, so that a
   // producer in a storm can drop an item before it spends anything on it.
   bool full() const { return count_.load(std::memory_order_relaxed) >= bound_; }
+  // Counts items that a producer dropped because full() said the queue had no room, as if
+  // put had refused them.
+  void refuse(std::uint64_t count) { overrun_.add(count); }
+  // Everything refused so far, for want of room or because the consumer did not run.
+  std::uint64_t refusedTotal() const { return notRunning_.total() + overrun_.total(); }
 
  private:
   const std::size_t bound_;

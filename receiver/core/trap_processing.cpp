@@ -63,6 +63,7 @@ int TrapProcessor::processHcyTraps(const snmp::SnmpPdu& received, std::int64_t n
         log_.write(
             LogWhen::Warning, kTagRxTraps, 268,
             StringPrintf("Error extracting sys event trap from system %s.\n", agent.c_str()));
+        dropAgentTrap();
       }
       break;
     case kItemWinEvent:
@@ -72,6 +73,7 @@ int TrapProcessor::processHcyTraps(const snmp::SnmpPdu& received, std::int64_t n
         log_.write(
             LogWhen::Warning, kTagRxTraps, 277,
             StringPrintf("Error extracting win event trap from system %s.\n", agent.c_str()));
+        dropAgentTrap();
       }
       break;
     case kItemIgnored:
@@ -80,6 +82,7 @@ int TrapProcessor::processHcyTraps(const snmp::SnmpPdu& received, std::int64_t n
       log_.write(LogWhen::Info, kTagRxTraps, 284,
                  StringPrintf("Got unknown hcy trap %d from systems %s.\n", received.errorIndex,
                               agent.c_str()));
+      dropAgentTrap();
       result = kStatusBadItem;
       break;
   }

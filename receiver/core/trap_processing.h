@@ -18,7 +18,9 @@ class TrapProcessor {
   TrapProcessor(const ReceiverLog& log, ActionQueue& queue)
       : log_(log),
         queue_(queue),
-        dropped_(log, kTagRxTraps, 240, "Dropped Trap...no buffers: %llu traps dropped.\n") {}
+        dropped_(log, kTagRxTraps, 240, "Dropped Trap...no buffers: %llu traps dropped.\n"),
+        unreadableAgentTraps_(log, kTagRxTraps, 242,
+                              "Dropped %llu agent traps that could not be read.\n") {}
 
   // The generic path: 2000, also when the queue refused the item. The second form hands the
   // message itself on with the item instead of a copy of it.
@@ -32,6 +34,9 @@ class TrapProcessor {
 
   // Counts traps dropped before they were decoded because the queue had no room.
   void dropUndecoded(std::uint64_t count = 1) { dropped_.add(count); }
+  // Counts an agent trap that cannot be read: a generic code other than 6, bindings that do
+  // not match its layout, or a specific number other than 1, 2 and 3.
+  void dropAgentTrap() { unreadableAgentTraps_.add(); }
 
   // The traps the queue refused so far.
   std::uint64_t droppedTraps() const { return dropped_.total(); }
@@ -43,6 +48,7 @@ class TrapProcessor {
   ActionQueue& queue_;
   // Every trap the queue refused, told at most once per interval.
   DropReport dropped_;
+  DropReport unreadableAgentTraps_;
 };
 
 }  // namespace cvd::receiver

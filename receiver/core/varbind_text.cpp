@@ -57,14 +57,29 @@ std::string BlankApostrophes(std::string text) {
 }
 
 std::string EscapeControlBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // C0 bytes never occur inside a UTF-8 sequence: they are escaped first, byte by byte, so
+  // that a zero byte is kept as "\x00" before the text is made valid UTF-8.
+  std::string c0;
+  c0.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f) {
-      out += StringPrintf("\\x%02X", byte);
+      c0 += StringPrintf("\\x%02X", byte);
     } else {
-      out += c;
+      c0 += c;
+    }
+  }
+  // In valid UTF-8 a C1 control is the lead byte 0xC2 and a second byte of 0x80-0x9F.
+  const std::string valid = db::ToValidUtf8(c0);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
+    if (static_cast<unsigned char>(valid[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += StringPrintf("\\x%02X", next);
+      ++i;
+    } else {
+      out += valid[i];
     }
   }
   return out;

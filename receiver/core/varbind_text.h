@@ -23,8 +23,11 @@ std::string BlankApostrophes(std::string text);
 // readably on every engine.
 std::string OctetsText(std::string_view octets);
 
-// Text with every control byte (below 0x20 but tab, CR and LF, and 0x7F) written as "\xNN",
-// so that a terminal escape sent in a community or a syslog message is stored harmless.
+// Text with every control character written as "\xNN": the bytes below 0x20 but tab, CR and
+// LF (a zero byte included), 0x7F, and the C1 controls U+0080-U+009F, so that a terminal
+// escape sent in a community or a syslog message is stored harmless. Bytes that are not
+// UTF-8 are read as the database layer reads them (db::ToValidUtf8) before the C1 controls
+// are looked for.
 std::string EscapeControlBytes(std::string_view text);
 
 // The value of a binding as the receiver stores it.

@@ -133,6 +133,12 @@ TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters)
       {"public", "public"},
       {"pub\x1b[2Jlic", "pub\\x1B[2Jlic"},
       {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {std::string("pub\0lic", 7), "pub\\x00lic"},
+      // C1 controls as UTF-8, and the stray bytes that would become them in the database.
+      {"pub\xC2\x85lic\xC2\x9B", "pub\\x85lic\\x9B"},
+      {"a\xC2\x80\xC2\x9F\x81\x9D", "a\\x80\\x9F\\x81\\x9D"},
+      // Not controls: a no-break space, and a stray byte that reads as a printable character.
+      {"a\xC2\xA0" "b\x80", "a\xC2\xA0" "b\xE2\x82\xAC"},
       {"tab\there", "tab\there"},
       {repeat(cyrillic, 200), repeat(cyrillic, 200)},
       {repeat(cyrillic, 300), repeat(cyrillic, 255)},
@@ -361,7 +367,9 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
   EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: "), 3u);
-  EXPECT_THAT(Log(), HasSubstr("Rxed Unaccepted Request Type 160.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
