@@ -78,16 +78,7 @@ snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& 
 }
 
 StallWatch::StallWatch(const ReceiverLog& log, std::chrono::milliseconds stallAfter)
-    : log_(log), stallAfter_(stallAfter), thread_([this] { run(); }) {}
-
-StallWatch::~StallWatch() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
+    : log_(log), stallAfter_(stallAfter), thread_([this] { return check(); }) {}
 
 void StallWatch::begin() {
   std::lock_guard lock(mutex_);
@@ -106,21 +97,19 @@ void StallWatch::end() {
              StringPrintf("The database answers again, after %lld s.\n", seconds));
 }
 
-void StallWatch::run() {
+PeriodicThread::TimePoint StallWatch::check() {
+  const auto now = Clock::now();
+  const auto next = now + std::min<Clock::duration>(kStallCheck, stallAfter_);
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    changed_.wait_for(lock, std::min<Clock::duration>(kStallCheck, stallAfter_),
-                      [this] { return stopping_; });
-    if (stopping_ || !busy_ || told_ || Clock::now() - since_ < stallAfter_) continue;
-    told_ = true;
-    const long long seconds = Seconds(Clock::now() - since_);
-    lock.unlock();
-    log_.write(LogWhen::Always, kTagEvtAction, 510,
-               StringPrintf("The database has not answered for %lld s; what arrives waits in the "
-                            "queue.\n",
-                            seconds));
-    lock.lock();
-  }
+  if (!busy_ || told_ || now - since_ < stallAfter_) return next;
+  told_ = true;
+  const long long seconds = Seconds(now - since_);
+  lock.unlock();
+  log_.write(LogWhen::Always, kTagEvtAction, 510,
+             StringPrintf("The database has not answered for %lld s; what arrives waits in the "
+                          "queue.\n",
+                          seconds));
+  return next;
 }
 
 DbActionThread::DbActionThread(const QwrxConfig& config, const ReceiverLog& log,
@@ -195,12 +184,15 @@ bool DbActionThread::connectWithBackOff() {
 }
 
 bool DbActionThread::pause(std::chrono::milliseconds wait) const {
+  // A wait of the thread's own (for a lock, for the next attempt) is no stall of the server.
+  if (stalls_ != nullptr) stalls_->end();
   const auto until = Clock::now() + wait;
   while (running()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() <= 0) break;
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(kStopCheck, left));
   }
+  if (stalls_ != nullptr) stalls_->begin();
   return running();
 }
 
@@ -439,6 +431,7 @@ int DbActionThread::run() {
   // queue takes items only once the thread is connected.
   if (!connectWithBackOff()) return kStatusSuccess;
   StallWatch stalls(log_, hooks_.waits.stallAfter);
+  stalls_ = &stalls;
   stalls.begin();
   if (hooks_.loadRules) hooks_.loadRules(*connection_);
   loadSystemCache();
@@ -461,6 +454,7 @@ int DbActionThread::run() {
     queue_.giveBack(batch);
     if (!connected) break;
   }
+  stalls_ = nullptr;
   drainAtStop(connected);
   if (hooks_.stopped) hooks_.stopped();
   systemCache_.clear();

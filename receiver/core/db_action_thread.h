@@ -10,15 +10,12 @@
 // little while and the rest counted.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/odbc/database.h"
@@ -26,6 +23,7 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
+#include "receiver/core/periodic_thread.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_insert.h"
 #include "receiver/core/trapsink.h"
@@ -89,26 +87,22 @@ snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& 
 class StallWatch {
  public:
   StallWatch(const ReceiverLog& log, std::chrono::milliseconds stallAfter);
-  ~StallWatch();
-  StallWatch(const StallWatch&) = delete;
-  StallWatch& operator=(const StallWatch&) = delete;
 
   // Around each call to the database.
   void begin();
   void end();
 
  private:
-  void run();
+  // Writes the line of a stall that has lasted long enough; when to look again.
+  PeriodicThread::TimePoint check();
 
   const ReceiverLog& log_;
   const std::chrono::milliseconds stallAfter_;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::chrono::steady_clock::time_point since_{};
   bool busy_ = false;
   bool told_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  PeriodicThread thread_;  // last: it runs check() from its start
 };
 
 class DbActionThread : public WorkerThread {
@@ -180,6 +174,7 @@ class DbActionThread : public WorkerThread {
   // on it since: a failing item drops at once instead of costing a reconnection each.
   bool reconnectedForFailure_ = false;
   std::size_t batchLimit_ = kTrapRunLimit;
+  StallWatch* stalls_ = nullptr;  // the run's, while the thread stores
   DropReport reconnects_;
   DropReport refused_;
   DropReport droppedAtStop_;

@@ -131,29 +131,13 @@ void DropReport::FlushAll() {
   for (DropReport* report : registry.reports) report->flush();
 }
 
-DropReportTicker::DropReportTicker() : thread_([this] { run(); }) {}
-
-DropReportTicker::~DropReportTicker() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
-
-void DropReportTicker::run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    lock.unlock();
-    const auto due = DropReport::TickAll();
-    lock.lock();
-    // A wait ends by the next look at the sources; reports on a clock of their own (tests)
-    // give times of that clock, which are never waited for to the letter.
-    const auto now = std::chrono::steady_clock::now();
-    const auto next = std::clamp(due, now + kShortestWait, now + kSourcePoll);
-    changed_.wait_until(lock, next, [this] { return stopping_; });
-  }
-}
+DropReportTicker::DropReportTicker()
+    : thread_([] {
+        const auto due = DropReport::TickAll();
+        // The next tick comes by the next look at the sources; reports on a clock of their own
+        // (tests) give times of that clock, which are never waited for to the letter.
+        const auto now = std::chrono::steady_clock::now();
+        return std::clamp(due, now + kShortestWait, now + kSourcePoll);
+      }) {}
 
 }  // namespace cvd::receiver

@@ -10,14 +10,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "receiver/core/periodic_thread.h"
 #include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
@@ -92,17 +91,9 @@ class DropReport {
 class DropReportTicker {
  public:
   DropReportTicker();
-  ~DropReportTicker();
-  DropReportTicker(const DropReportTicker&) = delete;
-  DropReportTicker& operator=(const DropReportTicker&) = delete;
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopping_ = false;
-  std::thread thread_;
+  PeriodicThread thread_;
 };
 
 }  // namespace cvd::receiver

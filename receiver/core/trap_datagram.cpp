@@ -12,9 +12,7 @@ namespace cvd::receiver {
 
 namespace {
 
-constexpr std::uint8_t kSequence = 0x30;
-constexpr std::uint8_t kInteger = 0x02;
-constexpr std::uint8_t kOctetString = 0x04;
+constexpr std::uint8_t kSequence = 0x30;  // the SNMP library keeps its own to itself
 constexpr std::uint8_t kLongLength1 = 0x81;
 constexpr std::size_t kAddressOctets = 4;
 
@@ -65,9 +63,9 @@ std::optional<TrapLayout> ReadLayout(std::span<const std::uint8_t> bytes) {
   if (!message || message->tag != kSequence) return std::nullopt;
   layout.message = *message;
   std::size_t at = message->headerSize;
-  auto version = Skip(bytes, at, kInteger);
+  auto version = Skip(bytes, at, snmp::kSyntaxInteger);
   if (!version || version->length != 1 || bytes[at - 1] != 0) return std::nullopt;
-  if (!Skip(bytes, at, kOctetString)) return std::nullopt;
+  if (!Skip(bytes, at, snmp::kSyntaxOctetString)) return std::nullopt;
   auto pdu = ReadHeader(bytes.subspan(at));
   if (!pdu || pdu->tag != snmp::kPduTrapV1) return std::nullopt;
   layout.pdu = *pdu;
@@ -123,7 +121,7 @@ std::optional<std::int64_t> MessageVersion(std::span<const std::uint8_t> datagra
   auto message = ReadHeader(datagram);
   if (!message || message->tag != kSequence) return std::nullopt;
   std::size_t at = message->headerSize;
-  auto version = Skip(datagram, at, kInteger);
+  auto version = Skip(datagram, at, snmp::kSyntaxInteger);
   if (!version || version->length == 0 || version->length > 4) return std::nullopt;
   std::int64_t value = 0;
   for (std::size_t i = at - version->length; i < at; ++i) value = (value << 8) | datagram[i];
@@ -134,8 +132,8 @@ std::optional<std::string> WholeCommunity(std::span<const std::uint8_t> datagram
   auto message = ReadHeader(datagram);
   if (!message || message->tag != kSequence) return std::nullopt;
   std::size_t at = message->headerSize;
-  if (!Skip(datagram, at, kInteger)) return std::nullopt;
-  auto community = Skip(datagram, at, kOctetString);
+  if (!Skip(datagram, at, snmp::kSyntaxInteger)) return std::nullopt;
+  auto community = Skip(datagram, at, snmp::kSyntaxOctetString);
   if (!community) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(datagram.data() + at - community->length);
   return std::string(text, community->length);
