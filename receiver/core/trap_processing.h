@@ -32,8 +32,6 @@ class TrapProcessor {
   // The generic trap's record: addresses, codes, time-stamp and each binding's value text.
   static TrapRecord MakeTrapRecord(const snmp::SnmpPdu& received);
 
-  // Counts traps dropped before they were decoded because the queue had no room.
-  void dropUndecoded(std::uint64_t count = 1) { dropped_.add(count); }
   // Counts an agent trap that cannot be read: a generic code other than 6, bindings that do
   // not match its layout, or a specific number other than 1, 2 and 3.
   void dropAgentTrap() { unreadableAgentTraps_.add(); }

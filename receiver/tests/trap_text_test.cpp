@@ -355,10 +355,11 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     thread.reset();  // tells what it still holds
     int lines = 0, socketLines = 0;
     const std::string log = Log();
+    // "Dropped <n> traps: ..." lines: the trap port's queue, and the action queue full before
+    // a trap was read.
     EXPECT_EQ(queue.size() + LoggedSum(log, "Dropped Trap...no buffers: ", &lines) +
                   LoggedSum(log, "Dropped ", &socketLines),
               kSent);
-    EXPECT_EQ(LoggedSum(log, "Dropped "), socketDrops);
     EXPECT_EQ(queue.size(), std::min<std::uint64_t>(100, kSent - socketDrops));
     if (c.burst == 1) {
       EXPECT_EQ(socketDrops, 0u);
@@ -414,7 +415,8 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
-  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: "), 3u);
+  // The queue was full before the last three were read: they cost no decoding.
+  EXPECT_THAT(Log(), HasSubstr("::Dropped 3 traps: the action queue was full when they arrived.\n"));
   EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(Log(),
               HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
