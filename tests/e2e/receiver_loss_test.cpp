@@ -1,5 +1,5 @@
 // What the receiver service loses is written when it is lost: under a trap storm, a syslog
-// flood, a full disk and a database that refuses every item, once the traffic has been quiet
+// flood, a full disk and a database that refuses every item, once the receiver has been quiet
 // for 15 seconds and again after the service is stopped, the rows stored and the drops the
 // log counts (the kernel's among them) add up to what was sent, in a bounded number of lines.
 // A stop in the middle of a storm leaves no decoded trap unstored and uncounted. A receiver
@@ -28,7 +28,8 @@ using ::testing::Not;
 using receiver::testing::LoggedSum;
 
 constexpr std::uint16_t kSyslogPort = 514;
-// The quiet time after which every loss must have been written.
+// The quiet time after which every loss must have been written: the receiver writes a count
+// within 10 s of its first drop.
 constexpr auto kQuiet = std::chrono::seconds(15);
 
 std::vector<std::uint8_t> TrapDatagram() {
@@ -163,6 +164,25 @@ class ReceiverLossTest : public ::testing::TestWithParam<LossCase>, public Recei
     const char* table = GetParam().load == Load::SyslogFlood ? "Events_Table" : "EventTrap";
     return db_->queryOne(std::string("SELECT COUNT(*) FROM ") + table)->int64(0);
   }
+  // Waits until the receiver has been quiet for kQuiet: no row stored and no line written in
+  // that time (a database slowed down by the storm may still store or refuse for a while after
+  // the last datagram). False when it is not quiet within two minutes.
+  bool WaitForQuiet() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    auto state = std::make_pair(Stored(), WholeLog().size());
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const auto now = std::make_pair(Stored(), WholeLog().size());
+      if (now != state) {
+        state = now;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since >= kQuiet) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   std::unique_ptr<db::testing::TestDataSource> source_;
   std::unique_ptr<db::Connection> db_;
@@ -191,9 +211,9 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
       sent = Flood(kTrapPort, TrapDatagram(), 5000, 2000);
       break;
   }
-  std::this_thread::sleep_for(kQuiet);
+  ASSERT_TRUE(WaitForQuiet()) << WholeLog();
   std::string log = WholeLog();
-  const std::int64_t stored = load == Load::DatabaseGiveUp ? 0 : Stored();
+  const std::int64_t stored = Stored();
   EXPECT_EQ(static_cast<std::uint64_t>(stored) + LoggedDrops(log), sent) << log;
   std::cout << GetParam().name << ": sent " << sent << ", stored " << stored
             << ", logged as dropped " << LoggedDrops(log) << " in " << DropLines(log)
