@@ -157,6 +157,10 @@ TEST_F(FrmMainTest, FindsByOidAndByMixedCaseIdentifierWithFindNext) {
   EXPECT_EQ(current("lstModules"), "IF-MIB");
   EXPECT_EQ(current("lstDetails"), "ifOperStatus ");
   EXPECT_EQ(status(), "Status: Ready");
+  // An instance as a trap carries it.
+  find(kFindOid, "1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(current("lstModules"), "SNMPv2-MIB");
+  EXPECT_EQ(current("lstDetails"), "sysUpTime ");
 
   find(kFindId, "iFhCoUtM");
   EXPECT_EQ(current("lstDetails"), "ifHCOutMulticastPkts ");

@@ -316,17 +316,37 @@ TEST_F(MainLogicTest, FindsModulesOidsAndIdentifiers) {
   EXPECT_EQ(logic->modules().selected, 2);  // SNMPv2-CONF, found again from the top
   EXPECT_EQ(logic->detailsTitle(), "Details of SNMPv2-CONF");
 
-  // An OID selects its module and the node.
-  view.answers.push_back({kFindOid, "1.3.6.1.2.1.2.2.1.8"});
-  logic->find();
-  EXPECT_EQ(logic->modules().text(logic->modules().selected), "IF-MIB");
-  ASSERT_GE(logic->details().selected, 0);
-  EXPECT_EQ(logic->details().text(logic->details().selected), "ifOperStatus ");
+  // An OID selects its module and the node; an instance's last arc 0 keeps the node found
+  // before it, and a text ending in "." selects the last node walked.
+  struct OidCase {
+    const char* oid;
+    const char* module;
+    const char* node;
+  } found[] = {
+      {"1.3.6.1.2.1.2.2.1.8", "IF-MIB", "ifOperStatus "},
+      {"1.3.6.1.2.1.2.2.1.8.0", "IF-MIB", "ifOperStatus "},
+      {"1.3.6.1.2.1.1.3", "SNMPv2-MIB", "sysUpTime "},
+      {"1.3.6.1.2.1.1.3.0", "SNMPv2-MIB", "sysUpTime "},
+      {"1.3.6.1.2.1.1.3.", "SNMPv2-MIB", "sysUpTime "},
+  };
+  for (const OidCase& c : found) {
+    SCOPED_TRACE(c.oid);
+    logic->selectModule(0);
+    view.answers.push_back({kFindOid, c.oid});
+    logic->find();
+    EXPECT_EQ(logic->modules().text(logic->modules().selected), c.module);
+    ASSERT_GE(logic->details().selected, 0);
+    EXPECT_EQ(logic->details().text(logic->details().selected), c.node);
+    EXPECT_EQ(logic->status(), "Status: Ready");
+  }
 
-  // An arc only a deeper level holds is not found.
-  view.answers.push_back({kFindOid, "1.3.6.1.31"});
-  prompt.expect({"Text Not Found", "No match was found.", Icon::Information});
-  logic->find();
+  // An arc only a deeper level holds, an empty arc, an arc that is no number: not found.
+  for (const char* oid : {"1.3.6.1.31", "1.3..6", ".1.3", "1.3.x"}) {
+    SCOPED_TRACE(oid);
+    view.answers.push_back({kFindOid, oid});
+    prompt.expect({"Text Not Found", "No match was found.", Icon::Information});
+    logic->find();
+  }
 
   // Identifiers in mixed case; Find Next goes on in tree order, then wraps on Yes.
   view.answers.push_back({kFindId, "IfOUTerr"});
