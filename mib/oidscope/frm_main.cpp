@@ -54,11 +54,6 @@ QString QtFilter(const std::string& filter) {
   return entries.join(";;");
 }
 
-// The room a list's item keeps beside its text, as the style draws it.
-int ItemTextMargins(const QTreeView& view) {
-  return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-}
-
 // The width a column needs for its contents (as QAbstractItemView measures it; the tree view
 // keeps this measure to itself).
 int ContentsWidth(const QTreeView& view, int column) {
@@ -202,8 +197,11 @@ void FrmMain::fitDetailsColumns() {
     int width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
                           view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
     // A long description is read in the properties dialog or its tooltip; it is not what
-    // widens the list.
-    if (i == count - 1 && count > 1)
+    // widens the list. A single column fills the list.
+    if (count == 1)
+      width = std::max(
+          {view.viewport()->width(), view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
+    else if (i == count - 1)
       width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
                         view.header()->sectionSizeHint(i), view.viewport()->width() - used});
     view.header()->resizeSection(i, width);
@@ -217,11 +215,10 @@ void FrmMain::fitErrorsColumn() {
   const auto& rows = logic_.errors().rows;
   if (rows.size() < errorsMeasured_) errorsMeasured_ = errorsWidest_ = 0;
   for (; errorsMeasured_ < rows.size(); ++errorsMeasured_) {
-    const QString text = QString::fromStdString(rows[errorsMeasured_][0]);
-    errorsWidest_ = std::max(errorsWidest_, view.fontMetrics().horizontalAdvance(text));
+    QModelIndex row = errorsModel_.index(static_cast<int>(errorsMeasured_), 0);
+    errorsWidest_ = std::max(errorsWidest_, view.sizeHintForIndex(row).width());
   }
-  view.header()->resizeSection(
-      0, std::max(view.viewport()->width(), errorsWidest_ + ItemTextMargins(view)));
+  view.header()->resizeSection(0, std::max(view.viewport()->width(), errorsWidest_));
 }
 
 void FrmMain::showStatus(const std::string& text) {

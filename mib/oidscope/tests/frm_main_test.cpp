@@ -371,7 +371,7 @@ TEST_F(FrmMainTest, ListColumnsShowTheirTextsAtEverySize) {
   for (int row = 0; row < errors.model()->rowCount(); ++row) {
     QModelIndex index = errors.model()->index(row, 0);
     EXPECT_EQ(index.data(Qt::ToolTipRole), index.data(Qt::DisplayRole));
-    widest = std::max(widest, errors.fontMetrics().horizontalAdvance(index.data().toString()));
+    widest = std::max(widest, errors.sizeHintForIndex(index).width());
   }
   EXPECT_GT(widest, errors.viewport()->width());  // IF-MIB's warning is a long line
   EXPECT_GE(errors.header()->sectionSize(0), widest);
