@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeView>
@@ -260,8 +261,8 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::Resize && watched == ui_->lstErrors) fitErrorsColumn();
   if (watched == ui_->imgHSplit->handle(1) || watched == ui_->imgVSplit->handle(1)) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+    if (event->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
       logic_.setStatus("Status: Resizing");
       showStatus(logic_.status());
     } else if (event->type() == QEvent::MouseButtonRelease) {
