@@ -74,44 +74,48 @@ double RunSeconds(const std::vector<std::string>& argv, const fs::path& folder,
   return ChildSeconds() - before;
 }
 
-// An SMIv1 module of `objects` INTEGER scalars with the status word `status`.
-void WriteSmiV1(const fs::path& file, int objects, const char* status) {
+// A module of `objects` scalars in groups of a hundred below `prefix`: `header` holds the
+// imports and defines `prefix`; `clauses` are each object's SYNTAX, access and STATUS lines.
+void WriteModule(const fs::path& file, const char* header, const std::string& prefix, int objects,
+                 const std::string& clauses) {
   std::ofstream out(file);
-  out << "GEN-STATUS-MIB DEFINITIONS ::= BEGIN\n"
-         "IMPORTS enterprises FROM RFC1155-SMI\n"
-         "        OBJECT-TYPE FROM RFC-1212;\n\n"
-         "genStatus OBJECT IDENTIFIER ::= { enterprises 32473 97 }\n";
+  out << header;
   for (int i = 0; i < objects; ++i) {
     int group = i / kObjectsPerGroup + 1;
     if (i % kObjectsPerGroup == 0)
-      out << "genStatusGroup" << group << " OBJECT IDENTIFIER ::= { genStatus " << group << " }\n";
-    out << "\ngenStatusObject" << i << " OBJECT-TYPE\n    SYNTAX INTEGER\n"
-        << "    ACCESS read-only\n    STATUS " << status << "\n"
-        << "    DESCRIPTION \"Object " << i << " of the generated module.\"\n"
-        << "    ::= { genStatusGroup" << group << " " << (i % kObjectsPerGroup + 1) << " }\n";
+      out << prefix << "Group" << group << " OBJECT IDENTIFIER ::= { " << prefix << " " << group
+          << " }\n";
+    out << "\n"
+        << prefix << "Object" << i << " OBJECT-TYPE\n"
+        << clauses << "    DESCRIPTION \"Object " << i << " of the generated module.\"\n"
+        << "    ::= { " << prefix << "Group" << group << " " << (i % kObjectsPerGroup + 1)
+        << " }\n";
   }
   out << "\nEND\n";
 }
 
-// An SMIv2 module of `objects` scalars of the type `type`.
+// An SMIv1 module of INTEGER scalars with the status word `status`.
+void WriteSmiV1(const fs::path& file, int objects, const char* status) {
+  WriteModule(file,
+              "GEN-STATUS-MIB DEFINITIONS ::= BEGIN\n"
+              "IMPORTS enterprises FROM RFC1155-SMI\n"
+              "        OBJECT-TYPE FROM RFC-1212;\n\n"
+              "genStatus OBJECT IDENTIFIER ::= { enterprises 32473 97 }\n",
+              "genStatus", objects,
+              std::string("    SYNTAX INTEGER\n    ACCESS read-only\n    STATUS ") + status + "\n");
+}
+
+// An SMIv2 module of scalars of the type `type`.
 void WriteSmiV2(const fs::path& file, int objects, const char* type) {
-  std::ofstream out(file);
-  out << "GEN-COUNTER-MIB DEFINITIONS ::= BEGIN\n"
-         "IMPORTS MODULE-IDENTITY, OBJECT-TYPE, Counter32, enterprises FROM SNMPv2-SMI;\n\n"
-         "genCounter MODULE-IDENTITY\n    LAST-UPDATED \"202601010000Z\"\n"
-         "    ORGANIZATION \"Bench\"\n    CONTACT-INFO \"Bench\"\n"
-         "    DESCRIPTION \"A generated module.\"\n    ::= { enterprises 32473 96 }\n";
-  for (int i = 0; i < objects; ++i) {
-    int group = i / kObjectsPerGroup + 1;
-    if (i % kObjectsPerGroup == 0)
-      out << "genCounterGroup" << group << " OBJECT IDENTIFIER ::= { genCounter " << group
-          << " }\n";
-    out << "\ngenCounterObject" << i << " OBJECT-TYPE\n    SYNTAX " << type << "\n"
-        << "    MAX-ACCESS read-only\n    STATUS current\n"
-        << "    DESCRIPTION \"Object " << i << " of the generated module.\"\n"
-        << "    ::= { genCounterGroup" << group << " " << (i % kObjectsPerGroup + 1) << " }\n";
-  }
-  out << "\nEND\n";
+  WriteModule(
+      file,
+      "GEN-COUNTER-MIB DEFINITIONS ::= BEGIN\n"
+      "IMPORTS MODULE-IDENTITY, OBJECT-TYPE, Counter32, enterprises FROM SNMPv2-SMI;\n\n"
+      "genCounter MODULE-IDENTITY\n    LAST-UPDATED \"202601010000Z\"\n"
+      "    ORGANIZATION \"Bench\"\n    CONTACT-INFO \"Bench\"\n"
+      "    DESCRIPTION \"A generated module.\"\n    ::= { enterprises 32473 96 }\n",
+      "genCounter", objects,
+      std::string("    SYNTAX ") + type + "\n    MAX-ACCESS read-only\n    STATUS current\n");
 }
 
 struct Case {
