@@ -48,6 +48,7 @@ class FrmMain : public QMainWindow, private MainView {
   void setBusy(bool busy) override;
   void repaint() override;
   int detailsWidth() const override;
+  void showStatus(const std::string& text) override;
   void showSplash() override;
   void closeSplash() override;
   std::string chooseMibFile(const FileRequest& request) override;
@@ -59,6 +60,8 @@ class FrmMain : public QMainWindow, private MainView {
   // Shows the logic's state in the controls.
   void showState();
   void showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd);
+  void fitDetailsColumns();
+  void fitErrorsColumn();
   // The date and time panels beside the status line, kept current by the clock timer.
   void addClockPanels();
   void showClock();
@@ -77,10 +80,14 @@ class FrmMain : public QMainWindow, private MainView {
   std::unique_ptr<QWidget> splash_;
   std::unique_ptr<Ui::FrmSplash> splashUi_;
   StatusClock clock_;
+  std::string versionLine_;  // "Version " and the program's own version
   QLabel* datePanel_ = nullptr;
   QLabel* timePanel_ = nullptr;
   std::unique_ptr<ui::Timer> clockTimer_;
   bool showing_ = false;  // inside showState: selection signals are the window's own
+  // The Compile Errors rows measured so far and the widest of their texts, in pixels.
+  std::size_t errorsMeasured_ = 0;
+  int errorsWidest_ = 0;
 };
 
 }  // namespace cvd::oidscope

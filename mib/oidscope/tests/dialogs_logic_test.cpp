@@ -7,7 +7,6 @@
 #include "mib/oidscope/dump_lines.h"
 #include "mib/oidscope/scope_texts.h"
 #include "mib/oidscope/splitter_layout.h"
-#include "ui/doubles/temp_registry.h"
 
 namespace cvd::oidscope {
 namespace {
@@ -118,12 +117,18 @@ TEST(FindDialogTest, OptionsFollowTheView) {
   EXPECT_EQ(FindOptionsFor(false, 4), (FindOptions{true, true, true, false, 1}));
 }
 
-TEST(AboutTest, VersionOfTheTrapManager) {
-  ui::testing::TempRegistry registry;
-  EXPECT_EQ(AboutVersion(registry.registry()), std::string("Version ") + kProgramVersion);
-  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
-                           "KxVersion", reg::Value::String("4.2.7")));
-  EXPECT_EQ(AboutVersion(registry.registry()), "Version 4.2.7");
+TEST(AboutTest, VersionLineIsMajorMinorAndRevision) {
+  struct Case {
+    std::optional<fileversion::FileVersion> note;
+    const char* line;
+  } cases[] = {
+      {fileversion::FileVersion{2u << 16, 2u}, "Version 2.0.2"},  // file version 2.0.0.2
+      {fileversion::FileVersion{3u << 16 | 1u, 7u << 16 | 12u}, "Version 3.1.12"},
+      {fileversion::FileVersion{65535u << 16 | 65535u, 65535u << 16 | 65535u},
+       "Version 65535.65535.65535"},
+      {std::nullopt, "Version 0.0.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VersionLine(c.note), c.line);
 }
 
 }  // namespace
