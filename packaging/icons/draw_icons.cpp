@@ -70,17 +70,9 @@ void SuiteConsole(QPainter& p) {
 
 // A folder looked into.
 void Explorer(QPainter& p) {
-  QPainterPath folder;
-  folder.moveTo(10, 18);
-  folder.lineTo(24, 18);
-  folder.lineTo(28, 22);
-  folder.lineTo(52, 22);
-  folder.lineTo(52, 48);
-  folder.lineTo(10, 48);
-  folder.closeSubpath();
   p.setPen(Qt::NoPen);
   p.setBrush(kInk);
-  p.drawPath(folder);
+  p.drawPolygon(QPolygonF({{10, 18}, {24, 18}, {28, 22}, {52, 22}, {52, 48}, {10, 48}}));
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor(150, 90, 0), 3.5, Qt::SolidLine, Qt::RoundCap));
   p.drawEllipse(QPointF(34, 34), 8, 8);

@@ -1,7 +1,6 @@
 #include "platform/process/program_path.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -17,23 +16,21 @@ using cvd::process::SearchProgram;
 
 class ProgramSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* folder : {"cwd", "first", "second"}) fs::create_directory(dir_ / folder);
-    old_ = fs::current_path();
-    fs::current_path(dir_ / "cwd");
-  }
-  void TearDown() override { fs::current_path(old_); }
-
   fs::path file(const fs::path& path, mode_t mode = 0755) {
     std::ofstream(dir_ / path) << "#!/bin/sh\n";
     chmod((dir_ / path).c_str(), mode);
     return dir_ / path;
   }
 
+  static fs::path Folder(const fs::path& path) {
+    fs::create_directory(path);
+    return path;
+  }
+
   cvd::testing::TempDir dir_;
-  cvd::testing::ScopedEnv path_{"PATH",
-                                (dir_ / "first").string() + ":" + (dir_ / "second").string()};
-  fs::path old_;
+  cvd::testing::ScopedCurrentPath cwd_{Folder(dir_ / "cwd")};
+  cvd::testing::ScopedEnv path_{
+      "PATH", Folder(dir_ / "first").string() + ":" + Folder(dir_ / "second").string()};
 };
 
 // The order Windows searches a bare name in: the program's own folder, the current folder,
