@@ -75,8 +75,9 @@ TEST_F(InstalledTreeTest, ProgramsAndLibrariesResolveWithoutTheBuildTree) {
   if (!hidden) GTEST_SKIP() << CannotHideTheBuild();
 }
 
-// What the programs look for beside themselves and in the installation's share folder.
-TEST_F(InstalledTreeTest, ProgramFolderHoldsWhatTheProgramsStart) {
+// What the programs look for beside themselves and in the installation's share folder, and
+// the record of every file that the uninstall program works from.
+TEST_F(InstalledTreeTest, TreeHoldsWhatTheProgramsStartAndRecordsEveryFile) {
   for (const char* program : {"KxConsole", "oidscope", "mosy", "cvdSupport", "cvdExplorer",
                               "cvdConsole", "zarntftp", "procwarden", "sinkhost", "netsend"})
     EXPECT_EQ(access((tree_.bin() / program).c_str(), X_OK), 0) << program;
@@ -90,6 +91,20 @@ TEST_F(InstalledTreeTest, ProgramFolderHoldsWhatTheProgramsStart) {
     EXPECT_TRUE(fs::is_regular_file(tree_.share() / "mibs" / module)) << module;
   EXPECT_TRUE(
       fs::is_regular_file(tree_.prefix() / "share/icons/hicolor/48x48/apps/halcyra-kxconsole.png"));
+
+  std::set<fs::path> recorded;
+  for (const char* name : {"install-manifest.txt", "setup-manifest.txt"}) {
+    std::ifstream record(tree_.share() / name);
+    for (std::string line; std::getline(record, line);) recorded.insert(line);
+  }
+  // Only the receiver's settings are not: the uninstall hook decides about them.
+  for (const auto& file : Files(tree_.prefix())) {
+    if (file != tree_.bin() / "trapsink.ini") {
+      EXPECT_TRUE(recorded.count(file)) << file;
+    }
+  }
+  for (const auto& file : Files(tree_.menu())) EXPECT_TRUE(recorded.count(file)) << file;
+  EXPECT_TRUE(recorded.count(tree_.unit()));
 }
 
 // The installed mosy finds the base modules of its own installation.
@@ -114,23 +129,6 @@ END
                          env);
   EXPECT_EQ(mosy.exitCode, 0) << mosy.out << mosy.err << FileText(work / "mymibs.err");
   EXPECT_NE(FileText(work / "mymibs.def").find("testName"), std::string::npos);
-}
-
-// Every file of the tree is in the record the uninstall program works from.
-TEST_F(InstalledTreeTest, EveryInstalledFileIsRecorded) {
-  std::set<fs::path> recorded;
-  for (const char* name : {"install-manifest.txt", "setup-manifest.txt"}) {
-    std::ifstream record(tree_.share() / name);
-    for (std::string line; std::getline(record, line);) recorded.insert(line);
-  }
-  // Only the receiver's settings are not: the uninstall hook decides about them.
-  for (const auto& file : Files(tree_.prefix())) {
-    if (file != tree_.bin() / "trapsink.ini") {
-      EXPECT_TRUE(recorded.count(file)) << file;
-    }
-  }
-  for (const auto& file : Files(tree_.menu())) EXPECT_TRUE(recorded.count(file)) << file;
-  EXPECT_TRUE(recorded.count(tree_.unit()));
 }
 
 // The values the programs read at start-up, and a second install that keeps what the
@@ -198,8 +196,9 @@ std::string Field(const std::string& entry, const std::string& key) {
 }
 
 // The Start-menu and desktop shortcuts as desktop entries: each valid for the desktop's own
-// checker, each starting a program or page of this installation, with an icon there.
-TEST_F(InstalledTreeTest, MenuEntriesValidateAndStartWhatIsInstalled) {
+// checker, each starting a program or page of this installation, with an icon there; and the
+// boot unit as systemd reads it.
+TEST_F(InstalledTreeTest, MenuEntriesAndBootUnitPassTheirCheckers) {
   if (!fs::exists("/usr/bin/desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate missing: run scripts/install-deps";
   std::set<std::string> entries;
@@ -249,10 +248,7 @@ TEST_F(InstalledTreeTest, MenuEntriesValidateAndStartWhatIsInstalled) {
   const std::string shell = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   EXPECT_EQ(tree_.value(shell, "Common Programs"), tree_.menu().string());
   EXPECT_EQ(tree_.value(shell, "Common Desktop"), tree_.desktop().string());
-}
 
-// The boot unit as systemd reads it.
-TEST_F(InstalledTreeTest, BootUnitPassesSystemdVerify) {
   if (!fs::exists("/usr/bin/systemd-analyze"))
     GTEST_SKIP() << "systemd-analyze missing: run scripts/install-deps";
   std::string unit = FileText(tree_.unit());
