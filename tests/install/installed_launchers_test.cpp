@@ -1,8 +1,9 @@
-// The consoles' launchers over an installation: with the registry values scripts/install
-// wrote, the trap console's Tools > Mib Compiler, Help > Support and Help > Contents and the
-// suite console's Tools > Corvida Explorer (both attempts), Help > Support and Help > Contents
-// start the programs and pages of the installed program folder. The windows run these same
-// commands (their own tests drive the menus); a recording launcher takes the command lines.
+// The consoles' launchers over an installation, with the registry values scripts/install
+// wrote: the trap console's Tools > Mib Compiler, Help > Support and Help > Contents, the suite
+// console's Tools > Corvida Explorer (both attempts), Help > Support and Help > Contents, and
+// the explorer's Support tool start the programs and pages of the installed program folder.
+// The windows run these same commands (their own tests drive the menus); a recording launcher
+// takes the command lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include "suite/console/help_logic.h"
 #include "suite/console/launch_logic.h"
 #include "suite/console/startup_logic.h"
+#include "suite/explorer/explorer_logic.h"
+#include "suite/explorer/tests/fake_inventory.h"
 #include "tests/install/installation.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/recording_prompt.h"
@@ -64,7 +67,7 @@ TEST_F(InstalledLaunchersTest, TrapConsoleStartsTheMibCompilerSupportCentreAndHe
   EXPECT_TRUE(prompt_.shown.empty());
 }
 
-TEST_F(InstalledLaunchersTest, SuiteConsoleStartsTheExplorerSupportCentreAndHelp) {
+TEST_F(InstalledLaunchersTest, SuiteConsoleAndExplorerStartTheExplorerSupportCentreAndHelp) {
   const fs::path root = tree_.value("SOFTWARE\\Halcyra\\Corvida", "LocalRootDir");
   ASSERT_EQ(root, tree_.bin());
   suite::SiblingProducts products = suite::DetectSiblingProducts(tree_.registry(), root);
@@ -77,11 +80,23 @@ TEST_F(InstalledLaunchersTest, SuiteConsoleStartsTheExplorerSupportCentreAndHelp
   }
   suite::StartSupportCentre(tree_.registry(), launcher_, prompt_);
   EXPECT_TRUE(suite::ShowHelpContents(launcher_, prompt_, root / suite::kHelpFile));
+  // The explorer's Support tool, the explorer working in its own folder.
+  {
+    cvd::testing::ScopedCurrentPath working(fs::temp_directory_path());
+    explorer::testing::FakeInventory inventory;
+    explorer::ExplorerLogic explorer(
+        inventory, tree_.registry(), prompt_, launcher_, [](const std::string&) { return 0; },
+        "support@example.org");
+    ASSERT_TRUE(explorer.start());
+    EXPECT_EQ(fs::current_path(), tree_.value("SOFTWARE\\Halcyra\\cvdExplorer", "LocalRootDir"));
+    explorer.support();
+  }
   const std::string bin = tree_.bin().string();
   EXPECT_EQ(Started(), (Commands{{bin + "/cvdExplorer"},
                                  {bin + "/cvdExplorer"},
                                  {bin + "/cvdSupport"},
-                                 {"xdg-open", bin + "/cvdHelp.htm"}}));
+                                 {"xdg-open", bin + "/cvdHelp.htm"},
+                                 {bin + "/cvdSupport"}}));
   ExpectInstalled(Started());
   EXPECT_TRUE(prompt_.shown.empty());
 }
