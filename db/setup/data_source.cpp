@@ -154,7 +154,10 @@ std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scop
 bool UnregisterDataSource(const std::string& name, Scope scope) {
   if (name.empty() || name.find_first_of("[];={}") != std::string::npos) return false;
   ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
-  return SQLRemoveDSNFromIni(name.c_str()) != 0;
+  if (SQLRemoveDSNFromIni(name.c_str()) == 0) return false;
+  // unixODBC removes the section but leaves the name in the list of data sources.
+  SQLWritePrivateProfileString(kSourceList, name.c_str(), nullptr, kOdbcIni);
+  return true;
 }
 
 RegisteredSource ReadRegisteredSource(const std::string& name) {

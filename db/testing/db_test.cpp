@@ -18,8 +18,9 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value && *value ? value : fallback;
 }
 
-// The installed drivers, copied so that ODBCSYSINI can point at the test's own folder.
-void CopyDriverList(const std::filesystem::path& folder) {
+}  // namespace
+
+void PrepareOdbcFolder(const std::filesystem::path& folder) {
   std::filesystem::path from = kSystemDriverList;
   if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
     from = std::filesystem::path(sys) / "odbcinst.ini";
@@ -34,8 +35,6 @@ std::string UniqueDatabaseName() {
   return "cvdtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
          std::to_string(now % 1000000);
 }
-
-}  // namespace
 
 std::vector<Engine> TestEngines() { return {Engine::SQLite, Engine::PostgreSQL}; }
 
@@ -64,7 +63,7 @@ TestDataSource::TestDataSource(const setup::PostgresServer& server, const schema
 TestDataSource::TestDataSource(Engine engine, std::optional<setup::PostgresServer> server,
                                const schema::Schema& schema, std::string name)
     : engine_(engine), name_(std::move(name)), server_(std::move(server)) {
-  CopyDriverList(folder_.path());
+  PrepareOdbcFolder(folder_.path());
   odbcSysIni_.emplace("ODBCSYSINI", folder_.path().string());
   odbcIni_.emplace("ODBCINI", (folder_.path() / "odbc.ini").string());
 

@@ -29,6 +29,12 @@
 
 namespace cvd::db::testing {
 
+// Makes `folder` an odbc.ini folder of a test's own, for ODBCSYSINI and ODBCINI: the installed
+// drivers copied into odbcinst.ini and an empty odbc.ini.
+void PrepareOdbcFolder(const std::filesystem::path& folder);
+// A PostgreSQL database name no other test of this run uses.
+std::string UniqueDatabaseName();
+
 // Both engines, in a fixed order.
 std::vector<Engine> TestEngines();
 // The PostgreSQL server of this test run, if there is one.

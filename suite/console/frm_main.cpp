@@ -28,6 +28,7 @@
 #include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/frm_wait.h"
 #include "suite/console/help_logic.h"
+#include "suite/console/launch_logic.h"
 #include "suite/console/ui_frm_main.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
@@ -169,10 +170,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   const std::string tidemarkHint = "Make sure you have Tidemark? for Windows installed.";
   const std::string marlowenHint = "Make sure you have Marlowen for Windows installed.";
   auto explorer = [this] {
-    launch(world_.products.explorer.empty() ? std::vector<std::string>{"cvdExplorer.exe"}
-                                            : world_.products.explorer,
-           "Error encountered while trying to start cvdExplorer.\rMake sure your installation "
-           "is complete.");
+    LaunchExplorer(services_.launcher, services_.prompt, world_.products.explorer);
   };
   connect(ui_->mnuToolsSystemExplorer, &QAction::triggered, this, explorer);
   connect(ui_->tbExplorer, &QAction::triggered, this, explorer);
@@ -269,8 +267,7 @@ void FrmMain::showState() {
 }
 
 void FrmMain::launch(const std::vector<std::string>& argv, const std::string& failure) {
-  if (!argv.empty() && services_.launcher.startDetached(argv, {}) == 0) return;
-  services_.prompt.show({kProgramTitle, failure, ui::Icon::Critical});
+  Launch(services_.launcher, services_.prompt, argv, failure);
 }
 
 void FrmMain::createGroup() {

@@ -5,7 +5,6 @@
 // so that traps go to the real trap port 162.
 #pragma once
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +21,7 @@
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_manager.h"
+#include "testsupport/machine_processes.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -147,28 +146,10 @@ class ReceiverMachine {
   std::string WholeLog() const { return FileText(install_ / "trapsinklog.txt.bak") + Log(); }
   std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
 
-  // Every process that runs on this test's machine state (the shell, the host, a net send),
-  // found by the state folder in its environment; the test itself is not one of them.
+  // Every process that runs on this test's machine state (the shell, the host, a net send).
   std::vector<pid_t> ProcessesOfThisMachine() const {
-    std::vector<pid_t> found;
-    const std::string mark =
-        std::string(reg::Registry::kRootVariable) + "=" + root_.path().string();
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return found;
-    while (dirent* entry = readdir(proc)) {
-      pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0 || pid == getpid()) continue;
-      std::string environ = FileText(std::filesystem::path("/proc") / entry->d_name / "environ");
-      std::istringstream variables(environ);
-      for (std::string variable; std::getline(variables, variable, '\0');) {
-        if (variable == mark) {
-          found.push_back(pid);
-          break;
-        }
-      }
-    }
-    closedir(proc);
-    return found;
+    return cvd::testing::ProcessesWithEnvironment(std::string(reg::Registry::kRootVariable) + "=" +
+                                                  root_.path().string());
   }
 
   cvd::testing::TempDir dir_;

@@ -1,5 +1,5 @@
-// The Help menu's launches, the About box's texts and the installed-components rows, on a
-// registry of their own.
+// The launches of the Help and Tools menus, the About box's texts and the installed-components
+// rows, on a registry of their own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 #include "suite/console/about_logic.h"
 #include "suite/console/components_logic.h"
 #include "suite/console/help_logic.h"
+#include "suite/console/launch_logic.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/recording_prompt.h"
@@ -198,6 +199,52 @@ TEST(HelpTest, SupportStartsTheSupportCentreOfTheInstallFolderThenOfTheWorkingFo
     } else {
       EXPECT_TRUE(prompt.shown.empty());
     }
+  }
+}
+
+// Tools > Corvida Explorer makes its second attempt: the program found by the program search
+// when the explorer start-up found cannot be started, or when start-up found none.
+TEST(LaunchTest, TheExplorerStartsFromItsFolderElseByTheProgramSearch) {
+  const std::string installed = "/opt/corvida/cvdExplorer", searched = "/usr/local/bin/cvdExplorer";
+  const ui::Message failed{kTitle,
+                           "Error encountered while trying to start cvdExplorer.\rMake sure your "
+                           "installation is complete.",
+                           ui::Icon::Critical};
+  struct Case {
+    const char* what;
+    std::vector<std::string> command;
+    std::vector<std::string> failing;
+    bool found;
+    std::vector<std::string> tried;
+    bool started;
+  } cases[] = {
+      {"from its folder", {installed}, {}, true, {installed}, true},
+      {"its folder's cannot start", {installed}, {installed}, true, {installed, searched}, true},
+      {"start-up found none", {}, {}, true, {searched}, true},
+      {"none anywhere", {}, {}, false, {}, false},
+      {"neither starts", {installed}, {installed, searched}, true, {installed, searched}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::RecordingLauncher launcher;
+    ui::testing::RecordingPrompt prompt;
+    for (const auto& program : c.failing) launcher.failWith(program, 2);
+    std::vector<std::string> searchedFor;
+    auto search = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+      searchedFor.emplace_back(name);
+      if (!c.found) return std::nullopt;
+      return searched;
+    };
+    EXPECT_EQ(LaunchExplorer(launcher, prompt, c.command, search), c.started);
+    std::vector<std::string> tried;
+    for (const auto& launch : launcher.launches()) tried.push_back(launch.argv.at(0));
+    EXPECT_EQ(tried, c.tried);
+    // The search runs only when the first attempt gave nothing.
+    bool secondAttempt = c.command.empty() || !c.failing.empty();
+    EXPECT_EQ(searchedFor,
+              secondAttempt ? std::vector<std::string>{"cvdExplorer"} : std::vector<std::string>{});
+    EXPECT_EQ(prompt.shown,
+              c.started ? std::vector<ui::Message>{} : std::vector<ui::Message>{failed});
   }
 }
 

@@ -44,7 +44,7 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
 
   std::unique_ptr<FrmMain> openMain(bool autoDiscover = false) {
     SiblingProducts products;
-    products.marlowen = {"/opt/marlowen/QWConsole.exe"};
+    products.marlowen = {"/opt/marlowen/QWConsole"};
     auto window = std::make_unique<FrmMain>(
         services(),
         ConsoleWorld{registry.registry(), util, products, [this] { return source().connect(); },
@@ -114,7 +114,7 @@ TEST_P(WindowsTest, TheMainWindowShowsGroupsAndComputers) {
   ui::testing::SaveScreenshot(*window, "cvdConsole");
 
   // A launcher that cannot start its program says so.
-  launcher_.failWith("/opt/marlowen/QWConsole.exe", 2);
+  launcher_.failWith("/opt/marlowen/QWConsole", 2);
   prompt_.expect({kTitle,
                   "Error encountered while trying to execute Marlowen for Windows.\rMake sure you "
                   "have Marlowen for Windows installed.",
