@@ -1,8 +1,25 @@
 #include "ui/launcher.h"
 
 #include "platform/process/process.h"
+#include "platform/win32/win32_errors.h"
 
 namespace cvd::ui {
+
+std::string WhyNotStarted(const std::string& program, long result) {
+  const std::string named = "The program '" + program + "'";
+  switch (result) {
+    case win32::kErrorFileNotFound:
+      return named + " was not found.";
+    case win32::kErrorPathNotFound:
+      return named + " was not found: its folder does not exist.";
+    case win32::kErrorAccessDenied:
+      return named + " may not be run (access denied).";
+    case win32::kErrorBadExeFormat:
+      return named + " is not a program this system can run.";
+    default:
+      return named + " could not be started: " + win32::ErrorMessage(result);
+  }
+}
 
 long ProcessLauncher::startDetached(const std::vector<std::string>& argv,
                                     const std::filesystem::path& workingDirectory, pid_t* pid) {

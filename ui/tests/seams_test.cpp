@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/win32/win32_errors.h"
@@ -126,6 +127,38 @@ TEST(ProcessLauncherTest, StartsFromAnArgumentVectorInTheGivenFolder) {
 
   EXPECT_EQ(launcher.startDetached({(folder / "oidscope").string()}, folder.path()),
             win32::kErrorFileNotFound);
+}
+
+// What a launcher that could not start its program says: the program and why, from the
+// launcher's own result for each kind of file.
+TEST(ProcessLauncherTest, AFailedStartNamesTheProgramAndTheReason) {
+  cvd::testing::TempDir folder;
+  const auto missing = (folder / "xdg-open").string();
+  const auto notRunnable = (folder / "notes.txt").string();
+  const auto notAProgram = (folder / "data.bin").string();
+  std::ofstream(notRunnable) << "text\n";
+  std::ofstream(notAProgram) << "\x01\x02 no program\n";
+  std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+  struct Case {
+    std::string program;
+    std::string why;
+  };
+  const Case cases[] = {
+      {missing, "The program '" + missing + "' was not found."},
+      {notRunnable + "/perfmon",
+       "The program '" + notRunnable + "/perfmon" + "' was not found: its folder does not exist."},
+      {notRunnable, "The program '" + notRunnable + "' may not be run (access denied)."},
+      {notAProgram, "The program '" + notAProgram + "' is not a program this system can run."},
+  };
+  ProcessLauncher launcher;
+  for (const auto& c : cases) {
+    long result = launcher.startDetached({c.program}, {});
+    EXPECT_NE(result, win32::kErrorSuccess) << c.program;
+    EXPECT_EQ(WhyNotStarted(c.program, result), c.why);
+  }
+  EXPECT_EQ(WhyNotStarted("top", win32::kErrorOutOfMemory),
+            "The program 'top' could not be started: Not enough memory resources are available "
+            "to complete this operation.");
 }
 
 }  // namespace
