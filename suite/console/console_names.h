@@ -10,6 +10,8 @@ using reg::kSuiteKey;
 inline constexpr const char* kDataSource = "cvddb";
 inline constexpr const char* kRootNodeText = "Computers";
 inline constexpr const char* kDisplayingSystems = "Displaying Windows Systems";
+// The busy text while the list is read.
+inline constexpr const char* kReading = "Reading...";
 inline constexpr const char* kNoAgents = "No Agents Installed";
 
 // The main window's timers of background discovery.
