@@ -33,9 +33,11 @@ constexpr const char* kProgram = "cvdSupport";
 
 class RecordingMailer : public ReportMailer {
  public:
-  bool send(const MailReport& report) override {
+  MailOutcome send(const MailReport& report) override {
     sent.push_back(report);
-    return true;
+    MailOutcome composed;
+    composed.route = MailOutcome::Route::Composer;
+    return composed;
   }
   std::vector<MailReport> sent;
 };
@@ -169,7 +171,7 @@ TEST_F(SupportWindowsTest, WizardFromProductToSavedReport) {
   h_.dialogs.expect("frmSummaryInfo", [&](QDialog& d) {
     FormDriver step(d);
     EXPECT_EQ(step.text("lblProdName"), "Kestrion  (Viewer) ");
-    EXPECT_EQ(step.text("lblProdVersion"), "v6.1");
+    EXPECT_EQ(step.text("lblProdVersion"), "6.1");
     EXPECT_EQ(step.text("lblLogFilePath"), "None");
     EXPECT_EQ(step.text("lblTotalRamInfo"), facts_.getTotalRam());
     EXPECT_EQ(d.findChild<QListWidget*>("lstLogFileList")->item(0)->text(), "Nil");
