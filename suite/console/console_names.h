@@ -14,6 +14,9 @@ inline constexpr const char* kDisplayingSystems = "Displaying Windows Systems";
 inline constexpr const char* kReading = "Reading...";
 inline constexpr const char* kNoAgents = "No Agents Installed";
 
+// The picture of the splash window.
+inline constexpr const char* kSplashPicture = ":/suite/console/program-large.png";
+
 // The main window's timers of background discovery.
 inline constexpr const char* kAddDomainsTimer = "tmrAddDomains";
 inline constexpr const char* kAddSubnetTimer = "tmrAddSubnet";

@@ -15,12 +15,13 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "suite/common/frm_splash.h"
+#include "suite/console/console_names.h"
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
 #include "suite/console/frm_find_system.h"
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
-#include "suite/console/frm_splash.h"
 #include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/tests/console_fixture.h"
 #include "testsupport/wait_for.h"
@@ -726,7 +727,7 @@ TEST_P(WindowsTest, ClosingShowsTheClosingBoxForItsTimeThenEnds) {
 }
 
 TEST(SplashTest, ThePictureStandsBorderlessWithoutControls) {
-  FrmSplash splash;
+  suite::FrmSplash splash(QPixmap(kSplashPicture), "Management Console");
   splash.showNow();
   EXPECT_EQ(splash.objectName(), "frmSplash");
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
