@@ -1,7 +1,10 @@
 #include "suite/common/frm_splash.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "suite/common/ui_frm_splash.h"
 
@@ -24,7 +27,19 @@ FrmSplash::~FrmSplash() = default;
 void FrmSplash::showNow() {
   show();
   raise();
+  // A window server maps the window a moment later: until it is there, a paint reaches no
+  // screen, and start-up runs on without the event loop. So the map is waited for (a short
+  // while at most, taking no input meanwhile) before the picture is drawn.
+  QElapsedTimer waited;
+  waited.start();
+  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 1000)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  paintNow();
+}
+
+void FrmSplash::paintNow() {
   repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace cvd::suite

@@ -24,6 +24,8 @@ class FrmSplash : public QWidget {
 
   // Shows the window and paints it at once (start-up goes on without the event loop).
   void showNow();
+  // Paints it again, to the screen, during start-up's pauses.
+  void paintNow();
 
  private:
   std::unique_ptr<Ui::FrmSplash> ui_;

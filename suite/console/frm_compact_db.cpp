@@ -54,6 +54,9 @@ FrmCompactDB::FrmCompactDB(ui::Services services, reg::Registry registry,
   connect(ui_->cmdCompact, &QPushButton::clicked, this, [this] {
     logic_.compactNow();
     showState();
+    // The size box took the focus while the buttons were off; its selected text would still
+    // look like the focus there.
+    ui_->txtSize->deselect();
     ui_->cmdClose->setFocus();
   });
   connect(ui_->cmdClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -407,7 +407,7 @@ void FrmMain::findComputer() {
     found = box.found();
   }
   repaint();
-  logic_->showFoundComputer(typed, found);
+  auto outcome = logic_->showFoundComputer(typed, found);
   showState();
   if (int row = logic_->selectedRow(); row >= 0) {
     QModelIndex index = sorted_.mapFromSource(rows_.index(row, 0));
@@ -415,6 +415,9 @@ void FrmMain::findComputer() {
     ui_->lvListView->setCurrentIndex(index);
     ui_->lvListView->scrollTo(index);
   }
+  // Said over the list that shows the computer, not over the one the search began from.
+  repaint();
+  if (outcome) services_.prompt.show(*outcome);
 }
 
 void FrmMain::compactDatabase() {

@@ -219,28 +219,28 @@ void MainLogic::findComputer() {
     found = searchComputer(typed);
     searching(false);
   }
-  showFoundComputer(typed, found);
+  if (auto outcome = showFoundComputer(typed, found)) prompt_.show(*outcome);
 }
 
-void MainLogic::showFoundComputer(const std::string& typed, const FoundComputer& found) {
+std::optional<ui::Message> MainLogic::showFoundComputer(const std::string& typed,
+                                                       const FoundComputer& found) {
   if (!found.error.empty()) prompt_.show({kProgramTitle, found.error, ui::Icon::Critical});
   const std::string name = found.name.empty() ? typed : found.name;
   loadTree();
   showAll(kReading);
   selectedNode_ = 0;
   currentGroup_ = kRootNodeText;
-  if (name.empty()) return;
+  if (name.empty()) return std::nullopt;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (SameName(rows_[i].system, name)) {
       selectedRow_ = static_cast<int>(i);
-      prompt_.show({kProgramTitle, "Search was successful.", ui::Icon::Information});
-      return;
+      return ui::Message{kProgramTitle, "Search was successful.", ui::Icon::Information};
     }
   }
-  prompt_.show({kProgramTitle,
-                "Computer not found.\rThis could be due to network problems or the Computer is "
-                "not running Windows.",
-                ui::Icon::Warning});
+  return ui::Message{kProgramTitle,
+                     "Computer not found.\rThis could be due to network problems or the Computer "
+                     "is not running Windows.",
+                     ui::Icon::Warning};
 }
 
 std::vector<std::string> MainLogic::openRemoval() {

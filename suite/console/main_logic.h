@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,10 @@ class MainLogic {
   FoundComputer searchComputer(const std::string& typed);
   // The status while the search runs ("Searching..." with the hourglass), and after it.
   void searching(bool on);
-  // The list reloaded and the computer found selected, with the search's outcome said.
-  void showFoundComputer(const std::string& typed, const FoundComputer& found);
+  // The list reloaded and the computer found selected; the search's outcome to say once the
+  // window shows them (nothing when no name was typed).
+  std::optional<ui::Message> showFoundComputer(const std::string& typed,
+                                               const FoundComputer& found);
   // The list row the last search selected, -1 for none.
   int selectedRow() const { return selectedRow_; }
 

@@ -25,7 +25,7 @@ FrmCvdSupport::FrmCvdSupport(SupportContext& context, QWidget* parent)
   splash.showNow();
   for (int pause = 0; pause < 5; ++pause) {
     context_.services.clock.sleep(200ms);
-    splash.repaint();
+    splash.paintNow();
   }
   ui_->setupUi(this);
   ui_->Start->setIcon(suite::BadgeIcon("!", QColor(0xC0, 0x39, 0x2B)));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -344,6 +345,7 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   EXPECT_FALSE(form.control<QPushButton>("cmdCompact").isEnabled());
   EXPECT_EQ(dialog.size(), before);
   EXPECT_EQ(dialog.focusWidget(), &form.control<QPushButton>("cmdClose"));
+  EXPECT_FALSE(form.control<QLineEdit>("txtSize").hasSelectedText());
   ui::testing::SaveScreenshot(dialog, "cvdConsole-compacted");
 }
 
