@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidgetItem>
+#include <algorithm>
 
 #include "suite/console/about_logic.h"
 #include "suite/console/compaction.h"
@@ -272,8 +273,15 @@ void FrmMain::sizeColumns() {
   // whether or not its vertical one shows; the 60 twips the last column leaves are its frame.
   const int width = ui::PixelsToTwipsX(*this, ui_->lvListView->viewport()->width()) + 60;
   const auto columns = ListColumnWidths(width);
-  for (int column = 0; column < 4; ++column)
-    ui_->lvListView->setColumnWidth(column, ui::TwipsToPixelsX(*this, columns[column]));
+  // The last column takes the pixels the first three leave, so that their rounding from
+  // twips cannot add up to a scroll bar.
+  int left = ui_->lvListView->viewport()->width();
+  for (int column = 0; column < 3; ++column) {
+    const int pixels = ui::TwipsToPixelsX(*this, columns[column]);
+    ui_->lvListView->setColumnWidth(column, pixels);
+    left -= pixels;
+  }
+  ui_->lvListView->setColumnWidth(3, std::max(left, 0));
 }
 
 void FrmMain::showState() {

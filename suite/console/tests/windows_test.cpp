@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -472,7 +473,8 @@ TEST_P(WindowsTest, TheWindowFillsTheScreenAndItsRootShowsEveryComputer) {
   auto widths = columns();
   // No horizontal scroll: the four columns fill the list's inner width (to a pixel or two
   // of rounding between twips and pixels).
-  EXPECT_NEAR(widths[0] + widths[1] + widths[2] + widths[3], inner, 3);
+  EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3], inner);
+  EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
   EXPECT_NEAR(widths[0], inner / 5, 2);
   EXPECT_NEAR(widths[1], inner / 3, 2);
   window->showNormal();
@@ -480,6 +482,7 @@ TEST_P(WindowsTest, TheWindowFillsTheScreenAndItsRootShowsEveryComputer) {
   QCoreApplication::processEvents();
   EXPECT_NE(columns(), widths);
   EXPECT_NEAR(columns()[1], list.viewport()->width() / 3, 2);
+  EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
 
   auto& tree = main.control<QTreeWidget>("tvTreeView");
   emit tree.itemClicked(tree.topLevelItem(0)->child(0), 0);
