@@ -35,6 +35,18 @@ bool OctetBoxes::eventFilter(QObject* watched, QEvent* event) {
       // A box the user chose with the mouse or the tab key starts afresh.
       Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason != Qt::OtherFocusReason) focus_.otherInput();
+      // The click that gave the focus only enters the box: its press and release would put
+      // the cursor where the mouse is and drop the selection.
+      enteredByClick_ = reason == Qt::MouseFocusReason ? boxes_[i] : nullptr;
+    }
+    if (event->type() == QEvent::FocusOut && enteredByClick_ == boxes_[i])
+      enteredByClick_ = nullptr;
+    if (enteredByClick_ == boxes_[i]) {
+      if (event->type() == QEvent::MouseButtonPress) return true;
+      if (event->type() == QEvent::MouseButtonRelease) {
+        enteredByClick_ = nullptr;
+        return true;
+      }
     }
     if (event->type() != QEvent::KeyPress) break;
     auto* key = static_cast<QKeyEvent*>(event);

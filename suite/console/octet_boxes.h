@@ -35,6 +35,7 @@ class OctetBoxes : public QObject {
   bool backspaceGoesBack_;
   std::function<void(int)> changed_;
   OctetFocus focus_;
+  QLineEdit* enteredByClick_ = nullptr;  // entered by a click whose button is not yet up
 };
 
 }  // namespace cvd::suite

@@ -263,8 +263,24 @@ TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
   form.type("txtGroupName", "Docs net");
   form.click("optType_1");
   form.click("cmdNext");
-  TypeAtFocus(wizard, {}, "198.51.100");
+  TypeAtFocus(wizard, {}, "192.51.100");
   EXPECT_EQ(QApplication::focusWidget(), &form.control<QPushButton>("cmdFinish"));
+  // A box clicked into is entered with its text selected, so the digits typed replace it
+  // (the click's own press and release keep the selection).
+  auto& first = form.control<QLineEdit>("txtSubnet_0");
+  const QPointF inside(first.width() / 2.0, first.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, first.mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, first.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  // As a click gives it: the focus first, then the button's press and release.
+  first.setFocus(Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(&first, &press);
+  QCoreApplication::sendEvent(&first, &release);
+  TypeAtFocus(wizard, {}, "198");
+  EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"198", "51", "100"}));
+  EXPECT_EQ(QApplication::focusWidget(), &form.control<QLineEdit>("txtSubnet_1"));
+  form.control<QPushButton>("cmdFinish").setFocus();
   ui::testing::SaveScreenshot(wizard, "cvdConsole-subnet-typed");
   prompt_.expect({kTitle,
                   "'Corvida Management Console' will now start populating the newly created "
