@@ -129,6 +129,24 @@ TEST(ProcessLauncherTest, StartsFromAnArgumentVectorInTheGivenFolder) {
             win32::kErrorFileNotFound);
 }
 
+// A name without a folder (xdg-open, x-terminal-emulator) is looked for along PATH, as a
+// shell would; a name with one is taken as it stands.
+TEST(ProcessLauncherTest, ABareNameIsFoundAlongThePath) {
+  cvd::testing::TempDir folder;
+  ProcessLauncher launcher;
+  ASSERT_EQ(launcher.startDetached({"touch", "made"}, folder.path()), 0);
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "made"); ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(std::filesystem::exists(folder / "made"));
+  EXPECT_EQ(launcher.startDetached({"cvd-no-such-program"}, folder.path()),
+            win32::kErrorFileNotFound);
+  // A file of that name in the working folder is not a program on the path.
+  std::ofstream(folder / "cvd-local") << "#!/bin/sh\n";
+  std::filesystem::permissions(folder / "cvd-local", std::filesystem::perms::owner_all);
+  EXPECT_EQ(launcher.startDetached({"cvd-local"}, folder.path()), win32::kErrorFileNotFound);
+  EXPECT_EQ(launcher.startDetached({"./cvd-local"}, folder.path()), 0);
+}
+
 // What a launcher that could not start its program says: the program and why, from the
 // launcher's own result for each kind of file.
 TEST(ProcessLauncherTest, AFailedStartNamesTheProgramAndTheReason) {
