@@ -121,7 +121,8 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
   bool local = *node == currentDomain_ ||
                strcasecmp(node->c_str(), suite::getLocalComputerName().c_str()) == 0;
   if (!local) {
-    prompt_.show({kExplorerTitle, kSystemInfoUnavailable, ui::Icon::Warning});
+    prompt_.show({kExplorerTitle, std::string(kSystemInfoUnavailable) + "\r" + kOnlyThisComputer,
+                  ui::Icon::Warning});
     return;
   }
   std::string program = readString(kMsinfoKey, "PATH");

@@ -35,6 +35,8 @@ inline constexpr const char* kReady = "Ready";
 inline constexpr const char* kSharedResources = "Shared Resources";
 inline constexpr const char* kSystemInfoUnavailable =
     "System information is unavailable at this time";
+// Why another computer's information is not shown.
+inline constexpr const char* kOnlyThisComputer = "Only this computer's information can be shown.";
 inline constexpr const char* kSelectSystem = "Select a system to view it's information.";
 inline constexpr const char* kNoPerformanceMonitor = "Unable to show 'Performance Monitor'.";
 

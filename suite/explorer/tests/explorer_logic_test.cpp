@@ -163,7 +163,10 @@ TEST_F(ExplorerLogicTest, Tools) {
   // program, without any, then with the program the registry names.
   prompt_.expect({kExplorerTitle, kSelectSystem, Icon::Warning});
   logic_.systemInformation(std::nullopt);
-  prompt_.expect({kExplorerTitle, kSystemInfoUnavailable, Icon::Warning});
+  prompt_.expect(
+      {kExplorerTitle,
+       std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
+       Icon::Warning});
   logic_.systemInformation("FILES");
   prompt_.verify();
   const std::size_t before = launcher_.launches().size();
