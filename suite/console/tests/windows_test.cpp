@@ -63,6 +63,18 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
     return window;
   }
 
+  // "&Finish" of the group wizard, with the two messages around the group's population.
+  void FinishPopulating(FormDriver& form) {
+    prompt_.expect({kTitle,
+                    "'Corvida Management Console' will now start populating the newly created "
+                    "group.\rIf you have a large network this may take a few minutes.",
+                    Icon::Information});
+    prompt_.expect({kTitle, "Completed populating the newly created group.\rSelect 'OK' to view.",
+                    Icon::Information});
+    form.click("cmdFinish");
+    prompt_.verify();
+  }
+
   ui::testing::ScriptedPrompt prompt_;
   ui::testing::ScriptedDialogs dialogs_;
   ui::testing::ManualTimers timers_;
@@ -194,14 +206,7 @@ TEST_P(WindowsTest, TheWizardMakesASubnetGroup) {
   EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"10", "1", "5"}));
   EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
   ui::testing::SaveScreenshot(wizard, "cvdConsole-subnet");
-  prompt_.expect({kTitle,
-                  "'Corvida Management Console' will now start populating the newly created "
-                  "group.\rIf you have a large network this may take a few minutes.",
-                  Icon::Information});
-  prompt_.expect({kTitle, "Completed populating the newly created group.\rSelect 'OK' to view.",
-                  Icon::Information});
-  form.click("cmdFinish");
-  prompt_.verify();
+  FinishPopulating(form);
   EXPECT_FALSE(wizard.cancelled());
   EXPECT_EQ(
       rows("SELECT OS_Type, IP_Subnet FROM System_Group_Detail WHERE Group_Name = 'Fifth floor'"),
@@ -282,14 +287,7 @@ TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
   EXPECT_EQ(QApplication::focusWidget(), &form.control<QLineEdit>("txtSubnet_1"));
   form.control<QPushButton>("cmdFinish").setFocus();
   ui::testing::SaveScreenshot(wizard, "cvdConsole-subnet-typed");
-  prompt_.expect({kTitle,
-                  "'Corvida Management Console' will now start populating the newly created "
-                  "group.\rIf you have a large network this may take a few minutes.",
-                  Icon::Information});
-  prompt_.expect({kTitle, "Completed populating the newly created group.\rSelect 'OK' to view.",
-                  Icon::Information});
-  form.click("cmdFinish");
-  prompt_.verify();
+  FinishPopulating(form);
   EXPECT_EQ(
       rows("SELECT OS_Type, IP_Subnet FROM System_Group_Detail WHERE Group_Name = 'Docs net'"),
       std::set<std::string>{"0|198.51.100.0"});
