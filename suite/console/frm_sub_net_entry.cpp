@@ -25,7 +25,11 @@ FrmSubNetEntry::FrmSubNetEntry(MainLogic& logic, QWidget* parent)
   connect(ui_->cmdOK, &QPushButton::clicked, this, &FrmSubNetEntry::ok);
 }
 
-FrmSubNetEntry::~FrmSubNetEntry() = default;
+FrmSubNetEntry::~FrmSubNetEntry() {
+  // A box that loses the focus while the dialog's widgets go would still report its edit to
+  // this dialog, which is no longer whole by then.
+  for (int i = 0; i < 3; ++i) box(i)->disconnect(this);
+}
 
 QLineEdit* FrmSubNetEntry::box(int index) const {
   QLineEdit* boxes[] = {ui_->txt_0, ui_->txt_1, ui_->txt_2};
