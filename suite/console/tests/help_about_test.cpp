@@ -117,36 +117,43 @@ TEST(InstalledComponentsTest, EachComponentShowsItsRecordedVersionOrThatItIsMiss
   }
 }
 
-TEST(HelpTest, ContentsOpensThePageOrSaysItCannot) {
+TEST(HelpTest, ContentsOpensThePageOrSaysWhyItCannot) {
   cvd::testing::TempDir folder;
   const auto page = folder / "cvdHelp.htm";
   std::ofstream(page) << "<html></html>";
-  const ui::Message failed{kTitle, "HELP! Error occured while trying to display 'Help'.",
-                           ui::Icon::Critical};
+  const std::string failed = "HELP! Error occured while trying to display 'Help'.\r";
+  const std::string noOpener =
+      "The program 'xdg-open' was not found. It opens the help page in the desktop's browser "
+      "(Debian package xdg-utils).";
   struct Case {
     const char* what;
     std::filesystem::path page;
     long openerError;
-    bool opened;
+    std::string why;  // empty: opened
   } cases[] = {
-      {"the page is there", page, 0, true},
-      {"no page", folder / "missing.htm", 0, false},
-      {"a folder of that name", folder.path(), 0, false},
-      {"no opener on this desktop", page, 2, false},
+      {"the page is there", page, 0, ""},
+      {"no page", folder / "missing.htm", 0,
+       "The help page '" + (folder / "missing.htm").string() + "' is missing."},
+      {"a folder of that name", folder.path(), 0,
+       "The help page '" + folder.path().string() + "' is missing."},
+      {"no opener on this desktop", page, 2, noOpener},
+      {"an opener that may not run", page, 5,
+       "The program 'xdg-open' may not be run (access denied). It opens the help page in the "
+       "desktop's browser (Debian package xdg-utils)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui::testing::RecordingLauncher launcher;
     ui::testing::RecordingPrompt prompt;
     launcher.failWith("xdg-open", c.openerError);
-    EXPECT_EQ(ShowHelpContents(launcher, prompt, c.page), c.opened);
-    if (c.opened) {
+    EXPECT_EQ(ShowHelpContents(launcher, prompt, c.page), c.why.empty());
+    if (c.why.empty()) {
       ASSERT_EQ(launcher.launches().size(), 1u);
       EXPECT_EQ(launcher.launches()[0].argv, (std::vector<std::string>{"xdg-open", page.string()}));
       EXPECT_TRUE(prompt.shown.empty());
     } else {
       ASSERT_EQ(prompt.shown.size(), 1u);
-      EXPECT_EQ(prompt.shown[0], failed);
+      EXPECT_EQ(prompt.shown[0], (ui::Message{kTitle, failed + c.why, ui::Icon::Critical}));
     }
   }
 }
