@@ -7,6 +7,7 @@
 
 #include "console/alerts/alert_pictures.h"
 #include "console/alerts/ui_frm_alerts.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::alerts {
 
@@ -46,7 +47,7 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   showRows();
   list.setCurrentItem(nullptr);
   list.clearSelection();
-  ui_->lblHelp->setText(QString(kAlertListHelp).replace('\r', ' '));
+  ui_->lblHelp->setText(ui::DisplayText(kAlertListHelp));
   setFixedSize(sizeHint());
 }
 

@@ -6,6 +6,7 @@
 #include "console/categories/frm_filter_info.h"
 #include "console/categories/ui_frm_filters.h"
 #include "ui/widgets/cursor.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::categories {
 
@@ -22,8 +23,7 @@ FrmFilters::FrmFilters(ui::Services services, db::Connection& db, traps::TrapCac
           std::move(resetViews)),
       model_(logic_) {
   ui_->setupUi(this);
-  // The message texts write line breaks as carriage returns.
-  ui_->lblHelp->setText(QString::fromLatin1(kFiltersHelpText).replace(QChar('\r'), QChar('\n')));
+  ui_->lblHelp->setText(ui::DisplayText(kFiltersHelpText));
   ui_->lvEvtFilters->setModel(&model_);
   ui_->lvEvtFilters->header()->setStretchLastSection(true);
   ui_->lvEvtFilters->viewport()->installEventFilter(this);

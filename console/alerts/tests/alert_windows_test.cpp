@@ -90,6 +90,11 @@ TEST_P(AlertWindowsTest, AnAlertWithEveryActionKindIsAddedThroughTheDialogs) {
   h_.dialogs.expect("frmAlerts", [](QDialog& shown) {
     FormDriver form(shown);
     EXPECT_EQ(form.caption(), "Alerts");
+    // The help text's carriage return breaks the line.
+    EXPECT_EQ(form.text("lblHelp"),
+              "Proactive notification of Traps meeting a certain criteria can be configured.\n"
+              "Notifications include a combination of Beep, Email, Messages or any other Custom "
+              "Action.");
     form.click("cmdAdd");
     EXPECT_EQ(Cells(shown, 1),
               (std::vector<std::string>{"Link down anywhere", "Yes", "Yes", "Yes", "Yes"}));
