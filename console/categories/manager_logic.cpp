@@ -118,6 +118,10 @@ bool ManagerLogic::Write() {
   try {
     work_.Commit(db_);
     return true;
+  } catch (const TrapGroupExists& exists) {
+    prompt_.show({kConsoleTitle, TrapGroupExistsText(exists.category()), ui::Icon::Critical,
+                  ui::Buttons::Ok});
+    return false;
   } catch (const std::exception& error) {
     prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
     return false;

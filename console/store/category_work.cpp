@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/store/category_store.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::categories {
 
@@ -13,6 +14,10 @@ bool SameCategoryName(std::string_view a, std::string_view b) {
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+TrapGroupExists::TrapGroupExists(const std::string& category)
+    : std::runtime_error("the trap group of the category \"" + category + "\" exists already"),
+      category_(category) {}
 
 namespace {
 
@@ -63,6 +68,14 @@ bool CategoryWork::NameTaken(db::Connection& db, std::string_view name) const {
              ->int64(0) > 0;
 }
 
+bool CategoryWork::TrapGroupTaken(db::Connection& db, std::string_view name) const {
+  // A category deleted since the manager opened takes its trap group with it.
+  for (const auto& gone : deleted_)
+    if (SameCategoryName(gone, name)) return false;
+  return console::RowExists(db, "Trap_Group_Master",
+                            {{"Trap_Group_Name", GroupName(name, GroupKind::Trap)}});
+}
+
 std::int32_t CategoryWork::idFor(const TrapDefinition& definition) {
   for (const auto& category : categories_)
     for (const auto& stored : category.definitions)
@@ -85,7 +98,9 @@ void CategoryWork::Create(const std::string& name, const std::string& descriptio
   for (const auto& definition : definitions) link(created, definition);
   std::erase_if(deleted_, [&](const std::string& gone) { return SameCategoryName(gone, name); });
   edits_.push_back([name, description, severity, definitions](db::Connection& db) {
-    CreateTrapCategory(db, name, description, severity, definitions);
+    if (CreateTrapCategory(db, name, description, severity, definitions) ==
+        CreateResult::TrapGroupExists)
+      throw TrapGroupExists(name);
   });
 }
 

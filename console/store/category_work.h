@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,18 @@ namespace cvd::categories {
 
 // Category names are one name whatever their letter case, as the database compares them.
 bool SameCategoryName(std::string_view a, std::string_view b);
+
+// What Commit throws when a new category's trap group ("<name>_Trap") exists already, left by
+// an earlier category of the name or written meanwhile by another console: the category could
+// not get its definitions, so nothing of the commit is written.
+class TrapGroupExists : public std::runtime_error {
+ public:
+  explicit TrapGroupExists(const std::string& category);
+  const std::string& category() const { return category_; }
+
+ private:
+  std::string category_;
+};
 
 class CategoryWork {
  public:
@@ -33,6 +46,9 @@ class CategoryWork {
 
   // A category of this name exists, trap category or not, ignoring case.
   bool NameTaken(db::Connection& db, std::string_view name) const;
+  // The trap group a new category of this name would get exists already (and is not deleted
+  // by a staged edit).
+  bool TrapGroupTaken(db::Connection& db, std::string_view name) const;
 
   void Create(const std::string& name, const std::string& description, std::int32_t severity,
               const std::vector<TrapDefinition>& definitions);
@@ -45,8 +61,8 @@ class CategoryWork {
   void DeleteCategory(const std::string& name);
 
   // Writes every staged edit, in the order made, in one transaction, then reads the
-  // categories again. On a database error nothing is written, the edits stay staged and the
-  // error is thrown.
+  // categories again. On a database error, or TrapGroupExists, nothing is written, the edits
+  // stay staged and the error is thrown.
   void Commit(db::Connection& db);
 
  private:

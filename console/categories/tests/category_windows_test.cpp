@@ -19,6 +19,7 @@
 #include "db/testing/db_test.h"
 #include "libs/exim/exim_api.h"
 #include "testsupport/temp_dir.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
@@ -176,6 +177,86 @@ TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard
                 .enterpriseOid = kCisco, .genericTrap = 6, .specificTrap = 5, .severity = 5}));
   ASSERT_EQ(caches_->categories().size(), 2u);
   EXPECT_EQ(caches_->categories()[1].name, "Cisco");
+}
+
+// A trap group "<name>_Trap" left over from an earlier category of the name: Finish says so
+// and the wizard stays with its rows; a group written by another console after Finish is met
+// at OK, which says so and keeps the manager open with its edits. Nothing is half written.
+TEST_P(CategoryWindowsTest, ALeftOverTrapGroupKeepsTheWizardAndTheManagerOpen) {
+  const ui::Message exists{"Kestrion", "This group viz. 'Lone_Trap' already exists.",
+                           Icon::Critical};
+  auto leaveGroup = [this] {
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {"Lone_Trap", "left over"});
+  };
+  leaveGroup();
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      w.type("txtCatName", "Lone");
+      w.click("cmdNextFinish");
+      w.choose("cboGeneric", "coldStart");
+      w.click("cmdAdd");
+      h_.prompt.expect(exists);
+      w.click("cmdNextFinish");
+      EXPECT_TRUE(wizard.isVisible());
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      db().execute("DELETE FROM Trap_Group_Master");
+      w.click("cmdNextFinish");
+      EXPECT_FALSE(wizard.isVisible());
+    });
+    form.click("cmdCreateEvtGrp");
+    EXPECT_EQ(form.text("lblTitle1"), "Lone");
+    leaveGroup();
+    h_.prompt.expect(exists);
+    form.click("cmdOK");
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(form.control<QTreeWidget>("tvEvtGrps").topLevelItemCount(), 1);
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 1);
+    EXPECT_FALSE(ReadCategory(db(), "Lone"));
+    db().execute("DELETE FROM Trap_Group_Master");
+    form.click("cmdOK");
+    EXPECT_FALSE(manager.isVisible());
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+  const auto lone = ReadCategory(db(), "Lone");
+  ASSERT_TRUE(lone);
+  ASSERT_EQ(lone->definitions.size(), 1u);
+  EXPECT_EQ(lone->definitions[0].definition.genericTrap, 0);
+}
+
+// A commit the database refuses (a table it writes is gone): the database's own text is
+// shown, the manager stays open with its edits, and the next OK writes them.
+TEST_P(CategoryWindowsTest, AFailedCommitKeepsTheManagerAndItsEdits) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "old", 0, {{.genericTrap = 2, .severity = 3}}),
+            CreateResult::Created);
+  ui::testing::RecordingPrompt boxes;
+  ui::Services services{boxes, h_.dialogs, h_.timers, h_.clock, h_.launcher};
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      FormDriver w(wizard);
+      w.control<QPlainTextEdit>("txtCatDescription").setPlainText("new");
+      w.click("cmdNextFinish");
+    });
+    form.click("cmdEditEvtGrp");
+    db().execute("DROP TABLE Trap_Group_Master");
+    form.click("cmdOK");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
+    EXPECT_NE(boxes.shown[0].text.find("Trap_Group_Master"), std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(ReadCategory(db(), "Routers")->description, "old");
+
+    db::schema::ApplySchema(db(), db::schema::EventDatabase());
+    form.click("cmdOK");
+    EXPECT_FALSE(manager.isVisible());
+  });
+  OpenCategoryManager(services, db(), *caches_, nullptr, [] {});
+  EXPECT_EQ(ReadCategory(db(), "Routers")->description, "new");
+  EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {

@@ -316,6 +316,65 @@ TEST_P(ManagerLogicTest, EditAndDeleteStageUntilOk) {
   ASSERT_EQ(caches_->categories().size(), 1u);
 }
 
+// A trap group "<name>_Trap" left behind by an earlier category of the name: the category is
+// never stored without its definitions. Finish says so and the wizard keeps its rows; a group
+// that appears after Finish (written by another console) is met at OK, which says so, writes
+// nothing and keeps the manager's edits.
+TEST_P(ManagerLogicTest, ACategoryWhoseTrapGroupIsLeftOverIsNeverStoredWithoutItsDefinitions) {
+  const ui::Message exists{"Kestrion", "This group viz. 'Lone_Trap' already exists.",
+                           Icon::Critical};
+  auto leaveGroup = [this] {
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {"Lone_Trap", "left over"});
+  };
+  leaveGroup();
+  manager_->Activate();
+  EXPECT_FALSE(RunWizard(kNewCategory, [&](WizardLogic& w) {
+    w.txtCatName = "Lone";
+    ASSERT_FALSE(w.NextFinish());
+    w.panel().chooseGenericCode(0);
+    w.panel().chooseSeverityCode(1);
+    ASSERT_TRUE(w.Add());
+    prompt_.expect(exists);
+    EXPECT_FALSE(w.NextFinish());
+    EXPECT_EQ(w.StartFrom, kNewCategoryTraps);
+    EXPECT_EQ(w.TrapRows().size(), 1u);
+  }));
+  EXPECT_FALSE(manager_->bModified());
+
+  db().execute("DELETE FROM Trap_Group_Master");
+  CreateCategory("Lone", {0});
+  leaveGroup();
+  prompt_.expect(exists);
+  EXPECT_FALSE(manager_->Ok());
+  EXPECT_THAT(manager_->tree(), ElementsAre("Lone"));
+  EXPECT_EQ(manager_->rows().size(), 1u);
+  for (const char* table : {"Category_Group_Master", "Category_Group_Detail", "Category_Group",
+                            "Trap_Group", "Trap_Group_Detail", "Category_Relation_Master"})
+    EXPECT_EQ(Count(table), 0) << table;
+
+  // Once the other console's group is gone, OK writes the category whole.
+  db().execute("DELETE FROM Trap_Group_Master");
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  const auto lone = ReadCategory(db(), "Lone");
+  ASSERT_TRUE(lone);
+  EXPECT_EQ(lone->definitions.size(), 1u);
+  EXPECT_EQ(Count("Category_Relation_Master"), 1);
+  EXPECT_EQ(refreshes_, 1);
+
+  // A category deleted in the same session takes its group with it: created again, it is
+  // stored whole.
+  manager_.emplace(db(), *caches_, prompt_, [this] { ++refreshes_; });
+  manager_->Activate();
+  prompt_.expect(Question("Do you want to remove the selected Category - 'Lone'?"), Answer::Yes);
+  manager_->DeleteCategory();
+  CreateCategory("Lone", {2, 3});
+  EXPECT_TRUE(manager_->Ok());
+  ASSERT_TRUE(ReadCategory(db(), "Lone"));
+  EXPECT_EQ(ReadCategory(db(), "Lone")->definitions.size(), 2u);
+}
+
 CVD_DB_TEST_ON_ALL_ENGINES(ManagerLogicTest);
 
 }  // namespace
