@@ -45,6 +45,7 @@ void CategoryWork::Load(db::Connection& db) {
   categories_.clear();
   deleted_.clear();
   edits_.clear();
+  changed_ = false;
   for (const auto& name : TrapCategoryNames(db)) {
     if (auto record = ReadCategory(db, name)) categories_.push_back(std::move(*record));
   }
@@ -83,10 +84,11 @@ std::int32_t CategoryWork::idFor(const TrapDefinition& definition) {
   return nextStagedId_--;
 }
 
-void CategoryWork::link(CategoryRecord& category, const TrapDefinition& definition) {
+bool CategoryWork::link(CategoryRecord& category, const TrapDefinition& definition) {
   for (const auto& stored : category.definitions)
-    if (stored.definition == definition) return;
+    if (stored.definition == definition) return false;
   category.definitions.push_back({idFor(definition), definition});
+  return true;
 }
 
 void CategoryWork::Create(const std::string& name, const std::string& description,
@@ -97,6 +99,7 @@ void CategoryWork::Create(const std::string& name, const std::string& descriptio
   CategoryRecord& created = categories_.back();
   for (const auto& definition : definitions) link(created, definition);
   std::erase_if(deleted_, [&](const std::string& gone) { return SameCategoryName(gone, name); });
+  changed_ = true;
   edits_.push_back([name, description, severity, definitions](db::Connection& db) {
     if (CreateTrapCategory(db, name, description, severity, definitions) ==
         CreateResult::TrapGroupExists)
@@ -109,6 +112,7 @@ void CategoryWork::EditDescription(const std::string& name, const std::string& d
     category->description = description;
     category->severity = 0;
   }
+  changed_ = true;
   edits_.push_back([name, description](db::Connection& db) {
     UpdateCategoryDescription(db, name, description);
   });
@@ -116,8 +120,9 @@ void CategoryWork::EditDescription(const std::string& name, const std::string& d
 
 void CategoryWork::AddDefinitions(const std::string& name,
                                   const std::vector<TrapDefinition>& definitions) {
-  if (auto* category = findMutable(name))
-    for (const auto& definition : definitions) link(*category, definition);
+  CategoryRecord* category = findMutable(name);
+  for (const auto& definition : definitions)
+    if (!category || link(*category, definition)) changed_ = true;
   edits_.push_back([name, definitions](db::Connection& db) {
     categories::AddDefinitions(db, name, definitions);
   });
@@ -128,6 +133,7 @@ void CategoryWork::ReplaceDefinition(const std::string& name, std::int32_t id,
   CategoryRecord* category = findMutable(name);
   const StoredDefinition old = Take(category, id).value_or(StoredDefinition{id, {}});
   if (category) link(*category, definition);
+  changed_ = true;
   edits_.push_back([name, old, definition](db::Connection& db) {
     categories::ReplaceDefinition(db, name, Resolve(db, old), definition);
   });
@@ -136,6 +142,7 @@ void CategoryWork::ReplaceDefinition(const std::string& name, std::int32_t id,
 void CategoryWork::RemoveDefinition(const std::string& name, std::int32_t id) {
   const auto old = Take(findMutable(name), id);
   if (!old) return;
+  changed_ = true;
   edits_.push_back([name, old = *old](db::Connection& db) {
     categories::RemoveDefinition(db, name, Resolve(db, old));
   });
@@ -145,6 +152,7 @@ void CategoryWork::DeleteCategory(const std::string& name) {
   std::erase_if(categories_,
                 [&](const CategoryRecord& c) { return SameCategoryName(c.name, name); });
   deleted_.push_back(name);
+  changed_ = true;
   edits_.push_back([name](db::Connection& db) { DeleteTrapCategory(db, name); });
 }
 

@@ -41,8 +41,9 @@ class CategoryWork {
   const std::vector<CategoryRecord>& categories() const { return categories_; }
   // The category of that name, ignoring case; null when there is none.
   const CategoryRecord* find(std::string_view name) const;
-  // Something is staged.
-  bool modified() const { return !edits_.empty(); }
+  // A staged edit changes what the categories hold. Add Traps of definitions the category
+  // links already stages only the group rows it may lack, which changes nothing.
+  bool modified() const { return changed_; }
 
   // A category of this name exists, trap category or not, ignoring case.
   bool NameTaken(db::Connection& db, std::string_view name) const;
@@ -53,7 +54,7 @@ class CategoryWork {
   void Create(const std::string& name, const std::string& description, std::int32_t severity,
               const std::vector<TrapDefinition>& definitions);
   void EditDescription(const std::string& name, const std::string& description);
-  // A definition the category holds already is not linked again.
+  // A definition the category holds already is not linked again and counts as no change.
   void AddDefinitions(const std::string& name, const std::vector<TrapDefinition>& definitions);
   void ReplaceDefinition(const std::string& name, std::int32_t id,
                          const TrapDefinition& definition);
@@ -69,12 +70,14 @@ class CategoryWork {
   CategoryRecord* findMutable(std::string_view name);
   // The id a definition shows under: a stored equal one's, else a new negative one.
   std::int32_t idFor(const TrapDefinition& definition);
-  void link(CategoryRecord& category, const TrapDefinition& definition);
+  // False when the category links an equal definition already.
+  bool link(CategoryRecord& category, const TrapDefinition& definition);
 
   std::vector<CategoryRecord> categories_;
   std::vector<std::string> deleted_;
   std::vector<std::function<void(db::Connection&)>> edits_;
   std::int32_t nextStagedId_ = -1;
+  bool changed_ = false;
 };
 
 }  // namespace cvd::categories

@@ -191,6 +191,37 @@ TEST_P(ManagerLogicTest, ADefinitionAddedTwiceGivesOneLink) {
   EXPECT_EQ(Count("Trap_Group"), 1);
 }
 
+// Add Traps of a definition the category links already adds nothing: the manager stays
+// unmodified and its close refreshes nothing; a new definition modifies it.
+TEST_P(ManagerLogicTest, AddingADefinitionTheCategoryHoldsChangesNothing) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Cold", "", 0, {{.genericTrap = 0, .severity = 1}}),
+            CreateResult::Created);
+  manager_->Activate();
+  auto addColdStart = [](std::int32_t severity) {
+    return [severity](WizardLogic& w) {
+      w.panel().chooseGenericCode(0);
+      w.panel().chooseSeverityCode(severity);
+      ASSERT_TRUE(w.Add());
+      ASSERT_TRUE(w.NextFinish());
+    };
+  };
+  ASSERT_TRUE(RunWizard(kAddTraps, addColdStart(1)));
+  EXPECT_FALSE(manager_->bModified());
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  EXPECT_EQ(refreshes_, 0);
+  EXPECT_EQ(Count("Trap_Group"), 1);
+
+  manager_.emplace(db(), *caches_, prompt_, [this] { ++refreshes_; });
+  manager_->Activate();
+  ASSERT_TRUE(RunWizard(kAddTraps, addColdStart(2)));
+  EXPECT_TRUE(manager_->bModified());
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(Count("Trap_Group"), 2);
+}
+
 TEST_P(ManagerLogicTest, EditingADefinitionOfAnUnnamedEnterpriseKeepsItsOid) {
   const TrapDefinition unnamed{
       .enterpriseOid = kUnnamed, .genericTrap = 6, .specificTrap = 7, .severity = 2};
