@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "console/categories/wizard_logic.h"
+#include "console/store/category_reader.h"
 #include "console/store/category_store.h"
 #include "db/testing/db_test.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::categories {
@@ -174,6 +176,34 @@ TEST_P(ManagerLogicTest, OkWithoutChangesRefreshesNothingAndCloseBoxDropsEdits) 
   manager_->Closed();
   EXPECT_EQ(refreshes_, 0);
   EXPECT_EQ(Count("Category_Group_Master"), 0);
+}
+
+// The category cache that cannot be read again at close: the database's own text first, then
+// the console's sentence; the views are still reset.
+TEST_P(ManagerLogicTest, ACacheThatCannotBeReadAgainSaysWhy) {
+  ui::testing::RecordingPrompt boxes;
+  ManagerLogic manager(db(), *caches_, boxes, [this] { ++refreshes_; });
+  manager.Activate();
+  manager.work().Create("Routers", "", 0, {{.genericTrap = 2, .severity = 3}});
+  manager.WizardChanged();
+  ASSERT_TRUE(manager.Ok());
+  db().execute("DROP TABLE Trap_Group_Detail");
+  std::string reason;
+  try {
+    ReadTrapCategories(db());
+  } catch (const db::DbError& error) {
+    reason = error.what();
+  }
+  ASSERT_FALSE(reason.empty());
+  manager.Closed();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0], (ui::Message{"Kestrion", reason, Icon::Critical}));
+  EXPECT_EQ(boxes.shown[1],
+            (ui::Message{"Kestrion",
+                         "Could not read category information from the Database. If the problem "
+                         "persists, please contact your support representative.",
+                         Icon::Critical}));
+  EXPECT_EQ(refreshes_, 1);
 }
 
 TEST_P(ManagerLogicTest, ADefinitionAddedTwiceGivesOneLink) {
