@@ -346,6 +346,45 @@ TEST_P(CategoryWindowsTest, ACancelledFileDialogExportsNothing) {
   EXPECT_EQ(exported, (std::vector<std::string>{"Routers", "Printers"}));
 }
 
+// Export is offered only while a category is selected: with none, it would say it exported and
+// write nothing.
+TEST_P(CategoryWindowsTest, ExportWaitsForASelectedCategory) {
+  FrmCatExIm empty(
+      db(), h_.prompt, [](ExImRequest*) { return 0; },
+      [](QWidget&) { return std::optional<std::string>(); });
+  EXPECT_FALSE(FormDriver(empty).control<QWidget>("cmdExport").isEnabled());
+
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {}), CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Links", "", 0, {}), CreateResult::Created);
+  FrmCatExIm window(
+      db(), h_.prompt, [](ExImRequest*) { return 0; },
+      [](QWidget&) { return std::optional<std::string>(); });
+  FormDriver form(window);
+  auto& list = form.control<QTreeWidget>("lstCat");
+  auto& exportButton = form.control<QWidget>("cmdExport");
+  EXPECT_TRUE(exportButton.isEnabled());
+  list.clearSelection();
+  EXPECT_FALSE(exportButton.isEnabled());
+  list.topLevelItem(1)->setSelected(true);
+  EXPECT_TRUE(exportButton.isEnabled());
+}
+
+// An export that fails outside the library's own refusals (here the library cannot be found):
+// the whole command ends with the console's message and the error's text.
+TEST_P(CategoryWindowsTest, AnExportThatCannotRunSaysSo) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {}), CreateResult::Created);
+  cvd::testing::TempDir files;
+  FrmCatExIm window(db(), h_.prompt, LibraryExport("/nonexistent/libcvdExIm.so"),
+                    [&](QWidget&) { return std::optional<std::string>(files / "x.cvdcat"); });
+  h_.prompt.expect({"Kestrion",
+                    "Failed to export the selected category / categories.\rIf the problem "
+                    "persists, please contact your support representative.\r\rDescription: "
+                    "cvdExImExport of /nonexistent/libcvdExIm.so cannot be found.",
+                    Icon::Critical});
+  FormDriver(window).click("cmdExport");
+  EXPECT_FALSE(fs::exists(files / "x.cvdcat"));
+}
+
 CVD_DB_TEST_ON_ALL_ENGINES(CategoryWindowsTest);
 
 }  // namespace
