@@ -5,7 +5,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRubberBand>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -23,6 +27,7 @@
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
+#include "ui/widgets/twips.h"
 
 namespace cvd::categories {
 namespace {
@@ -259,6 +264,115 @@ TEST_P(CategoryWindowsTest, AFailedCommitKeepsTheManagerAndItsEdits) {
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+QAction& Action(QWidget& form, const char* name) {
+  auto* action = form.findChild<QAction*>(name);
+  if (!action) throw std::logic_error(std::string("no action ") + name);
+  return *action;
+}
+
+// The context menus act on the selected node or row, never on the one under the pointer: a
+// right press moves nothing and a right double-click opens nothing. Over empty space a menu
+// offers only "New". A left double-click edits.
+TEST_P(CategoryWindowsTest, ContextMenusActOnTheSelection) {
+  ASSERT_EQ(
+      CreateTrapCategory(db(), "Alpha", "", 0,
+                         {{.genericTrap = 2, .severity = 3}, {.genericTrap = 3, .severity = 4}}),
+      CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Beta", "", 0, {}), CreateResult::Created);
+  h_.dialogs.expect("frmCategories", [this](QDialog& manager) {
+    FormDriver form(manager);
+    auto& tree = form.control<QTreeWidget>("tvEvtGrps");
+    auto& list = form.control<QTreeWidget>("lvEvtDetails");
+    const QPoint beta = tree.visualItemRect(tree.topLevelItem(1)).center();
+    const QPoint secondRow = list.visualItemRect(list.topLevelItem(1)).center();
+    auto* treeMenu = manager.findChild<QMenu*>("mnuPopEvtGrp");
+    auto* listMenu = manager.findChild<QMenu*>("mnuPopEvtDet");
+    ASSERT_TRUE(treeMenu && listMenu);
+    auto enabled = [&](std::vector<const char*> names) {
+      std::vector<bool> states;
+      for (const char* name : names) states.push_back(Action(manager, name).isEnabled());
+      return states;
+    };
+
+    form.clickAt("tvEvtGrps", beta, Qt::RightButton);
+    form.clickAt("tvEvtGrps", beta, Qt::RightButton, 2);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+    EXPECT_EQ(form.text("lblTitle1"), "Alpha");
+    form.contextMenuAt("tvEvtGrps", beta);
+    EXPECT_TRUE(treeMenu->isVisible());
+    EXPECT_EQ(enabled({"mnuPopNewEvtGrp", "mnuPopEditEvtGrp", "mnuPopRemEvtGrp"}),
+              (std::vector<bool>{true, true, true}));
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Edit Category");
+      EXPECT_EQ(FormDriver(wizard).text("txtCatName"), "Alpha");
+    });
+    Action(manager, "mnuPopEditEvtGrp").trigger();
+    h_.prompt.expect({"Kestrion", "Do you want to remove the selected Category - 'Alpha'?",
+                      Icon::Question, Buttons::YesNo},
+                     Answer::No);
+    Action(manager, "mnuPopRemEvtGrp").trigger();
+    treeMenu->hide();
+    form.contextMenuAt("tvEvtGrps", QPoint(5, tree.viewport()->height() - 5));
+    EXPECT_EQ(enabled({"mnuPopNewEvtGrp", "mnuPopEditEvtGrp", "mnuPopRemEvtGrp"}),
+              (std::vector<bool>{true, false, false}));
+    treeMenu->hide();
+
+    form.clickAt("lvEvtDetails", secondRow, Qt::RightButton);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(0));
+    form.contextMenuAt("lvEvtDetails", secondRow);
+    EXPECT_TRUE(listMenu->isVisible());
+    EXPECT_EQ(enabled({"mnuPopNewEvtDet", "mnuPopEditEvtDet", "mnuPopRemEvtDet"}),
+              (std::vector<bool>{true, true, true}));
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Edit Trap Detail");
+      EXPECT_EQ(FormDriver(wizard).text("cboGeneric"), "linkDown");
+    });
+    Action(manager, "mnuPopEditEvtDet").trigger();
+    h_.prompt.expect({"Kestrion", "Are you sure you want to remove selected Trap Detail?",
+                      Icon::Question, Buttons::YesNo},
+                     Answer::No);
+    Action(manager, "mnuPopRemEvtDet").trigger();
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Add Trap Detail");
+    });
+    Action(manager, "mnuPopNewEvtDet").trigger();
+    listMenu->hide();
+    form.contextMenuAt("lvEvtDetails", QPoint(5, list.viewport()->height() - 5));
+    EXPECT_EQ(enabled({"mnuPopNewEvtDet", "mnuPopEditEvtDet", "mnuPopRemEvtDet"}),
+              (std::vector<bool>{true, false, false}));
+    listMenu->hide();
+
+    // A left double-click on a node edits that node.
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).text("txtCatName"), "Beta");
+    });
+    form.clickAt("tvEvtGrps", beta, Qt::LeftButton, 2);
+    form.click("cmdCancel");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+}
+
+// The split between the tree and the list: 1560 twips at first; a drag stops its band 500
+// twips from either end, and the split settles 1500 twips from it.
+TEST_P(CategoryWindowsTest, TheSplitterKeepsItsLimits) {
+  h_.dialogs.expect("frmCategories", [](QDialog& manager) {
+    FormDriver form(manager);
+    auto& splitter = form.control<QSplitter>("imgSplitter");
+    auto twips = [&](int pixels) { return ui::PixelsToTwipsX(splitter, pixels); };
+    EXPECT_NEAR(twips(splitter.sizes()[0]), 1560, 15);
+    form.dragSplitter("imgSplitter", 0, [&] {
+      auto* band = splitter.findChild<QRubberBand*>();
+      ASSERT_NE(band, nullptr);
+      EXPECT_NEAR(twips(band->geometry().center().x()), 500, 60);
+    });
+    EXPECT_NEAR(twips(splitter.sizes()[0]), 1500, 15);
+    form.dragSplitter("imgSplitter", splitter.width());
+    EXPECT_NEAR(twips(splitter.sizes()[1]), 1500, 15);
+    form.click("cmdCancel");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+}
+
 TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
   cvd::testing::TempDir files;
   cvd::testing::ScopedEnv machine("CVD_ROOT", (files.path() / "machine").string());
@@ -280,7 +394,11 @@ TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
   for (const auto& name : names) before.push_back(*ReadCategory(db(), name));
 
   const fs::path file = files.path() / "three.cvdcat";
-  FrmCatExIm window(db(), h_.prompt, LibraryExport(CVD_EXIM_LIBRARY),
+  // The library keeps its connection to the data source for as long as it is loaded: each case
+  // loads a copy of its own, so a case on one engine never meets the last case's connection.
+  const fs::path libraryCopy = files.path() / "libcvdExIm.so";
+  fs::copy_file(CVD_EXIM_LIBRARY, libraryCopy);
+  FrmCatExIm window(db(), h_.prompt, LibraryExport(libraryCopy.string()),
                     [&](QWidget&) { return std::optional<std::string>(file.string()); });
   FormDriver form(window);
   EXPECT_EQ(form.caption(), "Export Categories");
@@ -296,7 +414,7 @@ TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
 
   // Gone from the database, then imported from the file.
   for (const auto& name : names) DeleteCategory(db(), name);
-  void* library = dlopen(CVD_EXIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(libraryCopy.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto import = reinterpret_cast<int (*)(ExImRequest*)>(dlsym(library, "cvdExImImport"));
   ASSERT_NE(import, nullptr);
