@@ -261,6 +261,49 @@ TEST_P(AlertWindowsTest, CancellingTheDialogsChangesNothing) {
   EXPECT_EQ(Flag(), 0u);
 }
 
+// Edit opens the selected alert; a left double-click on a row opens that row, one on the empty
+// part of the list or with another button opens nothing. OK of the dialog shows the edit in
+// the row.
+TEST_P(AlertWindowsTest, EditAndADoubleClickOpenTheSelectedAlert) {
+  const std::int32_t beep = SaveBeepAction(db(), {"one", 1, 1, 0, 440});
+  AddStoredAlert("First", {.beepId = beep});
+  AddStoredAlert("Second", {});
+  auto list = List();
+  auto click = [](QDialog& shown, QPoint at, Qt::MouseButton button, int clicks) {
+    FormDriver(shown).clickAt("lvAlerts", at, button, clicks);
+  };
+  h_.dialogs.expect("frmAlerts", [&](QDialog& shown) {
+    auto& tree = FormDriver(shown).control<QTreeWidget>("lvAlerts");
+    const QPoint second = tree.visualRect(tree.model()->index(1, 0)).center();  // no picture
+    const QPoint empty(second.x(), tree.viewport()->height() - 3);
+    FormDriver(shown).click("cmdEdit");  // nothing selected: nothing opens
+    click(shown, second, Qt::RightButton, 2);
+    click(shown, empty, Qt::LeftButton, 2);
+    tree.setCurrentItem(tree.topLevelItem(0));
+    FormDriver(shown).click("cmdEdit");
+    EXPECT_EQ(Cells(shown, 0), (std::vector<std::string>{"First renamed", "Yes", "No", "No", "No"}));
+    click(shown, second, Qt::LeftButton, 2);
+    FormDriver(shown).click("cmdOK");
+  });
+  h_.dialogs.expect("frmAlertCnfg", [](QDialog& shown) {
+    FormDriver form(shown);
+    EXPECT_EQ(form.text("txtAlertDesc"), "First");
+    EXPECT_EQ(form.text("txtSource"), "10.0.0.9");
+    form.type("txtAlertDesc", "First renamed");
+    form.click("cmdOK");
+  });
+  h_.dialogs.expect("frmAlertCnfg", [](QDialog& shown) {
+    EXPECT_EQ(FormDriver(shown).text("txtAlertDesc"), "Second");
+    FormDriver(shown).click("cmdCancel");
+  });
+  h_.dialogs.run(*list);
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Trap_Action_Group WHERE Description = 'First "
+                          "renamed'")
+                ->int64(0),
+            1);
+  EXPECT_EQ(Flag(), 1u);
+}
+
 // The action dialog on screen by itself, active, with the given tabs.
 class ActionDialogKeysTest : public AlertWindowsTest {
  protected:
