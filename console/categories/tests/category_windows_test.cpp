@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRubberBand>
@@ -52,6 +55,19 @@ void Choose(QTreeWidget& list, const char* text) {
   const auto found = list.findItems(text, Qt::MatchExactly);
   ASSERT_FALSE(found.isEmpty()) << text;
   list.setCurrentItem(found.front());
+}
+
+// Types `text` key by key into a field, as the keyboard delivers it.
+void Keys(QWidget& field, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&field, &press);
+  }
+}
+
+std::string Typed(QWidget& field) {
+  if (auto* box = qobject_cast<QLineEdit*>(&field)) return box->text().toStdString();
+  return qobject_cast<QPlainTextEdit*>(&field)->toPlainText().toStdString();
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -262,6 +278,54 @@ TEST_P(CategoryWindowsTest, AFailedCommitKeepsTheManagerAndItsEdits) {
   OpenCategoryManager(services, db(), *caches_, nullptr, [] {});
   EXPECT_EQ(ReadCategory(db(), "Routers")->description, "new");
   EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// Finish of Add Traps with no definition added asks; No keeps the wizard as it was and Yes
+// stages nothing. The text boxes of the wizard drop the apostrophe.
+TEST_P(CategoryWindowsTest, AddTrapsWithoutDefinitionsAsksAndTheBoxesDropTheApostrophe) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {{.genericTrap = 2, .severity = 3}}),
+            CreateResult::Created);
+  int refreshes = 0;
+  auto typeInto = [](FormDriver& w, const char* name) {
+    auto& field = w.control<QWidget>(name);
+    if (auto* box = qobject_cast<QLineEdit*>(&field)) box->clear();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(&field)) text->clear();
+    Keys(field, "O'Neil's");
+    EXPECT_EQ(Typed(field), "ONeils") << name;
+  };
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    const ui::Message question{"Kestrion", "Do you want to proceed without adding any new members?",
+                           Icon::Question, Buttons::YesNo};
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      // (The trap description box, read-only, takes no keys at all.)
+      for (const char* name : {"txtSource", "txtVarBinds"}) typeInto(w, name);
+      w.choose("cboEnterprise", "cisco");
+      h_.prompt.expect(question, Answer::No);
+      w.click("cmdNextFinish");
+      EXPECT_TRUE(wizard.isVisible());
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      EXPECT_EQ(w.text("cboEnterprise"), "cisco");
+      EXPECT_EQ(w.text("txtSource"), "ONeils");
+      h_.prompt.expect(question, Answer::Yes);
+      w.click("cmdNextFinish");
+      EXPECT_FALSE(wizard.isVisible());
+    });
+    form.click("cmdAddEvtDet");
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 1);
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      for (const char* name : {"txtCatName", "txtCatDescription"}) typeInto(w, name);
+      w.click("cmdCancel");
+    });
+    form.click("cmdCreateEvtGrp");
+    form.click("cmdOK");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [&] { ++refreshes; });
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_EQ(ReadCategory(db(), "Routers")->definitions.size(), 1u);
 }
 
 QAction& Action(QWidget& form, const char* name) {
