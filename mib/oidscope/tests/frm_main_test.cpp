@@ -180,20 +180,6 @@ TEST_F(FrmMainTest, FindsByOidAndByMixedCaseIdentifierWithFindNext) {
   EXPECT_EQ(current("lstDetails"), "linkUp ");
 }
 
-// A drag of a splitter handle by the mouse, `by` pixels down or right.
-void Drag(QSplitter& splitter, int by) {
-  QWidget* handle = splitter.handle(1);
-  QPoint from = handle->rect().center();
-  QPoint to = from + (splitter.orientation() == Qt::Vertical ? QPoint(0, by) : QPoint(by, 0));
-  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, handle->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(handle, &event);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
 TEST_F(FrmMainTest, SplittersStopAtTheirLimits) {
   open();
   QApplication::processEvents();
@@ -211,7 +197,11 @@ TEST_F(FrmMainTest, SplittersStopAtTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.splitter->objectName().toStdString() + " by " + std::to_string(c.by));
     QList<int> before = c.splitter->sizes();
-    Drag(*c.splitter, c.by);
+    // The handle dragged by the mouse, `by` pixels down or right.
+    const QPoint handle = c.splitter->handle(1)->geometry().center();
+    FormDriver(*window).dragSplitter(
+        c.splitter->objectName().toUtf8().constData(),
+        (c.splitter->orientation() == Qt::Vertical ? handle.y() : handle.x()) + c.by);
     QList<int> after = c.splitter->sizes();
     if (std::abs(c.by) < 100) {
       EXPECT_EQ(after[0], before[0] + c.by);
