@@ -159,8 +159,10 @@ void FrmMain::connectCommands() {
   connect(ui_->lstModules, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { run([&] { logic_.clickModule(index.row()); }); });
   connect(ui_->lstDetails, &QTreeView::doubleClicked, this, [this] { openDetails(); });
-  connect(ui_->imgHSplit, &QSplitter::splitterMoved, this, [this] { splitterMoved(true); });
-  connect(ui_->imgVSplit, &QSplitter::splitterMoved, this, [this] { splitterMoved(false); });
+  upperLimits_.emplace(*ui_->imgHSplit, ui::PaneLimits{kMinModulesHeight, kMinErrorsHeight},
+                       ui::PastLimit::Refuse);
+  acrossLimits_.emplace(*ui_->imgVSplit, ui::PaneLimits{kMinListWidth, kMinListWidth},
+                        ui::PastLimit::Refuse);
 }
 
 void FrmMain::showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd) {
@@ -374,34 +376,6 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   }
   closeSplash();
   event->accept();
-}
-
-SplitterLayout::Sizes FrmMain::currentSizes() const {
-  QList<int> upright = ui_->imgHSplit->sizes();
-  QList<int> across = ui_->imgVSplit->sizes();
-  return {ui::PixelsToTwipsY(*this, upright.value(0)), ui::PixelsToTwipsY(*this, upright.value(1)),
-          ui::PixelsToTwipsX(*this, across.value(0)), ui::PixelsToTwipsX(*this, across.value(1))};
-}
-
-void FrmMain::applySizes(const SplitterLayout::Sizes& sizes) {
-  ui_->imgHSplit->setSizes({ui::TwipsToPixelsY(*this, sizes.modulesHeight),
-                            ui::TwipsToPixelsY(*this, sizes.errorsHeight)});
-  ui_->imgVSplit->setSizes({ui::TwipsToPixelsX(*this, sizes.modulesWidth),
-                            ui::TwipsToPixelsX(*this, sizes.detailsWidth)});
-}
-
-void FrmMain::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  // The splitters share out the new size once the layout has run.
-  QMetaObject::invokeMethod(
-      this, [this] { layout_.laidOut(currentSizes()); }, Qt::QueuedConnection);
-}
-
-void FrmMain::splitterMoved(bool horizontal) {
-  SplitterLayout::Sizes now = currentSizes();
-  bool moved = horizontal ? layout_.moveHorizontal(now.modulesHeight, now.errorsHeight)
-                          : layout_.moveVertical(now.modulesWidth, now.detailsWidth);
-  if (!moved) applySizes(layout_.sizes());
 }
 
 }  // namespace cvd::oidscope

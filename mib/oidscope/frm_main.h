@@ -7,13 +7,15 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "mib/oidscope/main_logic.h"
 #include "mib/oidscope/rows_model.h"
-#include "mib/oidscope/splitter_layout.h"
+#include "mib/oidscope/window_limits.h"
 #include "mib/oidscope/status_clock.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
+#include "ui/widgets/splitter_limits.h"
 
 class QLabel;
 class QTreeView;
@@ -40,7 +42,6 @@ class FrmMain : public QMainWindow, private MainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -67,16 +68,13 @@ class FrmMain : public QMainWindow, private MainView {
   void showClock();
   void openDetails();
   void about();
-  void splitterMoved(bool horizontal);
-  SplitterLayout::Sizes currentSizes() const;
-  void applySizes(const SplitterLayout::Sizes& sizes);
 
   std::unique_ptr<Ui::FrmMain> ui_;
   ui::Services services_;
   reg::Registry registry_;
   MainLogic logic_;
   RowsModel modulesModel_, detailsModel_, errorsModel_;
-  SplitterLayout layout_;
+  std::optional<ui::SplitterLimits> upperLimits_, acrossLimits_;
   std::unique_ptr<QWidget> splash_;
   std::unique_ptr<Ui::FrmSplash> splashUi_;
   StatusClock clock_;

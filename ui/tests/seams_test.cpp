@@ -14,6 +14,7 @@
 
 #include "platform/win32/win32_errors.h"
 #include "testsupport/temp_dir.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/services.h"
 
 namespace cvd::ui {
@@ -87,6 +88,32 @@ TEST(MessageBoxPromptTest, ABoxBelongsToTheActiveWindow) {
   QApplication::setActiveWindow(nullptr);
   AnswerNextBox([](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), nullptr); }, QMessageBox::Ok);
   prompt.show({"Kestrion", "Saved.", Icon::Information});
+}
+
+// A box asked from inside busy sections shows the normal pointer; the busy pointers come back
+// after it, in their order.
+TEST(MessageBoxPromptTest, ABoxIsNeverUnderTheHourglass) {
+  BusyCursor outer;
+  BusyCursor inner(Qt::BusyCursor);
+  MessageBoxPrompt prompt;
+  AnswerNextBox([](QMessageBox&) { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); },
+                QMessageBox::Yes);
+  EXPECT_EQ(prompt.show({"Kestrion", "Save the changes?", Icon::Question, Buttons::YesNo}),
+            Answer::Yes);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+  QTimer::singleShot(0, [] {
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (auto* box = QApplication::activeModalWidget()) box->close();
+  });
+  prompt.input({"Kestrion", "Enter New Name: ", "Routers"});
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  QGuiApplication::restoreOverrideCursor();
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);  // for `inner` to give back
 }
 
 TEST(QtTimersTest, AnEnabledTimerFiresOnTheEventLoopAndAStoppedOneDoesNot) {

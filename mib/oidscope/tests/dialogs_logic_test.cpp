@@ -1,12 +1,11 @@
-// The pieces of the window that are pure rules: the dump readers, the status texts, the
-// splitter limits, and what the small dialogs show.
+// The pieces of the window that are pure rules: the dump readers, the status texts and what
+// the small dialogs show.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "mib/oidscope/dialogs_logic.h"
 #include "mib/oidscope/dump_lines.h"
 #include "mib/oidscope/scope_texts.h"
-#include "mib/oidscope/splitter_layout.h"
 
 namespace cvd::oidscope {
 namespace {
@@ -61,31 +60,6 @@ TEST(StatusTextsTest, EveryCodeHasItsText) {
   for (const Case& c : cases) {
     EXPECT_EQ(CompileStatusText(c.status), c.compile) << c.status;
     EXPECT_EQ(SaveStatusText(c.status), c.save) << c.status;
-  }
-}
-
-TEST(SplitterLayoutTest, MovesStopAtTheLimits) {
-  const SplitterLayout::Sizes start{2415, 2775, 2655, 7935};
-  struct Case {
-    bool horizontal;
-    int first, second;
-    bool moved;
-  } cases[] = {
-      {true, 3000, 2190, true},   {true, 870, 4320, true},   {true, 869, 4321, false},
-      {true, 3690, 1500, true},   {true, 3691, 1499, false}, {false, 1500, 9090, true},
-      {false, 1499, 9091, false}, {false, 9090, 1500, true}, {false, 9091, 1499, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
-    SplitterLayout layout;
-    layout.laidOut(start);
-    bool moved = c.horizontal ? layout.moveHorizontal(c.first, c.second)
-                              : layout.moveVertical(c.first, c.second);
-    EXPECT_EQ(moved, c.moved);
-    SplitterLayout::Sizes expected = start;
-    if (c.moved && c.horizontal) expected.modulesHeight = c.first, expected.errorsHeight = c.second;
-    if (c.moved && !c.horizontal) expected.modulesWidth = c.first, expected.detailsWidth = c.second;
-    EXPECT_EQ(layout.sizes(), expected);
   }
 }
 
