@@ -45,14 +45,14 @@ const std::filesystem::path& DriverFolder() {
   return folder.path();
 }
 
+}  // namespace
+
 std::string UniqueDatabaseName() {
   static std::atomic<int> counter{0};
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   return "cvdtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
          std::to_string(now % 1000000);
 }
-
-}  // namespace
 
 std::vector<Engine> TestEngines() { return {Engine::SQLite, Engine::PostgreSQL}; }
 
