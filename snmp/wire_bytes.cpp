@@ -4,7 +4,6 @@
 #include <thread>
 #include <utility>
 
-
 namespace cvd::snmp::detail {
 
 WireBytes::WireBytes(const WireBytes& other) { *this = other; }

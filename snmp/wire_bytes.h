@@ -37,7 +37,8 @@ class WireBytes {
   void AssignOidContents(const std::uint8_t* contents, std::size_t length, std::size_t maxArcs) {
     const OidContentsCheck check = CheckOidContents(contents, length);
     if (check.arcs > maxArcs) throw SnmpExceptions::kMalformed;
-    if (!check.shortest || length > kInline) return AssignUnusualContents(contents, length, check.shortest);
+    if (!check.shortest || length > kInline)
+      return AssignUnusualContents(contents, length, check.shortest);
     // The usual case, inline and without a call that could allocate.
     std::memcpy(inline_, contents, length);
     bytesHeap_.reset();

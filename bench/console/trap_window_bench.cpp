@@ -91,8 +91,8 @@ void Fill(db::Connection& db) {
 constexpr SQLULEN kFloorBatch = 256;
 constexpr SQLLEN kFloorText = 1024;  // a VARCHAR(255) of up to four bytes a character
 
-double Floor(db::Connection& db, const std::string& where,
-             const std::vector<std::int32_t>& params, std::size_t limit, std::size_t& read) {
+double Floor(db::Connection& db, const std::string& where, const std::vector<std::int32_t>& params,
+             std::size_t limit, std::size_t& read) {
   auto start = Clock::now();
   const std::string sql =
       "SELECT Source, EnterpriseOid, SpecificTrap, EventDescription, Event_ExtDescr, "
@@ -101,8 +101,7 @@ double Floor(db::Connection& db, const std::string& where,
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, db.handle(), &stmt))) return -1;
   SQLULEN fetched = 0;
-  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
-                 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kFloorBatch), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
   std::vector<SQLINTEGER> values(params.begin(), params.end());
@@ -131,15 +130,16 @@ double Floor(db::Connection& db, const std::string& where,
     ok = SQL_SUCCEEDED(SQLBindCol(stmt, textColumns[i], SQL_C_CHAR, texts[i].chars.data(),
                                   kFloorText, texts[i].lengths.data()));
   for (int i = 0; ok && i < 4; ++i)
-    ok = SQL_SUCCEEDED(SQLBindCol(stmt, numberColumns[i], SQL_C_SLONG, numbers[i].values.data(),
-                                  0, numbers[i].lengths.data()));
+    ok = SQL_SUCCEEDED(SQLBindCol(stmt, numberColumns[i], SQL_C_SLONG, numbers[i].values.data(), 0,
+                                  numbers[i].lengths.data()));
 
   std::vector<PlainTrap> rows;
   SQLRETURN rc = SQL_SUCCESS;
   while (ok && rows.size() < limit && SQL_SUCCEEDED(rc = SQLFetch(stmt))) {
     for (SQLULEN r = 0; r < fetched && rows.size() < limit; ++r)
-      rows.push_back({texts[0].at(r), texts[1].at(r), texts[2].at(r), texts[3].at(r), texts[4].at(r),
-                      numbers[0].at(r), numbers[1].at(r), numbers[2].at(r), numbers[3].at(r)});
+      rows.push_back({texts[0].at(r), texts[1].at(r), texts[2].at(r), texts[3].at(r),
+                      texts[4].at(r), numbers[0].at(r), numbers[1].at(r), numbers[2].at(r),
+                      numbers[3].at(r)});
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   if (!ok || (rc != SQL_NO_DATA && rows.size() < limit)) {

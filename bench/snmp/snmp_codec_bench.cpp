@@ -176,7 +176,8 @@ netsnmp_pdu* NetSnmpPdu(const SnmpPdu& message) {
   pdu->community_len = message.community.size();
   if (message.pduType == kPduTrapV1) {
     std::vector<oid> enterprise = Arcs(message.enterprise);
-    pdu->enterprise = static_cast<oid*>(netsnmp_memdup(enterprise.data(), enterprise.size() * sizeof(oid)));
+    pdu->enterprise =
+        static_cast<oid*>(netsnmp_memdup(enterprise.data(), enterprise.size() * sizeof(oid)));
     pdu->enterprise_length = enterprise.size();
     std::memcpy(pdu->agent_addr, message.agentAddress.octets.data(), 4);
     pdu->trap_type = message.errorStatus;

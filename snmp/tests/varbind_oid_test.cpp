@@ -156,16 +156,16 @@ TEST(VarbindOids, NamesAndValuesSetFromTheirOwnText) {
 TEST(VarbindOids, ReadersOnSeveralThreadsSeeOneText) {
   auto [longContents, longText] = LongOid(40);
   for (const auto& [contents, text] :
-       {std::pair<Bytes, std::string>{Hex("2B 06 01 02 01 02 02 01 08 07"), "1.3.6.1.2.1.2.2.1.8.7"},
+       {std::pair<Bytes, std::string>{Hex("2B 06 01 02 01 02 02 01 08 07"),
+                                      "1.3.6.1.2.1.2.2.1.8.7"},
         std::pair<Bytes, std::string>{longContents, longText}}) {
     for (int round = 0; round < 20; ++round) {
       const SnmpVarbind varbind = Decoded(VarbindOfOid(contents));
       std::vector<std::string> seen(8);
       std::vector<std::thread> readers;
       for (std::string& mine : seen) {
-        readers.emplace_back([&varbind, &mine] {
-          mine = std::string(varbind.oid()) + " " + varbind.GetText();
-        });
+        readers.emplace_back(
+            [&varbind, &mine] { mine = std::string(varbind.oid()) + " " + varbind.GetText(); });
       }
       for (std::thread& reader : readers) reader.join();
       for (const std::string& mine : seen) EXPECT_EQ(mine, text + " " + text);
