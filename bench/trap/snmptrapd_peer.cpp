@@ -1,5 +1,7 @@
 #include "bench/trap/snmptrapd_peer.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,6 +63,17 @@ void WaitForPort(std::uint16_t port) {
 
 namespace {
 
+// A child of the process (the program strace started), or -1.
+pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+    if (StatusNumber(pid, "PPid:") == parent) return pid;
+  }
+  return -1;
+}
+
 // The result of a traced call ("... = 9"), or -1.
 long Result(const std::string& line) {
   const std::size_t at = line.rfind(" = ");
@@ -85,7 +98,13 @@ std::optional<PeerSyscalls> CountPeerSyscalls(const fs::path& folder, const std:
     SendOpenLoop(datagram, port, kTraps, kRate);
     testing::WaitUntil([&] { return peer.sink.stored() >= kTraps; }, std::chrono::seconds(30));
     written = peer.sink.stored();
-  }  // strace writes the rest of its record as the peer ends
+    // strace started with -o ignores SIGTERM and ends when its program does: that one is told.
+    if (const pid_t traced = ChildOf(peer.program->pid()); traced > 0) {
+      kill(traced, SIGTERM);
+    } else {
+      peer.program->signal(SIGKILL);
+    }
+  }  // strace writes the rest of its record as it ends
   if (written <= 0) return std::nullopt;
 
   // The calls from the first datagram read to the last trap written, and among them those from

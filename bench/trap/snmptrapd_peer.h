@@ -48,8 +48,8 @@ struct Peer {
 // front of it (strace and its options).
 Peer StartPeer(const std::filesystem::path& folder, const std::string& snmptrapd,
                const std::string& cores, const std::string& name, std::uint16_t port,
-               const std::string& format, const std::vector<std::string>& extra,
-               int receiveBuffer, const std::vector<std::string>& tracer = {});
+               const std::string& format, const std::vector<std::string>& extra, int receiveBuffer,
+               const std::vector<std::string>& tracer = {});
 
 // Waits until a socket is bound to the UDP port (a peer that has started).
 void WaitForPort(std::uint16_t port);

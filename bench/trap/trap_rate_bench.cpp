@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace cvd::bench;
+using cvd::StringPrintf;
 
 constexpr std::uint16_t kOurPort = 162;
 constexpr std::uint16_t kShortPeerPort = 1162;
@@ -72,14 +74,17 @@ constexpr std::uint16_t kChargePort = 2163;
 // it asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
 constexpr int kReceiveBuffer = 8 * 131072;
 constexpr int kReceiverCores[] = {2, 3};
-constexpr int kSenderCore = 5;
+// One sendmmsg loop sends a few hundred thousand datagrams a second to loopback (the kernel
+// delivers each on the sending core), fewer on a core it shares: three senders split a rate.
+const std::vector<int> kSenderCores = {4, 5, 6};
 
-// The receivers' cores as taskset takes them and the figures name them: "2,3".
-std::string ReceiverCoreList() {
+// Cores as taskset takes them and the figures name them: "2,3".
+std::string CoreList(std::span<const int> cores) {
   std::string list;
-  for (int core : kReceiverCores) list += (list.empty() ? "" : ",") + std::to_string(core);
+  for (int core : cores) list += (list.empty() ? "" : ",") + std::to_string(core);
   return list;
 }
+std::string ReceiverCoreList() { return CoreList(kReceiverCores); }
 
 // a / b, 0 when either is not a positive figure.
 double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
@@ -149,7 +154,7 @@ Step Run(const Sink& sink, const std::string& datagram, int count, int rate) {
   const std::int64_t before = sink.stored();
   const std::int64_t dropsBefore = KernelDrops(sink.port);
   const double cpuBefore = CpuSeconds(sink.pid);
-  const Sent sent = SendOpenLoop(datagram, sink.port, count, rate);
+  const Sent sent = SendOpenLoop(datagram, sink.port, count, rate, kSenderCores);
   step.sent = sent.count;
   step.sentRate = sent.rate();
   step.kept = Drain(sink, before, step.sent);
@@ -229,23 +234,43 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
 
 // The highest open-loop rate a sink holds for kHoldSeconds losing less than 0.1%: the rate of
 // its lossless step first, then each lower step, at most kHoldTries runs; `before` runs ahead
-// of each (ours empties its table). Null when none held.
-std::optional<Step> HeldRate(const Sink& sink, const std::string& datagram, int lossless,
-                             const std::function<void()>& before) {
+// of each (ours empties its table).
+struct Held {
+  std::optional<Step> step;  // the run that held, if one did
+  int lowestTried = 0;
+  double rate() const { return step ? step->sentRate : 0; }
+  std::string text() const {
+    if (step) return StringPrintf("%.0f/s", step->sentRate);
+    return lowestTried > 0 ? StringPrintf("<%d/s", lowestTried) : std::string("-");
+  }
+};
+
+Held HeldRate(const Sink& sink, const std::string& datagram, int lossless,
+              const std::function<void()>& before) {
+  Held held;
   int tries = 0;
   for (auto rate = std::rbegin(kRates); rate != std::rend(kRates) && tries < kHoldTries; ++rate) {
     if (*rate > lossless) continue;
     ++tries;
     if (before) before();
     Step step = Run(sink, datagram, static_cast<int>(*rate * kHoldSeconds), *rate);
-    std::printf("  %-10s %6d/s for %.0f s: sent %.0f/s, kept %.3f%% (kernel drops %lld, process "
-                "%lld)\n",
-                sink.name.c_str(), *rate, kHoldSeconds, step.sentRate, 100 * step.fraction(),
-                static_cast<long long>(step.kernelDrops),
-                static_cast<long long>(step.ownDrops()));
-    if (step.reached() && step.lossless()) return step;
+    held.lowestTried = *rate;
+    std::printf(
+        "  %-10s %6d/s for %.0f s: sent %.0f/s, kept %.3f%% (kernel drops %lld, process "
+        "%lld)\n",
+        sink.name.c_str(), *rate, kHoldSeconds, step.sentRate, 100 * step.fraction(),
+        static_cast<long long>(step.kernelDrops), static_cast<long long>(step.ownDrops()));
+    if (step.reached() && step.lossless()) {
+      held.step = step;
+      break;
+    }
   }
-  return std::nullopt;
+  return held;
+}
+
+// a / b as a figure, "-" when either is missing.
+std::string RatioText(double a, double b) {
+  return a > 0 && b > 0 ? StringPrintf("%.2f", a / b) : std::string("-");
 }
 
 struct Scenario {
@@ -365,7 +390,7 @@ class ServerOffOurCores {
     }
     cpu_set_t away = old_;
     for (int core : kReceiverCores) CPU_CLR(core, &away);
-    CPU_CLR(kSenderCore, &away);
+    for (int core : kSenderCores) CPU_CLR(core, &away);
     if (CPU_COUNT(&away) == 0 || sched_setaffinity(server_, sizeof away, &away) != 0) server_ = 0;
   }
   ~ServerOffOurCores() {
@@ -450,7 +475,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);  // everything on tmpfs
-  PinSelf(kSenderCore);
+  PinSelf(kSenderCores.front());
 
   cvd::testing::TempDir dir;
   cvd::db::testing::TestDataSource source(cvd::db::Engine::SQLite);
@@ -458,8 +483,8 @@ int main(int argc, char** argv) {
   auto events = source.connect();
 
   const std::string cores = ReceiverCoreList();
-  Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, cores, "snmptrapd",
-                             kShortPeerPort, "TRAP %a\n", {}, kReceiveBuffer);
+  Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, cores, "snmptrapd", kShortPeerPort,
+                             "TRAP %a\n", {}, kReceiveBuffer);
   Peer fullPeer = StartPeer(dir / "snmptrapd-full", snmptrapd, cores, "full text", kFullPeerPort,
                             "TRAP %a %N %w %q %P %v\n", {"-On"}, kReceiveBuffer);
 
@@ -476,9 +501,9 @@ int main(int argc, char** argv) {
       "doNotRetainNotificationLogs yes; 'snmptrapd' writes \"TRAP %%a\", 'full text' "
       "writes -On \"TRAP %%a %%N %%w %%q %%P %%v\")\n");
   std::printf(
-      "receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
+      "receivers on cores %s, senders on cores %s, SO_RCVBUF %d asked (kernel doubles it), "
       "%.1f s per rate step\n",
-      ReceiverCoreList().c_str(), kSenderCore, kReceiveBuffer, stepSeconds);
+      ReceiverCoreList().c_str(), CoreList(kSenderCores).c_str(), kReceiveBuffer, stepSeconds);
   std::printf(
       "drops: 'kernel' = the socket's drops in /proc/net/udp; 'process' = sent - kept - "
       "kernel, lost inside the receiver\n");
@@ -487,14 +512,16 @@ int main(int argc, char** argv) {
   const auto syscalls = CountPeerSyscalls(dir / "snmptrapd-strace", snmptrapd, cores,
                                           kShortPeerPort + 20, twoBindings);
   const std::string peerNote =
-      syscalls ? cvd::StringPrintf("  (snmptrapd, as Debian builds it, checks TCP wrappers' "
-                              "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
-                              "turns that off: %.1f of its %.1f system calls a trap, counted with "
-                              "strace in this run)\n",
-                              syscalls->wrapperFiles, syscalls->perTrap)
-               : std::string("  (snmptrapd, as Debian builds it, checks TCP wrappers' "
-                             "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
-                             "turns that off; strace is not installed to count its cost here)\n");
+      syscalls ? StringPrintf(
+                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
+                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
+                     "turns that off: %.1f of its %.1f system calls a trap, counted with "
+                     "strace in this run)\n",
+                     syscalls->wrapperFiles, syscalls->perTrap)
+               : std::string(
+                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
+                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
+                     "turns that off; strace is not installed to count its cost here)\n");
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
                                 {"one alert rule, compiled MIB store", true}};
@@ -599,19 +626,21 @@ int main(int argc, char** argv) {
     if (!scenario.ruleAndStore) {
       // The closed loop waits on the store and so understates what the receiver keeps up
       // with: the open-loop rate it holds for a minute is the sustained rate.
-      std::printf("sustained (open loop, the highest step held for %.0f s losing less than "
-                  "0.1%%, from each one's lossless step down):\n",
-                  kHoldSeconds);
-      auto rateOf = [](const std::optional<Step>& step) { return step ? step->sentRate : 0.0; };
-      held = rateOf(HeldRate(ourSink, twoBindings, ourHoldStart,
-                             [&] { EmptyTrapTable(*events, ourSink.stored()); }));
-      const double peerHeld = rateOf(HeldRate(shortPeer.sink, twoBindings, peerHoldStart, {}));
-      const double fullTextHeld =
-          rateOf(HeldRate(fullPeer.sink, twoBindings, fullTextHoldStart, {}));
-      std::printf("sustained (open loop, held %.0f s): ours %.0f/s, snmptrapd %.0f/s (ratio %.2f), "
-                  "full text %.0f/s (ratio %.2f)\n%s",
-                  kHoldSeconds, held, peerHeld, Ratio(held, peerHeld), fullTextHeld,
-                  Ratio(held, fullTextHeld), peerNote.c_str());
+      std::printf(
+          "sustained (open loop, the highest step held for %.0f s losing less than "
+          "0.1%%, from each one's lossless step down):\n",
+          kHoldSeconds);
+      const Held ourHeld = HeldRate(ourSink, twoBindings, ourHoldStart,
+                                    [&] { EmptyTrapTable(*events, ourSink.stored()); });
+      const Held peerHeld = HeldRate(shortPeer.sink, twoBindings, peerHoldStart, {});
+      const Held fullTextHeld = HeldRate(fullPeer.sink, twoBindings, fullTextHoldStart, {});
+      held = ourHeld.rate();
+      std::printf(
+          "sustained (open loop, held %.0f s): ours %s, snmptrapd %s (ratio %s), full text %s "
+          "(ratio %s)\n%s",
+          kHoldSeconds, ourHeld.text().c_str(), peerHeld.text().c_str(),
+          RatioText(held, peerHeld.rate()).c_str(), fullTextHeld.text().c_str(),
+          RatioText(held, fullTextHeld.rate()).c_str(), peerNote.c_str());
     }
     // A storm at twice the rate held (or the closed loop's when none held).
     const double stormBase = !scenario.ruleAndStore && held > 0 ? held : ourSustained;
@@ -621,8 +650,9 @@ int main(int argc, char** argv) {
       const std::int64_t logBefore = LogLines(log);
       const std::int64_t before = ourSink.stored();
       const std::int64_t kernelBefore = KernelDrops(kOurPort);
-      const Sent sent = SendOpenLoop(twoBindings, kOurPort,
-                                     static_cast<int>(stormRateSent * kStormSeconds), stormRateSent);
+      const Sent sent =
+          SendOpenLoop(twoBindings, kOurPort, static_cast<int>(stormRateSent * kStormSeconds),
+                       stormRateSent, kSenderCores);
       const std::int64_t storedWhileSending = ourSink.stored() - before;
       const std::int64_t kept = Drain(ourSink, before, sent.count);
       const double rate = storedWhileSending / sent.seconds;

@@ -122,10 +122,13 @@ std::string CaptureTrap(int bindings, std::uint16_t capturePort) {
   return datagram;
 }
 
-Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate) {
+namespace {
+
+// One sender's share of an open-loop send, paced at `rate` per second.
+Sent SendPaced(const std::string& datagram, std::uint16_t port, std::int64_t count, double rate) {
   BatchSender sender(datagram, port);
   const auto start = Clock::now();
-  const double planned = rate > 0 ? double(count) / rate : 1.0;
+  const double planned = rate > 0 ? count / rate : 1.0;
   const auto limit = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(2 * planned + 1));
   std::int64_t sent = 0;
@@ -142,6 +145,31 @@ Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, in
     if (rate > 0 && sent < count) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return {static_cast<int>(sent), std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
+}  // namespace
+
+Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate,
+                  const std::vector<int>& cores) {
+  if (cores.empty()) return SendPaced(datagram, port, count, rate);
+  const int senders = static_cast<int>(cores.size());
+  std::vector<Sent> shares(cores.size());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < senders; ++i) {
+    const int share = count / senders + (i < count % senders ? 1 : 0);
+    threads.emplace_back([&, i, share] {
+      PinSelf(cores[static_cast<std::size_t>(i)]);
+      shares[static_cast<std::size_t>(i)] =
+          SendPaced(datagram, port, share, count > 0 ? double(rate) * share / count : 0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  Sent sent;
+  for (const Sent& share : shares) {
+    sent.count += share.count;
+    sent.seconds = std::max(sent.seconds, share.seconds);
+  }
+  return sent;
 }
 
 double SustainedRate(const std::string& datagram, std::uint16_t port,

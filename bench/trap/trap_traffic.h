@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cvd::bench {
 
@@ -24,9 +25,11 @@ struct Sent {
 
 // Sends `count` copies of the datagram at `rate` per second on a fixed schedule that does not
 // wait for the receiver (rate 0: as fast as possible), in batches of one sendmmsg call each
-// (a sendto per datagram tops out well below the rates measured). Stops after twice the
+// (a sendto per datagram tops out well below the rates measured), from one thread per core
+// of `cores` that each send their share (none: from this thread). Stops after twice the
 // planned time.
-Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate);
+Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate,
+                  const std::vector<int>& cores = {});
 
 // Sends for `seconds` while keeping at most `window` datagrams ahead of what `stored` says
 // the receiver has stored. Returns the stored rate over the last `seconds` - 1 seconds (the
