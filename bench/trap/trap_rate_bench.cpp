@@ -207,6 +207,7 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
                 "process", "us/trap");
   std::printf("\n");
   for (int rate : kRates) {
+    if (std::all_of(poor.begin(), poor.end(), [](int p) { return p >= 2; })) break;
     std::printf("%9d", rate);
     double senderShort = 0;
     for (std::size_t i = 0; i < sinks.size(); ++i) {
