@@ -643,8 +643,8 @@ int main(int argc, char** argv) {
           RatioText(held, peerHeld.rate()).c_str(), fullTextHeld.text().c_str(),
           RatioText(held, fullTextHeld.rate()).c_str(), peerNote.c_str());
     }
-    // A storm at twice the rate held (or the closed loop's when none held).
-    const double stormBase = !scenario.ruleAndStore && held > 0 ? held : ourSustained;
+    // A storm at twice the higher of the two sustained rates: an overload either way.
+    const double stormBase = std::max(ourSustained, scenario.ruleAndStore ? 0.0 : held);
     if (stormBase > 0) {
       EmptyTrapTable(*events, ourSink.stored());
       const int stormRateSent = static_cast<int>(2 * stormBase);
@@ -671,9 +671,10 @@ int main(int argc, char** argv) {
     }
 
     Step ourBurst = Run(ourSink, twoBindings, kBurst, 0);
-    std::printf("burst of %d traps at once: ours stored %lld (kernel drops %lld)\n", kBurst,
-                static_cast<long long>(ourBurst.kept),
-                static_cast<long long>(ourBurst.kernelDrops));
+    std::printf(
+        "burst of %d traps at once (sent at %.0f/s): ours stored %lld (kernel drops %lld)\n",
+        kBurst, ourBurst.sentRate, static_cast<long long>(ourBurst.kept),
+        static_cast<long long>(ourBurst.kernelDrops));
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
                 startRss, StatusNumber(ours->pid(), "VmHWM:"));
     if (ourBurst.kept != kBurst) failed = true;
@@ -700,9 +701,9 @@ int main(int argc, char** argv) {
         std::chrono::seconds(5));
     Step burst = Run(bigPeer.sink, twoBindings, kBurst, 0);
     std::printf(
-        "\nburst of %d traps at once, snmptrapd with SO_RCVBUF %ld asked (ours + %ld queued "
-        "datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
-        kBurst, equal, queued, charge,
+        "\nburst of %d traps at once (sent at %.0f/s), snmptrapd with SO_RCVBUF %ld asked (ours + "
+        "%ld queued datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
+        kBurst, burst.sentRate, equal, queued, charge,
         cap.ok() && 2 * equal <= kPeerBufferCap ? "" : " [rmem_max too small: not equal]",
         static_cast<long long>(burst.kept), static_cast<long long>(burst.kernelDrops),
         StatusNumber(bigPeer.program->pid(), "VmHWM:"));
