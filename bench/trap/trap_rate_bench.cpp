@@ -12,7 +12,8 @@
 //     highest rate held that long;
 //   - in a closed loop (at most a window of traps ahead of what is stored), beside it;
 //   - as a storm of twice our sustained rate: the stored rate and how fast the log grows;
-//   - as one burst, with snmptrapd given socket buffer memory equal to ours plus our queues;
+//   - as one burst (10,000 traps in 50 ms), with snmptrapd given socket buffer memory equal to
+//     ours plus our queues;
 // and the floors of the same EventTrap row inserted straight through sqlite3 and through the
 // ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. How many
 // system calls snmptrapd makes per trap, and how many of them go to TCP wrappers' files, is
@@ -94,7 +95,11 @@ double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 const int kRates[] = {1000,   1500,   2000,   3000,   4000,   6000,   8000,   12000,
                       16000,  24000,  32000,  48000,  64000,  96000,  128000, 160000,
                       192000, 224000, 256000, 288000, 320000, 384000, 448000, 512000};
+// A burst: 10,000 traps within 50 ms, far above any sustained rate, at a rate the senders reach,
+// so that every receiver gets the same one (as fast as possible, it came at 150-670k/s by the
+// machine's load).
 constexpr int kBurst = 10000;
+constexpr int kBurstRate = 200000;
 constexpr double kSustainSeconds = 6;
 constexpr int kSustainWindow = 1000;
 // Against a server the receiver stores runs of up to 1024 traps in one statement. A window no
@@ -670,10 +675,10 @@ int main(int argc, char** argv) {
       }
     }
 
-    Step ourBurst = Run(ourSink, twoBindings, kBurst, 0);
+    Step ourBurst = Run(ourSink, twoBindings, kBurst, kBurstRate);
     std::printf(
-        "burst of %d traps at once (sent at %.0f/s): ours stored %lld (kernel drops %lld)\n",
-        kBurst, ourBurst.sentRate, static_cast<long long>(ourBurst.kept),
+        "burst of %d traps at %d/s (sent at %.0f/s): ours stored %lld (kernel drops %lld)\n",
+        kBurst, kBurstRate, ourBurst.sentRate, static_cast<long long>(ourBurst.kept),
         static_cast<long long>(ourBurst.kernelDrops));
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
                 startRss, StatusNumber(ours->pid(), "VmHWM:"));
@@ -699,11 +704,11 @@ int main(int argc, char** argv) {
                  fs::exists(dir / "snmptrapd-big" / "traps.txt");
         },
         std::chrono::seconds(5));
-    Step burst = Run(bigPeer.sink, twoBindings, kBurst, 0);
+    Step burst = Run(bigPeer.sink, twoBindings, kBurst, kBurstRate);
     std::printf(
-        "\nburst of %d traps at once (sent at %.0f/s), snmptrapd with SO_RCVBUF %ld asked (ours + "
+        "\nburst of %d traps at %d/s (sent at %.0f/s), snmptrapd with SO_RCVBUF %ld asked (ours + "
         "%ld queued datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
-        kBurst, burst.sentRate, equal, queued, charge,
+        kBurst, kBurstRate, burst.sentRate, equal, queued, charge,
         cap.ok() && 2 * equal <= kPeerBufferCap ? "" : " [rmem_max too small: not equal]",
         static_cast<long long>(burst.kept), static_cast<long long>(burst.kernelDrops),
         StatusNumber(bigPeer.program->pid(), "VmHWM:"));
