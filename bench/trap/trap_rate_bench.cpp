@@ -537,7 +537,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, Figures>> lossless;
   // The rate asked at each sink's lossless step of the 2-binding trap, where holding starts.
   int ourHoldStart = 0, peerHoldStart = 0, fullTextHoldStart = 0;
-  double sustained = 0, held = 0, stormRate = 0, stormLogLinesPerSecond = 0;
+  double sustained = 0, sustainedTen = 0, held = 0, stormRate = 0, stormLogLinesPerSecond = 0;
   std::optional<EventTrapRow> floorRow;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
@@ -627,7 +627,15 @@ int main(int argc, char** argv) {
     } else {
       std::printf("\n");
     }
-    if (!scenario.ruleAndStore) floorRow = LastRow(*events);
+    if (!scenario.ruleAndStore) {
+      floorRow = LastRow(*events);
+      // The 10-binding trap costs the receiver most per trap, on both of its threads.
+      EmptyTrapTable(*events, ourSink.stored());
+      sustainedTen =
+          SustainedRate(tenBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
+      std::printf("sustained (closed loop, at most %d traps ahead), 10 bindings: ours %.0f/s\n",
+                  kSustainWindow, sustainedTen);
+    }
     if (storeOnly) continue;
     if (!scenario.ruleAndStore) {
       // The closed loop waits on the store and so understates what the receiver keeps up
@@ -741,6 +749,8 @@ int main(int argc, char** argv) {
       "  sustained ours / sqlite3 floor: open loop held %.0f s %.2f, closed loop %.2f (goal: at "
       "least 0.5)\n",
       kHoldSeconds, Ratio(held, sqliteFloor), Ratio(sustained, sqliteFloor));
+  std::printf("    (10 bindings, closed loop: %.2f of the floor of 2-binding rows)\n",
+              Ratio(sustainedTen, sqliteFloor));
   if (postgres) {
     std::printf("  sustained ours into PostgreSQL / psql COPY: %.2f (goal: at least 0.5)\n",
                 Ratio(postgres->ours, postgres->copy));
