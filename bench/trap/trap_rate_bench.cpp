@@ -612,10 +612,21 @@ int main(int argc, char** argv) {
     // Closed loop and storm, with the 2-binding trap, each on a table emptied of what came
     // before (millions of rows after the rate steps), as the floors start on an empty one.
     EmptyTrapTable(*events, ourSink.stored());
-    const double ourSustained =
-        SustainedRate(twoBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
-    std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s", kSustainWindow,
-                ourSustained);
+    // The receiver's CPU per stored trap beside its rate: on a busy machine the rate swings
+    // with the load, what a trap costs much less.
+    auto closedLoop = [&](const std::string& datagram, double& microsPerTrap) {
+      const double cpuBefore = CpuSeconds(ourSink.pid);
+      const std::int64_t storedBefore = ourSink.stored();
+      const double rate =
+          SustainedRate(datagram, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
+      const std::int64_t stored = ourSink.stored() - storedBefore;
+      microsPerTrap = stored > 0 ? (CpuSeconds(ourSink.pid) - cpuBefore) * 1e6 / stored : 0;
+      return rate;
+    };
+    double microsPerTrap = 0;
+    const double ourSustained = closedLoop(twoBindings, microsPerTrap);
+    std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s (CPU %.2f us/trap)",
+                kSustainWindow, ourSustained, microsPerTrap);
     if (!scenario.ruleAndStore) sustained = ourSustained;
     if (!scenario.ruleAndStore && !storeOnly) {
       std::printf(", snmptrapd %.0f/s, full text %.0f/s\n%s",
@@ -631,10 +642,11 @@ int main(int argc, char** argv) {
       floorRow = LastRow(*events);
       // The 10-binding trap costs the receiver most per trap, on both of its threads.
       EmptyTrapTable(*events, ourSink.stored());
-      sustainedTen =
-          SustainedRate(tenBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
-      std::printf("sustained (closed loop, at most %d traps ahead), 10 bindings: ours %.0f/s\n",
-                  kSustainWindow, sustainedTen);
+      sustainedTen = closedLoop(tenBindings, microsPerTrap);
+      std::printf(
+          "sustained (closed loop, at most %d traps ahead), 10 bindings: ours %.0f/s (CPU %.2f "
+          "us/trap)\n",
+          kSustainWindow, sustainedTen, microsPerTrap);
     }
     if (storeOnly) continue;
     if (!scenario.ruleAndStore) {
