@@ -1,7 +1,7 @@
 // The trap-list windows over a large event table: 100,000 stored EventTrap rows (50 systems,
 // six severities, one row in ten annotated), opened offscreen inside the console's main
-// window, against the floor of the same rows read through the same ODBC data source into
-// plain structs, measured in the same run:
+// window, against the floor of the same rows read from the same data source through plain
+// ODBC (bound columns, 256-row arrays) into plain structs, measured in the same run:
 //   - history windows over ranges that hold 10,000 and 100,000 rows;
 //   - the live "All Traps " window with gMaxViewTraps 10,000 and 100,000.
 // Each figure is the best of three openings (create, load, first paint, scroll to the last
@@ -9,6 +9,8 @@
 //
 //   trap_window_bench            (every engine the tests use: SQLite, PostgreSQL when set up)
 #include <malloc.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -83,21 +85,66 @@ void Fill(db::Connection& db) {
       {kEnterprise, kFirstTime + kRows});
 }
 
-// The floor: the same query read into plain structs.
-double Floor(db::Connection& db, const std::string& where, const std::vector<db::Param>& params,
+// The floor: the same query read into plain structs through plain ODBC, as fast as the driver
+// hands out rows, past the project's statement layer: the parameters and the columns bound
+// once, the columns to arrays that take kFloorBatch rows per fetch. Seconds; -1 on a failure.
+constexpr SQLULEN kFloorBatch = 256;
+constexpr SQLLEN kFloorText = 1024;  // a VARCHAR(255) of up to four bytes a character
+
+double Floor(db::Connection& db, const std::string& where, const std::vector<std::int32_t>& params,
              std::size_t limit, std::size_t& read) {
   auto start = Clock::now();
-  db::Statement select(db,
-                       "SELECT Source, EnterpriseOid, SpecificTrap, EventDescription, "
-                       "Event_ExtDescr, SequenceNumber, EventNotes, EventTime, GenericTrap FROM "
-                       "EventTrap " +
-                           where);
-  select.execute(params);
+  const std::string sql =
+      "SELECT Source, EnterpriseOid, SpecificTrap, EventDescription, Event_ExtDescr, "
+      "SequenceNumber, EventNotes, EventTime, GenericTrap FROM EventTrap " +
+      where;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, db.handle(), &stmt))) return -1;
+  SQLULEN fetched = 0;
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kFloorBatch), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  std::vector<SQLINTEGER> values(params.begin(), params.end());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
+                     SQL_INTEGER, 0, 0, &values[i], 0, nullptr);
+  bool ok = SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS));
+
+  // Columns 1, 2, 4, 5, 7 are texts, 3, 6, 8, 9 numbers.
+  struct TextColumn {
+    std::vector<char> chars = std::vector<char>(kFloorBatch * kFloorText);
+    std::vector<SQLLEN> lengths = std::vector<SQLLEN>(kFloorBatch);
+    std::string at(SQLULEN row) const {
+      const SQLLEN n = lengths[row];
+      if (n == SQL_NULL_DATA || n <= 0) return {};
+      return std::string(&chars[row * kFloorText], std::min<SQLLEN>(n, kFloorText - 1));
+    }
+  } texts[5];
+  struct NumberColumn {
+    std::vector<SQLINTEGER> values = std::vector<SQLINTEGER>(kFloorBatch);
+    std::vector<SQLLEN> lengths = std::vector<SQLLEN>(kFloorBatch);
+    std::int32_t at(SQLULEN row) const { return lengths[row] == SQL_NULL_DATA ? 0 : values[row]; }
+  } numbers[4];
+  const SQLUSMALLINT textColumns[] = {1, 2, 4, 5, 7}, numberColumns[] = {3, 6, 8, 9};
+  for (int i = 0; ok && i < 5; ++i)
+    ok = SQL_SUCCEEDED(SQLBindCol(stmt, textColumns[i], SQL_C_CHAR, texts[i].chars.data(),
+                                  kFloorText, texts[i].lengths.data()));
+  for (int i = 0; ok && i < 4; ++i)
+    ok = SQL_SUCCEEDED(SQLBindCol(stmt, numberColumns[i], SQL_C_SLONG, numbers[i].values.data(), 0,
+                                  numbers[i].lengths.data()));
+
   std::vector<PlainTrap> rows;
-  while (auto row = select.fetch()) {
-    rows.push_back({row->text(0), row->text(1), row->text(3), row->text(4), row->text(6),
-                    row->int32(2), row->int32(5), row->int32(7), row->int32(8)});
-    if (rows.size() >= limit) break;
+  SQLRETURN rc = SQL_SUCCESS;
+  while (ok && rows.size() < limit && SQL_SUCCEEDED(rc = SQLFetch(stmt))) {
+    for (SQLULEN r = 0; r < fetched && rows.size() < limit; ++r)
+      rows.push_back({texts[0].at(r), texts[1].at(r), texts[2].at(r), texts[3].at(r),
+                      texts[4].at(r), numbers[0].at(r), numbers[1].at(r), numbers[2].at(r),
+                      numbers[3].at(r)});
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  if (!ok || (rc != SQL_NO_DATA && rows.size() < limit)) {
+    std::fprintf(stderr, "trap_window_bench: the plain ODBC read failed\n");
+    return -1;
   }
   read = rows.size();
   return std::chrono::duration<double>(Clock::now() - start).count();

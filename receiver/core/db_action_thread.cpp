@@ -6,9 +6,7 @@
 #include <span>
 #include <thread>
 
-#include "mib/store/tree_queries.h"
 #include "receiver/core/event_writer.h"
-#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 
@@ -18,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr auto kQueuePoll = std::chrono::milliseconds(30);
-constexpr std::size_t kFieldText = 255;
 
 // processItem's result for an item refused only because the database was busy.
 constexpr int kStatusDbBusy = -1;
@@ -50,14 +47,6 @@ void TakeCachedAddress(const std::string& address, snmp::SnmpPdu& pdu) {
     return;
   }
   pdu.agentAddress = parsed;
-}
-
-// The enterprise's node name from the store, when it has the node.
-void NameEnterprise(TrapRecord& record, const _MIB_LIST* store) {
-  if (store == nullptr || !store->root) return;
-  if (const mib::MibNode* node = mib::FindNodeGivenOid(record.enterpriseOid, store->root.get())) {
-    record.enterpriseName = node->name.substr(0, kFieldText);
-  }
 }
 
 long long Seconds(Clock::duration duration) {
@@ -112,15 +101,13 @@ PeriodicThread::TimePoint StallWatch::check() {
   return next;
 }
 
-DbActionThread::DbActionThread(const QwrxConfig& config, const ReceiverLog& log,
-                               ActionQueue& queue, const PacingClock& clock,
-                               const _MIB_LIST* store, DbActionHooks hooks)
+DbActionThread::DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
+                               const PacingClock& clock, DbActionHooks hooks)
     : WorkerThread("DbAction"),
       config_(config),
       log_(log),
       queue_(queue),
       clock_(clock),
-      store_(store),
       hooks_(std::move(hooks)),
       reconnects_(log, kTagEvtAction, 472,
                   "Failed to insert trap in db, reiniting connection (%llu times).\n"),
@@ -133,9 +120,10 @@ int DbActionThread::initDb(bool tell) {
     connection_ = std::make_unique<db::Connection>(*environment_, config_.dbName, kLoginTimeout);
     if (connection_->engine() == db::Engine::PostgreSQL) {
       // Every statement of this connection is cancelled on the server when it runs longer.
-      connection_->execute(StringPrintf(
-          "SET statement_timeout = %lld",
-          static_cast<long long>(std::chrono::milliseconds(hooks_.waits.statementTimeout).count())));
+      connection_->execute(
+          StringPrintf("SET statement_timeout = %lld",
+                       static_cast<long long>(
+                           std::chrono::milliseconds(hooks_.waits.statementTimeout).count())));
     }
     trapInsert_ = std::make_unique<TrapInsert>(*connection_);
   } catch (const db::DbError& error) {
@@ -260,9 +248,7 @@ int DbActionThread::processItem(ActionItem& item, std::string& failures) {
   return result;
 }
 
-void DbActionThread::completeGenericTrap(ActionItem& item, TrapRecord& trap) const {
-  trap.varbindsText = VarbindsText(trap, store_);
-  NameEnterprise(trap, store_);
+void DbActionThread::completeGenericTrap(ActionItem& item, const TrapRecord& trap) const {
   if (forwarding_) item.pdu = MakeForwardCopy(item.pdu, trap.varbindsText);
 }
 

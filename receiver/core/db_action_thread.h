@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "db/odbc/database.h"
-#include "mib/store/mib_records.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
@@ -108,7 +107,7 @@ class StallWatch {
 class DbActionThread : public WorkerThread {
  public:
   DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-                 const PacingClock& clock, const _MIB_LIST* store, DbActionHooks hooks = {});
+                 const PacingClock& clock, DbActionHooks hooks = {});
   ~DbActionThread() override { stopAndJoin(); }
 
  protected:
@@ -134,9 +133,9 @@ class DbActionThread : public WorkerThread {
   const SystemCacheEntry* findSystem(const std::string& name) const;
   // Stores one item: 2000, 2008, or kStatusDbBusy (see the .cpp).
   int processItem(ActionItem& item, std::string& failures);
-  // Gives a generic trap its bindings' text, its enterprise's name and, when the stored items
-  // are forwarded, the viewers' copy.
-  void completeGenericTrap(ActionItem& item, TrapRecord& trap) const;
+  // Gives a generic trap the viewers' copy when the stored items are forwarded (the trap
+  // thread made its texts).
+  void completeGenericTrap(ActionItem& item, const TrapRecord& trap) const;
   // Whether stored items go to the viewers now; asked once per stored run.
   bool forwarding() const;
   // Stores a run of generic traps inside the caller's transaction: 2000 or 2008.
@@ -163,7 +162,6 @@ class DbActionThread : public WorkerThread {
   const ReceiverLog& log_;
   ActionQueue& queue_;
   const PacingClock& clock_;
-  const _MIB_LIST* store_;
   DbActionHooks hooks_;
   std::unique_ptr<db::Environment> environment_;
   std::unique_ptr<db::Connection> connection_;

@@ -73,8 +73,8 @@ int Receiver::run(char* installDir) {
              "TrapSink Initialization done...Starting Threads.\n");
 
   ActionQueue queue(log_, queueBound_);
-  DbActionThread dbAction(config_, log_, queue, clock_, store_.get(), std::move(hooks));
-  TrapThread rxTraps(config_, log_, queue, clock_);
+  DbActionThread dbAction(config_, log_, queue, clock_, std::move(hooks));
+  TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound, store_.get());
   std::unique_ptr<WorkerThread> rxSysLog;
   if (runHooks_.makeSyslogThread)
     rxSysLog = runHooks_.makeSyslogThread(config_, log_, queue, clock_);

@@ -29,14 +29,14 @@ const char* VersionName(int version) {
 }  // namespace
 
 TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-                       const PacingClock& clock, std::size_t datagramBound)
+                       const PacingClock& clock, std::size_t datagramBound, const _MIB_LIST* store)
     : WorkerThread("RxTraps"),
       config_(config),
       log_(log),
       clock_(clock),
       queue_(queue),
       datagramBound_(datagramBound),
-      processor_(log, queue),
+      processor_(log, queue, store),
       session_(datagramBound),
       sessionDrops_(log, kTagRxTraps, 120,
                     "Dropped %llu traps: the receive queue of the trap port is full.\n"),
@@ -108,6 +108,7 @@ void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
 
 void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
   std::uint64_t undecoded = 0;
+  processor_.prepare(batch.size());
   for (snmp::SnmpDatagram& datagram : batch) {
     const std::span<const std::uint8_t> bytes(datagram.data.data(), datagram.data.size());
     if (IsForwardedTrap(bytes)) {
@@ -120,7 +121,8 @@ void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
       ++undecoded;
       continue;
     }
-    snmp::SnmpPdu message;
+    // Decoded straight into the item it will travel in.
+    snmp::SnmpPdu& message = processor_.nextMessage();
     try {
       message.DecodeMessage(bytes.data(), bytes.size());
     } catch (...) {

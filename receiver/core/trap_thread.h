@@ -23,9 +23,11 @@ namespace cvd::receiver {
 class TrapThread : public WorkerThread {
  public:
   // At most datagramBound received datagrams wait in the session's queue (and one short run of
-  // them in this thread's hands) to be decoded; more are dropped and told.
+  // them in this thread's hands) to be decoded; more are dropped and told. Generic traps'
+  // bindings are named through `store` when one is given.
   TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-             const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound);
+             const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound,
+             const _MIB_LIST* store = nullptr);
   ~TrapThread() override { stopAndJoin(); }
 
   // Handles one received message as the thread does (public for the tests of the rules); a

@@ -30,8 +30,10 @@ std::string OctetsText(std::string_view octets);
 // are looked for.
 std::string EscapeControlBytes(std::string_view text);
 
-// The value of a binding as the receiver stores it.
+// The value of a binding as the receiver stores it; the second form writes it into `text`,
+// keeping the room `text` has.
 std::string ValueText(const snmp::SnmpVarbind& varbind);
+void AssignValueText(const snmp::SnmpVarbind& varbind, std::string& text);
 
 // "coldStart" ... "enterpriseSpecific" for codes 0-6, "Unknown" for any other.
 const char* GenericTrapName(int code);
@@ -40,5 +42,6 @@ const char* GenericTrapName(int code);
 // the store when one is given; a binding without a node is written "vb<i>=value". An entry
 // that does not fit whole is cut (on a character boundary) and ends the text.
 std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store);
+void AssignVarbindsText(const TrapRecord& record, const _MIB_LIST* store, std::string& text);
 
 }  // namespace cvd::receiver

@@ -80,7 +80,7 @@ struct OtherReceiver {
       ++stored;
       return false;
     };
-    thread = std::make_unique<DbActionThread>(config, log, queue, clock, nullptr, hooks);
+    thread = std::make_unique<DbActionThread>(config, log, queue, clock, hooks);
   }
   ~OtherReceiver() { thread->stopAndJoin(); }
   void Put(const snmp::SnmpPdu& pdu) {
@@ -112,7 +112,7 @@ class DbActionTest : public ReceiverDatabaseTest {
       return true;
     };
     hooks.waits = waits_;
-    thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
+    thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(thread_->start());
     ASSERT_TRUE(WaitFor(
         [this] { return queue_.accepting() || thread_->exitCode() != win32::kStillActive; }));
@@ -464,7 +464,7 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   waits_ = ShortWaits();
   DbActionHooks hooks;
   hooks.waits = waits_;
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr, hooks);
+  DbActionThread thread(config_, log_, queue_, clock_, hooks);
   ASSERT_TRUE(thread.start());
   ASSERT_TRUE(WaitFor([this] {
     return Log().find("::The database is still not reachable") != std::string::npos;
@@ -485,7 +485,7 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
   LoseDatabase();
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr);  // the receiver's waits
+  DbActionThread thread(config_, log_, queue_, clock_);  // the receiver's waits
   ASSERT_TRUE(thread.start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
       << Log();

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
-#include "receiver/core/trap_processing.h"
 #include "receiver/core/trap_datagram.h"
+#include "receiver/core/trap_processing.h"
 #include "receiver/core/trap_thread.h"
 #include "receiver/core/varbind_text.h"
 #include "receiver/tests/logged_counts.h"
@@ -139,7 +140,10 @@ TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters)
       {"pub\xC2\x85lic\xC2\x9B", "pub\\x85lic\\x9B"},
       {"a\xC2\x80\xC2\x9F\x81\x9D", "a\\x80\\x9F\\x81\\x9D"},
       // Not controls: a no-break space, and a stray byte that reads as a printable character.
-      {"a\xC2\xA0" "b\x80", "a\xC2\xA0" "b\xE2\x82\xAC"},
+      {"a\xC2\xA0"
+       "b\x80",
+       "a\xC2\xA0"
+       "b\xE2\x82\xAC"},
       {"tab\there", "tab\there"},
       {repeat(cyrillic, 200), repeat(cyrillic, 200)},
       {repeat(cyrillic, 300), repeat(cyrillic, 255)},
@@ -416,7 +420,8 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
   // The queue was full before the last three were read: they cost no decoding.
-  EXPECT_THAT(Log(), HasSubstr("::Dropped 3 traps: the action queue was full when they arrived.\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("::Dropped 3 traps: the action queue was full when they arrived.\n"));
   EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(Log(),
               HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
@@ -465,6 +470,90 @@ TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
   EXPECT_EQ(queue.size(), 0u);
   EXPECT_THAT(Log(), HasSubstr("::Got unknown hcy trap 9 from systems 10.9.8.7.\n"));
   EXPECT_THAT(Log(), HasSubstr("::Error extracting sys event trap from system 10.9.8.7.\n"));
+}
+
+// Every field of a generic trap's record, for comparing two records.
+std::string RecordFields(const TrapRecord& record) {
+  std::ostringstream fields;
+  fields << record.source << '|' << record.severity << '|' << record.timeStamp << '|'
+         << record.community << '|' << record.trapName << '|' << record.enterpriseName << '|'
+         << record.enterpriseOid << '|' << record.genericTrap << '|' << record.specificTrap;
+  for (const VarbindText& binding : record.varbinds)
+    fields << '|' << binding.oid << ' ' << binding.syntax << ' ' << binding.value;
+  fields << '|' << record.varbindsText;
+  return fields.str();
+}
+
+// The trap thread fills again the items the database thread gave back: a trap put in an item
+// that held a longer trap, or another kind of record, keeps nothing of what it held.
+TEST_F(QueueTest, AnItemGivenBackIsFilledWithNothingOfWhatItHeld) {
+  auto trap = [](const char* agent, const std::string& community, const std::string& enterprise,
+                 int generic, int specific, std::vector<snmp::SnmpVarbind> bindings) {
+    snmp::SnmpPdu pdu;
+    pdu.pduType = snmp::kPduTrapV1;
+    snmp::ParseIpv4Text(agent, pdu.agentAddress);
+    pdu.community = community;
+    pdu.enterprise = enterprise;
+    pdu.errorStatus = generic;
+    pdu.errorIndex = specific;
+    pdu.requestId = 1700000000 + specific;
+    pdu.varbinds = std::move(bindings);
+    return pdu;
+  };
+  std::vector<snmp::SnmpVarbind> many;
+  for (int i = 0; i < 10; ++i) many.push_back(i % 2 ? Integer(-i) : Text(std::string(300, 'x')));
+  const snmp::SnmpPdu longer = trap("10.1.2.3", "a-long-community-name",
+                                    "1.3.6.1.4.1.32473.1.2.3.4.5.6.7.8.9.10", 6, 17, many);
+  const snmp::SnmpPdu shorter =
+      trap("10.9.9.9", "pub", "1.3.6.1.4.1.9", 2, 0,
+           {Integer(5), Binding("1.3.6.1.2.1.2.2.1.1.3", snmp::kSyntaxCounter32, 7)});
+
+  struct Case {
+    const char* held;
+    std::function<std::unique_ptr<ActionItem>(TrapProcessor&, ActionQueue&)> item;
+  } cases[] = {
+      {"a longer generic trap",
+       [&](TrapProcessor& processor, ActionQueue& queue) {
+         processor.processAllTraps(longer);
+         auto item = queue.take(std::chrono::milliseconds(0));
+         if (item) {  // as the alert rules name a trap they match
+           std::get<TrapRecord>(item->record).trapName = "linkDown";
+           std::get<TrapRecord>(item->record).severity = 3;
+         }
+         return item;
+       }},
+      {"an event-log record",
+       [&](TrapProcessor&, ActionQueue&) {
+         auto item = std::make_unique<ActionItem>();
+         item->kind = kItemWinEvent;
+         item->pdu = longer;
+         item->record = WinEventRecord{.computer = "HOST", .description = "text"};
+         return item;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    ActionQueue queue(log_);
+    queue.setAccepting(true);
+    TrapProcessor processor(log_, queue);
+    std::vector<std::unique_ptr<ActionItem>> done;
+    done.push_back(c.item(processor, queue));
+    ASSERT_TRUE(done.back());
+    const ActionItem* held = done.back().get();
+    queue.giveBack(done);
+
+    processor.prepare(1);
+    processor.processAllTraps(shorter);
+    auto item = queue.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item.get(), held);  // the item given back, not a new one
+    EXPECT_EQ(item->kind, kItemGenericTrap);
+    ASSERT_TRUE(std::holds_alternative<TrapRecord>(item->record));
+    EXPECT_EQ(RecordFields(std::get<TrapRecord>(item->record)),
+              RecordFields(TrapProcessor::MakeTrapRecord(shorter)));
+    EXPECT_EQ(std::get<TrapRecord>(item->record).varbindsText, "vb1=5, vb2=7");
+    EXPECT_EQ(item->pdu.EncodePdu(), shorter.EncodePdu());
+  }
 }
 
 }  // namespace
