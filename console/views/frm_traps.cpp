@@ -255,6 +255,11 @@ std::vector<SelectedTrap> TrapListForm::SelectedTrapsLastFirst() const {
 
 void TrapListForm::activated() { gMainForm_.enableTrapCommands(true, logic_.live()); }
 
+void TrapListForm::enableCommandsIfActive() {
+  QMdiSubWindow* window = child();
+  if (window && gMainForm_.mdiArea().currentSubWindow() == window) activated();
+}
+
 void TrapListForm::showPopup(const QPoint& at) {
   setFocus();
   ui_->lvTraps->setFocus();

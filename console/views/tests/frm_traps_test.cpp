@@ -224,6 +224,42 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   closeConsole();
 }
 
+// The detail window disables the trap commands while it is open; when it closes they follow the
+// active child again: the trap window that opened it enables them, the Systems window does not.
+TEST_P(FrmTrapsTest, TheTrapCommandsComeBackWhenTheDetailCloses) {
+  storeTwoSystems();
+  open();
+  const char* commands[] = {"mnuFilePrint", "mnuEditClearTrap", "mnuViewTrapDetails",
+                            "mnuViewWindowProperties"};
+  auto button = [this] { return FormDriver(*main_).control("tbToolbar_0").isEnabled(); };
+  auto openDetail = [this] {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(&List(*allTraps_), &enter);
+    auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+    EXPECT_NE(detail, nullptr);
+    return detail;
+  };
+  activate(*allTraps_);
+  FrmTrapDetail* detail = openDetail();
+  ASSERT_NE(detail, nullptr);
+  for (const char* command : commands) EXPECT_FALSE(enabled(command)) << command;
+  EXPECT_FALSE(button());
+  detail->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const char* command : commands) EXPECT_TRUE(enabled(command)) << command;
+  EXPECT_TRUE(button());
+
+  // The detail closed because the Systems window became the active child: they stay off.
+  detail = openDetail();
+  ASSERT_NE(detail, nullptr);
+  activate(*devices_);
+  detail->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const char* command : commands) EXPECT_FALSE(enabled(command)) << command;
+  EXPECT_FALSE(button());
+  closeConsole();
+}
+
 // Enter on a system opens its window; closing it with Yes acknowledges that system's traps
 // and reloads "All Traps ".
 TEST_P(FrmTrapsTest, ASystemsWindowOpensFromTheSystemsListAndAcknowledgesOnClose) {
