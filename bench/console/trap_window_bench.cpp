@@ -9,7 +9,8 @@
 // Then the Systems window over 200,000 stored traps with gMaxViewTraps 1,000: its first Reset
 // (the count of unacknowledged traps for the view-option prompt, answered at once, and the
 // recount that stops at 1,000 counted traps) and a later Reset (the recount alone), each
-// against reading the 1,000 rows it needs (LIMIT 1000) into plain structs.
+// against reading the 1,000 rows it needs (LIMIT 1000) into plain structs; the count alone,
+// and the paint that follows a Reset.
 //
 //   trap_window_bench            (every engine the tests use: SQLite, PostgreSQL when set up)
 #include <malloc.h>
@@ -86,6 +87,9 @@ void Fill(db::Connection& db, int rows = kRows) {
       "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Source, "
       "EventAck) VALUES (?, 6, 10, ?, '10.1.0.1', 0)",
       {kEnterprise, kFirstTime + rows});
+  // As both engines' manuals advise after a bulk load: fresh statistics, and on PostgreSQL the
+  // rows' visibility settled, as on a table that has lived a while.
+  db.execute(db.engine() == db::Engine::PostgreSQL ? "VACUUM ANALYZE EventTrap" : "ANALYZE");
 }
 
 // The floor: the same query read into plain structs.
@@ -216,7 +220,8 @@ void Run(db::Engine engine) {
     for (int round = 0; round < 3; ++round)
       floor = std::min(floor, Floor(main.logic().connection(),
                                     "WHERE EventAck = 0 AND EventTime < ? ORDER BY EventTime "
-                                    "DESC, SequenceNumber DESC",
+                                    "DESC, SequenceNumber DESC LIMIT " +
+                                        std::to_string(rows),
                                     {kFirstTime + kRows}, std::size_t(rows), read));
     std::printf("%-34s %9zu %10.3f %10.3f %6.2fx %12.0f\n",
                 ("live, gMaxViewTraps " + std::to_string(rows)).c_str(), best.rows, best.seconds,
@@ -240,7 +245,7 @@ void RunSystems(db::Engine engine) {
                                   "WHERE EventAck = 0 AND EventTime < ? ORDER BY EventTime ASC, "
                                   "SequenceNumber ASC LIMIT 1000",
                                   {kFirstTime + kSystemsRows}, SIZE_MAX, read));
-  double first = 1e9, later = 1e9;
+  double first = 1e9, later = 1e9, count = 1e9, paint = 1e9;
   for (int round = 0; round < 3; ++round) {
     ui::testing::WindowHarness h;
     console::ConsoleContext context;
@@ -265,9 +270,16 @@ void RunSystems(db::Engine engine) {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&main, &activate);
     first = std::min(first, std::chrono::duration<double>(Clock::now() - opened).count());
+    QApplication::processEvents();
     auto start = Clock::now();
     devices->Reset();
     later = std::min(later, std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    QApplication::processEvents();  // the paint of what it counted
+    paint = std::min(paint, std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    main.connection().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0");
+    count = std::min(count, std::chrono::duration<double>(Clock::now() - start).count());
     if (context.gTotalTraps != 1000) std::printf("counted %d traps, not 1000\n", context.gTotalTraps);
     h.prompt.expect({"Kestrion", console::kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                     ui::Answer::No);
@@ -279,6 +291,10 @@ void RunSystems(db::Engine engine) {
               first, floor, first / floor);
   std::printf("%-34s %9zu %10.3f %10.3f %6.2fx\n", "later Reset (recount)", read, later, floor,
               later / floor);
+  std::printf("%-34s %9d %10.3f  (the first Reset's count for the view-option prompt)\n",
+              "COUNT(*) of the unacknowledged", kSystemsRows + 1, count);
+  std::printf("%-34s %9s %10.3f  (drawn after a Reset)\n", "paint of the Systems window", "",
+              paint);
 }
 
 }  // namespace
