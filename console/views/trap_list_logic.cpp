@@ -155,9 +155,15 @@ void TrapListLogic::reloadLive() {
   }
   const std::int64_t limit = s_.context.gMaxViewTraps;
   // Newest first, each row put on top: the list ends oldest at the top, and the walk stops
-  // as soon as the window is full. Every row below the live-feed boundary: a key before
-  // (PrevMaxTicks, 0) leaves out that whole second.
-  StoredTrapQuery query{kStoredColumns, where, std::move(params), true, TrapKey{prevMaxTicks, 0},
+  // as soon as the window is full. The rows the console has read: those below the live-feed
+  // boundary, and of its own second those the feed delivered, up to PrevMaxSequence (the
+  // acknowledgements take the same rows).
+  const std::int32_t throughSequence = s_.prevMaxSequence ? s_.prevMaxSequence() : 0;
+  StoredTrapQuery query{kStoredColumns,
+                        where,
+                        std::move(params),
+                        true,
+                        TrapKey{prevMaxTicks, throughSequence + 1},
                         [&] {
                           return static_cast<std::size_t>(std::max<std::int64_t>(
                               limit - static_cast<std::int64_t>(rows_.size()), kSmallestPage));
