@@ -201,8 +201,11 @@ std::optional<SystemRow> FrmDevices::selectedSystem() const {
 }
 
 bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->lvDevices && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+  const auto isEnter = [](QEvent* e) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+  };
+  if (watched == ui_->lvDevices && event->type() == QEvent::KeyPress && isEnter(event)) {
     openSelected(ui_->lvDevices->currentIndex());
     return true;
   }

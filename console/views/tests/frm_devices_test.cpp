@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -243,6 +245,42 @@ TEST_P(FrmDevicesTest, TheSelectedSystemSurvivesTheTicks) {
   auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0]->widget()->windowTitle().toStdString(), PerSystemCaption("beta"));
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+// A heading sorts its cells as texts, so ten Critical traps come before nine; Return and the
+// keypad's Enter both open the window of the system on the current row.
+TEST_P(FrmDevicesTest, HeadingsSortAsTextAndBothEnterKeysOpenTheSystem) {
+  addSystem("nine", "10.0.0.1");
+  addSystem("ten", "10.0.0.2");
+  for (int n = 0; n < 9; ++n) addTrap("10.0.0.1", 5, 100 + n);
+  for (int n = 0; n < 10; ++n) addTrap("10.0.0.2", 5, 100 + n);
+  addTrap("10.0.0.1", 1, 500);  // the feed's bound
+  open();
+  auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  list.header()->setSortIndicator(2, Qt::AscendingOrder);
+  EXPECT_EQ(row(0)[0] + " " + row(0)[2], "ten 10");
+  EXPECT_EQ(row(1)[0] + " " + row(1)[2], "nine 9");
+
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int row;
+    const char* caption;
+  };
+  for (const Key& k : {Key{Qt::Key_Return, Qt::NoModifier, 1, "nine"},
+                       Key{Qt::Key_Enter, Qt::KeypadModifier, 0, "ten"}}) {
+    SCOPED_TRACE(k.caption);
+    list.setCurrentIndex(list.model()->index(k.row, 0));
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    QApplication::sendEvent(&list, &press);
+    QMdiSubWindow* active = main_->mdiArea().activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->widget()->windowTitle().toStdString(), PerSystemCaption(k.caption));
+  }
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 2u);
   h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                    ui::Answer::No);
   main_->close();
