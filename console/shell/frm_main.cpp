@@ -16,6 +16,14 @@
 
 namespace cvd::console {
 
+namespace {
+
+// How long a main window shown without becoming active waits before it opens its start-up
+// windows all the same.
+constexpr std::chrono::milliseconds kStartupWindowsDelay{500};
+
+}  // namespace
+
 FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& context,
                  DebugLog debugLog, OpenDatabaseFn openDatabase, StopRecvEventsFn stopRecvEvents,
                  QWidget* parent)
@@ -39,6 +47,9 @@ FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& 
     button->setIcon(ToolbarIcon(button->property("key").toString()));
   }
   wireCommands();
+  tmrStartupWindows_ = services_.timers.create("tmrStartupWindows");
+  tmrStartupWindows_->setInterval(kStartupWindowsDelay);
+  tmrStartupWindows_->onTimeout([this] { firstActivation(); });
 }
 
 FrmMain::~FrmMain() = default;
@@ -67,11 +78,16 @@ void FrmMain::ShowBusy(const QString& text) { frmWait_->showBusy(text); }
 void FrmMain::ShowFree() { frmWait_->showFree(); }
 
 bool FrmMain::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && !activated_) {
-    activated_ = true;
-    OpenStartupWindows();
-  }
+  if (event->type() == QEvent::WindowActivate) firstActivation();
+  if (event->type() == QEvent::Show && !activated_) tmrStartupWindows_->setEnabled(true);
   return QMainWindow::event(event);
+}
+
+void FrmMain::firstActivation() {
+  tmrStartupWindows_->setEnabled(false);
+  if (activated_) return;
+  activated_ = true;
+  OpenStartupWindows();
 }
 
 void FrmMain::OpenStartupWindows() {
