@@ -95,16 +95,14 @@ void FrmMain::OpenStartupWindows() {
   if (factory_) systems_ = factory_(*this);
   if (allTraps) {
     allTraps->form().setWindowTitle(kAllTrapsCaption);
-    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&allTraps->form());
+    QMdiSubWindow* child = ui::ShowChildWindow(*ui_->mdiArea, allTraps->form());
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWindowIcon(imlSeverity_[0].icon);
-    child->show();
   }
   if (systems_) {
     systems_->form().setWindowTitle("Systems");
-    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&systems_->form());
+    QMdiSubWindow* child = ui::ShowChildWindow(*ui_->mdiArea, systems_->form());
     child->setWindowIcon(imlSeverity_[0].icon);
-    child->show();
     ui::SendToBack(*child);
   }
   arrange(context_.gArrangeMode);

@@ -336,10 +336,9 @@ bool FrmReport::Form_Load() {
 }
 
 QMdiSubWindow* ShowTrapWindow(MainWindow& gMainForm, TrapListForm& window) {
-  QMdiSubWindow* child = gMainForm.mdiArea().addSubWindow(&window);
+  QMdiSubWindow* child = ui::ShowChildWindow(gMainForm.mdiArea(), window);
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
-  child->show();
   return child;
 }
 

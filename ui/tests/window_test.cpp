@@ -212,5 +212,40 @@ TEST_F(MdiTest, TilingLeavesMinimisedChildrenAndRestoresMaximisedOnes) {
   EXPECT_TRUE(devices->isMinimized());
 }
 
+// A form opens at its designed size (not the few pixels its layout asks for), each new child
+// one title bar down and right from the child made before it and back at the top left when it
+// would leave the area; Cascade keeps those sizes and staggers the children the same way.
+TEST_F(MdiTest, ChildrenOpenAtTheirSizeCascadedAndCascadeKeepsTheirSizes) {
+  area_.resize(1000, 700);
+  auto form = [](const char* name, QSize designed) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    widget->resize(designed);
+    return widget;
+  };
+  QMdiSubWindow* first = ShowChildWindow(area_, *form("frmTraps", {600, 300}));
+  QMdiSubWindow* second = ShowChildWindow(area_, *form("frmReport", {600, 300}));
+  QMdiSubWindow* large = ShowChildWindow(area_, *form("frmTraps", {1400, 300}));
+  EXPECT_EQ(first->widget()->size(), QSize(600, 300));
+  EXPECT_EQ(second->size(), first->size());
+  const QPoint step = second->pos() - first->pos();
+  EXPECT_GT(step.x(), 10);
+  EXPECT_EQ(step.x(), step.y());
+  EXPECT_EQ(large->geometry().left(), 0) << "too wide to cascade further: back at the left";
+  EXPECT_LE(large->geometry().right(), area_.viewport()->width());
+
+  first->resize(700, 400);
+  Arrange(area_, Arrangement::Cascade);
+  EXPECT_EQ(first->size(), QSize(700, 400));
+  EXPECT_EQ(second->size().width(), 600 + (second->width() - second->widget()->width()));
+  EXPECT_LE(large->geometry().right(), area_.viewport()->width());
+  const QRect space = area_.viewport()->rect();
+  for (QMdiSubWindow* child : {first, second, large}) {
+    SCOPED_TRACE(child->widget()->objectName().toStdString());
+    EXPECT_TRUE(space.contains(child->geometry())) << "inside the area";
+    EXPECT_GE(child->widget()->width(), 500) << "no sliver";
+  }
+}
+
 }  // namespace
 }  // namespace cvd::ui

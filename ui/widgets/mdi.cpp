@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <algorithm>
 
 namespace cvd::ui {
@@ -24,6 +26,34 @@ QWidget* ActiveChild(const QMdiArea& area) {
 }
 
 namespace {
+
+// The offset between two cascaded children: the height of a child's title bar.
+int CascadeStep(const QMdiArea& area) {
+  QStyleOptionTitleBar option;
+  option.initFrom(&area);
+  return std::max(area.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option), 16);
+}
+
+// Puts the child at `at`, or at the top left when it does not fit there, with its size cut to
+// what the area's viewport leaves.
+void PlaceWithin(QMdiSubWindow& child, QPoint at, QSize size) {
+  const QSize space = child.mdiArea()->viewport()->size();
+  if (at.x() + size.width() > space.width() || at.y() + size.height() > space.height())
+    at = QPoint(0, 0);
+  child.setGeometry(
+      QRect(at, size.boundedTo(QSize(space.width() - at.x(), space.height() - at.y()))));
+}
+
+void Cascade(QMdiArea& area) {
+  const int step = CascadeStep(area);
+  QPoint at(0, 0);
+  for (QMdiSubWindow* child : area.subWindowList(QMdiArea::StackingOrder)) {
+    if (child->isMinimized() || child->isHidden()) continue;
+    if (child->isMaximized()) child->showNormal();
+    PlaceWithin(*child, at, child->size());
+    at = child->pos() + QPoint(step, step);
+  }
+}
 
 // Strips (or columns) of equal size over the area's viewport; the last one takes what the
 // division leaves over.
@@ -51,7 +81,7 @@ void Tile(QMdiArea& area, bool strips) {
 void Arrange(QMdiArea& area, Arrangement arrangement) {
   switch (arrangement) {
     case Arrangement::Cascade:
-      area.cascadeSubWindows();
+      Cascade(area);
       return;
     case Arrangement::TileHorizontal:
       Tile(area, true);
@@ -60,6 +90,19 @@ void Arrange(QMdiArea& area, Arrangement arrangement) {
       Tile(area, false);
       return;
   }
+}
+
+QMdiSubWindow* ShowChildWindow(QMdiArea& area, QWidget& form) {
+  const QSize designed = form.size().expandedTo(form.sizeHint());
+  QMdiSubWindow* last = nullptr;
+  for (QMdiSubWindow* child : ChildWindows(area))
+    if (!child->isMinimized() && !child->isHidden() && !child->isMaximized()) last = child;
+  QMdiSubWindow* child = area.addSubWindow(&form);
+  child->show();  // lays the frame out around the form
+  const QSize frame = child->size() - form.size();
+  const int step = CascadeStep(area);
+  PlaceWithin(*child, last ? last->pos() + QPoint(step, step) : QPoint(0, 0), designed + frame);
+  return child;
 }
 
 void SendToBack(QMdiSubWindow& child) { child.lower(); }
