@@ -95,14 +95,14 @@ void FrmMain::OpenStartupWindows() {
   if (factory_) systems_ = factory_(*this);
   if (allTraps) {
     allTraps->form().setWindowTitle(kAllTrapsCaption);
-    QMdiSubWindow* child = ui::ShowChildWindow(*ui_->mdiArea, allTraps->form());
+    QMdiSubWindow* child =
+        ui::ShowChildWindow(*ui_->mdiArea, allTraps->form(), imlSeverity_[0].icon);
     child->setAttribute(Qt::WA_DeleteOnClose);
-    child->setWindowIcon(imlSeverity_[0].icon);
   }
   if (systems_) {
     systems_->form().setWindowTitle("Systems");
-    QMdiSubWindow* child = ui::ShowChildWindow(*ui_->mdiArea, systems_->form());
-    child->setWindowIcon(imlSeverity_[0].icon);
+    QMdiSubWindow* child =
+        ui::ShowChildWindow(*ui_->mdiArea, systems_->form(), imlSeverity_[0].icon);
     ui::SendToBack(*child);
   }
   arrange(context_.gArrangeMode);

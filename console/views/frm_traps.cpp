@@ -336,9 +336,9 @@ bool FrmReport::Form_Load() {
 }
 
 QMdiSubWindow* ShowTrapWindow(MainWindow& gMainForm, TrapListForm& window) {
-  QMdiSubWindow* child = ui::ShowChildWindow(gMainForm.mdiArea(), window);
+  QMdiSubWindow* child =
+      ui::ShowChildWindow(gMainForm.mdiArea(), window, gMainForm.imlSeverity()[0].icon);
   child->setAttribute(Qt::WA_DeleteOnClose);
-  child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
   return child;
 }
 

@@ -2,6 +2,7 @@
 // the objectName of the form they hold ("frmTraps", "frmDevices", ...).
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <vector>
 
@@ -18,10 +19,10 @@ std::vector<QMdiSubWindow*> ChildWindows(const QMdiArea& area);
 // The form of the active child (the current sub-window), or nothing.
 QWidget* ActiveChild(const QMdiArea& area);
 
-// Adds `form` as a child window and shows it at the form's designed size (its size before it
-// was added, within the area), one title bar down and right from the child made last, or at
-// the top left when it would not fit there.
-QMdiSubWindow* ShowChildWindow(QMdiArea& area, QWidget& form);
+// Adds `form` as a child window with `icon` and shows it at the form's designed size (its size
+// before it was added, within the area), one title bar down and right from the child made last, or
+// at the top left when it would not fit there.
+QMdiSubWindow* ShowChildWindow(QMdiArea& area, QWidget& form, const QIcon& icon = {});
 
 // The arrangements of the Window menu, numbered as the programs store them.
 enum class Arrangement { Cascade = 0, TileHorizontal = 1, TileVertical = 2 };
