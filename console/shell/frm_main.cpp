@@ -21,6 +21,8 @@ namespace {
 // How long a main window shown without becoming active waits before it opens its start-up
 // windows all the same.
 constexpr std::chrono::milliseconds kStartupWindowsDelay{500};
+// The widest a window's name is shown in the Window menu, in pixels.
+constexpr int kWindowListWidth = 400;
 
 }  // namespace
 
@@ -189,7 +191,9 @@ void FrmMain::fillWindowList() {
   if (!children.empty()) windowList_.append(ui_->mnuWindow->addSeparator());
   QMdiSubWindow* active = ui_->mdiArea->activeSubWindow();
   for (QMdiSubWindow* child : children) {
-    QAction* entry = ui_->mnuWindow->addAction(child->windowTitle());
+    // A long name is shortened in the middle so the menu keeps a usable width.
+    QAction* entry = ui_->mnuWindow->addAction(ui_->mnuWindow->fontMetrics().elidedText(
+        child->windowTitle(), Qt::ElideMiddle, kWindowListWidth));
     entry->setCheckable(true);
     entry->setChecked(child == active);
     connect(entry, &QAction::triggered, ui_->mdiArea,

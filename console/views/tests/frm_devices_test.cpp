@@ -153,6 +153,15 @@ TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
   emit windowMenu->aboutToShow();
   EXPECT_EQ(windowMenu->actions().size(), 10) << "eight items, a separator and one window";
 
+  // A long window name is shortened in the menu, which would otherwise be as wide as it.
+  const QString name = QString("Core routers of building %1 ").repeated(12).arg(7);
+  devices_->setWindowTitle(name);
+  emit windowMenu->aboutToShow();
+  const QString shown = windowMenu->actions().back()->text();
+  EXPECT_LT(windowMenu->fontMetrics().horizontalAdvance(shown), 450) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Core routers") && shown.contains(QChar(0x2026)))
+      << shown.toStdString();
+
   main_->close();
 }
 
