@@ -6,6 +6,11 @@
 //   - the live "All Traps " window with gMaxViewTraps 10,000 and 100,000.
 // Each figure is the best of three openings (create, load, first paint, scroll to the last
 // row), printed as a ratio against its floor, with the memory the open window holds per row.
+// Then the Systems window over 200,000 stored traps with gMaxViewTraps 1,000: its first Reset
+// (the count of unacknowledged traps for the view-option prompt, answered at once, and the
+// recount that stops at 1,000 counted traps) and a later Reset (the recount alone), each
+// against reading the 1,000 rows it needs (LIMIT 1000) into plain structs; the count alone,
+// and the paint that follows a Reset.
 //
 //   trap_window_bench            (every engine the tests use: SQLite, PostgreSQL when set up)
 #include <malloc.h>
@@ -38,6 +43,7 @@ using namespace cvd;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 100000;
+constexpr int kSystemsRows = 200000;
 constexpr std::int32_t kFirstTime = 1767225600;
 constexpr const char* kEnterprise = "1.3.6.1.4.1.9";
 
@@ -57,7 +63,7 @@ class SilentFeed : public console::EventFeed {
   bool GetEventFromList(console::FeedEvent&) override { return false; }
 };
 
-void Fill(db::Connection& db) {
+void Fill(db::Connection& db, int rows = kRows) {
   std::vector<categories::TrapDefinition> definitions;
   for (int severity = 0; severity < 6; ++severity)
     definitions.push_back({"", kEnterprise, 6, 10 + severity, severity, ""});
@@ -69,7 +75,7 @@ void Fill(db::Connection& db) {
                        "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, "
                        "EventTime, Source, EventDescription, EventNotes, EventAck) VALUES (?, 6, "
                        "?, ?, ?, ?, ?, 0)");
-  for (int first = 0; first < kRows; first += 5000) {
+  for (int first = 0; first < rows; first += 5000) {
     db::Transaction batch(db);
     for (int i = first; i < first + 5000; ++i)
       insert.execute({kEnterprise, 10 + i % 6, kFirstTime + i, "10.1.0." + std::to_string(i % 50),
@@ -82,7 +88,10 @@ void Fill(db::Connection& db) {
   db.execute(
       "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Source, "
       "EventAck) VALUES (?, 6, 10, ?, '10.1.0.1', 0)",
-      {kEnterprise, kFirstTime + kRows});
+      {kEnterprise, kFirstTime + rows});
+  // As both engines' manuals advise after a bulk load: fresh statistics, and on PostgreSQL the
+  // rows' visibility settled, as on a table that has lived a while.
+  db.execute(db.engine() == db::Engine::PostgreSQL ? "VACUUM ANALYZE EventTrap" : "ANALYZE");
 }
 
 // The floor: the same query read into plain structs through plain ODBC, as fast as the driver
@@ -258,7 +267,8 @@ void Run(db::Engine engine) {
     for (int round = 0; round < 3; ++round)
       floor = std::min(floor, Floor(main.logic().connection(),
                                     "WHERE EventAck = 0 AND EventTime < ? ORDER BY EventTime "
-                                    "DESC, SequenceNumber DESC",
+                                    "DESC, SequenceNumber DESC LIMIT " +
+                                        std::to_string(rows),
                                     {kFirstTime + kRows}, std::size_t(rows), read));
     std::printf("%-34s %9zu %10.3f %10.3f %6.2fx %12.0f\n",
                 ("live, gMaxViewTraps " + std::to_string(rows)).c_str(), best.rows, best.seconds,
@@ -268,6 +278,70 @@ void Run(db::Engine engine) {
   h.prompt.expect({"Kestrion", console::kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                   ui::Answer::No);
   main.close();
+}
+
+// The Systems window's Reset over kSystemsRows stored traps, against the rows it needs.
+void RunSystems(db::Engine engine) {
+  db::testing::TestDataSource source(engine);
+  auto filler = source.connect();
+  Fill(*filler, kSystemsRows);
+  double floor = 1e9;
+  std::size_t read = 0;
+  for (int round = 0; round < 3; ++round)
+    floor = std::min(floor, Floor(*filler,
+                                  "WHERE EventAck = 0 AND EventTime < ? ORDER BY EventTime ASC, "
+                                  "SequenceNumber ASC LIMIT 1000",
+                                  {kFirstTime + kSystemsRows}, SIZE_MAX, read));
+  double first = 1e9, later = 1e9, count = 1e9, paint = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    ui::testing::WindowHarness h;
+    console::ConsoleContext context;
+    SilentFeed feed;
+    console::FrmMain main(
+        h.services(), h.registry.registry(), context, console::DebugLog(false),
+        [&source] { return source.connect(); }, [] { return console::kFeedStopped; });
+    console::FrmDevices* devices = nullptr;
+    // The first activation opens the window and resets it, when the platform activates the
+    // shown main window or at the event sent below.
+    Clock::time_point opened;
+    main.setSystemsWindowFactory([&](console::MainWindow& m) -> console::SystemsWindow* {
+      opened = Clock::now();
+      return devices = new console::FrmDevices(m, feed, 0);
+    });
+    h.dialogs.expect("frmViewOptions",
+                     [](QDialog& prompt) { prompt.findChild<QPushButton*>("cmdOK")->click(); });
+    if (!main.load()) return;
+    main.resize(1280, 800);
+    main.show();
+    QApplication::processEvents();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&main, &activate);
+    first = std::min(first, std::chrono::duration<double>(Clock::now() - opened).count());
+    QApplication::processEvents();
+    auto start = Clock::now();
+    devices->Reset();
+    later = std::min(later, std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    QApplication::processEvents();  // the paint of what it counted
+    paint = std::min(paint, std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    main.connection().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0");
+    count = std::min(count, std::chrono::duration<double>(Clock::now() - start).count());
+    if (context.gTotalTraps != 1000) std::printf("counted %d traps, not 1000\n", context.gTotalTraps);
+    h.prompt.expect({"Kestrion", console::kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                    ui::Answer::No);
+    main.close();
+  }
+  std::printf("%-34s %9s %10s %10s %7s\n", "Systems window, 200,000 stored", "rows", "window s",
+              "floor s", "ratio");
+  std::printf("%-34s %9zu %10.3f %10.3f %6.2fx\n", "first Reset (count, prompt, recount)", read,
+              first, floor, first / floor);
+  std::printf("%-34s %9zu %10.3f %10.3f %6.2fx\n", "later Reset (recount)", read, later, floor,
+              later / floor);
+  std::printf("%-34s %9d %10.3f  (the first Reset's count for the view-option prompt)\n",
+              "COUNT(*) of the unacknowledged", kSystemsRows + 1, count);
+  std::printf("%-34s %9s %10.3f  (drawn after a Reset)\n", "paint of the Systems window", "",
+              paint);
 }
 
 }  // namespace
@@ -281,6 +355,7 @@ int main(int argc, char** argv) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
       QApplication application(argc, argv);
       Run(engine);
+      RunSystems(engine);
       std::fflush(stdout);
       _exit(0);
     }
