@@ -645,8 +645,11 @@ TEST_P(WindowsTest, AboutShowsTheVersionAndTheComponentsAsOftenAsAsked) {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&site, &press);
     QCoreApplication::sendEvent(&site, &release);
-    EXPECT_TRUE(cvd::testing::WaitUntil([&] { return std::filesystem::exists(opened); },
-                                        std::chrono::seconds(10)));
+    // The stand-in browser's shell makes the file before its echo writes into it: wait for
+    // the text, not for the file.
+    EXPECT_TRUE(cvd::testing::WaitUntil(
+        [&] { return cvd::testing::FileText(opened) == "http://www.halcyra.com/\n"; },
+        std::chrono::seconds(10)));
     EXPECT_EQ(cvd::testing::FileText(opened), "http://www.halcyra.com/\n");
     form.click("cmdComponents");
     EXPECT_FALSE(dialog.isVisible());
