@@ -37,8 +37,9 @@ SnmpIpAddress DecodeIpAddress(const std::uint8_t*& cursor, std::size_t& count, s
 // BIT STRING bytes (after the unused-bits octet) and the number of bits they hold.
 std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::size_t& count,
                                               std::uint8_t& tag, std::uint64_t& bitCount);
-// OBJECT IDENTIFIER as dotted text.
+// OBJECT IDENTIFIER as dotted text; the second form writes it into text, keeping its buffer.
 std::string DecodeOid(const std::uint8_t*& cursor, std::size_t& count);
+void DecodeOid(const std::uint8_t*& cursor, std::size_t& count, std::string& text);
 std::string DecodeOidContents(const std::uint8_t* contents, std::size_t length);
 SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count);
 // The same into a new varbind that the caller has already placed where it belongs.

@@ -1,18 +1,17 @@
 // Decoders of single BER elements, reading in place from the received bytes.
-#include <array>
 #include <cstring>
 
 #include "snmp/ber.h"
+#include "snmp/ber_oid.h"
 #include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 
 namespace {
 
-constexpr std::size_t kMaxOidArcs = 128;      // in OID contents
-constexpr std::size_t kMaxOidTextArcs = 127;  // in a varbind's name or OID value
-// Longest dotted text of kMaxOidArcs arcs: each arc at most 10 digits and a dot.
-constexpr std::size_t kMaxOidTextSize = kMaxOidArcs * 11;
+// At most this many arcs in a varbind's name or OID value (the rule of dotted OID text); a
+// bare OID element may hold detail::kMaxOidArcs.
+constexpr std::size_t kMaxOidTextArcs = 127;
 
 [[noreturn]] void Malformed() { throw SnmpExceptions::kMalformed; }
 
@@ -47,108 +46,18 @@ void Advance(const std::uint8_t*& cursor, std::size_t& count, const Element& e) 
   count -= e.size;
 }
 
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int v = 0; v < 100; ++v) {
-    pairs[2 * v] = static_cast<char>('0' + v / 10);
-    pairs[2 * v + 1] = static_cast<char>('0' + v % 10);
-  }
-  return pairs;
-}();
-
-int DecimalDigits(std::uint32_t value) {
-  int digits = 1;
-  for (std::uint32_t limit = 10; digits < 10 && value >= limit; limit *= 10) ++digits;
-  return digits;
-}
-
-// Writes value in decimal at out, returning the position after the last digit.
-char* WriteDecimal(char* out, std::uint32_t value) {
-  char* end = out + DecimalDigits(value);
-  char* p = end;
-  // Two digits at a time from the right.
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, &kDigitPairs[2 * value], 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
-}
-
-// ".0" to ".127": the text of an arc held in one octet, which most arcs are.
-struct SmallArc {
-  char text[4];
-  std::size_t length;
-};
-constexpr std::array<SmallArc, 128> kSmallArcs = [] {
-  std::array<SmallArc, 128> arcs{};
-  for (int v = 0; v < 128; ++v) {
-    char* out = arcs[v].text;
-    *out++ = '.';
-    if (v >= 100) *out++ = '1';
-    if (v >= 10) *out++ = static_cast<char>('0' + v / 10 % 10);
-    *out++ = static_cast<char>('0' + v % 10);
-    arcs[v].length = static_cast<std::size_t>(out - arcs[v].text);
-  }
-  return arcs;
-}();
-
-// Dotted text of a decoded OID and the number of its arcs. The slack lets a small arc's text be
-// copied as four bytes at the end.
-struct OidText {
-  char chars[kMaxOidTextSize + sizeof(SmallArc::text)];
-  std::size_t length = 0;
-  std::size_t arcs = 0;
-};
-
-void FormatOid(const std::uint8_t* contents, std::size_t length, OidText& text) {
-  if (contents == nullptr || length < 1) throw SnmpExceptions::kBadArgument;
-  if (contents[0] >= 120) Malformed();
-  char* out = WriteDecimal(text.chars, contents[0] / 40u);
-  *out++ = '.';
-  out = WriteDecimal(out, contents[0] % 40u);
-  std::size_t arcs = 2;
-  const std::uint8_t* p = contents + 1;
-  const std::uint8_t* end = contents + length;
-  while (p != end) {
-    if (++arcs > kMaxOidArcs) Malformed();
-    std::uint8_t octet = *p++;
-    if (octet < 0x80) {
-      std::memcpy(out, kSmallArcs[octet].text, sizeof(SmallArc::text));
-      out += kSmallArcs[octet].length;
-      continue;
-    }
-    // An arc of several octets, 7 bits each, the high bit set on all but the last.
-    std::uint64_t arc = octet & 0x7F;
-    do {
-      if (p == end) Malformed();
-      octet = *p++;
-      arc = (arc << 7) | (octet & 0x7F);
-      if (arc > 0xFFFFFFFFu) Malformed();
-    } while (octet & 0x80);
-    *out++ = '.';
-    out = WriteDecimal(out, static_cast<std::uint32_t>(arc));
-  }
-  text.length = static_cast<std::size_t>(out - text.chars);
-  text.arcs = arcs;
-}
-
-void ReadOid(const std::uint8_t*& cursor, std::size_t& count, OidText& text) {
+// The OBJECT IDENTIFIER element at cursor; the caller moves past it once it has taken it.
+Element ReadOidElement(const std::uint8_t* cursor, std::size_t count) {
   Element e = ReadElement(cursor, count, 2);
   if (e.tag != kSyntaxObjectId) Malformed();
-  FormatOid(e.contents, e.length, text);
-  Advance(cursor, count, e);
+  return e;
 }
 
-// Decoded text always has a first arc of 0..2 and a second below 40, so the arc count is the
-// one rule of dotted OID text left to check.
-void RequireValidOidText(const OidText& text) {
-  if (text.arcs > kMaxOidTextArcs) Malformed();
+// Reads the OID element at cursor into oid, as a varbind's name or value.
+void ReadVarbindOid(const std::uint8_t*& cursor, std::size_t& count, detail::WireBytes& oid) {
+  Element e = ReadOidElement(cursor, count);
+  oid.AssignOidContents(e.contents, e.length, kMaxOidTextArcs);
+  Advance(cursor, count, e);
 }
 
 }  // namespace
@@ -241,15 +150,23 @@ std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::
 }
 
 std::string DecodeOid(const std::uint8_t*& cursor, std::size_t& count) {
-  OidText text;
-  ReadOid(cursor, count, text);
-  return std::string(text.chars, text.length);
+  std::string text;
+  DecodeOid(cursor, count, text);
+  return text;
+}
+
+void DecodeOid(const std::uint8_t*& cursor, std::size_t& count, std::string& text) {
+  Element e = ReadOidElement(cursor, count);
+  detail::CheckOidContents(e.contents, e.length);
+  char chars[detail::kOidTextBufferSize];
+  text.assign(chars, detail::FormatOidContents(e.contents, e.length, chars));
+  Advance(cursor, count, e);
 }
 
 std::string DecodeOidContents(const std::uint8_t* contents, std::size_t length) {
-  OidText text;
-  FormatOid(contents, length, text);
-  return std::string(text.chars, text.length);
+  detail::CheckOidContents(contents, length);
+  char text[detail::kOidTextBufferSize];
+  return std::string(text, detail::FormatOidContents(contents, length, text));
 }
 
 SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
@@ -264,10 +181,7 @@ void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarb
   const std::uint8_t* inner = e.contents;
   std::size_t remaining = e.length;
 
-  OidText text;
-  ReadOid(inner, remaining, text);
-  RequireValidOidText(text);
-  varbind.oid_.assign(text.chars, text.length);
+  ReadVarbindOid(inner, remaining, varbind.oid_);
   if (remaining < 1) Malformed();
   std::uint8_t tag = inner[0];
   varbind.SetSyntax(tag);
@@ -291,12 +205,12 @@ void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarb
     case kSyntaxOctetString:
     case kSyntaxOpaque:
     case kSyntaxNsapAddress:
-      varbind.SetValue(DecodeOctets(inner, remaining, tag));
+      varbind.octets_.AssignOctets(DecodeOctets(inner, remaining, tag));
+      varbind.valueIsOid_ = false;
       break;
     case kSyntaxObjectId:
-      ReadOid(inner, remaining, text);
-      RequireValidOidText(text);
-      varbind.octets_.assign(text.chars, text.length);
+      ReadVarbindOid(inner, remaining, varbind.octets_);
+      varbind.valueIsOid_ = true;
       break;
     case kSyntaxIpAddress:
       varbind.SetIpAddress(DecodeIpAddress(inner, remaining, tag));

@@ -1,17 +1,15 @@
 // Encoders of single BER elements, writing backwards so that every length is known when its
 // header is written.
-#include <bit>
 #include <cstring>
 
 #include "snmp/ber.h"
-#include "snmp/decimal_text.h"
+#include "snmp/ber_oid.h"
 #include "snmp/snmp_exceptions.h"
 
 namespace cvd::snmp {
 
 namespace {
 
-constexpr std::size_t kMaxOidArcs = 128;
 constexpr std::size_t kMaxBitStringBytes = 4095;
 
 // Size of a tag and length: one length octet below 128, else 0x82 and two octets.
@@ -60,21 +58,16 @@ std::size_t UnsignedOctets(std::uint64_t v) {
   return n;
 }
 
-std::size_t Base128Size(std::uint32_t arc) {
-  return arc < 0x80 ? 1 : (38 - static_cast<std::size_t>(std::countl_zero(arc))) / 7;
-}
-
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// 1 or 2 when the arc at p is that many digits followed by a dot or the end, else 0.
-std::size_t ShortArcDigits(const char* p, const char* end) {
-  if (p == end || !IsDigit(p[0])) return 0;
-  if (p + 1 == end || p[1] == '.') return 1;
-  if (IsDigit(p[1]) && (p + 2 == end || p[2] == '.')) return 2;
-  return 0;
-}
-
 [[noreturn]] void BadOid() { throw SnmpExceptions::kMalformed; }
+
+// An OID from its contents octets; none (no OID, or a text the encoder cannot write) is code 2.
+void EncodeOidContents(std::span<const std::uint8_t> contents, std::uint8_t*& position,
+                       const std::uint8_t* start) {
+  if (contents.empty()) BadOid();
+  std::uint8_t* out = Reserve(HeaderSize(contents.size()) + contents.size(), position, start);
+  WriteHeader(out, kSyntaxObjectId, contents.size());
+  std::memcpy(out + HeaderSize(contents.size()), contents.data(), contents.size());
+}
 
 }  // namespace
 
@@ -85,42 +78,8 @@ void EncodeHeader(std::uint8_t tag, std::size_t length, std::uint8_t*& position,
 }
 
 void EncodeOid(std::string_view text, std::uint8_t*& position, const std::uint8_t* start) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  if (text.size() < 2 || p[0] < '0' || p[0] > '2' || p[1] != '.') BadOid();
-  std::uint32_t first = static_cast<std::uint32_t>(p[0] - '0');
-  p += 2;
-  std::uint32_t second = 0;
-  if (!detail::ReadDecimal(p, end, second) || second >= 40) BadOid();
-
-  // The contents are built forwards in a scratch area, then copied below position.
-  std::uint8_t contents[kMaxOidArcs * 5];
-  std::size_t size = 0;
-  contents[size++] = static_cast<std::uint8_t>(40 * first + second);
-  std::size_t arcs = 2;
-  while (p != end) {
-    if (*p != '.') BadOid();
-    ++p;
-    if (++arcs > kMaxOidArcs) BadOid();
-    // Most arcs are one or two digits: one octet, without the general reader.
-    if (std::size_t digits = ShortArcDigits(p, end)) {
-      std::uint32_t arc = static_cast<std::uint32_t>(p[0] - '0');
-      if (digits == 2) arc = arc * 10 + static_cast<std::uint32_t>(p[1] - '0');
-      contents[size++] = static_cast<std::uint8_t>(arc);
-      p += digits;
-      continue;
-    }
-    std::uint32_t arc = 0;
-    if (!detail::ReadDecimal(p, end, arc)) BadOid();
-    for (std::size_t k = Base128Size(arc) - 1; k > 0; --k) {
-      contents[size++] = static_cast<std::uint8_t>(((arc >> (7 * k)) & 0x7F) | 0x80);
-    }
-    contents[size++] = static_cast<std::uint8_t>(arc & 0x7F);
-  }
-
-  std::uint8_t* out = Reserve(HeaderSize(size) + size, position, start);
-  WriteHeader(out, kSyntaxObjectId, size);
-  std::memcpy(out + HeaderSize(size), contents, size);
+  std::uint8_t contents[detail::kMaxOidContents];
+  EncodeOidContents({contents, detail::OidTextToContents(text, contents)}, position, start);
 }
 
 void EncodeEmpty(std::uint8_t tag, std::uint8_t*& position, const std::uint8_t* start) {
@@ -192,8 +151,12 @@ void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position, const st
       EncodeEmpty(tag, position, start);
       break;
     case kSyntaxObjectId: {
-      // The value's text ends at its first zero byte, as GetText reads it.
-      auto bytes = varbind.octets();
+      if (varbind.valueIsOid_) {
+        EncodeOidContents(varbind.octets_.bytes(), position, start);
+        break;
+      }
+      // Text set under another syntax: it ends at its first zero byte, as GetText reads it.
+      auto bytes = varbind.octets_.bytes();
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       EncodeOid(text.substr(0, text.find('\0')), position, start);
       break;
@@ -213,7 +176,7 @@ void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position, const st
     default:
       throw SnmpExceptions::kMalformed;
   }
-  EncodeOid(varbind.oid(), position, start);
+  EncodeOidContents(varbind.oid_.bytes(), position, start);
   EncodeHeader(0x30, static_cast<std::size_t>(end - position), position, start);
 }
 

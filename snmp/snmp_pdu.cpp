@@ -133,7 +133,7 @@ void SnmpPdu::DecodeMessage(const std::uint8_t* bytes, std::size_t length) {
   if (pduType < kPduGetRequest || pduType > kPduReport) Malformed();
 
   if (pduType == kPduTrapV1) {
-    enterprise = DecodeOid(cursor, count);
+    DecodeOid(cursor, count, enterprise);
     agentAddress = DecodeIpAddress(cursor, count, tag);
     errorStatus = DecodeInt32(cursor, count);
     errorIndex = DecodeInt32(cursor, count);

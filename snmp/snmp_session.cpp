@@ -67,6 +67,11 @@ std::uint16_t SnmpSession::OpenPort(std::uint16_t port, bool search) {
   return bound;
 }
 
+int SnmpSession::SocketFd(std::uint16_t localPort) const {
+  auto found = sockets_.find(localPort);
+  return found == sockets_.end() ? -1 : found->second.fd();
+}
+
 void SnmpSession::StartReceiveThread() {
   if (threadStarted_) throw SnmpExceptions::kWrongState;
   try {

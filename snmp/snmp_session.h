@@ -107,6 +107,10 @@ class SnmpSession {
   // The datagrams dropped so far because `queueBound` of them were already waiting: the owner
   // tells them in its log, so that what was sent adds up to what it handled plus these.
   std::uint64_t DroppedDatagrams() const { return queue_.dropped(); }
+  // The descriptor of the socket bound to localPort, for reading its counters in the kernel
+  // (the datagrams it dropped); -1 when the session has no such socket. Called once the
+  // receive thread runs, when the set of sockets no longer changes.
+  int SocketFd(std::uint16_t localPort) const;
 
   // Walks the table columns (dotted OIDs) at the agent: version 0 with GetNextRequest, any
   // other with GetBulkRequest. Returns a walk result code or an agent's error status.

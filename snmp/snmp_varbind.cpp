@@ -33,25 +33,40 @@ const SnmpIpAddress& SnmpVarbind::GetIpAddress() const {
   return ipAddress_;
 }
 
+std::span<const std::uint8_t> SnmpVarbind::octets() const {
+  if (!valueIsOid_) return octets_.bytes();
+  std::string_view text = octets_.text();
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 std::string SnmpVarbind::GetText() const {
   RequireSyntax({kSyntaxOctetString, kSyntaxObjectId, kSyntaxOpaque, kSyntaxNsapAddress});
-  std::string_view text = octets_.text();
+  if (valueIsOid_) return std::string(octets_.text());  // an OID's text holds no zero byte
+  auto bytes = octets_.bytes();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return std::string(text.substr(0, text.find('\0')));
 }
 
 SnmpBytes SnmpVarbind::GetOctets() const {
   RequireSyntax({kSyntaxBitString, kSyntaxOctetString, kSyntaxOpaque, kSyntaxNsapAddress});
-  return SnmpBytes(octets_.bytes().begin(), octets_.bytes().end());
+  auto bytes = octets();
+  return SnmpBytes(bytes.begin(), bytes.end());
 }
 
 void SnmpVarbind::SetOid(std::string_view text) {
   if (!ValidateOidText(text)) throw SnmpExceptions::kMalformed;
-  oid_.assign(text.data(), text.size());
+  oid_.AssignOidText(text);
 }
 
 void SnmpVarbind::SetValue(std::string_view text) {
-  if (syntax_ == kSyntaxObjectId && !ValidateOidText(text)) throw SnmpExceptions::kMalformed;
-  octets_.assign(text.data(), text.size());
+  if (syntax_ == kSyntaxObjectId) {
+    if (!ValidateOidText(text)) throw SnmpExceptions::kMalformed;
+    octets_.AssignOidText(text);
+    valueIsOid_ = true;
+    return;
+  }
+  octets_.AssignOctets({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  valueIsOid_ = false;
 }
 
 void SnmpVarbind::SetValue(std::span<const std::uint8_t> bytes) {
@@ -59,7 +74,8 @@ void SnmpVarbind::SetValue(std::span<const std::uint8_t> bytes) {
 }
 
 void SnmpVarbind::SetBitString(std::span<const std::uint8_t> bytes, std::uint64_t bitCount) {
-  octets_.assign(bytes.data(), bytes.size());
+  octets_.AssignOctets(bytes);
+  valueIsOid_ = false;
   value_ = bitCount;
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "snmp/inline_bytes.h"
 #include "snmp/snmp_ip_address.h"
+#include "snmp/wire_bytes.h"
 
 namespace cvd::snmp {
 
@@ -34,14 +34,20 @@ inline constexpr std::uint8_t kSyntaxEndOfMibView = 0x82;
 using SnmpBytes = std::vector<std::uint8_t>;
 
 // A value type: copies copy every field. Getters throw code 4 when the syntax is not one of
-// theirs; the plain setters store without checks.
+// theirs; the plain setters store without checks. The name and an OID value are held in their
+// encoded form; their dotted text is made on the first call that reads it, which, like every
+// other reader, may run on several threads at once while nothing changes the varbind.
 class SnmpVarbind {
  public:
+  // Written out, not defaulted: a defaulted one would have every new varbind (emplace_back()
+  // in the decoder) zero-filled in whole before its fields are set.
+  SnmpVarbind() noexcept {}
+
   // The fields as stored; the views last until the varbind changes.
   std::string_view oid() const { return oid_.text(); }
   std::uint8_t syntax() const { return syntax_; }
   // OCTET STRING, Opaque, NsapAddress and BIT STRING bytes; the dotted text of an OID value.
-  std::span<const std::uint8_t> octets() const { return octets_.bytes(); }
+  std::span<const std::uint8_t> octets() const;
   const SnmpIpAddress& ipAddress() const { return ipAddress_; }
   // 32-bit types in the low half, Counter64 in full, the bit count of a BIT STRING.
   std::uint64_t value() const { return value_; }
@@ -69,16 +75,22 @@ class SnmpVarbind {
   void SetBitString(std::span<const std::uint8_t> bytes, std::uint64_t bitCount);
 
  private:
-  // The decoder stores names and values it has already checked without a second look.
+  // The codec reads and writes the encoded OIDs directly; the decoder stores names and values
+  // it has already checked without a second look.
   friend void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count,
                                 SnmpVarbind& varbind);
+  friend void EncodeVarbind(const SnmpVarbind& varbind, std::uint8_t*& position,
+                            const std::uint8_t* start);
 
   void RequireSyntax(std::initializer_list<std::uint8_t> allowed) const;
 
-  // Room for the usual OIDs and short values without an allocation.
-  detail::InlineBytes<48> oid_;
+  detail::WireBytes oid_;
   std::uint8_t syntax_ = 0;
-  detail::InlineBytes<32> octets_;
+  // The value was set or received as an OBJECT IDENTIFIER: octets_ holds its contents, and
+  // octets() is its text. Any other value, an OID text set under another syntax included, is
+  // plain octets.
+  bool valueIsOid_ = false;
+  detail::WireBytes octets_;
   SnmpIpAddress ipAddress_;
   std::uint64_t value_ = 0;
 };

@@ -97,6 +97,15 @@ class VethNetwork {
     std::ofstream(folder / name) << text;
   }
 
+  // The argument vector that runs `argv` inside namespace `ns` (through `ip netns exec`, which
+  // becomes the program: its pid is the program's), e.g. for a peer in the background.
+  static std::vector<std::string> CommandIn(const std::string& ns,
+                                            const std::vector<std::string>& argv) {
+    std::vector<std::string> all{IpTool(), "netns", "exec", ns};
+    all.insert(all.end(), argv.begin(), argv.end());
+    return all;
+  }
+
   // Runs a program in the station namespace, with the station's /etc files in place.
   ProgramResult runInStation(const std::string& program, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& env = {}) const {

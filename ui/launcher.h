@@ -20,6 +20,11 @@ class Launcher {
                              pid_t* pid = nullptr) = 0;
 };
 
+// Why a program could not be started, in one sentence that names it, from the launcher's
+// result: "The program 'xdg-open' was not found.", ... The launchers' messages add it on a
+// line of its own, so that the user learns which program to install or repair.
+std::string WhyNotStarted(const std::string& program, long result);
+
 // The system's process launcher (platform/process).
 class ProcessLauncher : public Launcher {
  public:

@@ -2,18 +2,25 @@
 // against net-snmp's snmptrapd configured as its manual recommends for a file logger
 // (doNotRetainNotificationLogs), once writing one short line per trap and once the full trap
 // text, all on tmpfs, pinned to the same cores, with the same socket receive buffer, inside a
-// private network namespace. A captured SNMPv1 trap datagram is replayed:
-//   - at fixed open-loop rates in fine steps: the part each kept, the kernel's drops and the
-//     process's own (sent - kept - kernel drops), CPU per trap, and the highest rate each keeps
-//     with less than 0.1% loss, as a ratio ours / snmptrapd;
-//   - in a closed loop (at most a window of traps ahead of what is stored): the sustained rate;
+// private network namespace. A captured SNMPv1 trap datagram is replayed by a sender that
+// batches its datagrams with sendmmsg and measures the rate it actually sent:
+//   - at fixed open-loop rates in fine steps, up to the first step the sender cannot reach:
+//     the rate sent, the part each kept, the kernel's drops and the process's own (sent - kept
+//     - kernel drops), CPU per trap, and the lossless rate (the highest step up to which every
+//     step lost less than 0.1%), as a ratio ours / snmptrapd;
+//   - open loop for a minute from each one's lossless step down: the sustained rate, the
+//     highest rate held that long;
+//   - in a closed loop (at most a window of traps ahead of what is stored), beside it;
 //   - as a storm of twice our sustained rate: the stored rate and how fast the log grows;
-//   - as one burst, with snmptrapd given socket buffer memory equal to ours plus our queues;
+//   - as one burst (10,000 traps in 50 ms), with snmptrapd given socket buffer memory equal to
+//     ours plus our queues;
 // and the floors of the same EventTrap row inserted straight through sqlite3 and through the
-// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. When the
-// environment names a PostgreSQL server (CVD_TEST_PGHOST, CVD_TEST_PGPORT, CVD_TEST_PGUSER),
-// the closed loop runs once more with the receiver storing into a database there, beside
-// its insert statements run alone and psql's COPY of the same rows.
+// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. How many
+// system calls snmptrapd makes per trap, and how many of them go to TCP wrappers' files, is
+// counted with strace and printed with its figures. When the environment names a PostgreSQL
+// server (CVD_TEST_PGHOST, CVD_TEST_PGPORT, CVD_TEST_PGUSER), the closed loop runs once more
+// with the receiver storing into a database there, beside its insert statements run alone and
+// psql's COPY of the same rows.
 //
 //   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step] [store]
 // ("store": only the closed loops and the floors, for work on the database path)
@@ -30,16 +37,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/trap/snmptrapd_peer.h"
 #include "bench/trap/store_floor.h"
 #include "bench/trap/trap_traffic.h"
 #include "console/store/action_store.h"
 #include "console/store/alert_store.h"
 #include "db/testing/db_test.h"
 #include "mib/testsupport/base_store.h"
+#include "platform/text/string_printf.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/db_action_thread.h"
 #include "snmp/datagram_queue.h"
@@ -54,6 +64,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace cvd::bench;
+using cvd::StringPrintf;
 
 constexpr std::uint16_t kOurPort = 162;
 constexpr std::uint16_t kShortPeerPort = 1162;
@@ -64,21 +75,31 @@ constexpr std::uint16_t kChargePort = 2163;
 // it asks for eight times over; snmptrapd through serverRecvBuf), which the kernel doubles.
 constexpr int kReceiveBuffer = 8 * 131072;
 constexpr int kReceiverCores[] = {2, 3};
-constexpr int kSenderCore = 5;
+// One sendmmsg loop sends a few hundred thousand datagrams a second to loopback (the kernel
+// delivers each on the sending core), fewer on a core it shares: three senders split a rate.
+const std::vector<int> kSenderCores = {4, 5, 6};
 
-// The receivers' cores as taskset takes them and the figures name them: "2,3".
-std::string ReceiverCoreList() {
+// Cores as taskset takes them and the figures name them: "2,3".
+std::string CoreList(std::span<const int> cores) {
   std::string list;
-  for (int core : kReceiverCores) list += (list.empty() ? "" : ",") + std::to_string(core);
+  for (int core : cores) list += (list.empty() ? "" : ",") + std::to_string(core);
   return list;
 }
+std::string ReceiverCoreList() { return CoreList(kReceiverCores); }
+
+// a / b, 0 when either is not a positive figure.
+double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 
 // Up to well above what either side keeps, so that the highest lossless rate is measured, not
 // the top of the scale.
 const int kRates[] = {1000,   1500,   2000,   3000,   4000,   6000,   8000,   12000,
                       16000,  24000,  32000,  48000,  64000,  96000,  128000, 160000,
                       192000, 224000, 256000, 288000, 320000, 384000, 448000, 512000};
+// A burst: 10,000 traps within 50 ms, far above any sustained rate, at a rate the senders reach,
+// so that every receiver gets the same one (as fast as possible, it came at 150-670k/s by the
+// machine's load).
 constexpr int kBurst = 10000;
+constexpr int kBurstRate = 200000;
 constexpr double kSustainSeconds = 6;
 constexpr int kSustainWindow = 1000;
 // Against a server the receiver stores runs of up to 1024 traps in one statement. A window no
@@ -89,47 +110,24 @@ constexpr int kServerRun = static_cast<int>(cvd::receiver::kServerTrapRunLimit);
 constexpr int kServerSustainWindow = 4 * kServerRun;
 static_assert(kServerSustainWindow < static_cast<int>(cvd::receiver::kActionQueueBound));
 constexpr double kStormSeconds = 6;
+// The open-loop sustained rate: held this long, tried at this many steps at most.
+constexpr double kHoldSeconds = 60;
+constexpr int kHoldTries = 3;
 constexpr int kFloorRows = 200000;
 // Enough socket buffer for a peer given as much memory as our receiver's queues hold.
 constexpr long kPeerBufferCap = 64L * 1024 * 1024;
 
-// Lines a program has appended to a file, counted as they come.
-class LineCounter {
- public:
-  explicit LineCounter(fs::path file) : file_(std::move(file)) {}
-  std::int64_t operator()() {
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(offset_);
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      offset_ += in.gcount();
-      lines_ += std::count(buffer, buffer + in.gcount(), '\n');
-      if (!in) break;
-    }
-    return lines_;
-  }
-
- private:
-  fs::path file_;
-  std::streamoff offset_ = 0;
-  std::int64_t lines_ = 0;
-};
-
-// A receiver under test: how to count what it kept and where it listens.
-struct Sink {
-  std::string name;
-  std::uint16_t port;
-  std::function<std::int64_t()> stored;
-  pid_t pid;
-};
-
 struct Step {
-  int rate = 0;
+  int rate = 0;         // asked
+  double sentRate = 0;  // actually sent
   int sent = 0;
   std::int64_t kept = 0;
   std::int64_t kernelDrops = 0;
   double cpuSeconds = 0;
   double fraction() const { return sent ? double(kept) / sent : 0; }
+  bool lossless() const { return fraction() > 0.999; }  // less than 0.1% lost
+  // The sender kept up with the rate asked (within 3%); a burst (rate 0) always does.
+  bool reached() const { return rate == 0 || sentRate >= 0.97 * rate; }
   std::int64_t ownDrops() const { return std::max<std::int64_t>(0, sent - kept - kernelDrops); }
   double cpuMicrosPerTrap() const { return kept ? cpuSeconds * 1e6 / kept : 0; }
 };
@@ -161,107 +159,130 @@ Step Run(const Sink& sink, const std::string& datagram, int count, int rate) {
   const std::int64_t before = sink.stored();
   const std::int64_t dropsBefore = KernelDrops(sink.port);
   const double cpuBefore = CpuSeconds(sink.pid);
-  step.sent = SendOpenLoop(datagram, sink.port, count, rate);
+  const Sent sent = SendOpenLoop(datagram, sink.port, count, rate, kSenderCores);
+  step.sent = sent.count;
+  step.sentRate = sent.rate();
   step.kept = Drain(sink, before, step.sent);
   step.kernelDrops = KernelDrops(sink.port) - dropsBefore;
   step.cpuSeconds = CpuSeconds(sink.pid) - cpuBefore;
   return step;
 }
 
-// Highest rate with less than 0.1% loss, 0 when none.
-int LosslessRate(const std::vector<Step>& steps) {
-  int best = 0;
-  for (const Step& step : steps)
-    if (step.fraction() > 0.999) best = std::max(best, step.rate);
+// The lossless step: the highest step below which every step, itself included, lost less
+// than 0.1% (a lossless step above a lossy one does not count); null when the first was lossy.
+const Step* LosslessStep(const std::vector<Step>& steps) {
+  const Step* best = nullptr;
+  for (const Step& step : steps) {
+    if (!step.reached() || !step.lossless()) break;
+    best = &step;
+  }
   return best;
 }
 
+// A sink's lossless rate, as actually sent, for the figures: "at least" when no step above it
+// was reached by the sender, which leaves the sink's own limit unmeasured.
+struct Lossless {
+  double rate = 0;
+  bool senderLimited = false;
+};
+
+Lossless LosslessRate(const std::vector<Step>& steps) {
+  const Step* step = LosslessStep(steps);
+  if (step == nullptr) return {};
+  const Step* next = step + 1;
+  return {step->sentRate, next == steps.data() + steps.size() || !next->reached()};
+}
+
+std::string LosslessText(const Lossless& lossless) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%.0f/s", lossless.senderLimited ? ">=" : "", lossless.rate);
+  return text;
+}
+
 // Runs the rate steps on each sink in turn at every rate, so that a busy moment weighs on all
-// alike; a sink that kept less than half at two rates in a row sits out the higher ones.
+// alike; a sink that kept less than half at two rates in a row sits out the higher ones, and
+// every sink stops at the first step the sender could not send at its rate.
 std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
                                          const std::string& datagram, double stepSeconds) {
   std::vector<std::vector<Step>> steps(sinks.size());
   std::vector<int> poor(sinks.size(), 0);
   std::printf("%9s", "rate/s");
   for (const Sink* sink : sinks)
-    std::printf(" | %-10s %7s %8s %8s %6s", sink->name.c_str(), "kept", "kernel", "process",
-                "us/trap");
+    std::printf(" | %-10s %8s %7s %8s %8s %6s", sink->name.c_str(), "sent/s", "kept", "kernel",
+                "process", "us/trap");
   std::printf("\n");
   for (int rate : kRates) {
+    if (std::all_of(poor.begin(), poor.end(), [](int p) { return p >= 2; })) break;
     std::printf("%9d", rate);
+    double senderShort = 0;
     for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (poor[i] >= 2) {
-        std::printf(" | %-10s %7s %8s %8s %6s", "", "-", "-", "-", "-");
+        std::printf(" | %-10s %8s %7s %8s %8s %6s", "", "-", "-", "-", "-", "-");
         continue;
       }
       Step step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
-      poor[i] = step.fraction() < 0.5 ? poor[i] + 1 : 0;
-      std::printf(" | %-10s %6.2f%% %8lld %8lld %6.1f", "", 100 * step.fraction(),
-                  static_cast<long long>(step.kernelDrops), static_cast<long long>(step.ownDrops()),
-                  step.cpuMicrosPerTrap());
+      std::printf(" | %-10s %8.0f %6.2f%% %8lld %8lld %6.1f", "", step.sentRate,
+                  100 * step.fraction(), static_cast<long long>(step.kernelDrops),
+                  static_cast<long long>(step.ownDrops()), step.cpuMicrosPerTrap());
       steps[i].push_back(step);
+      poor[i] = step.fraction() < 0.5 ? poor[i] + 1 : 0;
+      if (!step.reached()) senderShort = step.sentRate;
     }
     std::printf("\n");
+    if (senderShort > 0) {
+      std::printf("the sender sent only %.0f/s of the %d/s asked: no higher steps\n", senderShort,
+                  rate);
+      break;
+    }
   }
   return steps;
 }
 
-struct Peer {
-  std::unique_ptr<cvd::testing::BackgroundProgram> program;
-  std::unique_ptr<LineCounter> lines;
-  Sink sink;
+// The highest open-loop rate a sink holds for kHoldSeconds losing less than 0.1%: the rate of
+// its lossless step first, then each lower step, at most kHoldTries runs; `before` runs ahead
+// of each (ours empties its table).
+struct Held {
+  std::optional<Step> step;  // the run that held, if one did
+  int lowestTried = 0;
+  double rate() const { return step ? step->sentRate : 0; }
+  std::string text() const {
+    if (step) return StringPrintf("%.0f/s", step->sentRate);
+    return lowestTried > 0 ? StringPrintf("<%d/s", lowestTried) : std::string("-");
+  }
 };
 
-// snmptrapd as a user who logs traps to a file runs it: no notification log kept in memory,
-// no name lookups, no MIB loading; `format` is what it writes per trap.
-Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::string& name,
-               std::uint16_t port, const std::string& format, const std::vector<std::string>& extra,
-               int receiveBuffer) {
-  fs::create_directories(folder);
-  const fs::path out = folder / "traps.txt";
-  std::ofstream(folder / "snmptrapd.conf") << "disableAuthorization yes\n"
-                                              "doNotRetainNotificationLogs yes\n"
-                                              "[snmp] serverRecvBuf "
-                                           << receiveBuffer << "\n";
-  std::vector<std::string> args = {"/usr/bin/taskset",
-                                   "-c",
-                                   ReceiverCoreList(),
-                                   snmptrapd,
-                                   "-f",
-                                   "-n",
-                                   "-m",
-                                   "",
-                                   "-M",
-                                   "/nonexistent",
-                                   "-C",
-                                   "-c",
-                                   (folder / "snmptrapd.conf").string()};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.insert(args.end(), {"-F", format, "-Lf", out.string(), "127.0.0.1:" + std::to_string(port)});
-  std::vector<std::string> env = {"MIBS=", "SNMPCONFPATH=" + folder.string(),
-                                  "SNMP_PERSISTENT_DIR=" + folder.string(), "PATH=/usr/bin:/bin"};
-  Peer peer;
-  peer.program =
-      std::make_unique<cvd::testing::BackgroundProgram>(args, folder / "stdout.txt", &env);
-  peer.lines = std::make_unique<LineCounter>(out);
-  LineCounter* lines = peer.lines.get();
-  peer.sink = {name, port, [lines] { return (*lines)(); }, peer.program->pid()};
-  return peer;
+Held HeldRate(const Sink& sink, const std::string& datagram, int lossless,
+              const std::function<void()>& before) {
+  Held held;
+  int tries = 0;
+  for (auto rate = std::rbegin(kRates); rate != std::rend(kRates) && tries < kHoldTries; ++rate) {
+    if (*rate > lossless) continue;
+    ++tries;
+    if (before) before();
+    Step step = Run(sink, datagram, static_cast<int>(*rate * kHoldSeconds), *rate);
+    held.lowestTried = *rate;
+    std::printf(
+        "  %-10s %6d/s for %.0f s: sent %.0f/s, kept %.3f%% (kernel drops %lld, process "
+        "%lld)\n",
+        sink.name.c_str(), *rate, kHoldSeconds, step.sentRate, 100 * step.fraction(),
+        static_cast<long long>(step.kernelDrops), static_cast<long long>(step.ownDrops()));
+    if (step.reached() && step.lossless()) {
+      held.step = step;
+      break;
+    }
+  }
+  return held;
+}
+
+// a / b as a figure, "-" when either is missing.
+std::string RatioText(double a, double b) {
+  return a > 0 && b > 0 ? StringPrintf("%.2f", a / b) : std::string("-");
 }
 
 struct Scenario {
   const char* title;
   bool ruleAndStore;  // one alert rule, and the base modules' compiled store to name traps
 };
-
-// Waits until a socket is bound to the UDP port (a peer that has started).
-void WaitForPort(std::uint16_t port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
-  cvd::testing::WaitUntil(
-      [&] { return cvd::testing::FileText("/proc/net/udp").find(wanted) != std::string::npos; },
-      std::chrono::seconds(10));
-}
 
 std::int64_t LogLines(const fs::path& log) {
   return static_cast<std::int64_t>(cvd::testing::FinishedLines(log).size());
@@ -375,7 +396,7 @@ class ServerOffOurCores {
     }
     cpu_set_t away = old_;
     for (int core : kReceiverCores) CPU_CLR(core, &away);
-    CPU_CLR(kSenderCore, &away);
+    for (int core : kSenderCores) CPU_CLR(core, &away);
     if (CPU_COUNT(&away) == 0 || sched_setaffinity(server_, sizeof away, &away) != 0) server_ = 0;
   }
   ~ServerOffOurCores() {
@@ -460,16 +481,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);  // everything on tmpfs
-  PinSelf(kSenderCore);
+  PinSelf(kSenderCores.front());
 
   cvd::testing::TempDir dir;
   cvd::db::testing::TestDataSource source(cvd::db::Engine::SQLite);
   cvd::testing::ScopedEnv root("CVD_ROOT", (dir / "root").string());
   auto events = source.connect();
 
-  Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, "snmptrapd", kShortPeerPort,
+  const std::string cores = ReceiverCoreList();
+  Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, cores, "snmptrapd", kShortPeerPort,
                              "TRAP %a\n", {}, kReceiveBuffer);
-  Peer fullPeer = StartPeer(dir / "snmptrapd-full", snmptrapd, "full text", kFullPeerPort,
+  Peer fullPeer = StartPeer(dir / "snmptrapd-full", snmptrapd, cores, "full text", kFullPeerPort,
                             "TRAP %a %N %w %q %P %v\n", {"-On"}, kReceiveBuffer);
 
   WaitForPort(kShortPeerPort);
@@ -485,21 +507,37 @@ int main(int argc, char** argv) {
       "doNotRetainNotificationLogs yes; 'snmptrapd' writes \"TRAP %%a\", 'full text' "
       "writes -On \"TRAP %%a %%N %%w %%q %%P %%v\")\n");
   std::printf(
-      "receivers on cores %s, sender on core %d, SO_RCVBUF %d asked (kernel doubles it), "
+      "receivers on cores %s, senders on cores %s, SO_RCVBUF %d asked (kernel doubles it), "
       "%.1f s per rate step\n",
-      ReceiverCoreList().c_str(), kSenderCore, kReceiveBuffer, stepSeconds);
+      ReceiverCoreList().c_str(), CoreList(kSenderCores).c_str(), kReceiveBuffer, stepSeconds);
   std::printf(
       "drops: 'kernel' = the socket's drops in /proc/net/udp; 'process' = sent - kept - "
       "kernel, lost inside the receiver\n");
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
+  // What snmptrapd does per trap besides its work, which its figures below include.
+  const auto syscalls = CountPeerSyscalls(dir / "snmptrapd-strace", snmptrapd, cores,
+                                          kShortPeerPort + 20, twoBindings);
+  const std::string peerNote =
+      syscalls ? StringPrintf(
+                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
+                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
+                     "turns that off: %.1f of its %.1f system calls a trap, counted with "
+                     "strace in this run)\n",
+                     syscalls->wrapperFiles, syscalls->perTrap)
+               : std::string(
+                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
+                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
+                     "turns that off; strace is not installed to count its cost here)\n");
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
                                 {"one alert rule, compiled MIB store", true}};
   struct Figures {
-    int ourLossless = 0, shortLossless = 0, fullLossless = 0;
+    Lossless ours, peer, fullText;
   };
   std::vector<std::pair<std::string, Figures>> lossless;
-  double sustained = 0, stormRate = 0, stormLogLinesPerSecond = 0;
+  // The rate asked at each sink's lossless step of the 2-binding trap, where holding starts.
+  int ourHoldStart = 0, peerHoldStart = 0, fullTextHoldStart = 0;
+  double sustained = 0, sustainedTen = 0, held = 0, stormRate = 0, stormLogLinesPerSecond = 0;
   std::optional<EventTrapRow> floorRow;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
@@ -542,63 +580,114 @@ int main(int argc, char** argv) {
       if (!scenario.ruleAndStore) sinks.insert(sinks.end(), {&shortPeer.sink, &fullPeer.sink});
       auto steps = RateSteps(sinks, datagram, stepSeconds);
       Figures figures;
-      figures.ourLossless = LosslessRate(steps[0]);
+      figures.ours = LosslessRate(steps[0]);
       if (steps.size() == 3) {
-        figures.shortLossless = LosslessRate(steps[1]);
-        figures.fullLossless = LosslessRate(steps[2]);
+        figures.peer = LosslessRate(steps[1]);
+        figures.fullText = LosslessRate(steps[2]);
+        if (&datagram == &twoBindings) {
+          auto start = [](const std::vector<Step>& s) {
+            const Step* step = LosslessStep(s);
+            return step ? step->rate : 0;
+          };
+          ourHoldStart = start(steps[0]);
+          peerHoldStart = start(steps[1]);
+          fullTextHoldStart = start(steps[2]);
+        }
       } else {
         for (const auto& [name, earlier] : lossless)
           if (name == std::string("no rules, no viewers; ") + label) {
-            figures.shortLossless = earlier.shortLossless;
-            figures.fullLossless = earlier.fullLossless;
+            figures.peer = earlier.peer;
+            figures.fullText = earlier.fullText;
           }
       }
       lossless.emplace_back(std::string(scenario.title) + "; " + label, figures);
       std::printf(
-          "highest rate with <0.1%% loss: ours %d/s, snmptrapd %d/s (ratio %.2f), full text "
-          "%d/s (ratio %.2f)\n",
-          figures.ourLossless, figures.shortLossless,
-          figures.shortLossless ? double(figures.ourLossless) / figures.shortLossless : 0.0,
-          figures.fullLossless,
-          figures.fullLossless ? double(figures.ourLossless) / figures.fullLossless : 0.0);
+          "lossless rate (the highest step up to which every step lost less than 0.1%%, at the "
+          "rate sent): ours %s, snmptrapd %s (ratio %.2f), full text %s (ratio %.2f)\n%s",
+          LosslessText(figures.ours).c_str(), LosslessText(figures.peer).c_str(),
+          Ratio(figures.ours.rate, figures.peer.rate), LosslessText(figures.fullText).c_str(),
+          Ratio(figures.ours.rate, figures.fullText.rate), peerNote.c_str());
     }
 
     // Closed loop and storm, with the 2-binding trap, each on a table emptied of what came
     // before (millions of rows after the rate steps), as the floors start on an empty one.
     EmptyTrapTable(*events, ourSink.stored());
-    const double ourSustained =
-        SustainedRate(twoBindings, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
-    std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s", kSustainWindow,
-                ourSustained);
+    // The receiver's CPU per stored trap beside its rate: on a busy machine the rate swings
+    // with the load, what a trap costs much less.
+    auto closedLoop = [&](const std::string& datagram, double& microsPerTrap) {
+      const double cpuBefore = CpuSeconds(ourSink.pid);
+      const std::int64_t storedBefore = ourSink.stored();
+      const double rate =
+          SustainedRate(datagram, kOurPort, ourSink.stored, kSustainSeconds, kSustainWindow);
+      const std::int64_t stored = ourSink.stored() - storedBefore;
+      microsPerTrap = stored > 0 ? (CpuSeconds(ourSink.pid) - cpuBefore) * 1e6 / stored : 0;
+      return rate;
+    };
+    double microsPerTrap = 0;
+    const double ourSustained = closedLoop(twoBindings, microsPerTrap);
+    std::printf("\nsustained (closed loop, at most %d traps ahead): ours %.0f/s (CPU %.2f us/trap)",
+                kSustainWindow, ourSustained, microsPerTrap);
     if (!scenario.ruleAndStore) sustained = ourSustained;
     if (!scenario.ruleAndStore && !storeOnly) {
-      std::printf(", snmptrapd %.0f/s, full text %.0f/s",
+      std::printf(", snmptrapd %.0f/s, full text %.0f/s\n%s",
                   SustainedRate(twoBindings, kShortPeerPort, shortPeer.sink.stored, kSustainSeconds,
                                 kSustainWindow),
                   SustainedRate(twoBindings, kFullPeerPort, fullPeer.sink.stored, kSustainSeconds,
-                                kSustainWindow));
+                                kSustainWindow),
+                  peerNote.c_str());
+    } else {
+      std::printf("\n");
     }
-    std::printf("\n");
-    if (!scenario.ruleAndStore) floorRow = LastRow(*events);
-    if (storeOnly) continue;
-    if (ourSustained > 0) {
+    if (!scenario.ruleAndStore) {
+      floorRow = LastRow(*events);
+      // The 10-binding trap costs the receiver most per trap, on both of its threads.
       EmptyTrapTable(*events, ourSink.stored());
-      const int stormRateSent = static_cast<int>(2 * ourSustained);
+      sustainedTen = closedLoop(tenBindings, microsPerTrap);
+      std::printf(
+          "sustained (closed loop, at most %d traps ahead), 10 bindings: ours %.0f/s (CPU %.2f "
+          "us/trap)\n",
+          kSustainWindow, sustainedTen, microsPerTrap);
+    }
+    if (storeOnly) continue;
+    if (!scenario.ruleAndStore) {
+      // The closed loop waits on the store and so understates what the receiver keeps up
+      // with: the open-loop rate it holds for a minute is the sustained rate.
+      std::printf(
+          "sustained (open loop, the highest step held for %.0f s losing less than "
+          "0.1%%, from each one's lossless step down):\n",
+          kHoldSeconds);
+      const Held ourHeld = HeldRate(ourSink, twoBindings, ourHoldStart,
+                                    [&] { EmptyTrapTable(*events, ourSink.stored()); });
+      const Held peerHeld = HeldRate(shortPeer.sink, twoBindings, peerHoldStart, {});
+      const Held fullTextHeld = HeldRate(fullPeer.sink, twoBindings, fullTextHoldStart, {});
+      held = ourHeld.rate();
+      std::printf(
+          "sustained (open loop, held %.0f s): ours %s, snmptrapd %s (ratio %s), full text %s "
+          "(ratio %s)\n%s",
+          kHoldSeconds, ourHeld.text().c_str(), peerHeld.text().c_str(),
+          RatioText(held, peerHeld.rate()).c_str(), fullTextHeld.text().c_str(),
+          RatioText(held, fullTextHeld.rate()).c_str(), peerNote.c_str());
+    }
+    // A storm at twice the higher of the two sustained rates: an overload either way.
+    const double stormBase = std::max(ourSustained, scenario.ruleAndStore ? 0.0 : held);
+    if (stormBase > 0) {
+      EmptyTrapTable(*events, ourSink.stored());
+      const int stormRateSent = static_cast<int>(2 * stormBase);
       const std::int64_t logBefore = LogLines(log);
       const std::int64_t before = ourSink.stored();
       const std::int64_t kernelBefore = KernelDrops(kOurPort);
-      auto start = Clock::now();
-      int sent = SendOpenLoop(twoBindings, kOurPort,
-                              static_cast<int>(stormRateSent * kStormSeconds), stormRateSent);
-      const double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const Sent sent =
+          SendOpenLoop(twoBindings, kOurPort, static_cast<int>(stormRateSent * kStormSeconds),
+                       stormRateSent, kSenderCores);
       const std::int64_t storedWhileSending = ourSink.stored() - before;
-      const std::int64_t kept = Drain(ourSink, before, sent);
-      const double rate = storedWhileSending / sendSeconds;
-      const double logPerSecond = (LogLines(log) - logBefore) / sendSeconds;
+      const std::int64_t kept = Drain(ourSink, before, sent.count);
+      const double rate = storedWhileSending / sent.seconds;
+      const double logPerSecond = (LogLines(log) - logBefore) / sent.seconds;
       std::printf(
-          "storm at %d/s for %.1f s: stored %.0f/s while it lasted (%.2f of sustained), kept "
-          "%lld of %d (kernel drops %lld), log grew %.1f lines/s\n",
-          stormRateSent, sendSeconds, rate, rate / ourSustained, static_cast<long long>(kept), sent,
+          "storm at %d/s (sent %.0f/s) for %.1f s: stored %.0f/s while it lasted (%.2f of the "
+          "closed loop), kept %lld of %d (kernel drops %lld), log grew %.1f lines/s\n",
+          stormRateSent, sent.rate(), sent.seconds, rate, Ratio(rate, ourSustained),
+          static_cast<long long>(kept), sent.count,
           static_cast<long long>(KernelDrops(kOurPort) - kernelBefore), logPerSecond);
       if (!scenario.ruleAndStore) {
         stormRate = rate;
@@ -606,10 +695,11 @@ int main(int argc, char** argv) {
       }
     }
 
-    Step ourBurst = Run(ourSink, twoBindings, kBurst, 0);
-    std::printf("burst of %d traps at once: ours stored %lld (kernel drops %lld)\n", kBurst,
-                static_cast<long long>(ourBurst.kept),
-                static_cast<long long>(ourBurst.kernelDrops));
+    Step ourBurst = Run(ourSink, twoBindings, kBurst, kBurstRate);
+    std::printf(
+        "burst of %d traps at %d/s (sent at %.0f/s): ours stored %lld (kernel drops %lld)\n",
+        kBurst, kBurstRate, ourBurst.sentRate, static_cast<long long>(ourBurst.kept),
+        static_cast<long long>(ourBurst.kernelDrops));
     std::printf("receiver memory: %ld KiB resident after start, peak %ld KiB over all storms\n",
                 startRss, StatusNumber(ours->pid(), "VmHWM:"));
     if (ourBurst.kept != kBurst) failed = true;
@@ -626,19 +716,19 @@ int main(int argc, char** argv) {
     const long queued =
         static_cast<long>(cvd::snmp::kDatagramQueueBound + cvd::receiver::kActionQueueBound);
     const long equal = kReceiveBuffer + queued * charge / 2;  // the kernel doubles what is asked
-    Peer bigPeer = StartPeer(dir / "snmptrapd-big", snmptrapd, "snmptrapd", kShortPeerPort + 10,
-                             "TRAP %a\n", {}, equal);
+    Peer bigPeer = StartPeer(dir / "snmptrapd-big", snmptrapd, cores, "snmptrapd",
+                             kShortPeerPort + 10, "TRAP %a\n", {}, equal);
     cvd::testing::WaitUntil(
         [&] {
           return KernelDrops(kShortPeerPort + 10) >= 0 &&
                  fs::exists(dir / "snmptrapd-big" / "traps.txt");
         },
         std::chrono::seconds(5));
-    Step burst = Run(bigPeer.sink, twoBindings, kBurst, 0);
+    Step burst = Run(bigPeer.sink, twoBindings, kBurst, kBurstRate);
     std::printf(
-        "\nburst of %d traps at once, snmptrapd with SO_RCVBUF %ld asked (ours + %ld queued "
-        "datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
-        kBurst, equal, queued, charge,
+        "\nburst of %d traps at %d/s (sent at %.0f/s), snmptrapd with SO_RCVBUF %ld asked (ours + "
+        "%ld queued datagrams x %ld bytes)%s: wrote %lld (kernel drops %lld), peak %ld KiB\n",
+        kBurst, kBurstRate, burst.sentRate, equal, queued, charge,
         cap.ok() && 2 * equal <= kPeerBufferCap ? "" : " [rmem_max too small: not equal]",
         static_cast<long long>(burst.kept), static_cast<long long>(burst.kernelDrops),
         StatusNumber(bigPeer.program->pid(), "VmHWM:"));
@@ -664,23 +754,27 @@ int main(int argc, char** argv) {
   std::printf("\nGoals:\n");
   for (const auto& [name, figures] : lossless) {
     std::printf("  lossless rate ours / snmptrapd [%s]: %.2f (goal: at least 3)\n", name.c_str(),
-                figures.shortLossless ? double(figures.ourLossless) / figures.shortLossless : 0.0);
+                Ratio(figures.ours.rate, figures.peer.rate));
   }
-  std::printf("  sustained ours / sqlite3 floor: %.2f (goal: at least 0.5)\n",
-              sqliteFloor > 0 ? sustained / sqliteFloor : 0.0);
+  if (!lossless.empty()) std::printf("%s", peerNote.c_str());
+  std::printf(
+      "  sustained ours / sqlite3 floor: open loop held %.0f s %.2f, closed loop %.2f (goal: at "
+      "least 0.5)\n",
+      kHoldSeconds, Ratio(held, sqliteFloor), Ratio(sustained, sqliteFloor));
+  std::printf("    (10 bindings, closed loop: %.2f of the floor of 2-binding rows)\n",
+              Ratio(sustainedTen, sqliteFloor));
   if (postgres) {
-    auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
     std::printf("  sustained ours into PostgreSQL / psql COPY: %.2f (goal: at least 0.5)\n",
-                ratio(postgres->ours, postgres->copy));
+                Ratio(postgres->ours, postgres->copy));
     std::printf(
         "    (the receiver's insert alone / psql COPY: %.2f; ours / the insert alone: %.2f)\n",
-        ratio(postgres->insertAlone, postgres->copy), ratio(postgres->ours, postgres->insertAlone));
+        Ratio(postgres->insertAlone, postgres->copy), Ratio(postgres->ours, postgres->insertAlone));
   }
   if (!storeOnly) {
     std::printf(
-        "  storm stored rate / sustained: %.2f (goal: at least 0.9); log %.1f lines/s "
-        "(goal: a few)\n",
-        sustained > 0 ? stormRate / sustained : 0.0, stormLogLinesPerSecond);
+        "  storm stored rate / sustained (closed loop): %.2f (goal: at least 0.9); log %.1f "
+        "lines/s (goal: a few)\n",
+        Ratio(stormRate, sustained), stormLogLinesPerSecond);
   }
   std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
   return failed ? 1 : 0;

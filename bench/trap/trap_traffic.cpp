@@ -24,16 +24,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int SenderSocket(sockaddr_in& to, std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  int buffer = 4 * 1024 * 1024;
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-  to = {};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return fd;
-}
+// Copies of one datagram to one loopback port, sent up to kBatch at a time with sendmmsg. The
+// socket stays unconnected, so that an ICMP error of a port nobody listens on yet cannot fail
+// later sends.
+class BatchSender {
+ public:
+  BatchSender(const std::string& datagram, std::uint16_t port)
+      : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
+        iov_{const_cast<char*>(datagram.data()), datagram.size()} {
+    int buffer = 4 * 1024 * 1024;
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (mmsghdr& message : messages_) {
+      message = {};
+      message.msg_hdr.msg_name = &to_;
+      message.msg_hdr.msg_namelen = sizeof to_;
+      message.msg_hdr.msg_iov = &iov_;
+      message.msg_hdr.msg_iovlen = 1;
+    }
+  }
+  ~BatchSender() { close(fd_); }
+  BatchSender(const BatchSender&) = delete;
+  BatchSender& operator=(const BatchSender&) = delete;
+
+  // Sends `count` copies; returns how many went out.
+  std::int64_t Send(std::int64_t count) {
+    std::int64_t sent = 0;
+    while (sent < count) {
+      const unsigned batch = static_cast<unsigned>(std::min<std::int64_t>(kBatch, count - sent));
+      const int done = sendmmsg(fd_, messages_, batch, 0);
+      if (done <= 0) break;
+      sent += done;
+    }
+    return sent;
+  }
+
+ private:
+  static constexpr int kBatch = 64;
+  int fd_;
+  sockaddr_in to_{};
+  iovec iov_;
+  mmsghdr messages_[kBatch];
+};
 
 // The fields of /proc/net/udp's line of the socket bound to `port`.
 std::vector<std::string> UdpLine(std::uint16_t port) {
@@ -88,32 +122,59 @@ std::string CaptureTrap(int bindings, std::uint16_t capturePort) {
   return datagram;
 }
 
-int SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate) {
-  sockaddr_in to;
-  int fd = SenderSocket(to, port);
-  auto start = Clock::now();
-  double planned = rate > 0 ? double(count) / rate : 1.0;
-  auto limit = start + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(2 * planned + 1));
-  int sent = 0;
+namespace {
+
+// One sender's share of an open-loop send, paced at `rate` per second.
+Sent SendPaced(const std::string& datagram, std::uint16_t port, std::int64_t count, double rate) {
+  BatchSender sender(datagram, port);
+  const auto start = Clock::now();
+  const double planned = rate > 0 ? count / rate : 1.0;
+  const auto limit = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(2 * planned + 1));
+  std::int64_t sent = 0;
   while (sent < count && Clock::now() < limit) {
-    int due = count;
+    std::int64_t due = count;
     if (rate > 0) {
-      double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-      due = std::min(count, static_cast<int>(elapsed * rate) + 1);
+      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      due = std::min<std::int64_t>(count, static_cast<std::int64_t>(elapsed * rate) + 1);
     }
-    for (; sent < due; ++sent)
-      sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const std::int64_t wanted = due - sent;
+    const std::int64_t went = sender.Send(wanted);
+    sent += went;
+    if (went < wanted) break;  // the socket refused: nothing more will go
+    if (rate > 0 && sent < count) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  close(fd);
+  return {static_cast<int>(sent), std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
+}  // namespace
+
+Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate,
+                  const std::vector<int>& cores) {
+  if (cores.empty()) return SendPaced(datagram, port, count, rate);
+  const int senders = static_cast<int>(cores.size());
+  std::vector<Sent> shares(cores.size());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < senders; ++i) {
+    const int share = count / senders + (i < count % senders ? 1 : 0);
+    threads.emplace_back([&, i, share] {
+      PinSelf(cores[static_cast<std::size_t>(i)]);
+      shares[static_cast<std::size_t>(i)] =
+          SendPaced(datagram, port, share, count > 0 ? double(rate) * share / count : 0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  Sent sent;
+  for (const Sent& share : shares) {
+    sent.count += share.count;
+    sent.seconds = std::max(sent.seconds, share.seconds);
+  }
   return sent;
 }
 
 double SustainedRate(const std::string& datagram, std::uint16_t port,
                      const std::function<std::int64_t()>& stored, double seconds, int window) {
-  sockaddr_in to;
-  int fd = SenderSocket(to, port);
+  BatchSender sender(datagram, port);
   const std::int64_t base = stored();
   std::int64_t sent = 0, atWarm = 0;
   auto start = Clock::now();
@@ -127,14 +188,12 @@ double SustainedRate(const std::string& datagram, std::uint16_t port,
       warmed = true;
       atWarm = done;
     }
-    for (; sent - done < window; ++sent)
-      sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (sent - done < window) sent += sender.Send(window - (sent - done));
     // One window per pause caps what can be measured at window / pause: short enough that
     // the cap (a million per second) stays far above what a receiver stores.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::int64_t done = stored() - base;
-  close(fd);
   double measured = seconds - 1;
   return warmed && measured > 0 ? double(done - atWarm) / measured : 0;
 }

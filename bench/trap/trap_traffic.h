@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cvd::bench {
 
@@ -14,10 +15,21 @@ namespace cvd::bench {
 // socket of our own at `capturePort`; empty when snmptrap failed.
 std::string CaptureTrap(int bindings, std::uint16_t capturePort);
 
+// What an open-loop send did: how many datagrams went out, over how long.
+struct Sent {
+  int count = 0;
+  double seconds = 0;
+  // The rate actually sent, which a sender that cannot keep up leaves below the one asked.
+  double rate() const { return seconds > 0 ? count / seconds : 0; }
+};
+
 // Sends `count` copies of the datagram at `rate` per second on a fixed schedule that does not
-// wait for the receiver (rate 0: as fast as possible). Stops after twice the planned time;
-// returns how many were sent.
-int SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate);
+// wait for the receiver (rate 0: as fast as possible), in batches of one sendmmsg call each
+// (a sendto per datagram tops out well below the rates measured), from one thread per core
+// of `cores` that each send their share (none: from this thread). Stops after twice the
+// planned time.
+Sent SendOpenLoop(const std::string& datagram, std::uint16_t port, int count, int rate,
+                  const std::vector<int>& cores = {});
 
 // Sends for `seconds` while keeping at most `window` datagrams ahead of what `stored` says
 // the receiver has stored. Returns the stored rate over the last `seconds` - 1 seconds (the

@@ -14,6 +14,16 @@ std::string TextOf(const db::Row& row, std::size_t column) {
   return row.isNull(column) ? std::string() : row.text(column);
 }
 
+// One step of showing a stored alert: a database error in it is passed over, so the controls
+// the step would fill keep their defaults and the next step runs.
+template <typename Step>
+void PassOver(Step&& step) {
+  try {
+    step();
+  } catch (const db::DbError&) {
+  }
+}
+
 }  // namespace
 
 AlertConfigLogic::AlertConfigLogic(db::Connection& db, ui::Prompt& prompt,
@@ -33,47 +43,56 @@ void AlertConfigLogic::activate(std::optional<std::int32_t> editId) {
     return;
   }
   gEvtGrpId = *editId;
-  try {
-    loadAlert();
-  } catch (const db::DbError& error) {
-    ShowDbError(prompt_, error);
-  }
+  loadAlert();
 }
 
 void AlertConfigLogic::loadAlert() {
-  auto alert = db_.queryOne(
-      "SELECT Description, Trap_ID FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {gEvtGrpId});
-  if (!alert) return;
-  description = TextOf(*alert, 0);
-  if (auto c = db_.queryOne("SELECT Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, "
-                            "EventDescription FROM Trap_Detail WHERE Trap_Table_ID = ?",
-                            {alert->isNull(1) ? 0 : alert->int32(1)})) {
-    if (!TextOf(*c, 0).empty()) panel_.typeSource(TextOf(*c, 0));
-    if (!TextOf(*c, 4).empty()) panel_.typeVarBinds(TextOf(*c, 4));
-    if (!c->isNull(2)) panel_.chooseGenericCode(c->int32(2));
-    const std::string oid = TextOf(*c, 1);
-    const std::int32_t specific = c->isNull(3) ? 0 : c->int32(3);
-    if (!oid.empty()) {
-      // A criterion whose enterprise or trap has no name keeps its OID and number: an edit
-      // must not widen the alert to any trap.
-      const std::string name = caches_.TranslateEnterprise(oid, traps::kOidToName);
-      const bool named = !name.empty() && panel_.chooseEnterpriseNamed(name);
-      const bool trapShown =
-          named &&
-          (specific <= 0 || panel_.chooseTrapNamed(caches_.LookupSpecificTrapName(oid, specific)));
-      if (!trapShown) panel_.holdUnnamed(oid, specific);
-    }
-  }
+  bool found = true;
+  std::optional<std::int32_t> trapId;
+  PassOver([&] {
+    auto alert = db_.queryOne(
+        "SELECT Description, Trap_ID FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {gEvtGrpId});
+    found = alert.has_value();
+    if (!alert) return;
+    description = TextOf(*alert, 0);
+    trapId = alert->isNull(1) ? 0 : alert->int32(1);
+  });
+  if (!found) return;
+  if (trapId) PassOver([&] { showCriteria(*trapId); });
   boxes_ = {};
-  if (auto actions = db_.queryOne(
-          "SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master "
-          "WHERE Trap_Group_ID = ? ORDER BY Row_Seq",
-          {gEvtGrpId})) {
+  PassOver([&] {
+    auto actions = db_.queryOne(
+        "SELECT Beep_ID, Email_ID, Message_ID, Custom_ID FROM Trap_Notification_Master "
+        "WHERE Trap_Group_ID = ? ORDER BY Row_Seq",
+        {gEvtGrpId});
+    if (!actions) return;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
       const std::int32_t id = actions->isNull(i) ? 0 : actions->int32(i);
       if (id > kNoAction) boxes_[i] = {true, id};
     }
-  }
+  });
+}
+
+void AlertConfigLogic::showCriteria(std::int32_t trapId) {
+  auto c = db_.queryOne(
+      "SELECT Source_Agent, EnterpriseOid, GenericTrap, SpecificTrap, EventDescription "
+      "FROM Trap_Detail WHERE Trap_Table_ID = ?",
+      {trapId});
+  if (!c) return;
+  if (!TextOf(*c, 0).empty()) panel_.typeSource(TextOf(*c, 0));
+  if (!TextOf(*c, 4).empty()) panel_.typeVarBinds(TextOf(*c, 4));
+  if (!c->isNull(2)) panel_.chooseGenericCode(c->int32(2));
+  const std::string oid = TextOf(*c, 1);
+  const std::int32_t specific = c->isNull(3) ? 0 : c->int32(3);
+  if (oid.empty()) return;
+  // A criterion whose enterprise or trap has no name keeps its OID and number: an edit must
+  // not widen the alert to any trap.
+  const std::string name = caches_.TranslateEnterprise(oid, traps::kOidToName);
+  const bool named = !name.empty() && panel_.chooseEnterpriseNamed(name);
+  const bool trapShown =
+      named &&
+      (specific <= 0 || panel_.chooseTrapNamed(caches_.LookupSpecificTrapName(oid, specific)));
+  if (!trapShown) panel_.holdUnnamed(oid, specific);
 }
 
 void AlertConfigLogic::tick(ActionKind kind, bool ticked) {

@@ -42,7 +42,7 @@ class AlertConfigLogic {
   const ActionBox& box(ActionKind kind) const { return boxes_[Index(kind)]; }
 
   // Once, when the dialog is first shown: lists the enterprises, then shows the defaults of a
-  // new alert (nothing) or the stored alert.
+  // new alert (nothing) or the stored alert (a part that cannot be read keeps its default).
   void activate(std::optional<std::int32_t> editId);
   // The user ticks (opening the action dialog for that kind) or unticks a box.
   void tick(ActionKind kind, bool ticked);
@@ -57,7 +57,9 @@ class AlertConfigLogic {
 
  private:
   static std::size_t Index(ActionKind kind) { return static_cast<std::size_t>(kind); }
+  // Shows the stored alert step by step; a step that fails is passed over.
   void loadAlert();
+  void showCriteria(std::int32_t trapId);
   bool refuse(const char* text);
 
   db::Connection& db_;

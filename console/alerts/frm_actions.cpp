@@ -1,6 +1,5 @@
 #include "console/alerts/frm_actions.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +7,7 @@
 
 #include "console/alerts/alert_pictures.h"
 #include "console/alerts/ui_frm_actions.h"
+#include "ui/widgets/beep.h"
 
 namespace cvd::alerts {
 
@@ -22,11 +22,6 @@ struct FieldRule {
   bool dropApostrophe = false;
 };
 
-QObject* KeyTarget(QWidget* w) {
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->lineEdit();
-  return w;
-}
-
 std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
 
@@ -38,7 +33,8 @@ void Fill(QComboBox* box, const std::vector<std::string>& items, const std::stri
 
 }  // namespace
 
-// The rules by the object that receives the keys: a text box, or an editable list's box.
+// The rules by field. An editable list takes the focus and the keys itself and hands the keys
+// on to its text box directly, so its rule watches the list, never the box.
 struct FrmActions::Rules : std::map<QObject*, FieldRule> {};
 
 FrmActions::FrmActions(ui::Services services, db::Connection& db, MailDefaults mailDefaults,
@@ -61,7 +57,7 @@ FrmActions::FrmActions(ui::Services services, db::Connection& db, MailDefaults m
 
   auto& rules = *rules_;
   auto beep = [&](QWidget* w, const char* help, QWidget* down, QWidget* up, bool digits) {
-    rules[KeyTarget(w)] = {ui_->lblBeepHelp, help, down, up, digits, false};
+    rules[w] = {ui_->lblBeepHelp, help, down, up, digits, false};
   };
   beep(ui_->txtBeepDesc, "Enter a brief description for the beep configuration.", ui_->txtBeepCount,
        nullptr, false);
@@ -74,7 +70,7 @@ FrmActions::FrmActions(ui::Services services, db::Connection& db, MailDefaults m
   beep(ui_->txtFreq, "Specifies the frequency, in hertz, of the sound.", nullptr, ui_->txtDelay,
        true);
   auto mail = [&](QWidget* w, const char* help, QWidget* down, QWidget* up) {
-    rules[KeyTarget(w)] = {ui_->lblEmailHelp, help, down, up, false, true};
+    rules[w] = {ui_->lblEmailHelp, help, down, up, false, true};
   };
   mail(ui_->cboSMTPServer, "Specify the SMTP server for outgoing mails.", ui_->cboEmailTo, nullptr);
   mail(ui_->cboEmailTo, "Specify the Email address to where notification should send.",
@@ -82,8 +78,8 @@ FrmActions::FrmActions(ui::Services services, db::Connection& db, MailDefaults m
   mail(ui_->txtEmailFrom, "Specify the Email address from where notifications should be send.",
        ui_->txtSubject, ui_->cboEmailTo);
   mail(ui_->txtSubject, "Specify subject for EMail message.", nullptr, ui_->txtEmailFrom);
-  rules[KeyTarget(ui_->cboMsgDest)] = {.dropApostrophe = true};
-  rules[KeyTarget(ui_->cboCustom)] = {.dropApostrophe = true};
+  rules[ui_->cboMsgDest] = {.dropApostrophe = true};
+  rules[ui_->cboCustom] = {.dropApostrophe = true};
   for (auto& [target, rule] : rules) target->installEventFilter(this);
   // The tab order follows the fields from top to bottom.
   setTabOrder(ui_->cboEmailTo, ui_->txtSubject);
@@ -172,7 +168,7 @@ bool FrmActions::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
   if (rule.dropApostrophe && text == "'") return true;
   if (rule.digitsOnly && !(text.size() == 1 && text.front() >= '0' && text.front() <= '9')) {
-    QApplication::beep();
+    ui::Beep();
     return true;
   }
   return QDialog::eventFilter(watched, event);

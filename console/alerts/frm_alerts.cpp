@@ -7,6 +7,7 @@
 
 #include "console/alerts/alert_pictures.h"
 #include "console/alerts/ui_frm_alerts.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::alerts {
 
@@ -33,6 +34,8 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   list.header()->setStretchLastSection(false);
   list.setIconSize(QSize(16, 16));
   list.viewport()->installEventFilter(this);
+  // A left double-click on a row edits the selected alert, which its press selected.
+  doubleClick_.emplace(list, [this](const QModelIndex&) { edit(); });
 
   connect(ui_->cmdAdd, &QPushButton::clicked, this, [this] {
     logic_.add();
@@ -46,7 +49,7 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   showRows();
   list.setCurrentItem(nullptr);
   list.clearSelection();
-  ui_->lblHelp->setText(QString(kAlertListHelp).replace('\r', ' '));
+  ui_->lblHelp->setText(ui::DisplayText(kAlertListHelp));
   setFixedSize(sizeHint());
 }
 
@@ -110,32 +113,17 @@ int FrmAlerts::pictureColumnAt(const QPoint& point, int* row) const {
 }
 
 bool FrmAlerts::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != ui_->lvAlerts->viewport()) return QDialog::eventFilter(watched, event);
-  // Only the three mouse events below are read as such.
-  auto* mouse = dynamic_cast<QMouseEvent*>(event);
-  if (!mouse) return QDialog::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() == Qt::LeftButton) {
-        int row = -1;
-        if (int column = pictureColumnAt(mouse->position().toPoint(), &row)) {
-          logic_.pressPicture(static_cast<std::size_t>(row), column);
-          showRows();
-        }
-      }
-      break;
-    case QEvent::MouseButtonDblClick:
-      bDblClicked_ = true;
-      break;
-    case QEvent::MouseButtonRelease: {
-      const bool open = bDblClicked_ && mouse->button() == Qt::LeftButton &&
-                        ui_->lvAlerts->itemAt(mouse->position().toPoint()) != nullptr;
-      bDblClicked_ = false;
-      if (open) edit();
-      break;
+  // A left press on a picture switches its action.
+  if (watched == ui_->lvAlerts->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    int row = -1;
+    const int column = mouse->button() == Qt::LeftButton
+                           ? pictureColumnAt(mouse->position().toPoint(), &row)
+                           : 0;
+    if (column) {
+      logic_.pressPicture(static_cast<std::size_t>(row), column);
+      showRows();
     }
-    default:
-      break;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -5,8 +5,10 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "console/alerts/alert_list_logic.h"
+#include "ui/widgets/double_click.h"
 #include "ui/widgets/services.h"
 
 class QTreeWidgetItem;
@@ -44,7 +46,7 @@ class FrmAlerts : public QDialog {
   std::unique_ptr<Ui::FrmAlerts> ui_;
   AlertListLogic logic_;
   bool closed_ = false;
-  bool bDblClicked_ = false;
+  std::optional<ui::LeftDoubleClick> doubleClick_;
 };
 
 }  // namespace cvd::alerts

@@ -2,6 +2,7 @@
 
 #include "console/categories/frm_cat_ex_im.h"
 #include "console/categories/frm_categories.h"
+#include "ui/widgets/cursor.h"
 
 namespace cvd::categories {
 
@@ -9,6 +10,8 @@ void OpenCategoryManager(ui::Services services, db::Connection& db, traps::TrapC
                          QWidget* parent, std::function<void()> refreshViews) {
   FrmCategories manager(services, db, caches, std::move(refreshViews), parent);
   services.dialogs.run(manager);
+  // The console is refreshed under the hourglass; a box on the way shows the normal pointer.
+  ui::BusyCursor hourglass;
   manager.logic().Closed();
 }
 

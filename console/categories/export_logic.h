@@ -27,7 +27,8 @@ class ExportLogic {
   // Fills the list; the first row is selected when there is one.
   void Load();
   const std::vector<std::string>& lstCat() const { return names_; }
-  bool exportEnabled() const { return !names_.empty(); }
+  // Export is offered while at least one listed category is selected.
+  bool exportEnabled(std::size_t selectedRows) const { return !names_.empty() && selectedRows > 0; }
 
   // Exports the selected rows, in list order, into `file`; nothing when the file dialog was
   // cancelled. Stops at the first category the library refuses and shows its message.

@@ -1,9 +1,9 @@
 #include "console/categories/frm_cat_ex_im.h"
 
-#include <QApplication>
 #include <QFileDialog>
 
 #include "console/categories/ui_frm_cat_ex_im.h"
+#include "ui/widgets/cursor.h"
 
 namespace cvd::categories {
 
@@ -27,7 +27,11 @@ FrmCatExIm::FrmCatExIm(db::Connection& db, ui::Prompt& prompt, ExportFunction ex
   ui_->setupUi(this);
   connect(ui_->cmdExport, &QPushButton::clicked, this, &FrmCatExIm::exportSelected);
   connect(ui_->cmdClose, &QPushButton::clicked, this, &QDialog::reject);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  connect(ui_->lstCat, &QTreeWidget::itemSelectionChanged, this, [this] {
+    ui_->cmdExport->setEnabled(
+        logic_.exportEnabled(static_cast<std::size_t>(ui_->lstCat->selectedItems().size())));
+  });
+  ui::BusyCursor hourglass;
   logic_.Load();
   for (const auto& name : logic_.lstCat())
     ui_->lstCat->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(name)}));
@@ -35,8 +39,8 @@ FrmCatExIm::FrmCatExIm(db::Connection& db, ui::Prompt& prompt, ExportFunction ex
     ui_->lstCat->clearSelection();
     ui_->lstCat->setCurrentItem(ui_->lstCat->topLevelItem(0));
   }
-  ui_->cmdExport->setEnabled(logic_.exportEnabled());
-  QApplication::restoreOverrideCursor();
+  ui_->cmdExport->setEnabled(
+      logic_.exportEnabled(static_cast<std::size_t>(ui_->lstCat->selectedItems().size())));
 }
 
 FrmCatExIm::~FrmCatExIm() = default;
@@ -46,9 +50,8 @@ void FrmCatExIm::exportSelected() {
   std::vector<int> rows;
   for (auto* item : ui_->lstCat->selectedItems())
     rows.push_back(ui_->lstCat->indexOfTopLevelItem(item));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ui::BusyCursor hourglass;
   logic_.Export(rows, file);
-  QApplication::restoreOverrideCursor();
 }
 
 }  // namespace cvd::categories

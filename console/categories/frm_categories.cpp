@@ -1,11 +1,12 @@
 #include "console/categories/frm_categories.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include "console/categories/frm_trp_cat_wiz.h"
 #include "console/categories/ui_frm_categories.h"
+#include "ui/widgets/cursor.h"
 
 namespace cvd::categories {
 
@@ -17,6 +18,23 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr int kClientWidth = 11310 * 96 / 1440;
 constexpr int kClientHeight = 5895 * 96 / 1440;
 constexpr int kSplit = 1560 * 96 / 1440;
+// Neither side of the split is laid out narrower than 1500 twips; while the split is dragged,
+// its band stays 500 twips from either end.
+constexpr ui::PaneLimits kSplitLimits{1500, 1500};
+constexpr int kSplitDragLimit = 500;
+
+QMenu* PopupMenu(QWidget& owner, const char* name, std::initializer_list<QAction*> actions) {
+  auto* menu = new QMenu(&owner);
+  menu->setObjectName(name);
+  for (QAction* action : actions) menu->addAction(action);
+  return menu;
+}
+
+bool RightButtonPress(QEvent* event) {
+  return (event->type() == QEvent::MouseButtonPress ||
+          event->type() == QEvent::MouseButtonDblClick) &&
+         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+}
 
 }  // namespace
 
@@ -36,8 +54,11 @@ FrmCategories::FrmCategories(ui::Services services, db::Connection& db, traps::T
   help.setColor(QPalette::WindowText, help.color(QPalette::Highlight));
   ui_->picHelp->setPalette(help);
   ui_->lblHelp->setPalette(help);
-  ui_->imgSplitter->setSizes({kSplit, kClientWidth - kSplit});
+  splitLimits_.emplace(*ui_->imgSplitter, kSplitLimits, ui::PastLimit::Stop, kSplitDragLimit);
   setFixedSize(kClientWidth, kClientHeight);
+  // The split is set once the window has its size: set before, the layout would scale it.
+  layout()->activate();
+  ui_->imgSplitter->setSizes({kSplit, ui_->imgSplitter->width() - kSplit});
 
   connect(ui_->tvEvtGrps, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (showing_ || !item) return;
@@ -47,28 +68,38 @@ FrmCategories::FrmCategories(ui::Services services, db::Connection& db, traps::T
   connect(ui_->lvEvtDetails, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!showing_ && item) logic_.SelectRow(ui_->lvEvtDetails->indexOfTopLevelItem(item));
   });
-  connect(ui_->tvEvtGrps, &QTreeWidget::itemDoubleClicked, this,
-          [this] { runWizard(kEditCategory); });
-  connect(ui_->lvEvtDetails, &QTreeWidget::itemDoubleClicked, this,
-          [this] { runWizard(kEditTrap); });
+  // A double-click edits what its press selected; only the left button's.
+  treeDoubleClick_.emplace(*ui_->tvEvtGrps,
+                           [this](const QModelIndex&) { runWizard(kEditCategory); });
+  listDoubleClick_.emplace(*ui_->lvEvtDetails,
+                           [this](const QModelIndex&) { runWizard(kEditTrap); });
+  // A right press opens the context menu without moving the selection.
+  ui_->tvEvtGrps->viewport()->installEventFilter(this);
+  ui_->lvEvtDetails->viewport()->installEventFilter(this);
+  mnuPopEvtGrp_ = PopupMenu(*this, "mnuPopEvtGrp",
+                            {ui_->mnuPopNewEvtGrp, ui_->mnuPopEditEvtGrp, ui_->mnuPopRemEvtGrp});
+  mnuPopEvtDet_ = PopupMenu(*this, "mnuPopEvtDet",
+                            {ui_->mnuPopNewEvtDet, ui_->mnuPopEditEvtDet, ui_->mnuPopRemEvtDet});
   connect(ui_->tvEvtGrps, &QWidget::customContextMenuRequested, this, &FrmCategories::treeMenu);
   connect(ui_->lvEvtDetails, &QWidget::customContextMenuRequested, this, &FrmCategories::listMenu);
+  connect(ui_->mnuPopNewEvtGrp, &QAction::triggered, this, [this] { runWizard(kNewCategory); });
+  connect(ui_->mnuPopEditEvtGrp, &QAction::triggered, this, [this] { runWizard(kEditCategory); });
+  connect(ui_->mnuPopRemEvtGrp, &QAction::triggered, this, [this] { deleteCategory(); });
+  connect(ui_->mnuPopNewEvtDet, &QAction::triggered, this, [this] { runWizard(kAddTraps); });
+  connect(ui_->mnuPopEditEvtDet, &QAction::triggered, this, [this] { runWizard(kEditTrap); });
+  connect(ui_->mnuPopRemEvtDet, &QAction::triggered, this, [this] { removeTrap(); });
   connect(ui_->cmdCreateEvtGrp, &QPushButton::clicked, this, [this] { runWizard(kNewCategory); });
   connect(ui_->cmdEditEvtGrp, &QPushButton::clicked, this, [this] { runWizard(kEditCategory); });
   connect(ui_->cmdAddEvtDet, &QPushButton::clicked, this, [this] { runWizard(kAddTraps); });
   connect(ui_->cmdEditEvtDet, &QPushButton::clicked, this, [this] { runWizard(kEditTrap); });
-  connect(ui_->cmdDeleteEvtGrp, &QPushButton::clicked, this, [this] {
-    logic_.DeleteCategory();
-    showState();
-  });
-  connect(ui_->cmdRemoveEvtDet, &QPushButton::clicked, this, [this] {
-    logic_.RemoveTrap();
-    showList();
-  });
+  connect(ui_->cmdDeleteEvtGrp, &QPushButton::clicked, this, [this] { deleteCategory(); });
+  connect(ui_->cmdRemoveEvtDet, &QPushButton::clicked, this, [this] { removeTrap(); });
   connect(ui_->cmdOK, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool close = logic_.Ok();
-    QApplication::restoreOverrideCursor();
+    bool close = false;
+    {
+      ui::BusyCursor hourglass;
+      close = logic_.Ok();
+    }
     if (close) accept();
   });
   connect(ui_->cmdCancel, &QPushButton::clicked, this, &FrmCategories::reject);
@@ -80,16 +111,19 @@ void FrmCategories::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (activated_) return;
   activated_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  logic_.Activate();
-  QApplication::restoreOverrideCursor();
+  {
+    ui::BusyCursor hourglass;
+    logic_.Activate();
+  }
   showTree();
 }
 
 void FrmCategories::reject() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool close = logic_.Cancel();
-  QApplication::restoreOverrideCursor();
+  bool close = false;
+  {
+    ui::BusyCursor hourglass;
+    close = logic_.Cancel();
+  }
   if (close) QDialog::reject();
 }
 
@@ -162,34 +196,37 @@ void FrmCategories::runWizard(std::int32_t mode) {
   }
 }
 
+void FrmCategories::deleteCategory() {
+  logic_.DeleteCategory();
+  showState();
+}
+
+void FrmCategories::removeTrap() {
+  logic_.RemoveTrap();
+  showList();
+}
+
+bool FrmCategories::eventFilter(QObject* watched, QEvent* event) {
+  const bool onList =
+      watched == ui_->tvEvtGrps->viewport() || watched == ui_->lvEvtDetails->viewport();
+  // The view would make the node under the pointer current: the menu that follows acts on the
+  // selection, so the press goes no further.
+  if (onList && RightButtonPress(event)) return true;
+  return QDialog::eventFilter(watched, event);
+}
+
 void FrmCategories::treeMenu(const QPoint& at) {
   const bool onNode = ui_->tvEvtGrps->itemAt(at) != nullptr;
-  QMenu menu(this);
-  menu.setObjectName("mnuPopEvtGrp");
-  menu.addAction("New", this, [this] { runWizard(kNewCategory); });
-  menu.addAction("Edit", this, [this] { runWizard(kEditCategory); })->setEnabled(onNode);
-  menu.addAction("Remove", this,
-                 [this] {
-                   logic_.DeleteCategory();
-                   showState();
-                 })
-      ->setEnabled(onNode);
-  menu.exec(ui_->tvEvtGrps->viewport()->mapToGlobal(at));
+  ui_->mnuPopEditEvtGrp->setEnabled(onNode);
+  ui_->mnuPopRemEvtGrp->setEnabled(onNode);
+  mnuPopEvtGrp_->popup(ui_->tvEvtGrps->viewport()->mapToGlobal(at));
 }
 
 void FrmCategories::listMenu(const QPoint& at) {
   const bool onRow = ui_->lvEvtDetails->itemAt(at) != nullptr;
-  QMenu menu(this);
-  menu.setObjectName("mnuPopEvtDet");
-  menu.addAction("New", this, [this] { runWizard(kAddTraps); });
-  menu.addAction("Edit", this, [this] { runWizard(kEditTrap); })->setEnabled(onRow);
-  menu.addAction("Remove", this,
-                 [this] {
-                   logic_.RemoveTrap();
-                   showList();
-                 })
-      ->setEnabled(onRow);
-  menu.exec(ui_->lvEvtDetails->viewport()->mapToGlobal(at));
+  ui_->mnuPopEditEvtDet->setEnabled(onRow);
+  ui_->mnuPopRemEvtDet->setEnabled(onRow);
+  mnuPopEvtDet_->popup(ui_->lvEvtDetails->viewport()->mapToGlobal(at));
 }
 
 }  // namespace cvd::categories

@@ -1,11 +1,11 @@
 #include "console/categories/frm_filters.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 
 #include "console/categories/frm_filter_info.h"
 #include "console/categories/ui_frm_filters.h"
 #include "ui/widgets/cursor.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::categories {
 
@@ -22,11 +22,13 @@ FrmFilters::FrmFilters(ui::Services services, db::Connection& db, traps::TrapCac
           std::move(resetViews)),
       model_(logic_) {
   ui_->setupUi(this);
-  // The message texts write line breaks as carriage returns.
-  ui_->lblHelp->setText(QString::fromLatin1(kFiltersHelpText).replace(QChar('\r'), QChar('\n')));
+  ui_->lblHelp->setText(ui::DisplayText(kFiltersHelpText));
   ui_->lvEvtFilters->setModel(&model_);
   ui_->lvEvtFilters->header()->setStretchLastSection(true);
-  ui_->lvEvtFilters->viewport()->installEventFilter(this);
+  // A left double-click edits the filter under the pointer.
+  doubleClick_.emplace(*ui_->lvEvtFilters, [this](const QModelIndex& under) {
+    if (logic_.Edit(under.row())) showRows();
+  });
   connect(ui_->cmdAdd, &QPushButton::clicked, this, [this] {
     if (logic_.Add()) showRows();
   });
@@ -75,22 +77,5 @@ void FrmFilters::done(int result) {
   QDialog::done(result);
 }
 
-bool FrmFilters::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->lvEvtFilters->viewport()) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-      doubleClicked_ = true;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      const bool edit =
-          doubleClicked_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-      doubleClicked_ = false;
-      if (edit) {
-        const QModelIndex under =
-            ui_->lvEvtFilters->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (under.isValid() && logic_.Edit(under.row())) showRows();
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace cvd::categories

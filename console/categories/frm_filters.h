@@ -6,9 +6,11 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "console/categories/filter_list_logic.h"
 #include "console/categories/filter_rows_model.h"
+#include "ui/widgets/double_click.h"
 #include "ui/widgets/services.h"
 
 namespace cvd::categories {
@@ -29,9 +31,6 @@ class FrmFilters : public QDialog {
   // Every way of closing ends here; the save at close may keep the window open.
   void done(int result) override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   std::optional<FilterValues> runFilterInfo(bool bEdit, const FilterValues& values);
   std::optional<int> selectedRow() const;
@@ -42,8 +41,7 @@ class FrmFilters : public QDialog {
   std::unique_ptr<Ui::FrmFilters> ui_;
   FilterListLogic logic_;
   FilterRowsModel model_;
-  // Set by a double-click in the list, cleared by every mouse-button release over it.
-  bool doubleClicked_ = false;
+  std::optional<ui::LeftDoubleClick> doubleClick_;
 };
 
 }  // namespace cvd::categories

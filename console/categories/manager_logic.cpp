@@ -118,6 +118,10 @@ bool ManagerLogic::Write() {
   try {
     work_.Commit(db_);
     return true;
+  } catch (const TrapGroupExists& exists) {
+    prompt_.show({kConsoleTitle, TrapGroupExistsText(exists.category()), ui::Icon::Critical,
+                  ui::Buttons::Ok});
+    return false;
   } catch (const std::exception& error) {
     prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
     return false;
@@ -146,7 +150,10 @@ void ManagerLogic::CloseBox() { modified_ = false; }
 
 void ManagerLogic::Closed() {
   if (!modified_) return;
-  if (!caches_.LoadCategories({})) {
+  const auto showReason = [this](const std::string& description) {
+    prompt_.show({kConsoleTitle, description, ui::Icon::Critical, ui::Buttons::Ok});
+  };
+  if (!caches_.LoadCategories(showReason)) {
     prompt_.show(
         {kConsoleTitle,
          std::string("Could not read category information from the Database. ") + kSupportSentence,

@@ -1,5 +1,7 @@
 #include "console/categories/wizard_logic.h"
 
+#include <exception>
+
 #include "console/categories/category_text.h"
 
 namespace cvd::categories {
@@ -140,6 +142,16 @@ bool WizardLogic::Add() {
 }
 
 bool WizardLogic::NextFinish() {
+  try {
+    return nextFinish();
+  } catch (const std::exception& error) {
+    // A database error in a check or a list: said, and the wizard stays as it was.
+    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    return false;
+  }
+}
+
+bool WizardLogic::nextFinish() {
   switch (StartFrom) {
     case kNewCategory:
       if (txtCatName.empty()) {
@@ -158,6 +170,13 @@ bool WizardLogic::NextFinish() {
       if (rows_.empty() &&
           !Ask("Do you want to proceed without adding any members to '" + txtCatName + "'?"))
         return false;
+      // A category whose trap group exists already could not get its definitions: it is
+      // not staged, and the wizard stays with its rows.
+      if (work_.TrapGroupTaken(db_, txtCatName)) {
+        prompt_.show(
+            {kConsoleTitle, TrapGroupExistsText(txtCatName), ui::Icon::Critical, ui::Buttons::Ok});
+        return false;
+      }
       break;
     case kAddTraps:
       if (rows_.empty() && !Ask("Do you want to proceed without adding any new members?"))

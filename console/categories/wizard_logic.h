@@ -68,6 +68,7 @@ class WizardLogic {
   bool NextFinish();
 
  private:
+  bool nextFinish();
   void PanelDefaults();
   void ShowEdited();
   bool Ask(const std::string& question);

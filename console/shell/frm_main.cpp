@@ -16,6 +16,16 @@
 
 namespace cvd::console {
 
+namespace {
+
+// How long a main window shown without becoming active waits before it opens its start-up
+// windows all the same.
+constexpr std::chrono::milliseconds kStartupWindowsDelay{500};
+// The widest a window's name is shown in the Window menu, in pixels.
+constexpr int kWindowListWidth = 400;
+
+}  // namespace
+
 FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& context,
                  DebugLog debugLog, OpenDatabaseFn openDatabase, StopRecvEventsFn stopRecvEvents,
                  QWidget* parent)
@@ -39,6 +49,9 @@ FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& 
     button->setIcon(ToolbarIcon(button->property("key").toString()));
   }
   wireCommands();
+  tmrStartupWindows_ = services_.timers.create("tmrStartupWindows");
+  tmrStartupWindows_->setInterval(kStartupWindowsDelay);
+  tmrStartupWindows_->onTimeout([this] { firstActivation(); });
 }
 
 FrmMain::~FrmMain() = default;
@@ -67,11 +80,16 @@ void FrmMain::ShowBusy(const QString& text) { frmWait_->showBusy(text); }
 void FrmMain::ShowFree() { frmWait_->showFree(); }
 
 bool FrmMain::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && !activated_) {
-    activated_ = true;
-    OpenStartupWindows();
-  }
+  if (event->type() == QEvent::WindowActivate) firstActivation();
+  if (event->type() == QEvent::Show && !activated_) tmrStartupWindows_->setEnabled(true);
   return QMainWindow::event(event);
+}
+
+void FrmMain::firstActivation() {
+  tmrStartupWindows_->setEnabled(false);
+  if (activated_) return;
+  activated_ = true;
+  OpenStartupWindows();
 }
 
 void FrmMain::OpenStartupWindows() {
@@ -79,16 +97,14 @@ void FrmMain::OpenStartupWindows() {
   if (factory_) systems_ = factory_(*this);
   if (allTraps) {
     allTraps->form().setWindowTitle(kAllTrapsCaption);
-    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&allTraps->form());
+    QMdiSubWindow* child =
+        ui::ShowChildWindow(*ui_->mdiArea, allTraps->form(), imlSeverity_[0].icon);
     child->setAttribute(Qt::WA_DeleteOnClose);
-    child->setWindowIcon(imlSeverity_[0].icon);
-    child->show();
   }
   if (systems_) {
     systems_->form().setWindowTitle("Systems");
-    QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&systems_->form());
-    child->setWindowIcon(imlSeverity_[0].icon);
-    child->show();
+    QMdiSubWindow* child =
+        ui::ShowChildWindow(*ui_->mdiArea, systems_->form(), imlSeverity_[0].icon);
     ui::SendToBack(*child);
   }
   arrange(context_.gArrangeMode);
@@ -175,7 +191,9 @@ void FrmMain::fillWindowList() {
   if (!children.empty()) windowList_.append(ui_->mnuWindow->addSeparator());
   QMdiSubWindow* active = ui_->mdiArea->activeSubWindow();
   for (QMdiSubWindow* child : children) {
-    QAction* entry = ui_->mnuWindow->addAction(child->windowTitle());
+    // A long name is shortened in the middle so the menu keeps a usable width.
+    QAction* entry = ui_->mnuWindow->addAction(ui_->mnuWindow->fontMetrics().elidedText(
+        child->windowTitle(), Qt::ElideMiddle, kWindowListWidth));
     entry->setCheckable(true);
     entry->setChecked(child == active);
     connect(entry, &QAction::triggered, ui_->mdiArea,

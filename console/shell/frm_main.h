@@ -108,6 +108,10 @@ class FrmMain : public QMainWindow, public MainWindow, private BusyIndicator {
   void wireCommands();
   // The first activation: opens the start-up child windows.
   void OpenStartupWindows();
+  // Runs the first activation once: when the main window is first active, or a moment after
+  // it was first shown without becoming active (no window manager, or one that keeps a new
+  // window from taking the focus), so the frame never stays empty until it is clicked.
+  void firstActivation();
   void toggleToolbar();
   void closeTrapWindows();
   void showAbout();
@@ -148,6 +152,7 @@ class FrmMain : public QMainWindow, public MainWindow, private BusyIndicator {
   ExImImportFn import_;
   std::filesystem::path helpPage_;
   SystemsWindow* systems_ = nullptr;
+  std::unique_ptr<ui::Timer> tmrStartupWindows_;
   bool activated_ = false;
   bool closed_ = false;
 };

@@ -104,10 +104,8 @@ void FrmMain::newTrapWindow() {
   TrapWindow* window = trapFactory_ ? trapFactory_(*this, kUserDefinedWindow) : nullptr;
   if (!window) return;
   window->form().setWindowTitle(kAllTrapsCaption);
-  QMdiSubWindow* child = ui_->mdiArea->addSubWindow(&window->form());
+  QMdiSubWindow* child = ui::ShowChildWindow(*ui_->mdiArea, window->form(), imlSeverity_[0].icon);
   child->setAttribute(Qt::WA_DeleteOnClose);
-  child->setWindowIcon(imlSeverity_[0].icon);
-  child->show();
   window->Custom_Activate();
 }
 

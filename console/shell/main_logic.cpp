@@ -91,6 +91,7 @@ bool MainLogic::load() {
     fail(kDbOpenFailedText);
     return false;
   }
+  gDbConnection_->setQueryTimeout(commandTimeout_);
 
   try {
     caches_ = std::make_unique<traps::TrapCaches>(*gDbConnection_);

@@ -4,6 +4,7 @@
 // the systems met for the first time, acknowledges, and writes the window placement back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ MainPlacement ReadMainPlacement(const reg::Registry& registry);
 // last normal geometry; a normal one all five values.
 void SaveMainPlacement(const reg::Registry& registry, const MainPlacement& current);
 
+// The command time-out of gDbConnection: every statement the console runs on it gives up
+// after this long (a lock held by a compaction would otherwise hang the window).
+inline constexpr std::chrono::seconds kCommandTimeout{480};
+
 // Opens the data source cvddb (time-out 120 s) with no user name or password; throws on
 // failure.
 using OpenDatabaseFn = std::function<std::unique_ptr<db::Connection>()>;
@@ -68,6 +73,9 @@ class MainLogic {
   // category and filter caches. On a failure it shows the message for it and returns false:
   // the program then ends.
   bool load();
+
+  // The command time-out the load sets on the connection (kCommandTimeout until set).
+  void setCommandTimeout(std::chrono::seconds timeout) { commandTimeout_ = timeout; }
 
   // Valid after a successful load until unload.
   db::Connection& connection() { return *gDbConnection_; }
@@ -94,6 +102,7 @@ class MainLogic {
   DebugLog log_;
   OpenDatabaseFn openDatabase_;
   StopRecvEventsFn stopRecvEvents_;
+  std::chrono::seconds commandTimeout_ = kCommandTimeout;
   std::unique_ptr<db::Connection> gDbConnection_;
   std::unique_ptr<traps::TrapCaches> caches_;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/store/category_store.h"
+#include "console/store/row_lookup.h"
 
 namespace cvd::categories {
 
@@ -13,6 +14,10 @@ bool SameCategoryName(std::string_view a, std::string_view b) {
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+TrapGroupExists::TrapGroupExists(const std::string& category)
+    : std::runtime_error("the trap group of the category \"" + category + "\" exists already"),
+      category_(category) {}
 
 namespace {
 
@@ -40,6 +45,7 @@ void CategoryWork::Load(db::Connection& db) {
   categories_.clear();
   deleted_.clear();
   edits_.clear();
+  changed_ = false;
   for (const auto& name : TrapCategoryNames(db)) {
     if (auto record = ReadCategory(db, name)) categories_.push_back(std::move(*record));
   }
@@ -63,6 +69,14 @@ bool CategoryWork::NameTaken(db::Connection& db, std::string_view name) const {
              ->int64(0) > 0;
 }
 
+bool CategoryWork::TrapGroupTaken(db::Connection& db, std::string_view name) const {
+  // A category deleted since the manager opened takes its trap group with it.
+  for (const auto& gone : deleted_)
+    if (SameCategoryName(gone, name)) return false;
+  return console::RowExists(db, "Trap_Group_Master",
+                            {{"Trap_Group_Name", GroupName(name, GroupKind::Trap)}});
+}
+
 std::int32_t CategoryWork::idFor(const TrapDefinition& definition) {
   for (const auto& category : categories_)
     for (const auto& stored : category.definitions)
@@ -70,10 +84,11 @@ std::int32_t CategoryWork::idFor(const TrapDefinition& definition) {
   return nextStagedId_--;
 }
 
-void CategoryWork::link(CategoryRecord& category, const TrapDefinition& definition) {
+bool CategoryWork::link(CategoryRecord& category, const TrapDefinition& definition) {
   for (const auto& stored : category.definitions)
-    if (stored.definition == definition) return;
+    if (stored.definition == definition) return false;
   category.definitions.push_back({idFor(definition), definition});
+  return true;
 }
 
 void CategoryWork::Create(const std::string& name, const std::string& description,
@@ -84,8 +99,11 @@ void CategoryWork::Create(const std::string& name, const std::string& descriptio
   CategoryRecord& created = categories_.back();
   for (const auto& definition : definitions) link(created, definition);
   std::erase_if(deleted_, [&](const std::string& gone) { return SameCategoryName(gone, name); });
+  changed_ = true;
   edits_.push_back([name, description, severity, definitions](db::Connection& db) {
-    CreateTrapCategory(db, name, description, severity, definitions);
+    if (CreateTrapCategory(db, name, description, severity, definitions) ==
+        CreateResult::TrapGroupExists)
+      throw TrapGroupExists(name);
   });
 }
 
@@ -94,6 +112,7 @@ void CategoryWork::EditDescription(const std::string& name, const std::string& d
     category->description = description;
     category->severity = 0;
   }
+  changed_ = true;
   edits_.push_back([name, description](db::Connection& db) {
     UpdateCategoryDescription(db, name, description);
   });
@@ -101,8 +120,9 @@ void CategoryWork::EditDescription(const std::string& name, const std::string& d
 
 void CategoryWork::AddDefinitions(const std::string& name,
                                   const std::vector<TrapDefinition>& definitions) {
-  if (auto* category = findMutable(name))
-    for (const auto& definition : definitions) link(*category, definition);
+  CategoryRecord* category = findMutable(name);
+  for (const auto& definition : definitions)
+    if (!category || link(*category, definition)) changed_ = true;
   edits_.push_back([name, definitions](db::Connection& db) {
     categories::AddDefinitions(db, name, definitions);
   });
@@ -113,6 +133,7 @@ void CategoryWork::ReplaceDefinition(const std::string& name, std::int32_t id,
   CategoryRecord* category = findMutable(name);
   const StoredDefinition old = Take(category, id).value_or(StoredDefinition{id, {}});
   if (category) link(*category, definition);
+  changed_ = true;
   edits_.push_back([name, old, definition](db::Connection& db) {
     categories::ReplaceDefinition(db, name, Resolve(db, old), definition);
   });
@@ -121,6 +142,7 @@ void CategoryWork::ReplaceDefinition(const std::string& name, std::int32_t id,
 void CategoryWork::RemoveDefinition(const std::string& name, std::int32_t id) {
   const auto old = Take(findMutable(name), id);
   if (!old) return;
+  changed_ = true;
   edits_.push_back([name, old = *old](db::Connection& db) {
     categories::RemoveDefinition(db, name, Resolve(db, old));
   });
@@ -130,6 +152,7 @@ void CategoryWork::DeleteCategory(const std::string& name) {
   std::erase_if(categories_,
                 [&](const CategoryRecord& c) { return SameCategoryName(c.name, name); });
   deleted_.push_back(name);
+  changed_ = true;
   edits_.push_back([name](db::Connection& db) { DeleteTrapCategory(db, name); });
 }
 

@@ -34,6 +34,10 @@ void ConsoleTrapWindowDialogs::showTrapDetail(int position) {
   detail->setAttribute(Qt::WA_DeleteOnClose);
   detail->logic().LVItem = this;
   detail->logic().lvIndex = position;
+  // The detail is a window of its own: closing it does not activate the trap window again, so
+  // the window gives the commands back itself when it is still the active child.
+  QObject::connect(detail, &QDialog::finished, &window_,
+                   [window = &window_] { window->enableCommandsIfActive(); });
   detail->show();
 }
 

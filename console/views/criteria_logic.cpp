@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "console/store/category_reader.h"
+#include "console/traps/trap_text.h"
 
 namespace cvd::console {
 
@@ -54,9 +55,8 @@ void CriteriaLogic::activateReadOnly() {
     timeRangeFrame_ = kTimeRangeReadOnlyFrame;
     pickersVisible_ = false;
     fromLabel_ =
-        std::string(kFromLabel) + " " + GeneralDateText(LocalMomentOf(criteria.lStartTicks, bias_));
-    toLabel_ =
-        std::string(kToLabel) + "    " + GeneralDateText(LocalMomentOf(criteria.lEndTicks, bias_));
+        std::string(kFromLabel) + " " + traps::LocalDateTimeText(criteria.lStartTicks, bias_);
+    toLabel_ = std::string(kToLabel) + "    " + traps::LocalDateTimeText(criteria.lEndTicks, bias_);
   }
   panel_.setReadOnly(true);
   const std::string& category = criteria.CategoryMatch;

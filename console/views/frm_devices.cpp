@@ -10,7 +10,6 @@
 #include <QSortFilterProxyModel>
 
 #include "console/common/kxsins_binding.h"
-#include "console/common/refresh_trap_windows.h"
 #include "console/settings/console_names.h"
 #include "console/views/frm_traps.h"
 #include "console/views/frm_view_options.h"
@@ -44,10 +43,10 @@ FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t Star
           SystemsSeams{gMainForm.connection(), gMainForm.caches(), gMainForm.context(), feed,
                        gMainForm.services().prompt, gMainForm.busyIndicator(), gMainForm.debugLog(),
                        [this](std::int32_t count) { askViewOption(count); },
-                       [this] {
-                         showState();
-                         RefreshTrapWindows(gMainForm_.mdiArea());
-                       }},
+                       // The list and the status bar follow the counts; they are drawn when
+                       // the reset has ended, not once per step: a drawing costs more than
+                       // reading the thousand rows a reset counts.
+                       [this] { showState(); }},
           StartTimeTicks),
       poller_(logic_, [this] { return liveWindows(); }),
       resolver_(logic_, gMainForm.caches(),
@@ -116,7 +115,7 @@ void FrmDevices::showState() {
   for (int panel = 0; panel < 8; ++panel)
     panels_[panel]->setText(QString::fromStdString(logic_.panels()[panel]));
   layoutColumns();
-  repaint();
+  update();
 }
 
 void FrmDevices::layoutColumns() {
@@ -202,8 +201,11 @@ std::optional<SystemRow> FrmDevices::selectedSystem() const {
 }
 
 bool FrmDevices::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->lvDevices && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+  const auto isEnter = [](QEvent* e) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+  };
+  if (watched == ui_->lvDevices && event->type() == QEvent::KeyPress && isEnter(event)) {
     openSelected(ui_->lvDevices->currentIndex());
     return true;
   }

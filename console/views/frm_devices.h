@@ -54,7 +54,7 @@ class FrmDevices : public QWidget, public SystemsWindow {
   void ShowPerDeviceWindow(const std::string& SourceName, const std::string& IPAddress) override;
   std::optional<SystemRow> selectedSystem() const override;
   SystemsLogic& logic() { return logic_; }
-  // Shows the logic's rows and status texts as they are now.
+  // Shows the logic's rows and status texts as they are now (drawn at the next paint).
   void showState();
 
  protected:

@@ -255,6 +255,11 @@ std::vector<SelectedTrap> TrapListForm::SelectedTrapsLastFirst() const {
 
 void TrapListForm::activated() { gMainForm_.enableTrapCommands(true, logic_.live()); }
 
+void TrapListForm::enableCommandsIfActive() {
+  QMdiSubWindow* window = child();
+  if (window && gMainForm_.mdiArea().currentSubWindow() == window) activated();
+}
+
 void TrapListForm::showPopup(const QPoint& at) {
   setFocus();
   ui_->lvTraps->setFocus();
@@ -331,10 +336,9 @@ bool FrmReport::Form_Load() {
 }
 
 QMdiSubWindow* ShowTrapWindow(MainWindow& gMainForm, TrapListForm& window) {
-  QMdiSubWindow* child = gMainForm.mdiArea().addSubWindow(&window);
+  QMdiSubWindow* child =
+      ui::ShowChildWindow(gMainForm.mdiArea(), window, gMainForm.imlSeverity()[0].icon);
   child->setAttribute(Qt::WA_DeleteOnClose);
-  child->setWindowIcon(gMainForm.imlSeverity()[0].icon);
-  child->show();
   return child;
 }
 

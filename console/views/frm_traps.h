@@ -53,6 +53,9 @@ class TrapListForm : public QWidget, public TrapWindow {
   void setTextViewer(std::string viewer) { viewer_ = std::move(viewer); }
   // The child window that shows this form, once it was added to the main window.
   QMdiSubWindow* child() const;
+  // Enables the main window's trap commands as its activation does, when this window is the
+  // active child (a window of its own that disabled them, the trap detail, has closed).
+  void enableCommandsIfActive();
 
  protected:
   TrapListForm(MainWindow& gMainForm, TrapListMode mode);

@@ -1,7 +1,5 @@
 #include "console/views/local_time.h"
 
-#include <cstdio>
-
 namespace cvd::console {
 
 namespace {
@@ -33,14 +31,6 @@ LocalMoment LocalMomentOf(std::int64_t utcTicks, std::int32_t bias) {
 LocalMoment LocalMomentOf(std::chrono::system_clock::time_point utc, std::int32_t bias) {
   using namespace std::chrono;
   return LocalMomentOf(floor<seconds>(utc).time_since_epoch().count(), bias);
-}
-
-std::string GeneralDateText(const LocalMoment& local) {
-  const int hour12 = local.hour % 12 == 0 ? 12 : local.hour % 12;
-  char text[48];
-  std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", local.month, local.day, local.year,
-                hour12, local.minute, local.second, local.hour < 12 ? "AM" : "PM");
-  return text;
 }
 
 }  // namespace cvd::console

@@ -20,7 +20,5 @@ std::int64_t UtcTicksOf(const LocalMoment& local, std::int32_t bias);
 // The local moment of UTC seconds since 1970.
 LocalMoment LocalMomentOf(std::int64_t utcTicks, std::int32_t bias);
 LocalMoment LocalMomentOf(std::chrono::system_clock::time_point utc, std::int32_t bias);
-// The general date-and-time form: "12/14/2026 6:33:02 PM".
-std::string GeneralDateText(const LocalMoment& local);
 
 }  // namespace cvd::console

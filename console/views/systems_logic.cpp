@@ -1,9 +1,11 @@
 #include "console/views/systems_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "console/settings/console_names.h"
+#include "console/views/stored_traps.h"
 
 namespace cvd::console {
 
@@ -11,6 +13,8 @@ namespace {
 
 constexpr int kRefreshEvery = 10000;
 constexpr int kRatePeriodTicks = 30;
+// Pages of the recount are never smaller, so that filtered rows cost few queries.
+constexpr std::int64_t kSmallestPage = 256;
 
 std::int32_t& Count(SystemRow& row, int severity) {
   return row.counts[ColumnOfSeverity(severity) - kFirstCountColumn];
@@ -133,15 +137,23 @@ void SystemsLogic::Reset() {
   ClearSystemCounts();
   if (s_.refresh) s_.refresh();
 
-  const std::string sql =
-      "SELECT Source, EnterpriseOid, SpecificTrap, GenericTrap, EventDescription, "
-      "Event_ExtDescr FROM EventTrap WHERE EventAck = 0 AND EventTime < ?";
-  std::vector<db::Row> stored =
-      s_.context.gViewOption == kViewOptionNewTrapsOnly
-          ? s_.db.query(sql + " AND EventTime > ?", {prevMaxTicks_, startTimeTicks_})
-          : s_.db.query(sql, {prevMaxTicks_});
+  std::string where = "EventAck = 0 AND EventTime < ?";
+  std::vector<db::Param> params{prevMaxTicks_};
+  if (s_.context.gViewOption == kViewOptionNewTrapsOnly) {
+    where += " AND EventTime > ?";
+    params.emplace_back(startTimeTicks_);
+  }
   std::int32_t shown = 0;
-  for (const db::Row& row : stored) {
+  const std::int32_t limit = s_.context.gMaxViewTraps;
+  // Read in pages of what is still to be counted, so the recount reads about the rows it
+  // counts however many are stored.
+  StoredTrapQuery query{
+      "Source, EnterpriseOid, SpecificTrap, GenericTrap, EventDescription, Event_ExtDescr",
+      where, std::move(params), false, std::nullopt, [&] {
+        return static_cast<std::size_t>(
+            std::max<std::int64_t>(std::int64_t{limit} - shown, kSmallestPage));
+      }};
+  WalkStoredTraps(s_.db, query, [&](const db::Row& row) {
     traps::TrapInfo trap;
     trap.SourceIP = row.text(0);
     s_.caches.IsKnownSystem(trap.SourceIP, trap.SourceName);
@@ -159,8 +171,8 @@ void SystemsLogic::Reset() {
       }
     }
     if (!viewOptionAsked_) ++s_.context.gTotalTraps;
-    if (shown >= s_.context.gMaxViewTraps) break;
-  }
+    return shown < limit;
+  });
   if (s_.refresh) s_.refresh();
   UpdateStatistics();
   viewOptionAsked_ = true;

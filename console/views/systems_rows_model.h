@@ -1,5 +1,7 @@
 // The rows of the Systems window's list lvDevices over SystemsLogic: eight columns, the icon
-// of imlSeverity on the name and the row's colour on every cell.
+// of imlSeverity on the name and the row's colour on every cell. The view shows a copy of the
+// logic's rows that refresh() brings up to date cell by cell, so that a timer tick keeps the
+// user's current row, selection and scroll position.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -18,7 +20,8 @@ class SystemsRowsModel : public QAbstractTableModel {
   SystemsRowsModel(const SystemsLogic& logic, QList<QIcon> severityIcons,
                    QObject* parent = nullptr);
 
-  // Shows the logic's rows as they are now.
+  // Shows the logic's rows as they are now: the changed cells are reported as changed and new
+  // rows as inserted at the end (rows never leave the list).
   void refresh();
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,6 +32,7 @@ class SystemsRowsModel : public QAbstractTableModel {
  private:
   const SystemsLogic& logic_;
   QList<QIcon> icons_;
+  std::vector<SystemsListRow> shown_;
 };
 
 }  // namespace cvd::console

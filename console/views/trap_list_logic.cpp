@@ -1,10 +1,12 @@
 #include "console/views/trap_list_logic.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
+#include "console/views/stored_traps.h"
 #include "db/odbc/statement.h"
 
 namespace cvd::console {
@@ -15,8 +17,10 @@ constexpr std::int32_t kEnterpriseSpecific = 6;
 
 // Both reloads read the same columns, in this order.
 constexpr const char* kStoredColumns =
-    "SELECT Source, EnterpriseOid, SpecificTrap, EventDescription, Event_ExtDescr, "
-    "SequenceNumber, EventNotes, EventTime, GenericTrap FROM EventTrap ";
+    "Source, EnterpriseOid, SpecificTrap, EventDescription, Event_ExtDescr, SequenceNumber, "
+    "EventNotes, EventTime, GenericTrap";
+// Pages of a live reload are never smaller, so that skipped rows cost few queries.
+constexpr std::int64_t kSmallestPage = 256;
 
 std::string Panel(const char* label, std::int64_t value) {
   return label + std::to_string(value) + " ";
@@ -143,29 +147,38 @@ bool TrapListLogic::readStored(const db::Row& row, traps::TrapInfo& trap) {
 
 void TrapListLogic::reloadLive() {
   std::int32_t prevMaxTicks = s_.prevMaxTicks();
-  bool newOnly = s_.context.gViewOption == kViewOptionNewTrapsOnly;
-  std::vector<db::Param> params{prevMaxTicks};
-  std::string sql = std::string(kStoredColumns) + "WHERE EventAck = 0 AND EventTime < ?";
-  if (newOnly) {
-    sql += " AND EventTime > ?";
+  std::string where = "EventAck = 0";
+  std::vector<db::Param> params;
+  if (s_.context.gViewOption == kViewOptionNewTrapsOnly) {
+    where += " AND EventTime > ?";
     params.emplace_back(s_.startTimeTicks());
   }
+  const std::int64_t limit = s_.context.gMaxViewTraps;
   // Newest first, each row put on top: the list ends oldest at the top, and the walk stops
-  // as soon as the window is full.
-  sql += " ORDER BY EventTime DESC, SequenceNumber DESC";
-  db::Statement stored(s_.db, sql);
-  stored.execute(params);
+  // as soon as the window is full. The rows the console has read: those below the live-feed
+  // boundary, and of its own second those the feed delivered, up to PrevMaxSequence (the
+  // acknowledgements take the same rows).
+  const std::int32_t throughSequence = s_.prevMaxSequence ? s_.prevMaxSequence() : 0;
+  StoredTrapQuery query{kStoredColumns,
+                        where,
+                        std::move(params),
+                        true,
+                        TrapKey{prevMaxTicks, throughSequence + 1},
+                        [&] {
+                          return static_cast<std::size_t>(std::max<std::int64_t>(
+                              limit - static_cast<std::int64_t>(rows_.size()), kSmallestPage));
+                        }};
   traps::TrapInfo trap;
-  while (auto row = stored.fetch()) {
-    if (!readStored(*row, trap)) continue;
+  WalkStoredTraps(s_.db, query, [&](const db::Row& row) {
+    if (!readStored(row, trap)) return true;
     if (!trap.TrapIsFiltered) AddTrapToList(trap, false);
-    if (static_cast<std::int64_t>(rows_.size()) >= s_.context.gMaxViewTraps) break;
-  }
+    return static_cast<std::int64_t>(rows_.size()) < limit;
+  });
 }
 
 void TrapListLogic::reloadHistory() {
-  db::Statement stored(s_.db, std::string(kStoredColumns) +
-                                  "WHERE EventTime >= ? AND EventTime <= ? "
+  db::Statement stored(s_.db, std::string("SELECT ") + kStoredColumns +
+                                  " FROM EventTrap WHERE EventTime >= ? AND EventTime <= ? "
                                   "ORDER BY EventTime ASC, SequenceNumber ASC");
   stored.execute({criteria_.lStartTicks, criteria_.lEndTicks});
   traps::TrapInfo trap;

@@ -1,6 +1,9 @@
 #include "db/odbc/connection.h"
 
+#include <odbcinst.h>
+
 #include <cctype>
+#include <map>
 
 #include "db/odbc/statement.h"
 
@@ -12,18 +15,69 @@ using detail::ThrowFrom;
 
 namespace {
 
-// The data source named in `source`, for messages: the name itself, or the DSN= entry of a
+// The keywords of a connection string, upper-cased, with their values; a value in braces may
+// hold ';' and "}}" for '}'.
+std::map<std::string, std::string> Keywords(std::string_view text) {
+  std::map<std::string, std::string> keywords;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t equals = text.find('=', at);
+    if (equals == std::string_view::npos) break;
+    std::string key(text.substr(at, equals - at));
+    for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string value;
+    at = equals + 1;
+    if (at < text.size() && text[at] == '{') {
+      for (++at; at < text.size(); ++at) {
+        if (text[at] == '}' && (at + 1 >= text.size() || text[at + 1] != '}')) break;
+        if (text[at] == '}') ++at;
+        value += text[at];
+      }
+      at = text.find(';', at);
+    } else {
+      const std::size_t end = text.find(';', at);
+      value = std::string(text.substr(at, end - at));
+      at = end;
+    }
+    keywords[key] = value;
+    if (at != std::string_view::npos) ++at;
+  }
+  return keywords;
+}
+
+// The data source named in `source`, for messages: the name itself, or the DSN entry of a
 // connection string. Nothing else of a connection string is ever shown.
 std::string SourceLabel(std::string_view source) {
   if (source.find('=') == std::string_view::npos)
     return "data source \"" + std::string(source) + "\"";
-  std::string lower(source);
-  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::size_t at = lower.rfind("dsn=", 0) == 0 ? 0 : lower.find(";dsn=");
-  if (at == std::string::npos) return "the database of the connection string";
-  at = lower.find('=', at) + 1;
-  std::size_t end = source.find(';', at);
-  return "data source \"" + std::string(source.substr(at, end - at)) + "\"";
+  const auto keywords = Keywords(source);
+  const auto dsn = keywords.find("DSN");
+  if (dsn == keywords.end()) return "the database of the connection string";
+  return "data source \"" + dsn->second + "\"";
+}
+
+// The connection string to hand the driver manager: a data source name becomes "DSN=<name>;",
+// and a string that names a data source but no driver gets the driver that the data source
+// names in odbc.ini now, in front. unixODBC's driver manager keeps what it read of odbc.ini
+// for 20 seconds in a copy of its own, which a registration in this process does not refresh:
+// a data source registered again with another driver (PostgreSQL after SQLite, as a test
+// program or a set-up tool does) would still be opened with the driver it had before. The
+// installer library reads the file as it stands; given the driver, the driver manager loads it
+// by that name, and the driver reads the rest of the data source itself. A name that odbc.ini
+// does not hold is left to the driver manager, which says so.
+std::string ConnectionText(std::string_view source) {
+  std::string text(source);
+  if (source.find('=') == std::string_view::npos) text = "DSN=" + text + ";";
+  const auto keywords = Keywords(text);
+  const auto dsn = keywords.find("DSN");
+  if (dsn == keywords.end() || keywords.contains("DRIVER")) return text;
+  char driver[1024] = {};
+  SQLGetPrivateProfileString(dsn->second.c_str(), "Driver", "", driver, sizeof driver, "ODBC.INI");
+  if (driver[0] == '\0') return text;
+  std::string braced = "DRIVER={";
+  for (const char* c = driver; *c; ++c)
+    braced += *c == '}' ? std::string("}}") : std::string(1, *c);
+  return braced + "};" + text;
 }
 
 Engine EngineFromName(std::string_view dbms) {
@@ -72,8 +126,7 @@ Connection::Connection(const Environment& env, std::string_view source,
       source.find_first_of(";{}") != std::string_view::npos) {
     throw DbError(label + " is not a valid data source name", Diagnostic{});
   }
-  std::string text = source.find('=') == std::string_view::npos ? "DSN=" + std::string(source) + ";"
-                                                                : std::string(source);
+  std::string text = ConnectionText(source);
   // The completed connection string is not asked for: it would hold the password.
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,

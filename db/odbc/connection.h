@@ -75,6 +75,11 @@ class Connection {
   // True while a Transaction is open on this connection.
   bool inTransaction() const { return inTransaction_; }
 
+  // The query time-out every statement made on this connection from now on starts with
+  // (Statement::setQueryTimeout); 0, the default, sets none.
+  void setQueryTimeout(std::chrono::seconds limit) { queryTimeout_ = limit; }
+  std::chrono::seconds queryTimeout() const { return queryTimeout_; }
+
  private:
   friend class Transaction;
   void begin(bool write);
@@ -86,6 +91,7 @@ class Connection {
   Engine engine_ = Engine::Other;
   bool connected_ = false;
   bool inTransaction_ = false;
+  std::chrono::seconds queryTimeout_{0};
 };
 
 // A transaction on a connection: committed by commit(), rolled back when it ends without.

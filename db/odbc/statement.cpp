@@ -34,6 +34,7 @@ Statement::Statement(Connection& connection, std::string_view sql)
                             static_cast<SQLINTEGER>(sql_.size()));
   if (!Succeeded(rc))
     ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot prepare \"" + Shortened(sql_) + "\"");
+  if (connection.queryTimeout().count() > 0) setQueryTimeout(connection.queryTimeout());
 }
 
 std::int64_t Statement::execute(const std::vector<Param>& params) {

@@ -42,10 +42,11 @@ class Statement {
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::string& sql() const { return sql_; }
 
-  // Gives up an execute that has not ended after `limit` (0: no limit). psqlODBC cancels the
-  // statement on the server. The SQLite driver accepts the setting and ignores it: there a
-  // statement waits for a lock only as long as the data source's busy time-out and then fails
-  // as locked, so execute runs it again until `limit` has passed.
+  // Gives up an execute that has not ended after `limit` (0: no limit; a new statement starts
+  // with its connection's queryTimeout()). psqlODBC cancels the statement on the server. The
+  // SQLite driver accepts the setting and ignores it: there a statement waits for a lock only
+  // as long as the data source's busy time-out and then fails as locked, so execute runs it
+  // again until `limit` has passed.
   void setQueryTimeout(std::chrono::seconds limit);
 
  private:

@@ -1,5 +1,8 @@
-// Data sources, their registration in odbc.ini and reading them back.
+// Data sources, their registration in odbc.ini and reading them back; drivers' libraries.
+#include <dlfcn.h>
+#include <link.h>
 #include <odbcinst.h>
+#include <sql.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,8 @@
 #include "db/setup/setup.h"
 
 namespace cvd::db::setup {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -154,7 +159,10 @@ std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scop
 bool UnregisterDataSource(const std::string& name, Scope scope) {
   if (name.empty() || name.find_first_of("[];={}") != std::string::npos) return false;
   ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
-  return SQLRemoveDSNFromIni(name.c_str()) != 0;
+  if (SQLRemoveDSNFromIni(name.c_str()) == 0) return false;
+  // unixODBC removes the section but leaves the name in the list of data sources.
+  SQLWritePrivateProfileString(kSourceList, name.c_str(), nullptr, kOdbcIni);
+  return true;
 }
 
 RegisteredSource ReadRegisteredSource(const std::string& name) {
@@ -175,6 +183,30 @@ RegisteredSource ReadRegisteredSource(const std::string& name) {
   source.database = ProfileString(name.c_str(), kDatabaseKeyword);
   if (source.database.empty()) source.lookup = Lookup::NoDatabase;
   return source;
+}
+
+fs::path ResolveDriverLibrary(const std::string& keyword) {
+  std::error_code error;
+  if (keyword.empty()) return {};
+  if (keyword.find('/') != std::string::npos)
+    return fs::is_regular_file(keyword, error) ? fs::path(keyword) : fs::path();
+  // The loader's own search (LD_LIBRARY_PATH, its cache, the system folders), as the driver
+  // manager tries first. The library is loaded only to learn where it was found.
+  if (void* library = dlopen(keyword.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+    fs::path found;
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+      found = map->l_name;
+    dlclose(library);
+    if (!found.empty()) return found;
+  }
+  // Then the driver manager's folder of drivers, beside its own library.
+  Dl_info manager{};
+  if (dladdr(reinterpret_cast<void*>(&SQLAllocHandle), &manager) != 0 && manager.dli_fname) {
+    fs::path candidate = fs::path(manager.dli_fname).parent_path() / "odbc" / keyword;
+    if (fs::is_regular_file(candidate, error)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace cvd::db::setup

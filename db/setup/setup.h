@@ -86,6 +86,12 @@ struct RegisteredSource {
 // the source's own) from the user's file when that holds it, else from the system's.
 RegisteredSource ReadRegisteredSource(const std::string& name);
 
+// The library file that a driver's "Driver" keyword of odbcinst.ini names, found as unixODBC
+// loads it: a path as written; a bare file name by the dynamic loader's search, else in the
+// driver manager's folder of drivers ("odbc" beside libodbc, where Debian installs them).
+// Empty when there is no such file.
+std::filesystem::path ResolveDriverLibrary(const std::string& keyword);
+
 // Creates `database` on the server unless it exists; true when it was created now.
 bool CreatePostgresDatabase(const Environment& env, const PostgresServer& server,
                             const std::string& database);

@@ -18,8 +18,9 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value && *value ? value : fallback;
 }
 
-// The installed drivers, copied so that ODBCSYSINI can point at the test's own folder.
-void CopyDriverList(const std::filesystem::path& folder) {
+}  // namespace
+
+void PrepareOdbcFolder(const std::filesystem::path& folder) {
   std::filesystem::path from = kSystemDriverList;
   if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
     from = std::filesystem::path(sys) / "odbcinst.ini";
@@ -28,14 +29,30 @@ void CopyDriverList(const std::filesystem::path& folder) {
   std::ofstream(folder / "odbc.ini", std::ios::app);
 }
 
+namespace {
+
+// The folder ODBCSYSINI names for the whole test program: the installed drivers (odbcinst.ini)
+// and the system data sources (odbc.ini). unixODBC reads that setting once and keeps the folder
+// for the life of the process, so every data source of the program shares it; each data source
+// has a user odbc.ini of its own (ODBCINI), which unixODBC reads afresh.
+const std::filesystem::path& DriverFolder() {
+  static const cvd::testing::TempDir folder;
+  static const bool filled = [] {
+    PrepareOdbcFolder(folder.path());
+    return true;
+  }();
+  (void)filled;
+  return folder.path();
+}
+
+}  // namespace
+
 std::string UniqueDatabaseName() {
   static std::atomic<int> counter{0};
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   return "cvdtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
          std::to_string(now % 1000000);
 }
-
-}  // namespace
 
 std::vector<Engine> TestEngines() { return {Engine::SQLite, Engine::PostgreSQL}; }
 
@@ -64,8 +81,10 @@ TestDataSource::TestDataSource(const setup::PostgresServer& server, const schema
 TestDataSource::TestDataSource(Engine engine, std::optional<setup::PostgresServer> server,
                                const schema::Schema& schema, std::string name)
     : engine_(engine), name_(std::move(name)), server_(std::move(server)) {
-  CopyDriverList(folder_.path());
-  odbcSysIni_.emplace("ODBCSYSINI", folder_.path().string());
+  // No system data source of an earlier case is left for this one.
+  std::ofstream(DriverFolder() / "odbc.ini", std::ios::trunc);
+  std::ofstream(folder_.path() / "odbc.ini", std::ios::app);
+  odbcSysIni_.emplace("ODBCSYSINI", DriverFolder().string());
   odbcIni_.emplace("ODBCINI", (folder_.path() / "odbc.ini").string());
 
   setup::DataSource source;
@@ -92,7 +111,7 @@ TestDataSource::~TestDataSource() {
 }
 
 std::map<std::string, std::string> TestDataSource::environment() const {
-  return {{"ODBCSYSINI", folder_.path().string()},
+  return {{"ODBCSYSINI", DriverFolder().string()},
           {"ODBCINI", (folder_.path() / "odbc.ini").string()}};
 }
 

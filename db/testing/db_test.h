@@ -29,6 +29,12 @@
 
 namespace cvd::db::testing {
 
+// Makes `folder` an odbc.ini folder of a test's own, for ODBCSYSINI and ODBCINI: the installed
+// drivers copied into odbcinst.ini and an empty odbc.ini.
+void PrepareOdbcFolder(const std::filesystem::path& folder);
+// A PostgreSQL database name no other test of this run uses.
+std::string UniqueDatabaseName();
+
 // Both engines, in a fixed order.
 std::vector<Engine> TestEngines();
 // The PostgreSQL server of this test run, if there is one.
@@ -36,9 +42,11 @@ std::optional<setup::PostgresServer> TestPostgresServer();
 // "SQLite" or "PostgreSQL", for test names.
 std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info);
 
-// A temporary folder with odbc.ini and odbcinst.ini, ODBCINI and ODBCSYSINI pointing at it
-// while the object lives, and one registered data source on a fresh database that holds
-// `schema`. On PostgreSQL the database is dropped again at the end.
+// A temporary folder with the user's odbc.ini (ODBCINI points at it while the object lives)
+// and one data source registered there, on a fresh database that holds `schema`. ODBCSYSINI
+// names one folder for the whole program with a copy of the installed drivers, since unixODBC
+// keeps the first it sees. Any number of data sources, on either engine, may follow one
+// another in one process. On PostgreSQL the database is dropped again at the end.
 class TestDataSource {
  public:
   // Throws when the engine is not available (PostgreSQL without a server).

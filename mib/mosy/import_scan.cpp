@@ -59,18 +59,22 @@ std::vector<std::string> ImportedModules(const std::string& text) {
   return modules;
 }
 
-std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
-                                          const std::string& clause) {
-  std::istringstream tokens(WithoutComments(text));
-  std::string previous;
-  bool inDefinition = false;
-  for (std::string token; tokens >> token; previous = token) {
-    if (!inDefinition) {
-      inDefinition = token == "OBJECT-TYPE" && previous == name;
-      continue;
-    }
-    if (previous == clause) return token;
-    if (token == "::=") break;
+DeclaredClauses::DeclaredClauses(const std::string& text) {
+  std::istringstream words(WithoutComments(text));
+  for (std::string word; words >> word;) {
+    if (word == "OBJECT-TYPE" && !tokens_.empty())
+      definitions_.emplace(tokens_.back(), tokens_.size());
+    tokens_.push_back(std::move(word));
+  }
+}
+
+std::optional<std::string> DeclaredClauses::find(const std::string& name,
+                                                 const std::string& clause) const {
+  auto definition = definitions_.find(name);
+  if (definition == definitions_.end()) return std::nullopt;
+  for (std::size_t i = definition->second + 1; i < tokens_.size(); ++i) {
+    if (tokens_[i - 1] == clause) return tokens_[i];
+    if (tokens_[i] == "::=") break;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cvd::mosy {
@@ -24,9 +25,20 @@ std::string FindModuleFile(const std::string& module, const std::vector<std::str
 std::vector<std::string> MissingImports(const std::string& mibFile,
                                         const std::vector<std::string>& searchPath);
 
-// The word after `clause` ("STATUS", "SYNTAX") in the definition "NAME OBJECT-TYPE ..." of the
-// MIB source `text`; nothing when the text holds no such definition or clause.
-std::optional<std::string> DeclaredClause(const std::string& text, const std::string& name,
-                                          const std::string& clause);
+// The OBJECT-TYPE definitions of a MIB source, read once: a module of thousands of objects is
+// looked up object by object without reading its text again for each.
+class DeclaredClauses {
+ public:
+  explicit DeclaredClauses(const std::string& text);
+
+  // The word after `clause` ("STATUS", "SYNTAX") in the first definition "NAME OBJECT-TYPE
+  // ... ::=" of `name`; nothing when the text holds no such definition or clause.
+  std::optional<std::string> find(const std::string& name, const std::string& clause) const;
+
+ private:
+  std::vector<std::string> tokens_;
+  // Each name's first definition: the position of its OBJECT-TYPE among the tokens.
+  std::unordered_map<std::string, std::size_t> definitions_;
+};
 
 }  // namespace cvd::mosy

@@ -24,12 +24,16 @@ struct ReadState {
   std::vector<SmiMessage> messages;
   std::set<std::string> unknownLabels;
   bool smiV1 = false;
-  // The module's own text, read when a word that libsmi does not keep must be looked up.
-  std::optional<std::string> source;
-  const std::string& Source() {
-    if (!source) source = ReadSource(ownFile.string());
-    return *source;
+  // The module's own definitions, read once when the first word that libsmi does not keep
+  // must be looked up.
+  std::optional<DeclaredClauses> clauses;
+  const DeclaredClauses& Clauses() {
+    if (!clauses) clauses.emplace(ReadSource(ownFile.string()));
+    return *clauses;
   }
+  // Whether a file the parser named is the module's own, asked once per file name (a module
+  // may bring a message for each of its thousands of objects).
+  mutable std::map<std::string, bool> ownFiles;
 };
 ReadState* gState = nullptr;
 
@@ -58,7 +62,10 @@ void OnSmiMessage(char* path, int line, int severity, char* msg, char* tag) {
 }
 
 bool IsOwn(const SmiMessage& message, const ReadState& state) {
-  return !message.file.empty() && SameFile(message.file, state.ownFile);
+  if (message.file.empty()) return false;
+  auto [known, added] = state.ownFiles.try_emplace(message.file, false);
+  if (added) known->second = SameFile(message.file, state.ownFile);
+  return known->second;
 }
 
 std::string Text(const char* s) { return s ? s : ""; }
@@ -220,14 +227,14 @@ DefObject ObjectFromNode(SmiNode* node, bool moduleIdentity) {
   // An SMIv1 type such as Counter in an SMIv2 module resolves to nothing in libsmi; the word
   // as written still names the type the compiler knows.
   if (object.kind == ObjectKind::Leaf && object.syntax == "Unknown" && gState && node->name) {
-    auto declared = DeclaredClause(gState->Source(), node->name, "SYNTAX");
+    auto declared = gState->Clauses().find(node->name, "SYNTAX");
     if (declared && ApplicationWord(*declared)) object.syntax = ApplicationWord(*declared);
   }
   object.access = AccessWord(node);
   object.status = StatusWord(node->status);
   // libsmi reads an SMIv1 "deprecated" as obsolete; the word as written is what counts.
   if (gState && gState->smiV1 && node->status == SMI_STATUS_OBSOLETE && node->name) {
-    if (auto declared = DeclaredClause(gState->Source(), node->name, "STATUS")) {
+    if (auto declared = gState->Clauses().find(node->name, "STATUS")) {
       if (*declared == "deprecated") object.status = *declared;
     }
   }
@@ -415,14 +422,18 @@ std::optional<std::string> FirstSyntaxError(const ReadState& state) {
 // read whole.
 bool ReportMessages(const ReadState& state) {
   bool serious = false;
+  // Written at once: a module with a warning for each of its thousands of objects opens the
+  // log once, not once per line.
+  std::string lines;
   for (const SmiMessage& message : state.messages) {
     bool own = IsOwn(message, state);
     // The imported modules' own faults are theirs: they were reported when they were compiled.
     if (IsNonAsciiComplaint(message) || (!own && message.severity > 0)) continue;
     bool failing = IsSerious(message, own);
     serious = serious || failing;
-    (*state.log)(LogLine(message, failing));
+    lines += LogLine(message, failing);
   }
+  if (!lines.empty()) (*state.log)(lines);
   return serious;
 }
 

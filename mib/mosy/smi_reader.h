@@ -10,8 +10,9 @@
 
 namespace cvd::mosy {
 
-// Receives each log line ("Error: ..." or "Warning: ...", ending in a line feed) as it is made.
-using LogSink = std::function<void(const std::string& line)>;
+// Receives log lines ("Error: ..." or "Warning: ...", each ending in a line feed): one line as
+// it is made, or the parser's messages of a module together.
+using LogSink = std::function<void(const std::string& lines)>;
 
 // Parses `mibFile`, finding the modules it imports in `searchPath` (folders, in order). Returns
 // the module, or nothing when the module itself has serious errors; every message of the

@@ -1,8 +1,5 @@
 #include "mib/oidscope/dialogs_logic.h"
 
-#include "platform/registry/product_keys.h"
-#include "platform/registry/registry_values.h"
-
 namespace cvd::oidscope {
 
 DetailsContent DetailsFor(const std::vector<std::string>& row, bool trapsView) {
@@ -31,13 +28,11 @@ DetailsContent DetailsFor(const std::vector<std::string>& row, bool trapsView) {
   return content;
 }
 
-std::string AboutVersion(const reg::Registry& registry) {
-  std::string version;
-  if (reg::RegReadValue(registry, reg::Hive::LocalMachine, reg::kManagerKey, "KxVersion",
-                        version) &&
-      !version.empty())
-    return "Version " + version;
-  return std::string("Version ") + kProgramVersion;
+std::string VersionLine(const std::optional<fileversion::FileVersion>& version) {
+  const fileversion::FileVersion v = version.value_or(fileversion::FileVersion{});
+  return "Version " + std::to_string(v.mostSignificant >> 16) + "." +
+         std::to_string(v.mostSignificant & 0xFFFF) + "." +
+         std::to_string(v.leastSignificant & 0xFFFF);
 }
 
 FindOptions FindOptionsFor(bool trapsView, int option) {

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/registry.h"
+#include "platform/fileversion/file_version.h"
 
 namespace cvd::oidscope {
-
-// The program's own version, shown when the trap manager's version is not recorded.
-inline constexpr const char* kProgramVersion = "1.0.0";
 
 // frmDetails for one row of the Details list (its text, then its sub-items).
 struct DetailsContent {
@@ -30,8 +27,9 @@ struct DetailsContent {
 };
 DetailsContent DetailsFor(const std::vector<std::string>& row, bool trapsView);
 
-// "Version " and the trap manager's KxVersion, else the program's own version.
-std::string AboutVersion(const reg::Registry& registry);
+// The splash's and the about box's version line: "Version " and the major, minor and revision
+// numbers of a program's version note ("Version 2.0.2" for 2.0.0.2); 0.0.0 without a note.
+std::string VersionLine(const std::optional<fileversion::FileVersion>& version);
 
 // frmFind when it opens: which option buttons can be chosen and which is on.
 struct FindOptions {

@@ -22,7 +22,7 @@ const char* const kWrapQuestion = "No matches. Do you want to start from the beg
 }  // namespace
 
 void MainLogic::find() {
-  status_ = "Status: Search";
+  showStatus("Status: Search");
   if (modules_.rows.empty()) {
     prompt_.show(
         {"Nothing to search", "There are no modules.", ui::Icon::Information, ui::Buttons::Ok});
@@ -42,7 +42,7 @@ void MainLogic::find() {
 }
 
 void MainLogic::findNext() {
-  status_ = "Status: Search";
+  showStatus("Status: Search");
   if (searchText_.empty()) {
     find();
     status_ = kReady;

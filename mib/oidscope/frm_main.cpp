@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeView>
@@ -16,6 +18,7 @@
 #include "mib/oidscope/frm_find.h"
 #include "mib/oidscope/ui_frm_main.h"
 #include "mib/oidscope/ui_frm_splash.h"
+#include "platform/fileversion/file_version.h"
 #include "ui/widgets/placement.h"
 #include "ui/widgets/twips.h"
 #include "ui/window_settings.h"
@@ -52,6 +55,12 @@ QString QtFilter(const std::string& filter) {
   return entries.join(";;");
 }
 
+// The width a column needs for its contents (as QAbstractItemView measures it; the tree view
+// keeps this measure to itself).
+int ContentsWidth(const QTreeView& view, int column) {
+  return static_cast<const QAbstractItemView&>(view).sizeHintForColumn(column);
+}
+
 }  // namespace
 
 FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registry,
@@ -64,17 +73,29 @@ FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registr
       modulesModel_(logic_.modules()),
       detailsModel_(logic_.details()),
       errorsModel_(logic_.errors()),
-      clock_(services.clock) {
+      clock_(services.clock),
+      versionLine_(VersionLine(
+          fileversion::ReadFileVersion(QCoreApplication::applicationFilePath().toStdString()))) {
   InitResources();
   ui_->setupUi(this);
   addClockPanels();
   ui_->lstModules->setModel(&modulesModel_);
   ui_->lstDetails->setModel(&detailsModel_);
   ui_->lstErrors->setModel(&errorsModel_);
-  for (QTreeView* list : {ui_->lstModules, ui_->lstDetails, ui_->lstErrors})
-    list->header()->setStretchLastSection(list != ui_->lstDetails);
+  // Modules fills its list; the columns of Details and Compile Errors are sized to show their
+  // texts, scrolled sideways when they are wider than the list.
+  ui_->lstModules->header()->setStretchLastSection(true);
+  for (QTreeView* list : {ui_->lstDetails, ui_->lstErrors}) {
+    list->header()->setStretchLastSection(false);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->installEventFilter(this);
+  }
   ui_->lstModules->installEventFilter(this);
-  ui_->lstDetails->installEventFilter(this);
+  // The lists follow a splitter while it is dragged; the status line says so meanwhile.
+  for (QSplitter* splitter : {ui_->imgHSplit, ui_->imgVSplit}) {
+    splitter->setOpaqueResize(true);
+    splitter->handle(1)->installEventFilter(this);
+  }
   ui_->imgHSplit->setStretchFactor(0, 1);
   ui_->imgHSplit->setStretchFactor(1, 0);
   ui_->imgVSplit->setStretchFactor(0, 0);
@@ -138,17 +159,16 @@ void FrmMain::connectCommands() {
   connect(ui_->lstModules, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { run([&] { logic_.clickModule(index.row()); }); });
   connect(ui_->lstDetails, &QTreeView::doubleClicked, this, [this] { openDetails(); });
-  connect(ui_->imgHSplit, &QSplitter::splitterMoved, this, [this] { splitterMoved(true); });
-  connect(ui_->imgVSplit, &QSplitter::splitterMoved, this, [this] { splitterMoved(false); });
+  upperLimits_.emplace(*ui_->imgHSplit, ui::PaneLimits{kMinModulesHeight, kMinErrorsHeight},
+                       ui::PastLimit::Refuse);
+  acrossLimits_.emplace(*ui_->imgVSplit, ui::PaneLimits{kMinListWidth, kMinListWidth},
+                        ui::PastLimit::Refuse);
 }
 
 void FrmMain::showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd) {
   model.reset();
-  for (std::size_t i = 0; i < rows.columns.size(); ++i) {
-    if (rows.columns[i].width > 0)
-      view.header()->resizeSection(static_cast<int>(i),
-                                   ui::TwipsToPixelsX(view, rows.columns[i].width));
-  }
+  if (&view == ui_->lstDetails) fitDetailsColumns();
+  if (&view == ui_->lstErrors) fitErrorsColumn();
   if (rows.selected >= 0) {
     QModelIndex index = model.index(rows.selected, 0);
     view.setCurrentIndex(index);
@@ -167,6 +187,46 @@ void FrmMain::showState() {
   ui_->sbStatusBar->showMessage(QString::fromStdString(logic_.status()));
   ui_->mnuViewMibs->setChecked(!logic_.trapsView());
   ui_->mnuViewTraps->setChecked(logic_.trapsView());
+}
+
+// Each column of Details gets its share of the list's width, or more where its header or its
+// texts need it; Description takes at least what is left of the list.
+void FrmMain::fitDetailsColumns() {
+  QTreeView& view = *ui_->lstDetails;
+  const auto& columns = logic_.details().columns;
+  const int count = static_cast<int>(columns.size());
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    int width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
+                          view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
+    // A long description is read in the properties dialog or its tooltip; it is not what
+    // widens the list. A single column fills the list.
+    if (count == 1)
+      width = std::max(
+          {view.viewport()->width(), view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
+    else if (i == count - 1)
+      width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
+                        view.header()->sectionSizeHint(i), view.viewport()->width() - used});
+    view.header()->resizeSection(i, width);
+    used += width;
+  }
+}
+
+// The one column of Compile Errors is as wide as the list, or as its longest line.
+void FrmMain::fitErrorsColumn() {
+  QTreeView& view = *ui_->lstErrors;
+  const auto& rows = logic_.errors().rows;
+  if (rows.size() < errorsMeasured_) errorsMeasured_ = errorsWidest_ = 0;
+  for (; errorsMeasured_ < rows.size(); ++errorsMeasured_) {
+    QModelIndex row = errorsModel_.index(static_cast<int>(errorsMeasured_), 0);
+    errorsWidest_ = std::max(errorsWidest_, view.sizeHintForIndex(row).width());
+  }
+  view.header()->resizeSection(0, std::max(view.viewport()->width(), errorsWidest_));
+}
+
+void FrmMain::showStatus(const std::string& text) {
+  ui_->sbStatusBar->showMessage(QString::fromStdString(text));
+  ui_->sbStatusBar->repaint();
 }
 
 void FrmMain::addClockPanels() {
@@ -197,6 +257,21 @@ void FrmMain::showClock() {
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == ui_->lstDetails) {
+    logic_.detailsResized();
+    fitDetailsColumns();
+  }
+  if (event->type() == QEvent::Resize && watched == ui_->lstErrors) fitErrorsColumn();
+  if (watched == ui_->imgHSplit->handle(1) || watched == ui_->imgVSplit->handle(1)) {
+    if (event->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+      logic_.setStatus("Status: Resizing");
+      showStatus(logic_.status());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      logic_.setStatus(kReady);
+      showStatus(logic_.status());
+    }
+  }
   if (watched == ui_->lstModules && event->type() == QEvent::FocusIn && !showing_) {
     QModelIndex current = ui_->lstModules->currentIndex();
     if (current.isValid()) logic_.selectModule(current.row());
@@ -223,7 +298,7 @@ void FrmMain::openDetails() {
 void FrmMain::about() {
   logic_.setStatus("Status: About");
   showState();
-  FrmAbout dialog(AboutVersion(registry_), services_.prompt, this);
+  FrmAbout dialog(versionLine_, services_.prompt, this);
   services_.dialogs.run(dialog);
   logic_.setStatus(kReady);
   showState();
@@ -258,7 +333,7 @@ void FrmMain::showSplash() {
     splash_ = std::make_unique<QWidget>(nullptr, Qt::SplashScreen);
     splashUi_ = std::make_unique<Ui::FrmSplash>();
     splashUi_->setupUi(splash_.get());
-    splashUi_->lblVersion->setText(QString("Version ") + kProgramVersion);
+    splashUi_->lblVersion->setText(QString::fromStdString(versionLine_));
   }
   splash_->show();
   splash_->raise();
@@ -301,36 +376,6 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   }
   closeSplash();
   event->accept();
-}
-
-SplitterLayout::Sizes FrmMain::currentSizes() const {
-  QList<int> upright = ui_->imgHSplit->sizes();
-  QList<int> across = ui_->imgVSplit->sizes();
-  return {ui::PixelsToTwipsY(*this, upright.value(0)), ui::PixelsToTwipsY(*this, upright.value(1)),
-          ui::PixelsToTwipsX(*this, across.value(0)), ui::PixelsToTwipsX(*this, across.value(1))};
-}
-
-void FrmMain::applySizes(const SplitterLayout::Sizes& sizes) {
-  ui_->imgHSplit->setSizes({ui::TwipsToPixelsY(*this, sizes.modulesHeight),
-                            ui::TwipsToPixelsY(*this, sizes.errorsHeight)});
-  ui_->imgVSplit->setSizes({ui::TwipsToPixelsX(*this, sizes.modulesWidth),
-                            ui::TwipsToPixelsX(*this, sizes.detailsWidth)});
-}
-
-void FrmMain::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  // The splitters share out the new size once the layout has run.
-  QMetaObject::invokeMethod(
-      this, [this] { layout_.laidOut(currentSizes()); }, Qt::QueuedConnection);
-}
-
-void FrmMain::splitterMoved(bool horizontal) {
-  SplitterLayout::Sizes now = currentSizes();
-  bool moved = horizontal ? layout_.moveHorizontal(now.modulesHeight, now.errorsHeight)
-                          : layout_.moveVertical(now.modulesWidth, now.detailsWidth);
-  if (!moved) applySizes(layout_.sizes());
-  logic_.setStatus(kReady);
-  showState();
 }
 
 }  // namespace cvd::oidscope

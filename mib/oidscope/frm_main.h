@@ -7,13 +7,15 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "mib/oidscope/main_logic.h"
 #include "mib/oidscope/rows_model.h"
-#include "mib/oidscope/splitter_layout.h"
+#include "mib/oidscope/window_limits.h"
 #include "mib/oidscope/status_clock.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
+#include "ui/widgets/splitter_limits.h"
 
 class QLabel;
 class QTreeView;
@@ -40,7 +42,6 @@ class FrmMain : public QMainWindow, private MainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -48,6 +49,7 @@ class FrmMain : public QMainWindow, private MainView {
   void setBusy(bool busy) override;
   void repaint() override;
   int detailsWidth() const override;
+  void showStatus(const std::string& text) override;
   void showSplash() override;
   void closeSplash() override;
   std::string chooseMibFile(const FileRequest& request) override;
@@ -59,28 +61,31 @@ class FrmMain : public QMainWindow, private MainView {
   // Shows the logic's state in the controls.
   void showState();
   void showList(QTreeView& view, RowsModel& model, const ListRows& rows, bool scrollToEnd);
+  void fitDetailsColumns();
+  void fitErrorsColumn();
   // The date and time panels beside the status line, kept current by the clock timer.
   void addClockPanels();
   void showClock();
   void openDetails();
   void about();
-  void splitterMoved(bool horizontal);
-  SplitterLayout::Sizes currentSizes() const;
-  void applySizes(const SplitterLayout::Sizes& sizes);
 
   std::unique_ptr<Ui::FrmMain> ui_;
   ui::Services services_;
   reg::Registry registry_;
   MainLogic logic_;
   RowsModel modulesModel_, detailsModel_, errorsModel_;
-  SplitterLayout layout_;
+  std::optional<ui::SplitterLimits> upperLimits_, acrossLimits_;
   std::unique_ptr<QWidget> splash_;
   std::unique_ptr<Ui::FrmSplash> splashUi_;
   StatusClock clock_;
+  std::string versionLine_;  // "Version " and the program's own version
   QLabel* datePanel_ = nullptr;
   QLabel* timePanel_ = nullptr;
   std::unique_ptr<ui::Timer> clockTimer_;
   bool showing_ = false;  // inside showState: selection signals are the window's own
+  // The Compile Errors rows measured so far and the widest of their texts, in pixels.
+  std::size_t errorsMeasured_ = 0;
+  int errorsWidest_ = 0;
 };
 
 }  // namespace cvd::oidscope

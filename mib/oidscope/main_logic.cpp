@@ -19,6 +19,19 @@ std::optional<std::vector<std::string>> AsRows(const std::string& line) {
   return std::vector<std::string>(fields->begin(), fields->end());
 }
 
+// The Details list's columns for a list `w` twips wide.
+std::vector<ListRows::Column> MibColumns(int w) {
+  return {{"Identifier", w / 5 + 500}, {"Registration", w / 6}, {"Type", w / 6 - 500},
+          {"Access", w / 6 - 500},     {"Status", w / 6 - 500}, {"Description", w / 6 + 250}};
+}
+std::vector<ListRows::Column> TrapColumns(int w) {
+  return {{"Trap Name", w / 5 + 500},
+          {"Enterprise Name", w / 5},
+          {"Enterprise Oid", w / 5 - 500},
+          {"Variables", w / 5 - 500},
+          {"Description", w / 5 + 250}};
+}
+
 }  // namespace
 
 MainLogic::MainLogic(OidForge& library, ui::Prompt& prompt, MainView& view, fs::path programFolder)
@@ -113,34 +126,16 @@ void MainLogic::showModule(int row) {
 }
 
 void MainLogic::showMibDetails() {
-  int w = view_.detailsWidth();
-  showDump({kModuleDump,
-            "Status: Displaying Mib details",
+  showDump({kModuleDump, "Status: Displaying Mib details",
             "Details of " + (modules_.selected >= 0 ? modules_.text(modules_.selected) : ""),
-            {{"Identifier", w / 5 + 500},
-             {"Registration", w / 6},
-             {"Type", w / 6 - 500},
-             {"Access", w / 6 - 500},
-             {"Status", w / 6 - 500},
-             {"Description", w / 6 + 250}},
-            AsRows<SplitNodeLine>,
-            "Error: Could not display Mib details",
-            true});
+            MibColumns(view_.detailsWidth()), AsRows<SplitNodeLine>,
+            "Error: Could not display Mib details", true});
 }
 
 void MainLogic::showTrapDetails() {
-  int w = view_.detailsWidth();
-  showDump({kTrapDump,
-            "Status: Displaying Trap details",
-            "Details of all traps.",
-            {{"Trap Name", w / 5 + 500},
-             {"Enterprise Name", w / 5},
-             {"Enterprise Oid", w / 5 - 500},
-             {"Variables", w / 5 - 500},
-             {"Description", w / 5 + 250}},
-            AsRows<SplitTrapLine>,
-            "Error: Could not display trap details",
-            false});
+  showDump({kTrapDump, "Status: Displaying Trap details", "Details of all traps.",
+            TrapColumns(view_.detailsWidth()), AsRows<SplitTrapLine>,
+            "Error: Could not display trap details", false});
 }
 
 // A dump that cannot be opened leaves the columns and the title as they were; a line that
@@ -166,6 +161,21 @@ void MainLogic::showDump(const DumpReading& dump) {
   }
   status_ = kReady;
   busy(false);
+}
+
+void MainLogic::detailsResized() {
+  const int w = view_.detailsWidth();
+  std::vector<ListRows::Column> columns = details_.columns.size() == 6   ? MibColumns(w)
+                                          : details_.columns.size() == 5 ? TrapColumns(w)
+                                                                         : details_.columns;
+  if (columns.size() == 1) columns[0].width = w;
+  // The headers stay as they are (a single column keeps its "Details of ..." title).
+  for (std::size_t i = 0; i < columns.size(); ++i) details_.columns[i].width = columns[i].width;
+}
+
+void MainLogic::showStatus(std::string text) {
+  status_ = std::move(text);
+  view_.showStatus(status_);
 }
 
 bool MainLogic::detailsCanOpen() const {
@@ -235,7 +245,7 @@ void MainLogic::compile() {
 void MainLogic::compileFile(const std::string& mibFile) {
   status_ = "Status: Proceed?";
   busy(true);
-  status_ = "Status: Compiling";
+  showStatus("Status: Compiling");
   int exitCode = library_.callMosy(mibFile, folder_.string());
   if (exitCode == -1) {
     busy(false);
@@ -284,9 +294,9 @@ void MainLogic::compileFile(const std::string& mibFile) {
     busy(false);
     status_ = kReady;
     if (!recompile) return;
-    if (backupMade) library_.restoreMibFile(file(kBackupFile));
+    bool restored = backupMade && library_.restoreMibFile(file(kBackupFile)) == 0;
     if (undoable) library_.loadMibs(file(kRecompileUndoFile));
-    message("Error during compilation. Please check the log.", ui::Icon::None);
+    if (restored) message("Error during compilation. Please check the log.", ui::Icon::None);
   }
   fs::remove(file(kRecompileUndoFile), error);
   flags_.gModuleCompiled = flags_.gChangesUnsaved = true;
@@ -346,7 +356,10 @@ void MainLogic::removeModuleItem(const std::string& name) {
 void MainLogic::save() {
   if (refusedInTrapsView("compile and save MIBs")) return;
   busy(true);
-  status_ = "Status: Saving";
+  showStatus("Status: Saving");
+  // A damaged store moved away is damaged no more: the save writes a new one.
+  std::error_code error;
+  if (storeUnreadable_ && !fs::exists(file(kStoreFile), error)) storeUnreadable_ = false;
   if (storeUnreadable_) {
     busy(false);
     message("The compiled MIBs in '" + file(kStoreFile) +
@@ -390,7 +403,7 @@ void MainLogic::remove() {
 }
 
 bool MainLogic::queryClose() {
-  status_ = "Status: Exiting";
+  showStatus("Status: Exiting");
   if (!flags_.gChangesUnsaved) return true;
   if (!ask("You have made changes (compiled or deleted MIB(s)) after the last save "
            "operation.\rDo you want to save and exit?",
@@ -403,7 +416,7 @@ bool MainLogic::queryClose() {
 }
 
 void MainLogic::help() {
-  status_ = "Status: Help";
+  showStatus("Status: Help");
   prompt_.show({"Help",
                 "Mib Compiler\rINTRODUCTION\rCompile SNMP MIBs.\r\rUSAGE\r"
                 "Use the 'New' toolbar button or [File | New] to select the Mib file to "

@@ -66,6 +66,8 @@ class MainView {
   virtual void repaint() = 0;
   // The Details list's width in twips, for its columns.
   virtual int detailsWidth() const = 0;
+  // The status line now, before a box, a dialog or a long step that follows.
+  virtual void showStatus(const std::string& text) = 0;
   virtual void showSplash() = 0;
   virtual void closeSplash() = 0;
   // The chosen path; empty when cancelled.
@@ -104,6 +106,8 @@ class MainLogic {
 
   void viewMibs();
   void viewTraps();
+  // The Details list changed its width: its columns take their shares of the new width.
+  void detailsResized();
 
   void compile();  // File > New
   void save();     // File > Save
@@ -141,6 +145,8 @@ class MainLogic {
   // In the Traps view a command that changes the store says so and is not run.
   bool refusedInTrapsView(const std::string& doing);
 
+  // Sets the status line and shows it at once.
+  void showStatus(std::string text);
   bool loadStore();
   void listModules();
   void detailsSingleColumn(std::string header);

@@ -16,6 +16,11 @@ namespace {
 constexpr std::size_t kBufferSize = std::max<std::size_t>(257, kMpEiNameBufferSize);
 
 struct Buffer {
+  Buffer() = default;
+  // A buffer that already holds `text`, as one the library wrote into on an earlier call.
+  explicit Buffer(const std::string& text) {
+    std::copy_n(text.begin(), std::min(text.size(), kBufferSize - 1), bytes.begin());
+  }
   std::vector<char> bytes = std::vector<char>(kBufferSize, '\0');
   char* data() { return bytes.data(); }
   std::string text() const { return RemoveAfterNull(std::string(bytes.begin(), bytes.end())); }
@@ -143,7 +148,9 @@ int BoundOidForge::dumpTraps(const std::string& outFile) {
 }
 
 int BoundOidForge::findOid(const std::string& component, FoundNode& found, bool descend) {
-  Buffer module, node;
+  // One pair of buffers serves a whole OID walk: the arc "0" is found without writing them,
+  // so the node of the arc before it still stands.
+  Buffer module(found.module), node(found.node);
   int result = bind<decltype(MpEiFindOid)>("MpEiFindOid")(component.c_str(), module.data(),
                                                           node.data(), descend ? 1 : 0);
   found = {module.text(), node.text()};

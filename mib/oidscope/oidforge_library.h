@@ -48,6 +48,8 @@ class OidForge {
   virtual int saveMibs(const std::string& storeFile, bool quiet = false) = 0;
   virtual int dumpMibContents(const std::string& outFile, const std::string& module) = 0;
   virtual int dumpTraps(const std::string& outFile) = 0;
+  // `found` holds what the walk's earlier arcs found and is left as it is where the library
+  // writes nothing (the arc "0"): one FoundNode serves one OID search.
   virtual int findOid(const std::string& component, FoundNode& found, bool descend) = 0;
   virtual int findId(const std::string& text, FoundNode& found, bool restart, bool partial) = 0;
 };

@@ -11,7 +11,8 @@ int RowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  // A cell's tooltip is its whole text, for a text wider than its column.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()) return {};
   const auto& row = rows_.rows[index.row()];
   if (index.column() >= static_cast<int>(row.size())) return QString();
   return QString::fromStdString(row[index.column()]);

@@ -25,10 +25,9 @@ std::string Attribute(const std::string& line, const std::string& name) {
 // libsmi (and so smidump) reads an SMIv1 "deprecated" as obsolete, while the store keeps the
 // word the module declares: the oracle takes the declared word for such objects.
 void KeepDeclaredDeprecated(const std::string& mibFile, OracleModule& module) {
-  const std::string source = cvd::mosy::ReadSource(mibFile);
+  const cvd::mosy::DeclaredClauses clauses(cvd::mosy::ReadSource(mibFile));
   for (auto& [name, leaf] : module.leaves) {
-    if (leaf.status == "obsolete" &&
-        cvd::mosy::DeclaredClause(source, name, "STATUS") == "deprecated") {
+    if (leaf.status == "obsolete" && clauses.find(name, "STATUS") == "deprecated") {
       leaf.status = "deprecated";
     }
   }

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/service/boot.h"
 #include "platform/service/service_manager.h"
 
 namespace cvd::kxsc {
@@ -17,7 +18,8 @@ constexpr const char* kUsage =
     "       kxsc start <name> [arguments...]\n"
     "       kxsc stop <name> [wait= <seconds>]\n"
     "       kxsc query <name>\n"
-    "       kxsc delete <name>\n";
+    "       kxsc delete <name>\n"
+    "       kxsc boot | shutdown\n";
 
 const char* StateName(std::uint32_t state) {
   switch (state) {
@@ -96,9 +98,30 @@ int Usage(std::ostream& err) {
   return 2;
 }
 
+// The machine's start or shutdown: one line per service, exit code 1 when any failed.
+int Boot(bool starting, std::ostream& out, std::ostream& err) {
+  constexpr std::chrono::seconds kBound(60);
+  const char* call = starting ? "StartService" : "ControlService";
+  auto steps = starting ? StartAutomaticServices(kBound) : StopRunningServices(kBound);
+  if (win32::GetLastError() != win32::kErrorSuccess) return Failed(err, "OpenSCManager");
+  int result = 0;
+  for (const auto& step : steps) {
+    if (step.error == win32::kErrorSuccess) {
+      out << "[SC] " << call << " " << step.service << " SUCCESS\n";
+      continue;
+    }
+    err << "[SC] " << call << " " << step.service << " FAILED " << step.error << ":\n\n"
+        << win32::ErrorMessage(step.error) << "\n";
+    result = 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 int RunKxsc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "boot" || args[0] == "shutdown"))
+    return Boot(args[0] == "boot", out, err);
   if (args.size() < 2) return Usage(err);
   const std::string& verb = args[0];
   const std::string& name = args[1];

@@ -5,6 +5,8 @@
 //   kxsc stop <name> [wait= <seconds>]     (waits until stopped, 30 seconds unless given)
 //   kxsc query <name>
 //   kxsc delete <name>
+//   kxsc boot        starts every service whose start type is auto (as at the machine's start)
+//   kxsc shutdown    stops every service that runs (as at the machine's shutdown)
 // Exit code 0 on success, 1 when the call failed (the Win32 error is printed), 2 on a usage
 // error.
 #pragma once

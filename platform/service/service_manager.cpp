@@ -318,6 +318,29 @@ bool ChangeServiceConfig(const ScHandle& service, const ServiceConfigChange& cha
   return true;
 }
 
+bool EnumServicesStatus(const ScHandle& manager, std::vector<EnumServiceStatus>& services) {
+  const auto* mgr = ManagerState(manager, kManagerEnumerateService);
+  if (!mgr) return false;
+  services.clear();
+  reg::Key all;
+  std::vector<std::string> names;
+  long rc = mgr->registry.openKey(reg::Hive::LocalMachine, kServicesKey, reg::access::kRead, all);
+  if (rc == win32::kErrorFileNotFound) return SetLastError(win32::kErrorSuccess), true;
+  if (rc != win32::kErrorSuccess || (rc = all.subkeys(names)) != win32::kErrorSuccess)
+    return Fail(rc);
+  for (const auto& name : names) {
+    ScHandle handle = ServiceHandleFor(*mgr, name, kServiceQueryStatus);
+    const auto& state = *handle.state();
+    if (FinishPendingDelete(state)) continue;
+    reg::Key key;
+    if (OpenDefinition(state, reg::access::kRead, key) != win32::kErrorSuccess) continue;
+    std::string display = ReadText(key, "DisplayName");
+    services.push_back({name, display.empty() ? name : display, CurrentStatus(state.runFolder())});
+  }
+  SetLastError(win32::kErrorSuccess);
+  return true;
+}
+
 bool StartService(const ScHandle& service, const std::vector<std::string>& args) {
   const auto* state = ServiceState(service, kServiceStart);
   if (!state) return false;

@@ -81,6 +81,14 @@ bool ControlService(const ScHandle& service, std::uint32_t control, ServiceStatu
 bool QueryServiceStatus(const ScHandle& service, ServiceStatus& status);
 bool QueryServiceConfig(const ScHandle& service, ServiceConfig& config);
 bool ChangeServiceConfig(const ScHandle& service, const ServiceConfigChange& change);
+// Every service of this machine with its current status, in name order (ignoring case), as
+// EnumServicesStatus of Windows gives it; the manager handle needs kManagerEnumerateService.
+struct EnumServiceStatus {
+  std::string serviceName;
+  std::string displayName;
+  ServiceStatus status;
+};
+bool EnumServicesStatus(const ScHandle& manager, std::vector<EnumServiceStatus>& services);
 inline void CloseServiceHandle(ScHandle& handle) { handle.close(); }
 
 // Polls the service's status until it reads `state` or the time-out passes; false (last

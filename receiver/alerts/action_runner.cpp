@@ -49,8 +49,7 @@ void ActionRunner::beep(const BeepAction& action) {
       if (!going || !worker.pause(silence)) return;
     }
   });
-  if (!queued)
-    log_.write(LogWhen::Always, kTagEvtAction, 705, "QwacBeep()...queue full, beep dropped.\n");
+  if (!queued) droppedBeeps_.add();
   log_.write(LogWhen::Trace, kTagEvtAction, 706, "Exit QwacBeep().\n");
 }
 
@@ -68,10 +67,7 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
   bool queued = queue.post([this, message = std::move(message)](BoundedWorker&) {
     ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
   });
-  if (!queued) {
-    log_.write(LogWhen::Always, kTagEvtAction, 715,
-               "QwacSendEmail()...queue full, mail dropped.\n");
-  }
+  if (!queued) droppedMails_.add();
 }
 
 bool ActionRunner::roomForProgram() {
@@ -96,7 +92,7 @@ void ActionRunner::netSend(const NetSendAction& action, const AlertTexts& texts)
   pid_t pid = 0;
   const long result = ports_.netSend(action.destination, texts.netSendText, &pid);
   started(pid);
-  if (result != 0) {
+  if (result != 0 && failedNetSends_.add()) {
     log_.write(
         LogWhen::Always, kTagEvtAction, 720,
         StringPrintf("NetSend Action %s failed.\n", ("net send " + action.destination).c_str()));
@@ -115,7 +111,7 @@ void ActionRunner::custom(const CustomAction& action, const AlertTexts& texts) {
   pid_t pid = 0;
   const long result = action.program.empty() ? 1 : ports_.startProgram(argv, &pid);
   started(pid);
-  if (result != 0) {
+  if (result != 0 && failedPrograms_.add()) {
     log_.write(LogWhen::Always, kTagEvtAction, 735,
                StringPrintf("Custom Action %s failed.\n", action.program.c_str()));
   }
@@ -133,9 +129,12 @@ BoundedWorker& ActionRunner::mailQueue(const std::string& server) {
 }
 
 void ActionRunner::stop() {
-  beeps_.stop();
-  std::lock_guard lock(mailsMutex_);
-  for (auto& [server, queue] : mails_) queue->stop();
+  std::size_t dropped = beeps_.stop();
+  {
+    std::lock_guard lock(mailsMutex_);
+    for (auto& [server, queue] : mails_) dropped += queue->stop();
+  }
+  droppedAtStop_.add(dropped);
 }
 
 }  // namespace cvd::receiver

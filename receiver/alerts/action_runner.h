@@ -57,10 +57,21 @@ class ActionRunner {
       : log_(log),
         ports_(std::move(ports)),
         beeps_(kActionQueueLength),
+        droppedBeeps_(log, kTagEvtAction, 705, "QwacBeep()...queue full, %llu beeps dropped.\n"),
+        droppedMails_(log, kTagEvtAction, 715,
+                      "QwacSendEmail()...queue full, %llu mails dropped.\n"),
         droppedNetSends_(log, kTagEvtAction, 722,
                          "Dropped %llu net send actions: too many programs still running.\n"),
         droppedPrograms_(log, kTagEvtAction, 737,
-                         "Dropped %llu custom actions: too many programs still running.\n") {}
+                         "Dropped %llu custom actions: too many programs still running.\n"),
+        failedNetSends_(log, kTagEvtAction, 721, "%llu net send actions could not start.\n"),
+        failedPrograms_(log, kTagEvtAction, 738, "%llu custom actions could not start.\n"),
+        droppedAtStop_(log, kTagEvtAction, 740,
+                       "Dropped %llu beeps and mails at the stop: not done.\n") {}
+
+  ~ActionRunner() { stop(); }
+  ActionRunner(const ActionRunner&) = delete;
+  ActionRunner& operator=(const ActionRunner&) = delete;
 
   // The rule's actions for the item the texts describe.
   void run(const AlertRule& rule, const AlertTexts& texts);
@@ -70,7 +81,8 @@ class ActionRunner {
   void netSend(const NetSendAction& action, const AlertTexts& texts);
   void custom(const CustomAction& action, const AlertTexts& texts);
 
-  // Drops the queued beeps and mails and waits for the running ones.
+  // Drops the queued beeps and mails (counted) and waits for the running ones; later actions
+  // start the workers again.
   void stop();
 
  private:
@@ -89,8 +101,14 @@ class ActionRunner {
   std::map<std::string, std::unique_ptr<BoundedWorker>> mails_;
   std::mutex runningMutex_;
   std::vector<process::Identity> running_;
+  DropReport droppedBeeps_;
+  DropReport droppedMails_;
   DropReport droppedNetSends_;
   DropReport droppedPrograms_;
+  // A program that cannot start fails each time alike: its line is written at this rate.
+  DropReport failedNetSends_;
+  DropReport failedPrograms_;
+  DropReport droppedAtStop_;
 };
 
 }  // namespace cvd::receiver

@@ -85,6 +85,8 @@ DbActionHooks AlertEngine::hooks() {
       log_.write(LogWhen::Warning, kTagEvtAction, 860, StringPrintf("%s\n", error.what()));
     }
   };
+  // At the stop, the beeps and mails still waiting are counted, not left behind unsaid.
+  hooks.stopped = [this] { runner_.stop(); };
   return hooks;
 }
 

@@ -26,14 +26,20 @@ bool BoundedWorker::pause(std::chrono::milliseconds duration) {
   return !changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
-void BoundedWorker::stop() {
+std::size_t BoundedWorker::stop() {
+  std::size_t dropped = 0;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    dropped = jobs_.size();
     jobs_.clear();
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(mutex_);
+  // Jobs offered meanwhile were refused; from now on the worker takes jobs again.
+  stopping_ = false;
+  return dropped;
 }
 
 void BoundedWorker::run() {

@@ -1,7 +1,7 @@
 // One thread that runs jobs one after another from a queue of bounded length: a job offered
 // to a full queue is refused, so a burst of alerts can neither start a thread per alert nor
 // hold unbounded memory. The thread starts with the first job; stopping drops the jobs still
-// waiting and cuts the running job's pauses short.
+// waiting and cuts the running job's pauses short; a later job starts the worker again.
 #pragma once
 
 #include <chrono>
@@ -28,8 +28,8 @@ class BoundedWorker {
   bool post(Job job);
   // Waits `duration`; false at once when the worker is stopping.
   bool pause(std::chrono::milliseconds duration);
-  // Drops the waiting jobs and waits for the running one.
-  void stop();
+  // Drops the waiting jobs and waits for the running one; how many were dropped.
+  std::size_t stop();
 
  private:
   void run();

@@ -9,13 +9,13 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   }
   bool full = false;
   bool wasEmpty = false;
-  // Two, so that the given-back items shrink faster than puts can add to them; freed on
-  // leaving, outside the lock.
+  // Two, so that the given-back items beyond those kept shrink faster than puts can add to
+  // them; freed on leaving, outside the lock.
   std::unique_ptr<ActionItem> spent[2];
   {
     std::lock_guard lock(mutex_);
     for (auto& one : spent) {
-      if (spent_.empty()) break;
+      if (spent_.size() <= kKeptItems) break;
       one = std::move(spent_.back());
       spent_.pop_back();
     }
@@ -63,6 +63,15 @@ void ActionQueue::giveBack(std::vector<std::unique_ptr<ActionItem>>& items) {
       if (item) spent_.push_back(std::move(item));
   }
   items.clear();
+}
+
+void ActionQueue::reuse(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most) {
+  if (items.size() >= most) return;
+  std::lock_guard lock(mutex_);
+  while (items.size() < most && !spent_.empty()) {
+    items.push_back(std::move(spent_.back()));
+    spent_.pop_back();
+  }
 }
 
 void ActionQueue::setAccepting(bool accepting) { accepting_.store(accepting); }

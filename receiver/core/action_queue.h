@@ -19,6 +19,8 @@
 namespace cvd::receiver {
 
 inline constexpr std::size_t kActionQueueBound = 10000;
+// Given-back items kept for reuse: a few of the database thread's runs.
+inline constexpr std::size_t kKeptItems = 2048;
 
 class ActionQueue {
  public:
@@ -36,12 +38,13 @@ class ActionQueue {
   // Moves up to `most` of the items already waiting, oldest first, to the end of `items`.
   void takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
   // The consumer hands back the items it is done with (null ones are skipped; `items` ends
-  // empty), and each put frees two of them on the producer's thread, so that the producer's
-  // next item is made from memory that thread has just freed. The allocator serves a thread
-  // far faster from what it freed itself, a few blocks at a time: freed by the consumer, or
-  // by the producer a whole run at once, every item of a storm cost a trip through the
-  // allocator's shared lists.
+  // empty), for a producer to fill again (reuse). Kept beyond kKeptItems, each put frees two
+  // of them on the producer's thread: the allocator serves a thread far faster from what it
+  // freed itself, and a producer that does not reuse items (syslog) leaves them to be freed.
   void giveBack(std::vector<std::unique_ptr<ActionItem>>& items);
+  // Moves given-back items to `items` until it holds `most` or none are left: a producer takes
+  // what a run of its traps needs under one lock, and fills them in place.
+  void reuse(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
 
   // The consumer accepts items from now on (true) or no longer (false).
   void setAccepting(bool accepting);
@@ -52,6 +55,11 @@ class ActionQueue {
   // True when a put would be refused for want of room; read without the lock, so that a
   // producer in a storm can drop an item before it spends anything on it.
   bool full() const { return count_.load(std::memory_order_relaxed) >= bound_; }
+  // Counts items that a producer dropped because full() said the queue had no room, as if
+  // put had refused them.
+  void refuse(std::uint64_t count) { overrun_.add(count); }
+  // Everything refused so far, for want of room or because the consumer did not run.
+  std::uint64_t refusedTotal() const { return notRunning_.total() + overrun_.total(); }
 
  private:
   const std::size_t bound_;
@@ -60,8 +68,8 @@ class ActionQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;
-  std::vector<std::unique_ptr<ActionItem>> spent_;  // given back, freed two by each put
-  std::atomic<std::size_t> count_{0};  // items_.size(), kept beside it under the lock
+  std::vector<std::unique_ptr<ActionItem>> spent_;  // given back, for reuse
+  std::atomic<std::size_t> count_{0};               // items_.size(), kept beside it under the lock
   std::atomic<bool> accepting_{false};
   bool woken_ = false;
 };

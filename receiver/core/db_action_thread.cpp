@@ -6,30 +6,31 @@
 #include <span>
 #include <thread>
 
-#include "mib/store/tree_queries.h"
 #include "receiver/core/event_writer.h"
-#include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto kLoginTimeout = std::chrono::seconds(30);
 constexpr auto kQueuePoll = std::chrono::milliseconds(30);
-constexpr std::size_t kFieldText = 255;
 
-// processItem's result for an item refused only because the database was locked.
+// processItem's result for an item refused only because the database was busy.
 constexpr int kStatusDbBusy = -1;
-// Waits between the tries of an item while the database is locked: from the first, doubling
-// up to the last.
+// Waits between the tries of an item while the database is busy: from the first, doubling up
+// to the last.
 constexpr auto kBusyFirstWait = std::chrono::milliseconds(100);
 constexpr auto kBusyLongestWait = std::chrono::seconds(2);
-// How often a wait looks whether the thread is asked to stop.
+// How often a wait looks whether the thread is asked to stop, and the stall watch whether a
+// call has taken too long.
 constexpr auto kStopCheck = std::chrono::milliseconds(20);
+constexpr auto kStallCheck = std::chrono::milliseconds(250);
 
 bool IsBusy(const std::exception& error) {
   const auto* dbError = dynamic_cast<const db::DbError*>(&error);
-  return dbError != nullptr && dbError->isBusy();
+  return dbError != nullptr && IsWorthWaitingFor(*dbError);
 }
 
 bool IsGenericTrap(const ActionItem& item) {
@@ -48,12 +49,8 @@ void TakeCachedAddress(const std::string& address, snmp::SnmpPdu& pdu) {
   pdu.agentAddress = parsed;
 }
 
-// The enterprise's node name from the store, when it has the node.
-void NameEnterprise(TrapRecord& record, const _MIB_LIST* store) {
-  if (store == nullptr || !store->root) return;
-  if (const mib::MibNode* node = mib::FindNodeGivenOid(record.enterpriseOid, store->root.get())) {
-    record.enterpriseName = node->name.substr(0, kFieldText);
-  }
+long long Seconds(Clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
 }
 
 }  // namespace
@@ -69,49 +66,121 @@ snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& 
   return copy;
 }
 
-int DbActionThread::initDb(bool withReason) {
+StallWatch::StallWatch(const ReceiverLog& log, std::chrono::milliseconds stallAfter)
+    : log_(log), stallAfter_(stallAfter), thread_([this] { return check(); }) {}
+
+void StallWatch::begin() {
+  std::lock_guard lock(mutex_);
+  since_ = Clock::now();
+  busy_ = true;
+}
+
+void StallWatch::end() {
+  std::unique_lock lock(mutex_);
+  busy_ = false;
+  if (!told_) return;
+  told_ = false;
+  const long long seconds = Seconds(Clock::now() - since_);
+  lock.unlock();
+  log_.write(LogWhen::Always, kTagEvtAction, 515,
+             StringPrintf("The database answers again, after %lld s.\n", seconds));
+}
+
+PeriodicThread::TimePoint StallWatch::check() {
+  const auto now = Clock::now();
+  const auto next = now + std::min<Clock::duration>(kStallCheck, stallAfter_);
+  std::unique_lock lock(mutex_);
+  if (!busy_ || told_ || now - since_ < stallAfter_) return next;
+  told_ = true;
+  const long long seconds = Seconds(now - since_);
+  lock.unlock();
+  log_.write(LogWhen::Always, kTagEvtAction, 510,
+             StringPrintf("The database has not answered for %lld s; what arrives waits in the "
+                          "queue.\n",
+                          seconds));
+  return next;
+}
+
+DbActionThread::DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
+                               const PacingClock& clock, DbActionHooks hooks)
+    : WorkerThread("DbAction"),
+      config_(config),
+      log_(log),
+      queue_(queue),
+      clock_(clock),
+      hooks_(std::move(hooks)),
+      reconnects_(log, kTagEvtAction, 472,
+                  "Failed to insert trap in db, reiniting connection (%llu times).\n"),
+      refused_(log, kTagEvtAction, 468, "DB Access failed. Dropped %llu items.\n"),
+      droppedAtStop_(log, kTagEvtAction, 494, "Dropped %llu items at the stop: not stored.\n") {}
+
+int DbActionThread::initDb(bool tell) {
   try {
     environment_ = std::make_unique<db::Environment>();
     connection_ = std::make_unique<db::Connection>(*environment_, config_.dbName, kLoginTimeout);
+    if (connection_->engine() == db::Engine::PostgreSQL) {
+      // Every statement of this connection is cancelled on the server when it runs longer.
+      connection_->execute(
+          StringPrintf("SET statement_timeout = %lld",
+                       static_cast<long long>(
+                           std::chrono::milliseconds(hooks_.waits.statementTimeout).count())));
+    }
     trapInsert_ = std::make_unique<TrapInsert>(*connection_);
   } catch (const db::DbError& error) {
     closeDb();
-    log_.write(LogWhen::Always, kTagEvtAction, 300, "Init Db Failed\n");
-    if (withReason) {
+    if (tell) {
+      log_.write(LogWhen::Always, kTagEvtAction, 300, "Init Db Failed\n");
       log_.write(LogWhen::Warning, kTagEvtAction, 301, StringPrintf("%s\n", error.what()));
     }
     return kStatusDbConnectFailed;
   }
+  if (hooks_.connected) hooks_.connected(*connection_);
   return kStatusSuccess;
 }
 
 bool DbActionThread::connectWithBackOff() {
-  const ReconnectPolicy& policy = hooks_.reconnect;
-  const auto giveUpAt = std::chrono::steady_clock::now() + policy.giveUpAfter;
-  std::chrono::milliseconds wait = policy.firstWait;
-  // The driver's reason is logged once per outage: the attempts that follow mostly repeat it.
+  const DatabaseWaits& waits = hooks_.waits;
+  const std::uint64_t refusedBefore = queue_.refusedTotal();
+  auto nextStillDown = Clock::now() + waits.stillDownLine;
+  std::chrono::milliseconds wait = waits.firstWait;
+  // "Init Db Failed" and the driver's reason are told once per outage; then each attempt
+  // while the waits grow, and once they are at the longest, one line now and then.
   for (int attempt = 1;; ++attempt) {
-    if (initDb(attempt == 1) == kStatusSuccess) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        giveUpAt - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !running()) return false;
-    wait = std::min(wait, left);
-    log_.write(LogWhen::Always, kTagEvtAction, 302,
-               StringPrintf("Database not reachable; connecting again in %lld ms (attempt %d).\n",
-                            static_cast<long long>(wait.count()), attempt + 1));
+    if (initDb(attempt == 1) == kStatusSuccess) {
+      if (attempt > 1) {
+        log_.write(LogWhen::Always, kTagEvtAction, 304,
+                   StringPrintf("Connected to the database again (attempt %d).\n", attempt));
+      }
+      return true;
+    }
+    if (!running()) return false;
+    if (wait < waits.longestWait) {
+      log_.write(LogWhen::Always, kTagEvtAction, 302,
+                 StringPrintf("Database not reachable; connecting again in %lld ms (attempt %d).\n",
+                              static_cast<long long>(wait.count()), attempt + 1));
+    } else if (Clock::now() >= nextStillDown) {
+      nextStillDown += waits.stillDownLine;
+      const unsigned long long dropped = queue_.refusedTotal() - refusedBefore;
+      log_.write(LogWhen::Always, kTagEvtAction, 303,
+                 StringPrintf("The database is still not reachable (attempt %d); %llu items "
+                              "dropped since it was lost.\n",
+                              attempt, dropped));
+    }
     if (!pause(wait)) return false;
-    wait = std::min(wait * 2, policy.longestWait);
+    wait = std::min(wait * 2, waits.longestWait);
   }
 }
 
 bool DbActionThread::pause(std::chrono::milliseconds wait) const {
-  const auto until = std::chrono::steady_clock::now() + wait;
+  // A wait of the thread's own (for a lock, for the next attempt) is no stall of the server.
+  if (stalls_ != nullptr) stalls_->end();
+  const auto until = Clock::now() + wait;
   while (running()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() <= 0) break;
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(kStopCheck, left));
   }
+  if (stalls_ != nullptr) stalls_->begin();
   return running();
 }
 
@@ -140,7 +209,7 @@ const DbActionThread::SystemCacheEntry* DbActionThread::findSystem(const std::st
   return nullptr;
 }
 
-int DbActionThread::processItem(ActionItem& item) {
+int DbActionThread::processItem(ActionItem& item, std::string& failures) {
   if (log_.enabled(LogWhen::Trace)) {
     log_.write(LogWhen::Trace, kTagEvtAction, 400,
                StringPrintf("Enter QwacInsertNProcessTrap()...TrapID: %d\n", item.kind));
@@ -174,13 +243,12 @@ int DbActionThread::processItem(ActionItem& item) {
     result = writer.insertWinEvent(*event);
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 440, "Exit QwacInsertNProcessTrap().\n");
+  failures = writer.failures();
   if (result != kStatusSuccess && writer.sawBusy()) return kStatusDbBusy;
   return result;
 }
 
-void DbActionThread::completeGenericTrap(ActionItem& item, TrapRecord& trap) const {
-  trap.varbindsText = VarbindsText(trap, store_);
-  NameEnterprise(trap, store_);
+void DbActionThread::completeGenericTrap(ActionItem& item, const TrapRecord& trap) const {
   if (forwarding_) item.pdu = MakeForwardCopy(item.pdu, trap.varbindsText);
 }
 
@@ -188,7 +256,8 @@ bool DbActionThread::forwarding() const {
   return hooks_.forward && (!hooks_.forwarding || hooks_.forwarding());
 }
 
-int DbActionThread::insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items) {
+int DbActionThread::insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items,
+                                       std::string& failures) {
   std::vector<const TrapRecord*> records;
   records.reserve(items.size());
   for (auto& item : items) {
@@ -197,7 +266,9 @@ int DbActionThread::insertGenericTraps(std::span<std::unique_ptr<ActionItem>> it
     records.push_back(&trap);
   }
   EventWriter writer(*connection_, *trapInsert_, log_);
-  return writer.insertGenericTraps(records, clock_.now());
+  const int result = writer.insertGenericTraps(records, clock_.now());
+  failures = writer.failures();
+  return result;
 }
 
 void DbActionThread::runRules(const ActionItem& item) {
@@ -215,18 +286,21 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   int result = kStatusSuccess;
   try {
     db::Transaction transaction(*connection_);
-    result = insertGenericTraps(items);
+    std::string failures;
+    result = insertGenericTraps(items, failures);
     if (result == kStatusSuccess) transaction.commit();
-  } catch (const std::exception& error) {
-    log_.write(LogWhen::Warning, kTagEvtAction, 480, StringPrintf("%s\n", error.what()));
+  } catch (const std::exception&) {
     result = kStatusDbStatementFailed;
   }
   if (result != kStatusSuccess) {
-    for (auto& item : items) {
-      if (!storeWithRetry(item)) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (storeWithRetry(items[i])) continue;
+      droppedAtStop_.add(items.size() - i - 1);
+      return false;
     }
     return true;
   }
+  reconnectedForFailure_ = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
       runRules(*items[i]);
@@ -247,90 +321,132 @@ bool DbActionThread::waitWhileBusy(std::chrono::milliseconds& wait) {
   const bool still = pause(wait);
   wait = std::min<std::chrono::milliseconds>(wait * 2, kBusyLongestWait);
   if (still) return true;
-  log_.write(LogWhen::Always, kTagEvtAction, 494,
-             "Stopped while the database was locked. Dropped the item.\n");
+  droppedAtStop_.add();
   return false;
 }
 
 bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
   std::chrono::milliseconds busyWait = kBusyFirstWait;
-  for (bool reconnected = false;;) {
+  // A connection made again for an earlier item that then failed too, with nothing stored on
+  // it since, counts as this item's reconnection: a database that refuses every item costs
+  // one statement per item, not a reconnection each.
+  for (bool reconnected = reconnectedForFailure_;;) {
     int result = kStatusSuccess;
+    std::string failures;
     try {
-      result = processItem(*item);
+      result = processItem(*item, failures);
       if (result == kStatusSuccess) runRules(*item);
     } catch (const std::exception& error) {
-      log_.write(LogWhen::Warning, kTagEvtAction, 450, StringPrintf("%s\n", error.what()));
+      failures += StringPrintf("%s\n", error.what());
       result = IsBusy(error) ? kStatusDbBusy : kStatusDbStatementFailed;
     }
     if (result == kStatusDbBusy) {
-      // A lock is waited for and the item tried again, however long: nothing is lost to it.
+      // A busy database is waited for and the item tried again, however long: nothing is
+      // lost to it. Only a stop ends the wait (the item is then counted).
       if (!waitWhileBusy(busyWait)) return true;
       continue;
     }
     if (result == kStatusSuccess) {
+      reconnectedForFailure_ = false;
       if (forwarding_) hooks_.forward(item);
       return true;
     }
     if (result != kStatusDbStatementFailed) return true;
-    if (auto* event = std::get_if<WinEventRecord>(&item->record)) {
-      log_.write(
-          LogWhen::Always, kTagEvtAction, 460,
-          StringPrintf("DbError. Computer: %s, EvtType: %s, LogType: %s, Source: %s\nDescr: %s\n",
-                       event->computer.c_str(), EventTypeName(event->eventType),
-                       LogTypeName(event->logType), event->source.c_str(),
-                       event->description.value_or("").c_str()));
-    }
+    // What the database said is written at the rate of the counts below, so that a database
+    // that refuses every item costs no lines per item.
+    auto tell = [&](int line) {
+      log_.write(LogWhen::Always, kTagEvtAction, line, failures);
+      if (auto* event = std::get_if<WinEventRecord>(&item->record)) {
+        log_.write(
+            LogWhen::Always, kTagEvtAction, 460,
+            StringPrintf("DbError. Computer: %s, EvtType: %s, LogType: %s, Source: %s\nDescr: %s\n",
+                         event->computer.c_str(), EventTypeName(event->eventType),
+                         LogTypeName(event->logType), event->source.c_str(),
+                         event->description.value_or("").c_str()));
+      }
+    };
     if (reconnected) {
       // The database answers but refuses this item: drop it, keep serving the others.
-      log_.write(LogWhen::Always, kTagEvtAction, 468, "DB Access failed. Dropped the item.\n");
+      if (refused_.add()) tell(469);
       return true;
     }
-    log_.write(LogWhen::Always, kTagEvtAction, 472,
-               "Failed to insert trap in db, reiniting connection.\n");
+    if (reconnects_.add()) tell(473);
     closeDb();
     if (!connectWithBackOff()) {
-      if (running()) log_.write(LogWhen::Always, kTagEvtAction, 476, "ReInit Db Failed\n");
+      // Only a stop ends the wait for the database: the item is counted with the rest.
+      droppedAtStop_.add();
       return false;
     }
     reconnected = true;
+    reconnectedForFailure_ = true;
   }
+}
+
+bool DbActionThread::storeBatch(std::vector<std::unique_ptr<ActionItem>>& batch) {
+  for (std::size_t first = 0; first < batch.size();) {
+    std::size_t end = first + 1;
+    while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end])) ++end;
+    if (!storeRun(std::span(batch).subspan(first, end - first))) {
+      droppedAtStop_.add(batch.size() - end);
+      return false;
+    }
+    first = end;
+  }
+  return true;
+}
+
+void DbActionThread::drainAtStop(bool connected) {
+  // The producers have stopped: what waits is stored for a little while, then counted.
+  std::vector<std::unique_ptr<ActionItem>> batch;
+  const auto until = Clock::now() + hooks_.waits.drainAtStop;
+  while (connected && Clock::now() < until) {
+    batch.clear();
+    queue_.takeWaiting(batch, batchLimit_);
+    if (batch.empty()) break;
+    connected = storeBatch(batch);
+    queue_.giveBack(batch);
+  }
+  queue_.setAccepting(false);
+  batch.clear();
+  queue_.takeWaiting(batch, SIZE_MAX);
+  droppedAtStop_.add(batch.size());
 }
 
 int DbActionThread::run() {
   // A server that is down when the receiver starts is waited for like one lost later; the
   // queue takes items only once the thread is connected.
-  if (!connectWithBackOff()) return kStatusDbConnectFailed;
+  if (!connectWithBackOff()) return kStatusSuccess;
+  StallWatch stalls(log_, hooks_.waits.stallAfter);
+  stalls_ = &stalls;
+  stalls.begin();
   if (hooks_.loadRules) hooks_.loadRules(*connection_);
   loadSystemCache();
+  stalls.end();
   queue_.setAccepting(true);
   log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
-  int result = kStatusSuccess;
   std::vector<std::unique_ptr<ActionItem>> batch;
-  const std::size_t batchLimit =
+  batchLimit_ =
       connection_->engine() == db::Engine::PostgreSQL ? kServerTrapRunLimit : kTrapRunLimit;
-  while (running() && result == kStatusSuccess) {
+  bool connected = true;
+  while (running()) {
     batch.clear();
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
     if (!item) continue;
     batch.push_back(std::move(item));
-    queue_.takeWaiting(batch, batchLimit - 1);
-    for (std::size_t first = 0; first < batch.size();) {
-      std::size_t end = first + 1;
-      while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end]))
-        ++end;
-      if (!storeRun(std::span(batch).subspan(first, end - first))) {
-        result = kStatusDbConnectFailed;
-        break;
-      }
-      first = end;
-    }
+    queue_.takeWaiting(batch, batchLimit_ - 1);
+    stalls.begin();
+    connected = storeBatch(batch);
+    stalls.end();
     queue_.giveBack(batch);
+    if (!connected) break;
   }
-  queue_.setAccepting(false);
+  stalls_ = nullptr;
+  drainAtStop(connected);
+  if (hooks_.stopped) hooks_.stopped();
   systemCache_.clear();
   closeDb();
-  return result;
+  for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_}) report->flush();
+  return kStatusSuccess;
 }
 
 }  // namespace cvd::receiver

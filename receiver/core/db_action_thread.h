@@ -1,23 +1,28 @@
 // DbAction: takes the action items in queue order, writes their rows (generic traps that wait
 // together go in with one transaction), lets the alert rules see each stored item and hands it
-// on to the viewers. A database locked by another connection is waited for and the item
-// tried again; any other failed statement costs one reconnection and one retry; an item that
-// fails again is logged and dropped. A database that cannot be reached (a server restarting or
-// down, at start or later) is tried again with growing waits while the queue holds what
-// arrives; the thread ends only when it stays out of reach for the whole wait.
+// on to the viewers. A database that is busy (locked by another connection, or slower than the
+// statement time-out) is waited for and the item tried again; any other failed statement
+// costs one reconnection and one retry; an item that fails again is dropped and counted. A
+// database that cannot be reached (a server restarting or down, at start or later) is tried
+// again with growing waits for as long as the receiver runs, while the queue holds what
+// arrives. A statement that does not answer for a while (a stalled server) is told when the
+// stall begins and when it ends. At the stop, what waits in the queue is stored for a
+// little while and the rest counted.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "db/odbc/database.h"
-#include "mib/store/mib_records.h"
 #include "receiver/core/action_queue.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/pacing_clock.h"
+#include "receiver/core/periodic_thread.h"
 #include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_insert.h"
 #include "receiver/core/trapsink.h"
@@ -31,18 +36,30 @@ namespace cvd::receiver {
 inline constexpr std::size_t kTrapRunLimit = 256;
 inline constexpr std::size_t kServerTrapRunLimit = 1024;
 
-// How long the thread waits for a database it cannot reach: it tries again after the first
-// wait, doubles the wait after each failed attempt up to the longest, and gives up once
-// `giveUpAfter` has passed since the first failed attempt.
-struct ReconnectPolicy {
+// The thread's waits for its database (tests shorten them).
+struct DatabaseWaits {
+  // A database that cannot be reached is tried again after the first wait, the wait doubling
+  // after each failed attempt up to the longest, where it stays for as long as it takes.
   std::chrono::milliseconds firstWait{500};
   std::chrono::milliseconds longestWait{std::chrono::seconds(30)};
-  std::chrono::milliseconds giveUpAfter{std::chrono::minutes(5)};
+  // Once the waits are at the longest: one line this often that the database is still out
+  // of reach, with what the queue refused since it was lost.
+  std::chrono::milliseconds stillDownLine{std::chrono::minutes(5)};
+  // A server that has not answered a statement for this long is told as stalled.
+  std::chrono::milliseconds stallAfter{std::chrono::seconds(10)};
+  // A statement the server has not finished after this long is cancelled there, and the item
+  // waited for and tried again (a server's engine only: SQLite waits on its data source's
+  // busy time-out).
+  std::chrono::seconds statementTimeout{30};
+  // At the stop: how long what waits in the queue is still stored before the rest is counted.
+  std::chrono::milliseconds drainAtStop{std::chrono::seconds(5)};
 };
 
-// Where the stored items go next, and how a lost database is waited for. Empty functions do
+// Where the stored items go next, and how the database is waited for. Empty functions do
 // nothing (and forward refuses).
 struct DbActionHooks {
+  // Runs on each connection once it is made (the trap definitions that wait for one).
+  std::function<void(db::Connection&)> connected;
   // Loads the alert rules once the connection is open.
   std::function<void(db::Connection&)> loadRules;
   // Runs before each item is stored: reloads the rules when the consoles changed them.
@@ -54,25 +71,43 @@ struct DbActionHooks {
   // True while anybody takes what forward is given (a viewer is registered); empty: always.
   // When false, no viewers' copy is made and nothing is forwarded.
   std::function<bool()> forwarding;
-  // The waits for a database that cannot be reached (tests shorten them).
-  ReconnectPolicy reconnect;
+  // Runs once the thread has stored what it could at the stop (the alert actions that still
+  // wait are counted then).
+  std::function<void()> stopped;
+  DatabaseWaits waits;
 };
 
 // The copy of a generic trap that the viewers receive: its bindings replaced by one binding
 // "0.0" holding the bindings' text.
 snmp::SnmpPdu MakeForwardCopy(const snmp::SnmpPdu& received, const std::string& varbindsText);
 
+// Tells a stall of the database: a call that has not come back after a while is written once
+// when that time has passed, and once more when it comes back.
+class StallWatch {
+ public:
+  StallWatch(const ReceiverLog& log, std::chrono::milliseconds stallAfter);
+
+  // Around each call to the database.
+  void begin();
+  void end();
+
+ private:
+  // Writes the line of a stall that has lasted long enough; when to look again.
+  PeriodicThread::TimePoint check();
+
+  const ReceiverLog& log_;
+  const std::chrono::milliseconds stallAfter_;
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point since_{};
+  bool busy_ = false;
+  bool told_ = false;
+  PeriodicThread thread_;  // last: it runs check() from its start
+};
+
 class DbActionThread : public WorkerThread {
  public:
   DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-                 const PacingClock& clock, const _MIB_LIST* store, DbActionHooks hooks = {})
-      : WorkerThread("DbAction"),
-        config_(config),
-        log_(log),
-        queue_(queue),
-        clock_(clock),
-        store_(store),
-        hooks_(std::move(hooks)) {}
+                 const PacingClock& clock, DbActionHooks hooks = {});
   ~DbActionThread() override { stopAndJoin(); }
 
  protected:
@@ -85,49 +120,62 @@ class DbActionThread : public WorkerThread {
     std::string ipAddress;
   };
 
-  // Opens the connection once: 2000, or 2007 after logging "Init Db Failed" (and the
-  // driver's reason when `withReason`).
-  int initDb(bool withReason);
-  // Opens the connection, trying again with back-off while the database cannot be reached.
-  // False when it stayed out of reach for the policy's whole wait, or the thread is stopped.
+  // Opens the connection once: 2000, or 2007 after logging "Init Db Failed" and the driver's
+  // reason when `tell`.
+  int initDb(bool tell);
+  // Opens the connection, trying again with growing waits for as long as the thread runs.
+  // False only when the thread is stopped meanwhile.
   bool connectWithBackOff();
   void closeDb();
   // Waits `wait`, or less when the thread is asked to stop; says whether it still runs.
   bool pause(std::chrono::milliseconds wait) const;
   void loadSystemCache();
   const SystemCacheEntry* findSystem(const std::string& name) const;
-  // Stores one item: 2000 or 2008.
-  int processItem(ActionItem& item);
-  // Gives a generic trap its bindings' text, its enterprise's name and, when the stored items
-  // are forwarded, the viewers' copy.
-  void completeGenericTrap(ActionItem& item, TrapRecord& trap) const;
+  // Stores one item: 2000, 2008, or kStatusDbBusy (see the .cpp).
+  int processItem(ActionItem& item, std::string& failures);
+  // Gives a generic trap the viewers' copy when the stored items are forwarded (the trap
+  // thread made its texts).
+  void completeGenericTrap(ActionItem& item, const TrapRecord& trap) const;
   // Whether stored items go to the viewers now; asked once per stored run.
   bool forwarding() const;
   // Stores a run of generic traps inside the caller's transaction: 2000 or 2008.
-  int insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items);
+  int insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items, std::string& failures);
   // Lets the alert rules see a stored generic trap or event.
   void runRules(const ActionItem& item);
   // Stores one item, or several generic traps in one transaction, and hands each stored item
-  // to the rules and the viewers. False when the database cannot be reached again.
+  // to the rules and the viewers. False when the thread was stopped while the database could
+  // not be reached: the items of the run not stored are counted as dropped at the stop.
   bool storeRun(std::span<std::unique_ptr<ActionItem>> items);
-  // Processes the item, reconnecting and retrying once after a failed statement. False when
-  // the database cannot be reached again.
+  // Processes the item, reconnecting and retrying once after a failed statement; an item
+  // that fails again is dropped and counted. False as for storeRun (the item is counted).
   bool storeWithRetry(std::unique_ptr<ActionItem>& item);
-  // Waits `wait` (doubled for the next time) while the database is locked; false, with the
-  // item logged as dropped, when the thread is asked to stop meanwhile.
+  // Waits `wait` (doubled for the next time) while the database is busy; false, with the
+  // item counted as dropped at the stop, when the thread is asked to stop meanwhile.
   bool waitWhileBusy(std::chrono::milliseconds& wait);
+  // Stores the runs of a batch in order; false as for storeRun (the rest of the batch is
+  // counted).
+  bool storeBatch(std::vector<std::unique_ptr<ActionItem>>& batch);
+  // At the stop: stores what waits for a little while, then counts the rest.
+  void drainAtStop(bool connected);
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;
   ActionQueue& queue_;
   const PacingClock& clock_;
-  const _MIB_LIST* store_;
   DbActionHooks hooks_;
   std::unique_ptr<db::Environment> environment_;
   std::unique_ptr<db::Connection> connection_;
   std::unique_ptr<TrapInsert> trapInsert_;  // prepared on connection_, made again with it
   std::vector<SystemCacheEntry> systemCache_;
   bool forwarding_ = false;  // forwarding() for the run being stored
+  // The connection was made again for an item that then failed, and nothing has been stored
+  // on it since: a failing item drops at once instead of costing a reconnection each.
+  bool reconnectedForFailure_ = false;
+  std::size_t batchLimit_ = kTrapRunLimit;
+  StallWatch* stalls_ = nullptr;  // the run's, while the thread stores
+  DropReport reconnects_;
+  DropReport refused_;
+  DropReport droppedAtStop_;
 };
 
 }  // namespace cvd::receiver

@@ -21,6 +21,11 @@ constexpr char kInsertModule[] =
 
 }  // namespace
 
+bool IsWorthWaitingFor(const db::DbError& error) {
+  // 57014: cancelled by the statement time-out; HYT00: the driver's own time-out.
+  return error.isBusy() || error.sqlState() == "57014" || error.sqlState() == "HYT00";
+}
+
 template <class Statement>
 int EventWriter::runWith(const char* routine, int line, Statement&& statement, bool* duplicate) {
   // The trace texts are made only when the trace level is on: a storm passes here per row.
@@ -35,9 +40,8 @@ int EventWriter::runWith(const char* routine, int line, Statement&& statement, b
     if (duplicate != nullptr && error.isDuplicateKey()) {
       *duplicate = true;
     } else {
-      sawBusy_ = sawBusy_ || error.isBusy();
-      log_.write(LogWhen::Warning, kTagEvtAction, line + 1,
-                 StringPrintf("%s: %s\n", routine, error.what()));
+      sawBusy_ = sawBusy_ || IsWorthWaitingFor(error);
+      failures_ += StringPrintf("%s: %s\n", routine, error.what());
       result = kStatusDbStatementFailed;
     }
   }
@@ -106,15 +110,15 @@ int EventWriter::insertModuleTableRecord(const std::string& systemName) {
       } catch (const db::DbError& error) {
         // A repeated key: another receiver on the database inserted the row meanwhile.
         if (!error.isDuplicateKey()) {
-          sawBusy_ = sawBusy_ || error.isBusy();
-          log_.write(LogWhen::Always, kTagEvtAction, 648, "SQL INSERT to Module_Table failed.\n");
+          sawBusy_ = sawBusy_ || IsWorthWaitingFor(error);
+          failures_ += StringPrintf("SQL INSERT to Module_Table failed.\n%s\n", error.what());
           result = kStatusDbStatementFailed;
         }
       }
     }
   } catch (const db::DbError& error) {
-    sawBusy_ = sawBusy_ || error.isBusy();
-    log_.write(LogWhen::Always, kTagEvtAction, 652, "DB action failed.\n");
+    sawBusy_ = sawBusy_ || IsWorthWaitingFor(error);
+    failures_ += StringPrintf("DB action failed.\n%s\n", error.what());
     result = kStatusDbStatementFailed;
   }
   log_.write(LogWhen::Trace, kTagEvtAction, 655, "Exit QwacInsertModuleTableRecord().\n");

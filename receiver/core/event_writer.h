@@ -37,8 +37,13 @@ class EventWriter {
   // that another receiver inserted between the look-up and the insert counts as stored.
   int insertModuleTableRecord(const std::string& systemName);
 
-  // True when a statement failed only because the database was locked by another connection.
+  // True when a statement failed only because the database was busy: locked by another
+  // connection, or too slow to answer within the statement time-out.
   bool sawBusy() const { return sawBusy_; }
+  // What the failed statements said, as lines for the log. The caller writes them at the
+  // rate of its drop report, so that a database that refuses every item does not write
+  // lines per item.
+  const std::string& failures() const { return failures_; }
 
  private:
   // Runs a statement; 2008 with the driver's message logged when it failed. When
@@ -56,6 +61,11 @@ class EventWriter {
   TrapInsert& traps_;
   const ReceiverLog& log_;
   bool sawBusy_ = false;
+  std::string failures_;
 };
+
+// True when a statement failed only for want of time (a lock held elsewhere, a server that did
+// not answer within the statement time-out): the same statement may well succeed later.
+bool IsWorthWaitingFor(const db::DbError& error);
 
 }  // namespace cvd::receiver

@@ -1,10 +1,13 @@
 #include "receiver/core/receiver.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/config_file.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/core/trap_thread.h"
 
 namespace cvd::receiver {
@@ -12,7 +15,6 @@ namespace cvd::receiver {
 namespace {
 
 constexpr int kSupervisionSeconds = 5;
-constexpr int kStopGraceSeconds = 5;
 
 // The worker threads in the order the supervision checks them. The syslog and viewer threads
 // belong to components of their own; their entries stay empty when those are absent.
@@ -46,17 +48,33 @@ int Receiver::run(char* installDir) {
     log_.write(LogWhen::Always, kTagTrapSink, 183, "Read Config failed\n");
     return kStatusConfigFailed;
   }
+  // Lines of what is given up are written in time from here to the stop.
+  std::optional<DropReportTicker> ticker(std::in_place);
+  DbActionHooks hooks = hooks_;
   if (config_.kxw != 0 && runHooks_.loadMibs) {
-    if (runHooks_.loadMibs(config_, log_, store_) != kStatusSuccess) {
+    const int mibs = runHooks_.loadMibs(config_, log_, store_);
+    if (!store_) {
       log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
+    } else if (mibs != kStatusSuccess && runHooks_.writeTrapDefinitions) {
+      // The store names traps from now on; its definitions go into the database as soon as
+      // the database action thread is connected.
+      log_.write(LogWhen::Always, kTagTrapSink, 189,
+                 "The trap definitions go into the database once it can be reached.\n");
+      auto pending = std::make_shared<bool>(true);
+      hooks.connected = [this, pending, first = hooks_.connected](db::Connection& connection) {
+        if (first) first(connection);
+        if (!*pending) return;
+        *pending = false;
+        runHooks_.writeTrapDefinitions(connection, *store_, log_);
+      };
     }
   }
   log_.write(LogWhen::Always, kTagTrapSink, 190,
              "TrapSink Initialization done...Starting Threads.\n");
 
-  ActionQueue queue(log_);
-  DbActionThread dbAction(config_, log_, queue, clock_, store_.get(), hooks_);
-  TrapThread rxTraps(config_, log_, queue, clock_);
+  ActionQueue queue(log_, queueBound_);
+  DbActionThread dbAction(config_, log_, queue, clock_, std::move(hooks));
+  TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound, store_.get());
   std::unique_ptr<WorkerThread> rxSysLog;
   if (runHooks_.makeSyslogThread)
     rxSysLog = runHooks_.makeSyslogThread(config_, log_, queue, clock_);
@@ -105,15 +123,17 @@ int Receiver::run(char* installDir) {
     }
   }
 
-  // Stop: the database and trap threads end at their next check; the others end with them.
-  dbAction.requestStop();
+  // Stop, in the order items flow, so that nothing received is left without being stored or
+  // counted: the producers end first, handing on what they still hold; the database thread
+  // then stores what waits for a little while and counts the rest; the viewers end last.
   rxTraps.requestStop();
   if (rxSysLog) rxSysLog->requestStop();
-  if (viewer_ != nullptr) viewer_->requestStop();
-  clock_.sleep(kStopGraceSeconds);
-  for (const ThreadEntry& entry : threads) {
-    if (entry.thread != nullptr) entry.thread->join();
-  }
+  rxTraps.join();
+  if (rxSysLog) rxSysLog->join();
+  dbAction.stopAndJoin();
+  if (viewer_ != nullptr) viewer_->stopAndJoin();
+  ticker.reset();
+  DropReport::FlushAll();
   log_.write(LogWhen::Always, kTagTrapSink, 250, "Stopped TrapSink\n");
   return kStatusStopped;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mib/store/mib_records.h"
+#include "receiver/core/action_queue.h"
 #include "receiver/core/db_action_thread.h"
 #include "receiver/core/pacing_clock.h"
 #include "receiver/core/receiver_log.h"
@@ -50,6 +51,8 @@ class Receiver {
   void setDbActionHooks(DbActionHooks hooks) { hooks_ = std::move(hooks); }
   // The viewer thread, started after the database action thread; set before run().
   void setViewerThread(WorkerThread* viewer) { viewer_ = viewer; }
+  // The bound of the action queue (tests make it small); set before run().
+  void setActionQueueBound(std::size_t bound) { queueBound_ = bound; }
   // The store loaded by the last run, if any.
   const _MIB_LIST* store() const { return store_.get(); }
 
@@ -60,6 +63,7 @@ class Receiver {
   RunHooks runHooks_;
   DbActionHooks hooks_;
   WorkerThread* viewer_ = nullptr;
+  std::size_t queueBound_ = kActionQueueBound;
   std::atomic<bool> running_{false};
   std::unique_ptr<_MIB_LIST> store_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "db/odbc/database.h"
 #include "mib/store/mib_records.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
@@ -28,9 +29,13 @@ class SupervisionJobs {
 
 // Set before Receiver::run(); an empty function leaves its part out of the run.
 struct RunHooks {
-  // Loads the MIB store on the trap side: 2000 when it was loaded.
+  // Loads the MIB store on the trap side and writes its trap definitions into the database:
+  // 2000 when both were done. The store is loaded also when the database cannot be reached.
   std::function<int(const QwrxConfig&, const ReceiverLog&, std::unique_ptr<_MIB_LIST>& store)>
       loadMibs;
+  // Writes the store's trap definitions on a connection: those that loadMibs could not write
+  // for want of a database are written once the database action thread is connected.
+  std::function<void(db::Connection&, const _MIB_LIST&, const ReceiverLog&)> writeTrapDefinitions;
   // Makes the syslog thread of one run; it feeds that run's action queue.
   std::function<std::unique_ptr<WorkerThread>(const QwrxConfig&, const ReceiverLog&, ActionQueue&,
                                               const PacingClock&)>

@@ -31,8 +31,8 @@ struct TrapRecord {
   std::int32_t genericTrap = 0;
   std::int32_t specificTrap = 0;
   std::vector<VarbindText> varbinds;
-  // The bindings as text (VarbindsText), made once by the database action thread: its row,
-  // the alert rules and the viewers' copy all show this text.
+  // The bindings as text (VarbindsText), made once by the trap thread: its row, the alert
+  // rules and the viewers' copy all show this text.
   std::string varbindsText;
 };
 

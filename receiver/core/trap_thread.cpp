@@ -4,13 +4,51 @@
 #include <utility>
 
 #include "receiver/core/agent_traps.h"
+#include "receiver/core/socket_drops.h"
+#include "receiver/core/trap_datagram.h"
 
 namespace cvd::receiver {
 
 namespace {
 // Datagrams taken from the session's queue at a time.
 constexpr std::size_t kDatagramRun = 256;
+// How long a wait for datagrams lasts before the run flag is looked at again.
+constexpr std::int32_t kStopCheckMs = 100;
+constexpr std::int64_t kSnmpV3 = 3;
+
+const char* VersionName(int version) {
+  switch (version) {
+    case 0:
+      return "SNMPv1";
+    case 1:
+      return "SNMPv2c";
+    default:
+      return "SNMP";
+  }
+}
 }  // namespace
+
+TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
+                       const PacingClock& clock, std::size_t datagramBound, const _MIB_LIST* store)
+    : WorkerThread("RxTraps"),
+      config_(config),
+      log_(log),
+      clock_(clock),
+      queue_(queue),
+      datagramBound_(datagramBound),
+      processor_(log, queue, store),
+      session_(datagramBound),
+      sessionDrops_(log, kTagRxTraps, 120,
+                    "Dropped %llu traps: the receive queue of the trap port is full.\n"),
+      kernelDrops_(log, kTagRxTraps, 121,
+                   "Dropped %llu traps: the system's receive buffer of the trap port was full.\n"),
+      undecoded_(log, kTagRxTraps, 125,
+                 "Dropped %llu traps: the action queue was full when they arrived.\n"),
+      forwarded_(log, kTagRxTraps, 122, "Ignored traps forwarded by a receiver: %llu.\n"),
+      unreadable_(log, kTagRxTraps, 123,
+                  "Dropped %llu datagrams on the trap port that are no SNMP message.\n"),
+      snmpv3_(log, kTagRxTraps, 124,
+              "Refused %llu SNMPv3 messages: only SNMPv1 traps are taken.\n") {}
 
 int TrapThread::run() {
   std::uint16_t port = 0;
@@ -27,55 +65,105 @@ int TrapThread::run() {
                StringPrintf("Trap port %d already in use.\n", config_.trapsPort));
     return kStatusPortUnavailable;
   }
+  kernelDrops_.setSource([this, port] { return KernelDrops(session_.SocketFd(port)); });
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
   // The datagrams that waited are taken together: one lock and at most one wake-up per run
   // of them. A run is kept short, so that what waits to be decoded stays within the bound of
   // the session's queue plus one run.
   std::deque<snmp::SnmpDatagram> batch;
+  bool failed = false;
   while (running()) {
     try {
-      if (session_.ReceiveDatagrams(batch, kDatagramRun, -1) == 0) break;
+      if (session_.ReceiveDatagrams(batch, kDatagramRun, kStopCheckMs) == 0) continue;
     } catch (...) {
+      failed = true;
       break;
     }
     countSessionDrops();
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
   }
+  if (!failed) drainAtStop(batch);
   countSessionDrops();
-  socketDrops_.flush();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
   return kStatusSuccess;
 }
 
+void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
+  // Bounded: in a storm the session goes on receiving while this runs.
+  for (std::size_t taken = 0; taken < datagramBound_ + kDatagramRun;) {
+    std::size_t got = 0;
+    try {
+      got = session_.ReceiveDatagrams(batch, kDatagramRun, 0);
+    } catch (...) {
+      return;
+    }
+    if (got == 0) return;
+    taken += got;
+    countSessionDrops();
+    handleBatch(batch);
+    session_.GiveBackDatagrams(batch);
+  }
+}
+
 void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
   std::uint64_t undecoded = 0;
+  processor_.prepare(batch.size());
   for (snmp::SnmpDatagram& datagram : batch) {
-    if (!running()) break;  // what is left goes as the queued datagrams of a stopped session go
+    const std::span<const std::uint8_t> bytes(datagram.data.data(), datagram.data.size());
+    if (IsForwardedTrap(bytes)) {
+      forwarded_.add();
+      continue;
+    }
     // In a storm the database decides how many traps can be kept: one that would find no room
     // is dropped before it costs a decoding, a record and a copy.
     if (queue_.full()) {
       ++undecoded;
       continue;
     }
-    snmp::SnmpPdu message;
+    // Decoded straight into the item it will travel in.
+    snmp::SnmpPdu& message = processor_.nextMessage();
     try {
-      message.DecodeMessage(datagram.data.data(), datagram.data.size());
+      message.DecodeMessage(bytes.data(), bytes.size());
     } catch (...) {
-      continue;  // not an SNMP message: on to the next one
+      if (MessageVersion(bytes) == kSnmpV3) {
+        snmpv3_.add();
+      } else {
+        unreadable_.add();
+      }
+      continue;
     }
+    // The library keeps a community up to its first zero byte; the receiver stores it whole.
+    if (auto whole = WholeCommunity(bytes); whole && whole->size() != message.community.size())
+      message.community = std::move(*whole);
     handle(message, clock_.now());
   }
-  if (undecoded > 0) processor_.dropUndecoded(undecoded);
+  // Told apart from the traps the queue refused once they were read ("Dropped Trap...no
+  // buffers"), and counted by the queue as refused all the same.
+  if (undecoded > 0) {
+    undecoded_.add(undecoded);
+    queue_.refuse(undecoded);
+  }
 }
 
 void TrapThread::countSessionDrops() {
   // The session drops only while its queue is full, that is while this thread still has
-  // datagrams to take: looking after each one finds every drop, the last ones at the end.
+  // datagrams to take: looking after each run finds every drop, the last ones at the end.
   const std::uint64_t total = session_.DroppedDatagrams();
   if (total == sessionDropsSeen_) return;
-  socketDrops_.add(total - sessionDropsSeen_);
+  sessionDrops_.add(total - sessionDropsSeen_);
   sessionDropsSeen_ = total;
+}
+
+void TrapThread::refuse(const snmp::SnmpPdu& message) {
+  std::unique_ptr<DropReport>& report = unaccepted_[{message.version, message.pduType}];
+  if (!report) {
+    report = std::make_unique<DropReport>(
+        log_, kTagRxTraps, 153,
+        StringPrintf("Rxed Unaccepted Request Type %d: %%llu %s messages refused.\n",
+                     message.pduType, VersionName(message.version)));
+  }
+  report->add();
 }
 
 void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
@@ -84,8 +172,7 @@ void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
                StringPrintf("Rxed Trap from %s.\n", message.agentAddress.ToText().c_str()));
   }
   if (message.pduType != snmp::kPduTrapV1) {
-    log_.write(LogWhen::Always, kTagRxTraps, 153,
-               StringPrintf("Rxed Unaccepted Request Type %d.\n", message.pduType));
+    refuse(message);
     return;
   }
   message.requestId = static_cast<std::int32_t>(receivedAt);
@@ -96,6 +183,7 @@ void TrapThread::handle(snmp::SnmpPdu& message, std::int64_t receivedAt) {
     } else {
       log_.write(LogWhen::Info, kTagRxTraps, 164,
                  StringPrintf("Rxed Bad Enterprise %d.\n", message.errorStatus));
+      processor_.dropAgentTrap();
     }
     return;
   }

@@ -1,9 +1,14 @@
 // RxTraps: listens on the trap port, accepts SNMPv1 Trap-PDUs only and hands each to the
 // trap processing; agent traps go the agent path when the event side is on, all others the
-// generic path when the trap side is on.
+// generic path when the trap side is on. What it does not take is counted in rate-limited
+// lines: traps another receiver forwarded, other messages by version and type, datagrams
+// that are no SNMP message, and what the session's queue and the kernel dropped.
 #pragma once
 
 #include <deque>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
@@ -18,46 +23,51 @@ namespace cvd::receiver {
 class TrapThread : public WorkerThread {
  public:
   // At most datagramBound received datagrams wait in the session's queue (and one short run of
-  // them in this thread's hands) to be decoded; more are dropped and told.
+  // them in this thread's hands) to be decoded; more are dropped and told. Generic traps'
+  // bindings are named through `store` when one is given.
   TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
-             const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound)
-      : WorkerThread("RxTraps"),
-        config_(config),
-        log_(log),
-        clock_(clock),
-        queue_(queue),
-        processor_(log, queue),
-        session_(datagramBound),
-        socketDrops_(log, kTagRxTraps, 120,
-                     "Dropped %llu traps: the receive queue of the trap port is full.\n") {}
+             const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound,
+             const _MIB_LIST* store = nullptr);
   ~TrapThread() override { stopAndJoin(); }
 
   // Handles one received message as the thread does (public for the tests of the rules); a
   // generic trap is handed on whole, leaving `message` empty.
   void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
-  // The traps the action queue refused so far.
-  std::uint64_t droppedTraps() const { return processor_.droppedTraps(); }
+  // The traps the action queue refused so far, before or after they were decoded.
+  std::uint64_t droppedTraps() const { return processor_.droppedTraps() + undecoded_.total(); }
   // The traps the session's receive queue dropped and this thread counted so far.
-  std::uint64_t droppedDatagrams() const { return socketDrops_.total(); }
+  std::uint64_t droppedDatagrams() const { return sessionDrops_.total(); }
 
  protected:
   int run() override;
-  void wake() override { session_.AbortReceive(); }
 
  private:
   // Decodes and hands on a run of received datagrams, dropping those that would find the
   // action queue full.
   void handleBatch(std::deque<snmp::SnmpDatagram>& batch);
+  // Counts a message of another type than Trap-PDU, one line per version and type.
+  void refuse(const snmp::SnmpPdu& message);
+  // At the stop: what the session still holds is handled like the rest, so that nothing it
+  // received goes without being stored or counted.
+  void drainAtStop(std::deque<snmp::SnmpDatagram>& batch);
   // Adds what the session dropped since the last call to the drop report.
   void countSessionDrops();
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;
   const PacingClock& clock_;
-  const ActionQueue& queue_;
+  ActionQueue& queue_;
+  const std::size_t datagramBound_;
   TrapProcessor processor_;
   snmp::SnmpSession session_;
-  DropReport socketDrops_;
+  // Declared after the session, whose socket one of them reads: they go first.
+  DropReport sessionDrops_;
+  DropReport kernelDrops_;
+  DropReport undecoded_;
+  DropReport forwarded_;
+  DropReport unreadable_;
+  DropReport snmpv3_;
+  std::map<std::pair<int, int>, std::unique_ptr<DropReport>> unaccepted_;
   std::uint64_t sessionDropsSeen_ = 0;
 };
 

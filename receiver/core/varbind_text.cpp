@@ -1,5 +1,6 @@
 #include "receiver/core/varbind_text.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "db/odbc/text_value.h"
@@ -57,14 +58,29 @@ std::string BlankApostrophes(std::string text) {
 }
 
 std::string EscapeControlBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // C0 bytes never occur inside a UTF-8 sequence: they are escaped first, byte by byte, so
+  // that a zero byte is kept as "\x00" before the text is made valid UTF-8.
+  std::string c0;
+  c0.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f) {
-      out += StringPrintf("\\x%02X", byte);
+      c0 += StringPrintf("\\x%02X", byte);
     } else {
-      out += c;
+      c0 += c;
+    }
+  }
+  // In valid UTF-8 a C1 control is the lead byte 0xC2 and a second byte of 0x80-0x9F.
+  const std::string valid = db::ToValidUtf8(c0);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
+    if (static_cast<unsigned char>(valid[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += StringPrintf("\\x%02X", next);
+      ++i;
+    } else {
+      out += valid[i];
     }
   }
   return out;
@@ -75,30 +91,55 @@ std::string OctetsText(std::string_view octets) {
   return HexBytes({reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()}, " ");
 }
 
-std::string ValueText(const snmp::SnmpVarbind& varbind) {
+void AssignValueText(const snmp::SnmpVarbind& varbind, std::string& text) {
+  // Written into `text` in place: the trap thread keeps its records from trap to trap, and a
+  // value that fits the text's room costs no allocation.
+  char digits[24];
+  auto number = [&](auto value) {
+    text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  auto octets = [&](std::size_t most) {
+    const std::string_view bytes = AsChars(varbind.octets());
+    if (IsPrintableText(bytes)) {
+      text.assign(bytes);
+    } else {
+      text = HexBytes(varbind.octets(), " ");
+    }
+    text = Cut(std::move(text), most);
+  };
   switch (varbind.syntax()) {
     case snmp::kSyntaxInteger:
-      return std::to_string(static_cast<std::int32_t>(varbind.value()));
+      return number(static_cast<std::int32_t>(varbind.value()));
     case snmp::kSyntaxOctetString:
-      return BlankApostrophes(Cut(OctetsText(AsChars(varbind.octets())), kMaxValueText));
+      octets(kMaxValueText);
+      text = BlankApostrophes(std::move(text));
+      return;
     case snmp::kSyntaxBitString:
     case snmp::kSyntaxOpaque:
     case snmp::kSyntaxNsapAddress:
-      return Cut(OctetsText(AsChars(varbind.octets())), kMaxValueText);
+      return octets(kMaxValueText);
     case snmp::kSyntaxObjectId:
-      return std::string(AsChars(varbind.octets()));
+      text.assign(AsChars(varbind.octets()));
+      return;
     case snmp::kSyntaxIpAddress:
-      return varbind.ipAddress().ToText();
+      text = varbind.ipAddress().ToText();
+      return;
     case snmp::kSyntaxCounter32:
     case snmp::kSyntaxGauge32:
     case snmp::kSyntaxTimeTicks:
     case snmp::kSyntaxUInteger32:
-      return std::to_string(static_cast<std::uint32_t>(varbind.value()));
+      return number(static_cast<std::uint32_t>(varbind.value()));
     case snmp::kSyntaxCounter64:
-      return std::to_string(varbind.value());
+      return number(varbind.value());
     default:
-      return {};
+      text.clear();
   }
+}
+
+std::string ValueText(const snmp::SnmpVarbind& varbind) {
+  std::string text;
+  AssignValueText(varbind, text);
+  return text;
 }
 
 const char* GenericTrapName(int code) {
@@ -109,8 +150,8 @@ const char* GenericTrapName(int code) {
   return kNames[code];
 }
 
-std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
-  std::string text;
+void AssignVarbindsText(const TrapRecord& record, const _MIB_LIST* store, std::string& text) {
+  text.clear();
   const std::size_t count = record.varbinds.size();
   for (std::size_t i = 0; i < count; ++i) {
     const VarbindText& binding = record.varbinds[i];
@@ -150,7 +191,13 @@ std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
     }
     if (i + 1 < count) text += ", ";
   }
-  return Cut(std::move(text), kMaxVarbindsText);
+  text = Cut(std::move(text), kMaxVarbindsText);
+}
+
+std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store) {
+  std::string text;
+  AssignVarbindsText(record, store, text);
+  return text;
 }
 
 }  // namespace cvd::receiver

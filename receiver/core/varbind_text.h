@@ -23,12 +23,17 @@ std::string BlankApostrophes(std::string text);
 // readably on every engine.
 std::string OctetsText(std::string_view octets);
 
-// Text with every control byte (below 0x20 but tab, CR and LF, and 0x7F) written as "\xNN",
-// so that a terminal escape sent in a community or a syslog message is stored harmless.
+// Text with every control character written as "\xNN": the bytes below 0x20 but tab, CR and
+// LF (a zero byte included), 0x7F, and the C1 controls U+0080-U+009F, so that a terminal
+// escape sent in a community or a syslog message is stored harmless. Bytes that are not
+// UTF-8 are read as the database layer reads them (db::ToValidUtf8) before the C1 controls
+// are looked for.
 std::string EscapeControlBytes(std::string_view text);
 
-// The value of a binding as the receiver stores it.
+// The value of a binding as the receiver stores it; the second form writes it into `text`,
+// keeping the room `text` has.
 std::string ValueText(const snmp::SnmpVarbind& varbind);
+void AssignValueText(const snmp::SnmpVarbind& varbind, std::string& text);
 
 // "coldStart" ... "enterpriseSpecific" for codes 0-6, "Unknown" for any other.
 const char* GenericTrapName(int code);
@@ -37,5 +42,6 @@ const char* GenericTrapName(int code);
 // the store when one is given; a binding without a node is written "vb<i>=value". An entry
 // that does not fit whole is cut (on a character boundary) and ends the text.
 std::string VarbindsText(const TrapRecord& record, const _MIB_LIST* store);
+void AssignVarbindsText(const TrapRecord& record, const _MIB_LIST* store, std::string& text);
 
 }  // namespace cvd::receiver

@@ -84,10 +84,11 @@ void WriteTrapDefinitions(db::Connection& connection, const _MIB_LIST& store,
 
 int InitMibs(const QwrxConfig& config, const ReceiverLog& log, std::unique_ptr<_MIB_LIST>& store) {
   log.write(LogWhen::Trace, kTagTrapSink, 3100, "Enter QwrxInitMibs.\n");
-  std::unique_ptr<ReceiverConnection> db = OpenReceiverConnection(config, log, 3103);
-  if (!db) return kStatusDbConnectFailed;
+  // The store is loaded first: traps are named by it whether or not the database is there.
   store = LoadReceiverStore(config, log);
   if (!store) return kStatusUnavailable;
+  std::unique_ptr<ReceiverConnection> db = OpenReceiverConnection(config, log, 3103);
+  if (!db) return kStatusDbConnectFailed;
   WriteTrapDefinitions(db->connection, *store, log);
   log.write(LogWhen::Trace, kTagTrapSink, 3150, "Exit QwrxInitMibs().\n");
   return kStatusSuccess;

@@ -31,7 +31,7 @@ void WriteTrapDefinitions(db::Connection& connection, const _MIB_LIST& store,
                           const ReceiverLog& log);
 
 // Loads installDir/mymibs.bin into `store` and writes its traps into EventStructure: 2000,
-// 2001 (store not loaded) or 2007 (no database; the store is not loaded then either).
+// 2001 (store not loaded) or 2007 (no database: the store is loaded, its traps not written).
 int InitMibs(const QwrxConfig& config, const ReceiverLog& log, std::unique_ptr<_MIB_LIST>& store);
 
 }  // namespace cvd::receiver

@@ -16,6 +16,8 @@
 #include <new>
 
 #include "db/odbc/database.h"
+#include "receiver/core/socket_drops.h"
+#include "receiver/core/trap_datagram.h"
 #include "receiver/syslog/syslog_event.h"
 
 namespace cvd::receiver {
@@ -37,6 +39,12 @@ SyslogThread::SyslogThread(const QwrxConfig& config, const ReceiverLog& log, Act
       clock_(clock),
       names_(std::move(resolver)),
       dropped_(log, kTagSysLogEvt, 160, "Dropped Trap...no buffers: %llu messages dropped.\n"),
+      forwarded_(log, kTagSysLogEvt, 162, "Ignored traps forwarded by a receiver: %llu.\n"),
+      tooLong_(log, kTagSysLogEvt, 164,
+               "Dropped %llu syslog messages longer than 511 bytes.\n"),
+      kernelDrops_(log, kTagSysLogEvt, 166,
+                   "Dropped %llu syslog messages: the system's receive buffer of the syslog "
+                   "port was full.\n"),
       wakeEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SyslogThread::~SyslogThread() {
@@ -61,6 +69,7 @@ int SyslogThread::openPort() {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   bool valid = port > 0 && port <= 65535;
   if (valid && bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    kernelDrops_.setSource([fd = socket_] { return KernelDrops(fd); });
     return kStatusSuccess;
   }
   if (valid && errno == EADDRINUSE) {
@@ -73,6 +82,9 @@ int SyslogThread::openPort() {
 }
 
 void SyslogThread::closePort() {
+  // The kernel's last drops are counted before the socket goes, and never read after.
+  kernelDrops_.flush();
+  kernelDrops_.setSource({});
   if (socket_ >= 0) close(socket_);
   socket_ = -1;
 }
@@ -149,7 +161,18 @@ int SyslogThread::run() {
     socklen_t fromLength = sizeof from;
     ssize_t received = recvfrom(socket_, buffer, kMaxSyslogMessage + 1, MSG_TRUNC | MSG_DONTWAIT,
                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (received <= 0 || static_cast<std::size_t>(received) > kMaxSyslogMessage) continue;
+    if (received <= 0) continue;
+    const std::size_t length = static_cast<std::size_t>(received);
+    // A trap another receiver forwarded to this port is no syslog message.
+    if (IsForwardedTrap({reinterpret_cast<const std::uint8_t*>(buffer),
+                         std::min(length, kMaxSyslogMessage + 1)})) {
+      forwarded_.add();
+      continue;
+    }
+    if (length > kMaxSyslogMessage) {
+      tooLong_.add();
+      continue;
+    }
     buffer[received] = '\0';
     char dotted[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);

@@ -65,6 +65,9 @@ class SyslogThread : public WorkerThread {
   std::vector<SystemCacheEntry> addressCache_;
   SenderNames names_;
   DropReport dropped_;
+  DropReport forwarded_;
+  DropReport tooLong_;
+  DropReport kernelDrops_;  // reads the socket: the socket outlives it (see closePort)
   int socket_ = -1;
   int wakeEvent_ = -1;
 };

@@ -234,21 +234,26 @@ TEST_F(AlertPeersTest, AFullBeepQueueDropsAndLogs) {
       std::lock_guard lock(mutex);
       return tones == 1;
     }));
-    const std::string log = ReadText(log_.file());
-    std::size_t dropped = 0;
-    for (std::size_t at = 0; (at = log.find("queue full, beep dropped.", at)) != std::string::npos;
-         ++at)
-      ++dropped;
-    EXPECT_GE(dropped, 1u);
-    EXPECT_LE(dropped, 3u);
+    // The drops of the burst are told at once, in one line.
+    int lines = 0;
+    const std::uint64_t full =
+        LoggedSum(ReadText(log_.file()), "QwacBeep()...queue full, ", &lines);
+    EXPECT_GE(full, 1u);
+    EXPECT_LE(full, 3u);
+    EXPECT_EQ(lines, 1);
     {
       std::lock_guard lock(mutex);
       open = true;
     }
     released.notify_all();
-  }  // stopping drops what still waits and joins
+  }  // stopping drops what still waits, counted, and joins
   std::lock_guard lock(mutex);
   EXPECT_LE(tones, static_cast<int>(kActionQueueLength) + 1);
+  // Every beep asked for sounded or was counted: at the full queue or at the stop.
+  const std::string log = ReadText(log_.file());
+  EXPECT_EQ(tones + LoggedSum(log, "QwacBeep()...queue full, ") + LoggedSum(log, "::Dropped "),
+            kActionQueueLength + 3)
+      << log;
 }
 
 }  // namespace

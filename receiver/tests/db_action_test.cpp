@@ -6,6 +6,7 @@
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
 #include "receiver/core/trap_processing.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 
 namespace cvd::receiver::testing {
@@ -79,7 +80,7 @@ struct OtherReceiver {
       ++stored;
       return false;
     };
-    thread = std::make_unique<DbActionThread>(config, log, queue, clock, nullptr, hooks);
+    thread = std::make_unique<DbActionThread>(config, log, queue, clock, hooks);
   }
   ~OtherReceiver() { thread->stopAndJoin(); }
   void Put(const snmp::SnmpPdu& pdu) {
@@ -94,6 +95,9 @@ struct OtherReceiver {
   std::unique_ptr<DbActionThread> thread;
 };
 
+// The action queue of the tests: more than any case puts at once, except the one that fills it.
+constexpr std::size_t kQueueBound = 100;
+
 class DbActionTest : public ReceiverDatabaseTest {
  protected:
   void StartThread() {
@@ -107,8 +111,8 @@ class DbActionTest : public ReceiverDatabaseTest {
       forwarded_.push_back(std::move(item));
       return true;
     };
-    hooks.reconnect = reconnect_;
-    thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
+    hooks.waits = waits_;
+    thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(thread_->start());
     ASSERT_TRUE(WaitFor(
         [this] { return queue_.accepting() || thread_->exitCode() != win32::kStillActive; }));
@@ -131,9 +135,9 @@ class DbActionTest : public ReceiverDatabaseTest {
   }
 
   PacingClock clock_;
-  ActionQueue queue_{log_};
+  ActionQueue queue_{log_, kQueueBound};
   TrapProcessor processor_{log_, queue_};
-  ReconnectPolicy reconnect_;
+  DatabaseWaits waits_;
   std::unique_ptr<DbActionThread> thread_;
   std::mutex forwardedMutex_;
   std::vector<std::unique_ptr<ActionItem>> forwarded_;
@@ -235,8 +239,8 @@ TEST_P(DbActionTest, DropsAnItemThatFailsAgainAfterReconnectingAndGoesOn) {
   EXPECT_EQ(Count("Events_Table"), 1);
   EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
   std::string log = Log();
-  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
-  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
+  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection (1 times).\n"));
+  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped 1 items.\n"));
 }
 
 TEST_P(DbActionTest, TheTrapInsertIsPreparedAgainOnTheNewConnection) {
@@ -260,7 +264,7 @@ TEST_P(DbActionTest, TheTrapInsertIsPreparedAgainOnTheNewConnection) {
     // reconnecting, and the table comes back.
     db().execute("ALTER TABLE EventTrap RENAME TO EventTrapAway");
     put("lost");
-    ASSERT_TRUE(WaitFor([this] { return Log().find("Dropped the item") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([this] { return Log().find("DB Access failed.") != std::string::npos; }))
         << Log();
     db().execute("ALTER TABLE EventTrapAway RENAME TO EventTrap");
   }
@@ -268,7 +272,7 @@ TEST_P(DbActionTest, TheTrapInsertIsPreparedAgainOnTheNewConnection) {
   ASSERT_TRUE(WaitFor([this] {
     return db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE Community = 'after'")->int64(0) == 1;
   })) << Log();
-  EXPECT_THAT(Log(), HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Failed to insert trap in db, reiniting connection (1 times).\n"));
   EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
 }
 
@@ -305,7 +309,7 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
   EXPECT_EQ(forwarded,
             (std::vector<std::string>{"c0", "c1", "public", "c2", "c3", "c4", "c5", "c6"}));
   std::string log = Log();
-  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped the item.\n"));
+  EXPECT_THAT(log, HasSubstr("::DB Access failed. Dropped 1 items.\n"));
   EXPECT_EQ(log.find("::DB Access failed."), log.rfind("::DB Access failed."));
   EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
 }
@@ -332,12 +336,9 @@ TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
   ASSERT_TRUE(WaitFor([&] {
     if (engine() == db::Engine::PostgreSQL)
       return holder->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0) > 0;
-    const std::string log = Log();
-    std::size_t locked = 0;
-    for (std::size_t at = 0; (at = log.find("database is locked", at)) != std::string::npos; ++at)
-      ++locked;
-    return locked >= 3 || log.find("Dropped the item") != std::string::npos;
+    return Log().find("waiting to store the item") != std::string::npos;
   })) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   lock.reset();
   ASSERT_TRUE(WaitFor([this] { return Forwarded() == kTraps + 2; })) << Log();
   EXPECT_EQ(Count("EventTrap"), kTraps);
@@ -400,9 +401,15 @@ TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatemen
   }
 }
 
-// Waits of 50, 100, 200, 200, ... ms, for at most a second: the receiver's are minutes.
-const ReconnectPolicy kShortWaits = {std::chrono::milliseconds(50), std::chrono::milliseconds(200),
-                                     std::chrono::seconds(1)};
+// Waits of 50, 100, 200, 200, ... ms, and a line every second while the database stays out
+// of reach: the receiver's are half a minute and five minutes.
+DatabaseWaits ShortWaits() {
+  DatabaseWaits waits;
+  waits.firstWait = std::chrono::milliseconds(50);
+  waits.longestWait = std::chrono::milliseconds(200);
+  waits.stillDownLine = std::chrono::seconds(1);
+  return waits;
+}
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -411,61 +418,79 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST_P(DbActionTest, EndsWhenTheDatabaseCannotBeReachedAgain) {
-  reconnect_ = kShortWaits;
+TEST_P(DbActionTest, KeepsTryingWhileTheDatabaseCannotBeReachedAndCountsWhatItCannotHold) {
+  waits_ = ShortWaits();
   StartThread();
   db().execute("DROP TABLE Events_Table");
   LoseDatabase();
   Put(EventTrap("10.3.3.3", "HOST4"));
-  // While the thread tries again, the queue holds what arrives.
+  // While the thread tries again, the queue holds what arrives, and counts what it cannot.
   ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
       << Log();
-  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
-  EXPECT_EQ(queue_.size(), 1u);
-  ASSERT_TRUE(WaitFor([this] { return thread_->exitCode() != win32::kStillActive; })) << Log();
-  EXPECT_EQ(thread_->exitCode(), kStatusDbConnectFailed);
-  EXPECT_FALSE(queue_.accepting());
+  for (std::size_t i = 0; i < kQueueBound + 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  EXPECT_EQ(queue_.size(), kQueueBound);
+  ASSERT_TRUE(WaitFor([this] {
+    return Occurrences(Log(), "::The database is still not reachable") >= 2;
+  })) << Log();
+  EXPECT_EQ(thread_->exitCode(), win32::kStillActive);
+  EXPECT_TRUE(queue_.accepting());
+  thread_->stopAndJoin();
+  EXPECT_EQ(thread_->exitCode(), kStatusSuccess);
+  DropReport::FlushAll();  // as the receiver's stop does
+
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("::DbError. Computer: HOST4, EvtType: Error, LogType: Appl, "
                              "Source: Disk\nDescr: Disk is full\n"));
-  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection.\n"));
+  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection (1 times).\n"));
   EXPECT_THAT(log, HasSubstr("::Database not reachable; connecting again in 50 ms (attempt 2).\n"));
   EXPECT_THAT(log,
               HasSubstr("::Database not reachable; connecting again in 100 ms (attempt 3).\n"));
-  EXPECT_THAT(log,
-              HasSubstr("::Database not reachable; connecting again in 200 ms (attempt 4).\n"));
-  // Each attempt: the open's own line and one line of the wait; the driver's reason once.
-  const std::size_t attempts = Occurrences(log, "::Init Db Failed\n");
-  EXPECT_GE(attempts, 5u);
-  EXPECT_EQ(Occurrences(log, "connecting again in"), attempts - 1);
+  // At the longest wait, no line per attempt: one a while, with what was refused.
+  EXPECT_EQ(Occurrences(log, "connecting again in"), 2u);
+  EXPECT_THAT(log, ::testing::ContainsRegex(
+                       "::The database is still not reachable \\(attempt [0-9]+\\); 3 items "
+                       "dropped since it was lost.\n"));
+  // "Init Db Failed" and the driver's reason once for the outage.
+  EXPECT_EQ(Occurrences(log, "::Init Db Failed\n"), 1u);
   EXPECT_EQ(Occurrences(log, "cvd_no_such_source"), 1u);
-  EXPECT_LT(log.rfind("::Init Db Failed\n"), log.find("::ReInit Db Failed\n"));
+  EXPECT_THAT(log, Not(HasSubstr("ReInit Db Failed")));
+  // Every item is stored or counted: the event in hand and the queued traps at the stop.
+  EXPECT_EQ(LoggedSum(log, "::Dropped ", nullptr), kQueueBound + 1);
+  EXPECT_EQ(LoggedSum(log, "::Dropped Trap...no buffers: "), 3u);
 }
 
-TEST_P(DbActionTest, EndsWhenTheDatabaseStaysMissingFromTheStart) {
+TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsThere) {
   LoseDatabase();
+  waits_ = ShortWaits();
   DbActionHooks hooks;
-  hooks.reconnect = kShortWaits;
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr, hooks);
+  hooks.waits = waits_;
+  DbActionThread thread(config_, log_, queue_, clock_, hooks);
   ASSERT_TRUE(thread.start());
-  ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
-      << Log();
+  ASSERT_TRUE(WaitFor([this] {
+    return Log().find("::The database is still not reachable") != std::string::npos;
+  })) << Log();
   EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
   EXPECT_FALSE(queue_.accepting());  // nothing is taken before the first connection
-  thread.join();
-  EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
   EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+
+  CopyField(config_.dbName, source().name().c_str());  // the database is there again
+  ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
+  EXPECT_THAT(Log(), ::testing::ContainsRegex("::Connected to the database again \\(attempt "
+                                              "[0-9]+\\).\n"));
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  thread.stopAndJoin();
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
   LoseDatabase();
-  DbActionThread thread(config_, log_, queue_, clock_, nullptr);  // the receiver's waits
+  DbActionThread thread(config_, log_, queue_, clock_);  // the receiver's waits
   ASSERT_TRUE(thread.start());
   ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
       << Log();
-  thread.stopAndJoin();  // within the bound of WaitFor, not after five minutes
-  EXPECT_EQ(thread.exitCode(), kStatusDbConnectFailed);
+  thread.stopAndJoin();  // within the bound of WaitFor, not after half a minute
+  EXPECT_EQ(thread.exitCode(), kStatusSuccess);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(DbActionTest);

@@ -7,13 +7,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <future>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "db/testing/db_test.h"
 #include "db/testing/pg_cluster.h"
 #include "receiver/core/receiver.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "testsupport/loopback_port.h"
 
@@ -200,6 +205,119 @@ TEST_P(DbServerFaultTest, KeepsRunningAndStoresEveryTrapOnceTheServerIsBack) {
   EXPECT_TRUE(Running()) << Log();
   EXPECT_EQ(Stored(), std::make_pair(sent, sent)) << Log();
   EXPECT_THAT(Log(), Not(HasSubstr("Thread exited")));
+}
+
+// The whole receiver with its limits made small: a queue of 300 items, waits of 0.1 to 0.4 s
+// between connection attempts and a line every second while the server stays down (the
+// receiver's: 10000 items, 0.5 to 30 s and five minutes), and a stall told after a second.
+class DbServerLimitsTest : public DbServerFaultTest {
+ protected:
+  static constexpr std::size_t kQueueBound = 300;
+
+  void SetUp() override {
+    DbServerFaultTest::SetUp();
+    if (IsSkipped()) return;
+    DbActionHooks hooks;
+    hooks.waits.firstWait = std::chrono::milliseconds(100);
+    hooks.waits.longestWait = std::chrono::milliseconds(400);
+    hooks.waits.stillDownLine = std::chrono::seconds(1);
+    hooks.waits.stallAfter = std::chrono::seconds(1);
+    receiver_.setDbActionHooks(hooks);
+    receiver_.setActionQueueBound(kQueueBound);
+    config_.logSizeKb = 1 << 20;  // every line of the run stays in the log
+  }
+  // Everything the log counts as given up: refused by the full queue, dropped by the trap
+  // port's queues, refused by the database, or still waiting at the stop.
+  std::uint64_t LoggedDrops() const {
+    const std::string log = Log();
+    return LoggedSum(log, "Dropped Trap...no buffers: ") + LoggedSum(log, "::Dropped ") +
+           LoggedSum(log, "DB Access failed. Dropped ");
+  }
+  // The pids of the server's sessions on the test's database, other than psql's own.
+  std::vector<std::string> Backends() {
+    if (!db_) db_ = source_->connect();
+    const std::string database = db_->queryOne("SELECT current_database()")->text(0);
+    std::istringstream pids(cluster_->admin(
+        "SELECT pid FROM pg_stat_activity WHERE datname = '" + database +
+        "' AND pid <> pg_backend_pid()"));
+    std::vector<std::string> found;
+    for (std::string pid; std::getline(pids, pid);)
+      if (!pid.empty()) found.push_back(pid);
+    return found;
+  }
+};
+
+TEST_F(DbServerLimitsTest, AnOutagePastTheLimitLosesNothingUntoldAndTheReceiverRunsOn) {
+  Start();
+  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
+  TrapStream traps(port_, kTrapsPerSecond);
+  traps.start();
+  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
+  // Down for several times the line's interval, and for more traps than the queue holds.
+  cluster_->stop();
+  db_.reset();
+  ASSERT_TRUE(WaitFor([this] {
+    return Lines("::The database is still not reachable") >= 3 || !Running();
+  })) << Log();
+  ASSERT_TRUE(Running()) << Log();
+  cluster_->start();
+  ASSERT_TRUE(WaitFor([&] {
+    db_.reset();
+    try {
+      return Stored().first > static_cast<std::int64_t>(kQueueBound) + kTrapsPerSecond;
+    } catch (const db::DbError&) {
+      return false;
+    }
+  })) << Log();
+  traps.stop();
+  const std::uint64_t sent = static_cast<std::uint64_t>(traps.sent());
+  // What the queue refused is written within the report's interval, with no further drop.
+  ASSERT_TRUE(WaitFor([&] {
+    return static_cast<std::uint64_t>(Stored().first) + LoggedDrops() == sent;
+  })) << "sent " << sent << ", stored " << Stored().first << ", logged " << LoggedDrops() << "\n"
+      << Log();
+  EXPECT_GT(LoggedDrops(), 0u);
+  EXPECT_TRUE(Running()) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("Thread exited")));
+  EXPECT_THAT(Log(), Not(HasSubstr("ReInit Db Failed")));
+  EXPECT_THAT(Log(), ::testing::ContainsRegex("::The database is still not reachable \\(attempt "
+                                              "[0-9]+\\); [1-9][0-9]* items dropped since it "
+                                              "was lost.\n"));
+  receiver_.requestStop();
+  EXPECT_EQ(result_.get(), kStatusStopped);
+  EXPECT_EQ(static_cast<std::uint64_t>(Stored().first) + LoggedDrops(), sent) << Log();
+  std::cout << "sent " << sent << ", stored " << Stored().first << ", logged as dropped "
+            << LoggedDrops() << ", still-not-reachable lines "
+            << Lines("::The database is still not reachable") << "\n";
+}
+
+TEST_F(DbServerLimitsTest, AStalledServerIsToldWhenTheStallBeginsAndWhenItEnds) {
+  receiver_.setActionQueueBound(kActionQueueBound);  // holds every trap of the stall
+  Start();
+  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
+  TrapStream traps(port_, kTrapsPerSecond);
+  traps.start();
+  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
+  // The server's sessions of the receiver stop where they are, as a hung server's would.
+  const std::vector<std::string> backends = Backends();
+  ASSERT_FALSE(backends.empty());
+  for (const std::string& pid : backends) kill(std::stoi(pid), SIGSTOP);
+  const auto stalled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([this] { return Lines("::The database has not answered for ") == 1; }))
+      << Log();
+  const auto told = std::chrono::steady_clock::now() - stalled;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(Lines("::The database has not answered for "), 1u);  // one line for the stall
+  for (const std::string& pid : backends) kill(std::stoi(pid), SIGCONT);
+  ASSERT_TRUE(WaitFor([this] { return Lines("::The database answers again, after ") == 1; }))
+      << Log();
+  traps.stop();
+  const std::int64_t sent = traps.sent();
+  ASSERT_TRUE(WaitFor([&] { return Stored().first >= sent; })) << Log();
+  EXPECT_EQ(Stored(), std::make_pair(sent, sent)) << Log();
+  EXPECT_LT(told, std::chrono::seconds(5));
+  std::cout << "stall told after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(told).count() << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DbServerFaultTest,

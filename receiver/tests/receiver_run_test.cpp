@@ -12,6 +12,7 @@
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
+#include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "receiver/trapsink/run_hooks_wiring.h"
 #include "testsupport/loopback_port.h"
@@ -148,8 +149,12 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
   event[1] = "10.3.3.4";
   ASSERT_EQ(TrapV1(event).exitCode, 0);
 
-  // A v2c trap, a GetRequest and a datagram that is no SNMP message leave no row.
+  // A v2c trap, a v3 trap, a GetRequest and a datagram that is no SNMP message leave no row.
   ASSERT_EQ(Snmp("/usr/bin/snmptrap", {"-v2c", "-c", "public", Target(), "", "1.3.6.1.6.3.1.1.5.1"})
+                .exitCode,
+            0);
+  ASSERT_EQ(Snmp("/usr/bin/snmptrap", {"-v3", "-l", "noAuthNoPriv", "-u", "someone", "-e",
+                                       "0x8000000001020304", Target(), "", "1.3.6.1.6.3.1.1.5.1"})
                 .exitCode,
             0);
   Snmp("/usr/bin/snmpget",
@@ -194,8 +199,14 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
 
   EXPECT_EQ(Stop(), kStatusStopped);
   std::string log = Log();
-  EXPECT_THAT(log, HasSubstr("[RXWINTRAPS] Line 153::Rxed Unaccepted Request Type 167.\n"));
-  EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160.\n"));
+  // Each kind of message refused is counted on a line of its own.
+  EXPECT_THAT(log, HasSubstr("[RXWINTRAPS] Line 153::Rxed Unaccepted Request Type 167: 1 SNMPv2c "
+                             "messages refused.\n"));
+  EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
+  EXPECT_THAT(log, HasSubstr("::Refused 1 SNMPv3 messages: only SNMPv1 traps are taken.\n"));
+  EXPECT_THAT(log,
+              HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
+  EXPECT_THAT(log, HasSubstr("::Dropped 1 agent traps that could not be read.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Trap from 10.1.1.1.\n"));
   EXPECT_THAT(log, HasSubstr("::Error extracting win event trap from system 10.3.3.3.\n"));
   EXPECT_THAT(log,
@@ -220,10 +231,11 @@ TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
   EXPECT_EQ(Stop(), kStatusStopped);
 }
 
-TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
+TEST_P(ReceiverRunTest, KeepsRunningWhenTheDatabaseIsLostMidRunAndCountsWhatItHoldsAtTheStop) {
   DbActionHooks hooks;
-  hooks.reconnect = {std::chrono::milliseconds(50), std::chrono::milliseconds(100),
-                     std::chrono::milliseconds(500)};  // the receiver waits five minutes
+  hooks.waits.firstWait = std::chrono::milliseconds(50);
+  hooks.waits.longestWait = std::chrono::milliseconds(100);
+  hooks.waits.stillDownLine = std::chrono::milliseconds(500);  // the receiver's: five minutes
   receiver_.setDbActionHooks(hooks);
   config_.logSizeKb = 1024;  // the log keeps every line of the waits until the stop
   WriteIni(port_);
@@ -231,18 +243,20 @@ TEST_P(ReceiverRunTest, StopsWhenTheDatabaseIsLostMidRun) {
   db().execute("DROP TABLE EventTrap");
   LoseDatabase();
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "0", "0", ""}).exitCode, 0);
-  ASSERT_EQ(result_.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
-  EXPECT_EQ(result_.get(), kStatusStopped);
+  ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.2", "0", "0", ""}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([this] {
+    return Log().find("::The database is still not reachable") != std::string::npos;
+  })) << Log();
+  EXPECT_EQ(result_.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
   std::string log = Log();
-  std::size_t reconnect = log.find("Failed to insert trap in db, reiniting connection.");
-  std::size_t failed = log.find("ReInit Db Failed");
-  std::size_t exited = log.find("[TRAPSINK] Line 230::Thread exited DbAction.\n");
-  std::size_t stopped = log.find("Stopped TrapSink");
-  ASSERT_NE(reconnect, std::string::npos) << log;
-  EXPECT_LT(reconnect, failed);
-  EXPECT_LT(failed, exited);
-  EXPECT_LT(exited, stopped);
-  EXPECT_NE(stopped, std::string::npos);
+  EXPECT_THAT(log, HasSubstr("::Failed to insert trap in db, reiniting connection"));
+  EXPECT_THAT(log, Not(HasSubstr("ReInit Db Failed")));
+  EXPECT_THAT(log, Not(HasSubstr("Thread exited")));
+  // The trap in the thread's hands and the one that waited are counted at the stop, before
+  // the receiver says it stopped.
+  EXPECT_EQ(LoggedSum(log, "::Dropped "), 2u) << log;
+  EXPECT_LT(log.rfind("items at the stop: not stored.\n"), log.find("::Stopped TrapSink\n"));
 }
 
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
+#include "receiver/core/trap_datagram.h"
 #include "receiver/core/trap_processing.h"
 #include "receiver/core/trap_thread.h"
 #include "receiver/core/varbind_text.h"
@@ -133,6 +135,15 @@ TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters)
       {"public", "public"},
       {"pub\x1b[2Jlic", "pub\\x1B[2Jlic"},
       {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {std::string("pub\0lic", 7), "pub\\x00lic"},
+      // C1 controls as UTF-8, and the stray bytes that would become them in the database.
+      {"pub\xC2\x85lic\xC2\x9B", "pub\\x85lic\\x9B"},
+      {"a\xC2\x80\xC2\x9F\x81\x9D", "a\\x80\\x9F\\x81\\x9D"},
+      // Not controls: a no-break space, and a stray byte that reads as a printable character.
+      {"a\xC2\xA0"
+       "b\x80",
+       "a\xC2\xA0"
+       "b\xE2\x82\xAC"},
       {"tab\there", "tab\there"},
       {repeat(cyrillic, 200), repeat(cyrillic, 200)},
       {repeat(cyrillic, 300), repeat(cyrillic, 255)},
@@ -142,6 +153,53 @@ TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters)
     trap.community = c.community;
     EXPECT_EQ(TrapProcessor::MakeTrapRecord(trap).community, c.stored) << c.community;
   }
+}
+
+// A trap forwarded to the viewers carries the mark of a receiver: the agent address's length
+// in the long form. The mark changes no field that a decoder reads, whatever the lengths
+// around it (the message's and the PDU's lengths may need one more octet with it).
+TEST(ForwardedTrapTest, TheMarkLeavesEveryFieldAsItWasAndIsFoundAgain) {
+  for (std::size_t textLength : {0, 10, 90, 118, 119, 120, 200, 226, 227, 240, 300, 1000}) {
+    SCOPED_TRACE(textLength);
+    snmp::SnmpPdu trap;
+    trap.pduType = snmp::kPduTrapV1;
+    trap.community = "public";
+    trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
+    snmp::ParseIpv4Text("10.1.2.3", trap.agentAddress);
+    trap.errorStatus = 6;
+    trap.errorIndex = 17;
+    trap.requestId = 1700000123;
+    trap.varbinds.push_back(Text(std::string(textLength, 'x')));
+    const std::vector<std::uint8_t> plain = trap.EncodePdu();
+    const std::vector<std::uint8_t> marked = MarkForwarded(plain);
+    EXPECT_GT(marked.size(), plain.size());
+    EXPECT_LE(marked.size(), plain.size() + 3);
+    EXPECT_FALSE(IsForwardedTrap(plain));
+    EXPECT_TRUE(IsForwardedTrap(marked));
+    EXPECT_EQ(MarkForwarded(marked), marked);  // marked once only
+    // A datagram read cut short still shows the mark.
+    EXPECT_TRUE(IsForwardedTrap(std::span(marked).first(std::min<std::size_t>(marked.size(), 60))));
+
+    snmp::SnmpPdu decoded;
+    decoded.DecodeMessage(marked.data(), marked.size());
+    EXPECT_EQ(decoded.version, 0);
+    EXPECT_EQ(decoded.community, "public");
+    EXPECT_EQ(decoded.pduType, snmp::kPduTrapV1);
+    EXPECT_EQ(decoded.enterprise, trap.enterprise);
+    EXPECT_EQ(decoded.agentAddress.ToText(), "10.1.2.3");
+    EXPECT_EQ(decoded.errorStatus, 6);
+    EXPECT_EQ(decoded.errorIndex, 17);
+    EXPECT_EQ(decoded.requestId, 1700000123);
+    ASSERT_EQ(decoded.varbinds.size(), 1u);
+    EXPECT_EQ(decoded.varbinds[0].GetText(), std::string(textLength, 'x'));
+  }
+  // Anything but an SNMPv1 trap stays as it was.
+  snmp::SnmpPdu get;
+  get.pduType = snmp::kPduGetRequest;
+  get.community = "public";
+  const std::vector<std::uint8_t> request = get.EncodePdu();
+  EXPECT_EQ(MarkForwarded(request), request);
+  EXPECT_FALSE(IsForwardedTrap(request));
 }
 
 TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
@@ -301,10 +359,11 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     thread.reset();  // tells what it still holds
     int lines = 0, socketLines = 0;
     const std::string log = Log();
+    // "Dropped <n> traps: ..." lines: the trap port's queue, and the action queue full before
+    // a trap was read.
     EXPECT_EQ(queue.size() + LoggedSum(log, "Dropped Trap...no buffers: ", &lines) +
                   LoggedSum(log, "Dropped ", &socketLines),
               kSent);
-    EXPECT_EQ(LoggedSum(log, "Dropped "), socketDrops);
     EXPECT_EQ(queue.size(), std::min<std::uint64_t>(100, kSent - socketDrops));
     if (c.burst == 1) {
       EXPECT_EQ(socketDrops, 0u);
@@ -360,8 +419,39 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
-  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: "), 3u);
-  EXPECT_THAT(Log(), HasSubstr("Rxed Unaccepted Request Type 160.\n"));
+  // The queue was full before the last three were read: they cost no decoding.
+  EXPECT_THAT(Log(),
+              HasSubstr("::Dropped 3 traps: the action queue was full when they arrived.\n"));
+  EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
+  EXPECT_THAT(Log(),
+              HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
+}
+
+// What the trap thread takes from the bytes beside the SNMP library: a trap another receiver
+// forwarded is counted and goes no further; a community is stored whole, past a zero byte.
+TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
+  QwrxConfig config;
+  PacingClock clock;
+  ActionQueue queue(log_);
+  queue.setAccepting(true);
+  std::optional<TrapThread> thread;
+  StartTrapThread(thread, config, clock, queue);
+  if (HasFatalFailure()) return;
+
+  snmp::SnmpPdu trap;
+  trap.pduType = snmp::kPduTrapV1;
+  trap.community = std::string("pub\0lic", 7);
+  trap.enterprise = "1.3.6.1.4.1.9";
+  trap.errorStatus = 6;
+  const std::vector<std::uint8_t> zeroInside = trap.EncodePdu();
+  trap.community = "public";
+  SendTo(config.trapsPort, {MarkForwarded(trap.EncodePdu()), zeroInside});
+  ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() == 1; }, std::chrono::seconds(60)));
+  thread.reset();
+  auto item = queue.take(std::chrono::milliseconds(0));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(std::get<TrapRecord>(item->record).community, "pub\\x00lic");
+  EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 1u);
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
@@ -380,6 +470,90 @@ TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
   EXPECT_EQ(queue.size(), 0u);
   EXPECT_THAT(Log(), HasSubstr("::Got unknown hcy trap 9 from systems 10.9.8.7.\n"));
   EXPECT_THAT(Log(), HasSubstr("::Error extracting sys event trap from system 10.9.8.7.\n"));
+}
+
+// Every field of a generic trap's record, for comparing two records.
+std::string RecordFields(const TrapRecord& record) {
+  std::ostringstream fields;
+  fields << record.source << '|' << record.severity << '|' << record.timeStamp << '|'
+         << record.community << '|' << record.trapName << '|' << record.enterpriseName << '|'
+         << record.enterpriseOid << '|' << record.genericTrap << '|' << record.specificTrap;
+  for (const VarbindText& binding : record.varbinds)
+    fields << '|' << binding.oid << ' ' << binding.syntax << ' ' << binding.value;
+  fields << '|' << record.varbindsText;
+  return fields.str();
+}
+
+// The trap thread fills again the items the database thread gave back: a trap put in an item
+// that held a longer trap, or another kind of record, keeps nothing of what it held.
+TEST_F(QueueTest, AnItemGivenBackIsFilledWithNothingOfWhatItHeld) {
+  auto trap = [](const char* agent, const std::string& community, const std::string& enterprise,
+                 int generic, int specific, std::vector<snmp::SnmpVarbind> bindings) {
+    snmp::SnmpPdu pdu;
+    pdu.pduType = snmp::kPduTrapV1;
+    snmp::ParseIpv4Text(agent, pdu.agentAddress);
+    pdu.community = community;
+    pdu.enterprise = enterprise;
+    pdu.errorStatus = generic;
+    pdu.errorIndex = specific;
+    pdu.requestId = 1700000000 + specific;
+    pdu.varbinds = std::move(bindings);
+    return pdu;
+  };
+  std::vector<snmp::SnmpVarbind> many;
+  for (int i = 0; i < 10; ++i) many.push_back(i % 2 ? Integer(-i) : Text(std::string(300, 'x')));
+  const snmp::SnmpPdu longer = trap("10.1.2.3", "a-long-community-name",
+                                    "1.3.6.1.4.1.32473.1.2.3.4.5.6.7.8.9.10", 6, 17, many);
+  const snmp::SnmpPdu shorter =
+      trap("10.9.9.9", "pub", "1.3.6.1.4.1.9", 2, 0,
+           {Integer(5), Binding("1.3.6.1.2.1.2.2.1.1.3", snmp::kSyntaxCounter32, 7)});
+
+  struct Case {
+    const char* held;
+    std::function<std::unique_ptr<ActionItem>(TrapProcessor&, ActionQueue&)> item;
+  } cases[] = {
+      {"a longer generic trap",
+       [&](TrapProcessor& processor, ActionQueue& queue) {
+         processor.processAllTraps(longer);
+         auto item = queue.take(std::chrono::milliseconds(0));
+         if (item) {  // as the alert rules name a trap they match
+           std::get<TrapRecord>(item->record).trapName = "linkDown";
+           std::get<TrapRecord>(item->record).severity = 3;
+         }
+         return item;
+       }},
+      {"an event-log record",
+       [&](TrapProcessor&, ActionQueue&) {
+         auto item = std::make_unique<ActionItem>();
+         item->kind = kItemWinEvent;
+         item->pdu = longer;
+         item->record = WinEventRecord{.computer = "HOST", .description = "text"};
+         return item;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    ActionQueue queue(log_);
+    queue.setAccepting(true);
+    TrapProcessor processor(log_, queue);
+    std::vector<std::unique_ptr<ActionItem>> done;
+    done.push_back(c.item(processor, queue));
+    ASSERT_TRUE(done.back());
+    const ActionItem* held = done.back().get();
+    queue.giveBack(done);
+
+    processor.prepare(1);
+    processor.processAllTraps(shorter);
+    auto item = queue.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item.get(), held);  // the item given back, not a new one
+    EXPECT_EQ(item->kind, kItemGenericTrap);
+    ASSERT_TRUE(std::holds_alternative<TrapRecord>(item->record));
+    EXPECT_EQ(RecordFields(std::get<TrapRecord>(item->record)),
+              RecordFields(TrapProcessor::MakeTrapRecord(shorter)));
+    EXPECT_EQ(std::get<TrapRecord>(item->record).varbindsText, "vb1=5, vb2=7");
+    EXPECT_EQ(item->pdu.EncodePdu(), shorter.EncodePdu());
+  }
 }
 
 }  // namespace

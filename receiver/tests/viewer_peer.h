@@ -16,24 +16,28 @@
 #include "receiver/viewers/viewer_request.h"
 #include "testsupport/background_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/veth_network.h"
 #include "testsupport/wait_for.h"
 
 namespace cvd::receiver::testing {
 
-// snmptrapd on 127.0.0.1:port, accepting every community, writing one line per trap:
+// snmptrapd on address:port (inside network namespace `ns` when one is named), accepting
+// every community, writing one line per trap:
 // "TRAP <agent>|<enterprise>|<generic>|<specific>|<community>|<bindings>".
 class TrapViewer {
  public:
-  explicit TrapViewer(std::uint16_t port) : port_(port) {
+  explicit TrapViewer(std::uint16_t port, const std::string& address = "127.0.0.1",
+                      const std::string& ns = "")
+      : port_(port) {
     std::ofstream(dir_ / "snmptrapd.conf") << "disableAuthorization yes\n";
     const std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.path().string(),
                                           "PATH=/usr/bin:/bin"};
-    program_.emplace(
-        std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
-                                 (dir_ / "snmptrapd.conf").string(), "-n", "-On", "-m", "", "-M",
-                                 "/nonexistent", "-F", "TRAP %a|%N|%w|%q|%u|%v\n",
-                                 "udp:127.0.0.1:" + std::to_string(port)},
-        dir_ / "snmptrapd.log", &env);
+    std::vector<std::string> argv{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c",
+                                  (dir_ / "snmptrapd.conf").string(), "-n", "-On", "-m", "", "-M",
+                                  "/nonexistent", "-F", "TRAP %a|%N|%w|%q|%u|%v\n",
+                                  "udp:" + address + ":" + std::to_string(port)};
+    if (!ns.empty()) argv = cvd::testing::VethNetwork::CommandIn(ns, argv);
+    program_.emplace(argv, dir_ / "snmptrapd.log", &env);
     ready_ = WaitFor([this] { return log().find("NET-SNMP version") != std::string::npos; });
   }
   bool ready() const { return ready_; }

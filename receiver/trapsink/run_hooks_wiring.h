@@ -12,6 +12,7 @@ namespace cvd::receiver {
 
 inline RunHooks WholeReceiverRunHooks() {
   return {.loadMibs = InitMibs,
+          .writeTrapDefinitions = WriteTrapDefinitions,
           .makeSyslogThread = MakeSyslogThread,
           .makeSupervisionJobs = MakeMaintenanceSchedule};
 }

@@ -9,6 +9,7 @@
 
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
+#include "receiver/core/socket_drops.h"
 #include "receiver/viewers/viewer_request.h"
 
 namespace cvd::receiver {
@@ -43,6 +44,7 @@ bool RegistrationListener::open() {
   } catch (...) {
     return false;
   }
+  kernelDrops_.setSource([this] { return KernelDrops(session_.SocketFd(port_)); });
   opened_ = true;
   return true;
 }

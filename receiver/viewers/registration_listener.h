@@ -41,7 +41,10 @@ class RegistrationListener : public WorkerThread {
         access_(std::move(access)),
         port_(port),
         refused_(log, kTagEvtView, 125,
-                 "Refused %llu view requests from addresses not allowed to register.\n") {}
+                 "Refused %llu view requests from addresses not allowed to register.\n"),
+        kernelDrops_(log, kTagEvtView, 126,
+                     "Dropped %llu view requests: the system's receive buffer of the "
+                     "registration port was full.\n") {}
   ~RegistrationListener() override { stopAndJoin(); }
 
   // Binds the port. Called before start(), a request sent once the owner says it runs is
@@ -65,6 +68,8 @@ class RegistrationListener : public WorkerThread {
   const std::uint16_t port_;
   DropReport refused_;
   snmp::SnmpSession session_;
+  // After the session, whose socket it reads: it goes first.
+  DropReport kernelDrops_;
   bool opened_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "receiver/viewers/viewer_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "receiver/core/trap_datagram.h"
 #include "receiver/viewers/registration_listener.h"
 
 namespace cvd::receiver {
@@ -20,11 +22,12 @@ void DiscardDatagrams(snmp::SnmpSession& session) {
 }  // namespace
 
 void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const ActionItem& item,
-                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log) {
+                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log,
+                      DropReport& failedSends) {
   if (slots.empty()) return;
   std::vector<std::uint8_t> message;
   try {
-    message = item.pdu.EncodePdu();
+    message = MarkForwarded(item.pdu.EncodePdu());
   } catch (...) {
     log.write(LogWhen::Warning, kTagEvtView, 200, "Could not encode a trap for the viewers.\n");
     return;
@@ -38,7 +41,9 @@ void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const
     } catch (...) {
       sent = false;
     }
-    if (!sent) {
+    // A viewer that cannot be reached would cost a line per trap: the failures are counted,
+    // and the slot is named at the rate of the count.
+    if (!sent && failedSends.add()) {
       log.write(LogWhen::Always, kTagEvtView, 210,
                 StringPrintf("gUdp.send() error while txfering to %s\n", slot.address.c_str()));
     }
@@ -102,11 +107,14 @@ int ViewerThread::run() {
   while (running()) {
     std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
     DiscardDatagrams(udp);
-    if (item && wanted(*item)) ForwardToViewers(udp, localPort, *item, table_->active(), log_);
+    if (item && wanted(*item))
+      ForwardToViewers(udp, localPort, *item, table_->active(), log_, failedSends_);
   }
   queue_.setAccepting(false);
-  while (queue_.take(std::chrono::milliseconds(0))) {
-  }
+  std::vector<std::unique_ptr<ActionItem>> left;
+  queue_.takeWaiting(left, SIZE_MAX);
+  droppedAtStop_.add(static_cast<std::uint64_t>(std::count_if(
+      left.begin(), left.end(), [this](const auto& item) { return wanted(*item); })));
   listener.stopAndJoin();
   {
     std::lock_guard lock(tableMutex_);

@@ -20,10 +20,13 @@
 
 namespace cvd::receiver {
 
-// QwvwForward: sends the item's message from localPort of the session to every slot. A send
-// that fails is logged and the next slot still gets the message.
+// QwvwForward: sends the item's message from localPort of the session to every slot, marked
+// as forwarded (so that a receiver of the suite registered as a viewer does not take it as a
+// trap of its own). A send that fails is counted in `failedSends`, whose line names the slot;
+// the next slot still gets the message.
 void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const ActionItem& item,
-                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log);
+                      const std::vector<ViewerSlot>& slots, const ReceiverLog& log,
+                      DropReport& failedSends);
 
 class ViewerThread : public WorkerThread {
  public:
@@ -39,7 +42,10 @@ class ViewerThread : public WorkerThread {
         isLocal_(std::move(isLocal)),
         queue_(log, SIZE_MAX),
         dropped_(log, kTagEvtView, 215,
-                 "Dropped %llu items for the viewers: the viewer queue is full.\n") {}
+                 "Dropped %llu items for the viewers: the viewer queue is full.\n"),
+        droppedAtStop_(log, kTagEvtView, 216,
+                       "Dropped %llu items for the viewers at the stop: not sent.\n"),
+        failedSends_(log, kTagEvtView, 211, "Could not send %llu traps to viewers.\n") {}
   ~ViewerThread() override { stopAndJoin(); }
 
   // QwvwPutItem: false (the item stays with the caller) when the thread does not run.
@@ -66,6 +72,8 @@ class ViewerThread : public WorkerThread {
   std::atomic<std::uint16_t> forwardingPort_{0};
   ActionQueue queue_;
   DropReport dropped_;
+  DropReport droppedAtStop_;
+  DropReport failedSends_;
   std::unique_ptr<ViewerTable> table_;
   mutable std::mutex tableMutex_;
 };

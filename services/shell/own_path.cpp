@@ -1,19 +1,17 @@
 #include "services/shell/own_path.h"
 
-#include <filesystem>
-
+#include "platform/process/program_path.h"
 #include "platform/win32/win32_errors.h"
 
 namespace cvd::services {
 
 std::optional<std::string> ShellOwnPath() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) {
+  auto self = process::OwnProgram();
+  if (!self) {
     win32::SetLastError(win32::kErrorFileNotFound);
     return std::nullopt;
   }
-  return self.string();
+  return self->string();
 }
 
 }  // namespace cvd::services

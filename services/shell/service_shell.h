@@ -28,6 +28,9 @@ inline constexpr char kApplicationValue[] = "Application";
 inline constexpr char kStopEventPrefix[] = "BQV_";
 // How long bqvshell lets a target close by itself before it ends it.
 inline constexpr int kCloseGraceMs = 3000;
+// How long procwarden lets its target (the receiver host) stop the receiver before it ends
+// it: the receiver stores what waits for up to 5 seconds, then counts the rest.
+inline constexpr int kStopGraceMs = 15000;
 inline constexpr std::uint32_t kStartWaitHintMs = 3000;
 
 // "SYSTEM\CurrentControlSet\Services\<name>\Parameters".

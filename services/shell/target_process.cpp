@@ -113,18 +113,17 @@ void ServiceShell::StopTargetProcess() {
   std::unique_lock lock(targetMutex_);
   stopRequested_ = true;
   if (stopEvent_) stopEvent_->set();
-  if (kind_ == ShellKind::Plain) {
-    target_.terminate(0);
-    return;
-  }
   if (namedEventSetter_) namedEventSetter_->set();
   // The close request of a program without windows: SIGTERM. The target has not been
-  // reaped while it reads as running, so its pid is still its own.
+  // reaped while it reads as running, so its pid is still its own. procwarden's target, the
+  // receiver host, then stops the receiver, which stores or counts what it holds before the
+  // host ends; it is ended only when that takes too long.
   if (target_.valid() && target_.exitCode() == win32::kStillActive) kill(target_.pid(), SIGTERM);
   namedEvent_.reset();
   namedEventSetter_.reset();
   lock.unlock();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseGraceMs);
+  const int graceMs = kind_ == ShellKind::Plain ? kStopGraceMs : kCloseGraceMs;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (std::chrono::steady_clock::now() < deadline) {
     {
       std::lock_guard wait(targetMutex_);

@@ -14,6 +14,7 @@ int main() {
   peers.setKxwDbInfo = QwrxSetKxwDbInfo;
   peers.setArchive = QwrxSetArchive;
   peers.startRxer = QwrxStartRxer;
+  peers.stopRxer = QwrxStopRxer;
   peers.netSend = cvd::netsend::SendNetMessage;
   return cvd::services::RunSinkHost(peers);
 }

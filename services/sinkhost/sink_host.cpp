@@ -1,7 +1,10 @@
 #include "services/sinkhost/sink_host.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/registry/registry.h"
@@ -14,6 +17,8 @@ using receiver::LogWhen;
 constexpr char kLogName[] = "trapsinklog.txt";
 // KxInstallPath holds at most 260 bytes.
 constexpr std::size_t kInstallPathBytes = 260;
+// How often the stop watcher looks for a request, and asks a starting receiver again.
+constexpr std::chrono::milliseconds kStopPoll{100};
 
 // A value that cannot be read is logged and stays 0.
 std::uint32_t DwordOrZero(const reg::Key& key, const char* name, const receiver::ReceiverLog& log,
@@ -46,7 +51,37 @@ std::optional<HostSettings> ReadHostSettings(receiver::ReceiverLog& log) {
   return settings;
 }
 
+StopRequests::StopRequests(std::function<int()> stop) : stop_(std::move(stop)) {
+  // Blocked here before any other thread exists, so that every thread leaves them to the
+  // watcher below.
+  sigset_t requests;
+  sigemptyset(&requests);
+  sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &requests, &previousMask_);
+  watcher_ = std::thread([this, requests] {
+    const timespec poll{0, kStopPoll.count() * 1000000};
+    while (!ended_.load()) {
+      if (!requested_.load()) {
+        if (sigtimedwait(&requests, nullptr, &poll) > 0) requested_.store(true);
+        continue;
+      }
+      // Asked again until the receiver has returned: a request that came while it was still
+      // starting is not lost.
+      if (stop_) stop_();
+      std::this_thread::sleep_for(kStopPoll);
+    }
+  });
+}
+
+StopRequests::~StopRequests() {
+  ended_.store(true);
+  watcher_.join();
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
 int RunSinkHost(const HostPeers& peers) {
+  StopRequests stops(peers.stopRxer);
   receiver::ReceiverLog log;
   auto settings = ReadHostSettings(log);
   if (!settings) return kExitNoInstallPath;
@@ -57,6 +92,7 @@ int RunSinkHost(const HostPeers& peers) {
   char installDir[512] = {};
   settings->installPath.copy(installDir, sizeof installDir - 1);
   peers.startRxer(installDir);
+  if (stops.requested()) return kExitStopped;
 
   // Only a receiver that stopped by itself gets here.
   char computer[256] = {};

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/netsend/net_send.h"
+#include "testsupport/loopback_port.h"
 #include "services/sinkhost/sink_host.h"
 #include "services/tests/services_fixture.h"
 
@@ -138,6 +139,29 @@ TEST_F(SinkHostTest, TheProgramReportsAReceiverThatCouldNotStart) {
   EXPECT_THAT(FileText(messages), HasSubstr("to " + HostName() +
                                             "\nMarlowen Manager service has stopped. Please "
                                             "check trapsinklog.txt file for further details.\n"));
+}
+
+// A stop of the service asks the host to end: the receiver stops and writes what it has to
+// say, and the host ends as stopped, without the network message of a receiver that failed.
+TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
+  SetManager("KxInstallPath", reg::Value::String(install_.string()));
+  // No database: the receiver waits for it, its trap thread listening meanwhile.
+  std::ofstream(install_ / "trapsink.ini")
+      << "[TrapSink]\ntraps_port = " << cvd::testing::FreeLoopbackPort()
+      << "\ndbname = cvd_no_such_source\n[End]\n";
+  process::StartOptions options;
+  options.environment = {std::string(netsend::kProgramVariable) + "=" + NETSEND};
+  process::Process host;
+  ASSERT_EQ(process::Start({SINKHOST}, options, host), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    return InstallLog().find("Listening for traps.") != std::string::npos ||
+           host.exitCode() != win32::kStillActive;
+  })) << InstallLog();
+  kill(host.pid(), SIGTERM);
+  ASSERT_EQ(host.wait(std::chrono::seconds(30)), win32::kWaitObject0);
+  EXPECT_EQ(host.exitCode(), kExitStopped);
+  EXPECT_THAT(InstallLog(), HasSubstr("::Stopped TrapSink\n"));
+  EXPECT_EQ(FileText(netsend::MessageFile(Root())), "");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Fuzz target of the SNMP message decoder: any datagram, as the receive thread hands it over.
 // A message that decodes must encode again, and the encoding must decode back to a message
-// that encodes to the same bytes: the codec's two halves agree on everything it accepts.
+// that encodes to the same bytes: the codec's two halves agree on everything it accepts. Names
+// and OID values, kept encoded, must also read as texts that set again encode the same.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "snmp/snmp_exceptions.h"
@@ -42,5 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Decode(encoded.data(), encoded.size(), again)) __builtin_trap();
   std::vector<std::uint8_t> reencoded;
   if (!Encode(again, reencoded) || reencoded != encoded) __builtin_trap();
+  for (cvd::snmp::SnmpVarbind& varbind : again.varbinds) {
+    varbind.SetOid(std::string(varbind.oid()));
+    if (varbind.syntax() == cvd::snmp::kSyntaxObjectId) varbind.SetValue(varbind.GetText());
+  }
+  std::vector<std::uint8_t> fromText;
+  if (!Encode(again, fromText) || fromText != encoded) __builtin_trap();
   return 0;
 }

@@ -209,17 +209,19 @@ TEST(BerDecode, MalformedVarbindsAreRefused) {
   std::string oid128 = "06 7F 2B";  // 1.3 and 126 more arcs: 128 in all
   for (int i = 0; i < 126; ++i) oid128 += " 01";
   const char* cases[] = {
-      "30 07 06 03 2B 06 01 05 01",        // NULL with a length of 1 (cut short)
-      "30 08 06 03 2B 06 01 05 01 00",     // NULL with contents
-      "30 09 06 03 2B 06 01 02 01 05 00",  // bytes after the value
-      "30 08 06 03 2B 06 01 48 01 00",     // unknown tag
-      "30 05 06 03 2B 06 01",              // no value
-      "30 08 06 03 7C 06 01 05 00",        // name whose first octet is 124
-      "31 07 06 03 2B 06 01 05 00",        // not a SEQUENCE
-      "30 08 06 03 2B 06 01 05 00",        // SEQUENCE longer than the data
-      "30 07 04 03 2B 06 01 05 00",        // name that is not an OID
-      "30 09 06 03 2B 06 01 06 02 2B 81",  // OID value ending inside an arc
-      "30 06 06 01 00 06 01 78",           // OID value 120
+      "30 07 06 03 2B 06 01 05 01",           // NULL with a length of 1 (cut short)
+      "30 08 06 03 2B 06 01 05 01 00",        // NULL with contents
+      "30 09 06 03 2B 06 01 02 01 05 00",     // bytes after the value
+      "30 08 06 03 2B 06 01 48 01 00",        // unknown tag
+      "30 05 06 03 2B 06 01",                 // no value
+      "30 08 06 03 7C 06 01 05 00",           // name whose first octet is 124
+      "31 07 06 03 2B 06 01 05 00",           // not a SEQUENCE
+      "30 08 06 03 2B 06 01 05 00",           // SEQUENCE longer than the data
+      "30 07 04 03 2B 06 01 05 00",           // name that is not an OID
+      "30 09 06 03 2B 06 01 06 02 2B 81",     // OID value ending inside an arc
+      "30 06 06 01 00 06 01 78",              // OID value 120
+      "30 0A 06 06 2B 90 80 80 80 00 05 00",  // name with an arc above 32 bits
+      "30 06 06 02 2B 81 05 00",              // name ending inside an arc
   };
   for (const char* c : cases) {
     Bytes bytes = Hex(c);
@@ -227,11 +229,13 @@ TEST(BerDecode, MalformedVarbindsAreRefused) {
     std::size_t count = bytes.size();
     EXPECT_EQ(CodeOf([&] { DecodeVarbind(cursor, count); }), 2) << c;
   }
-  // A name of 128 arcs decodes as an OID but is no valid varbind name.
-  Bytes bytes = Hex("30 81 83 " + oid128 + " 05 00");
-  const std::uint8_t* cursor = bytes.data();
-  std::size_t count = bytes.size();
-  EXPECT_EQ(CodeOf([&] { DecodeVarbind(cursor, count); }), 2);
+  // A name or OID value of 128 arcs decodes as an OID but is no valid varbind name or value.
+  for (const std::string& c : {"30 81 83 " + oid128 + " 05 00", "30 81 84 06 01 2B " + oid128}) {
+    Bytes bytes = Hex(c);
+    const std::uint8_t* cursor = bytes.data();
+    std::size_t count = bytes.size();
+    EXPECT_EQ(CodeOf([&] { DecodeVarbind(cursor, count); }), 2) << c.substr(0, 20);
+  }
 }
 
 }  // namespace

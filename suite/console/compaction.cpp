@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -103,6 +104,10 @@ CompactionResult DatabaseCompaction::compact() {
     for (const auto& table : db::schema::EventDatabase().tables)
       connection->query("SELECT COUNT(*) FROM " + table.name);
   } else {
+    // The driver waits for a lock twice over, in SQLite's busy handler and then in its own
+    // retry, each as long as the data source's time-out; without SQLite's, another program's
+    // open transaction costs that time-out once, as the other statements of the suite.
+    connection->execute("PRAGMA busy_timeout = 0");
     connection->execute("VACUUM");
     connection->query("PRAGMA wal_checkpoint(TRUNCATE)");
     progress("Checking integrity of compacted Database", 60);
@@ -121,6 +126,8 @@ CompactionResult DatabaseCompaction::run() {
   progress("Opening Service Manager", 5);
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   std::vector<std::pair<std::string, service::ScHandle>> stopped;  // what this compaction stopped
+  std::map<std::string, std::string> displayNames;
+  for (const auto& holder : services_) displayNames[holder.name] = holder.displayName;
   std::string description;
   CompactionResult result;
   if (!manager) {
@@ -167,11 +174,16 @@ CompactionResult DatabaseCompaction::run() {
   }
   // Every service this compaction stopped runs again, whatever happened.
   std::string notStarted;
+  int percent = 75;
   for (auto& [name, handle] : stopped) {
+    const std::string starting = "Starting " + displayNames[name] + " Service";
+    progress(starting, percent);
     if (!service::StartAndWait(handle, serviceWait_)) notStarted += " " + name;
     handle.close();
+    percent = std::min(percent + 10, 95);
+    progress(starting, percent);
   }
-  progress("Closing Service Manager", 95);
+  progress("Closing Service Manager", percent);
   manager.close();
   progress("Closing Service Manager", 100);
   if (result.done && notStarted.empty()) return result;

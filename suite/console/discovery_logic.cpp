@@ -48,6 +48,21 @@ std::string SubnetText(const std::array<std::string, 3>& octets) {
   return octets[0] + "." + octets[1] + "." + octets[2];
 }
 
+std::optional<int> OctetFocus::changed(int box, const std::string& text) {
+  justMoved_ = false;
+  if (text.size() < 3) return std::nullopt;
+  justMoved_ = true;
+  return box + 1;
+}
+
+std::optional<int> OctetFocus::dot(int box) {
+  if (justMoved_) {
+    justMoved_ = false;
+    return std::nullopt;
+  }
+  return box + 1;
+}
+
 bool IsRunning(const ThreadPtr& thread) {
   return thread && thread->exitCode() == win32::kStillActive;
 }

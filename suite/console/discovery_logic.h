@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,32 @@ void WaitForThread(const CvdThread& thread, const std::function<void()>& pump);
 
 // The subnet dialog's three octet boxes: "&OK" is offered only when each holds a number other
 // than 0; a box that is left empty reads "000" and one above 255 reads "255"; the subnet
-// passed to the library is the three texts joined by dots.
+// passed to the library is the three texts joined by dots. The group wizard's subnet page
+// offers "&Finish" by the same rule.
 // The number in an octet box of digits; 256 stands for any number above 255, -1 for none.
 int OctetNumber(const std::string& text);
 bool SubnetComplete(const std::array<std::string, 3>& octets);
 std::string LeftOctet(const std::string& text);
 std::string SubnetText(const std::array<std::string, 3>& octets);
+
+// Where the focus goes in the three octet boxes of a subnet (the group wizard's and Add
+// Subnet's), box 3 standing for the button after them: a box that holds three characters
+// passes the focus on, and so does a "." typed in a box. A "." typed right after such an
+// automatic move does not move again, as address boxes behave, so that "198.51.100" typed
+// in one go fills the three boxes with 198, 51 and 100.
+class OctetFocus {
+ public:
+  // The box `box` changed to `text`: the box the focus moves to, nothing to stay.
+  std::optional<int> changed(int box, const std::string& text);
+  // A "." typed in `box` (it is never written into the box): the box the focus moves to,
+  // nothing when it is the "." that follows an automatic move.
+  std::optional<int> dot(int box);
+  // Any other key, or a box the user chose: a "." moves the focus again.
+  void otherInput() { justMoved_ = false; }
+
+ private:
+  bool justMoved_ = false;
+};
 
 // One background addition (the domains of a list in turn, or one subnet), advanced by its
 // timer: none -> pending -> running -> (pending again for the next domain) -> none.

@@ -54,6 +54,9 @@ FrmCompactDB::FrmCompactDB(ui::Services services, reg::Registry registry,
   connect(ui_->cmdCompact, &QPushButton::clicked, this, [this] {
     logic_.compactNow();
     showState();
+    // The size box took the focus while the buttons were off; its selected text would still
+    // look like the focus there.
+    ui_->txtSize->deselect();
     ui_->cmdClose->setFocus();
   });
   connect(ui_->cmdClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -83,6 +86,13 @@ void FrmCompactDB::showState() {
   ui_->pbProgress->setValue(s.percent);
   ui_->fraSizeLimit->setVisible(!s.compacting);
   ui_->fraCompacting->setVisible(s.compacting);
+  if (s.compacting != compactingShown_) {
+    // The two frames share one place: the dialog takes the size of the one shown, so the
+    // size limit is not left stretched to the progress frame's height afterwards.
+    compactingShown_ = s.compacting;
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()));
+  }
   ui_->cmdSave->setEnabled(s.saveEnabled);
   ui_->cmdCompact->setEnabled(s.compactEnabled);
   ui_->cmdClose->setEnabled(s.closeEnabled);

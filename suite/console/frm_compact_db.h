@@ -39,6 +39,7 @@ class FrmCompactDB : public QDialog {
   ui::DialogRunner& dialogs_;
   std::function<std::vector<ComponentRow>()> components_;
   CompactDbLogic logic_;
+  bool compactingShown_ = false;
 };
 
 }  // namespace cvd::suite

@@ -1,8 +1,8 @@
 #include "suite/console/frm_create_group.h"
 
-#include <QKeyEvent>
-#include <QRegularExpressionValidator>
+#include <array>
 
+#include "suite/console/octet_boxes.h"
 #include "suite/console/ui_frm_create_group.h"
 #include "ui/widgets/cursor.h"
 
@@ -34,12 +34,9 @@ FrmCreateGroup::FrmCreateGroup(ui::Services services, InventoryTables& tables,
     });
   connect(ui_->cboSystemTypes, &QComboBox::currentIndexChanged, this,
           [this](int index) { logic_.chooseOsFamily(index); });
-  for (int box = 0; box < 3; ++box) {
-    octet(box)->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), octet(box)));
-    octet(box)->installEventFilter(this);
-    connect(octet(box), &QLineEdit::textEdited, this, [this, box] { octetChanged(box); });
-  }
+  new OctetBoxes(
+      {ui_->txtSubnet_0, ui_->txtSubnet_1, ui_->txtSubnet_2}, ui_->cmdFinish, false,
+      [this](int box) { octetChanged(box); }, this);
   connect(ui_->lstSystems, &QListWidget::itemSelectionChanged, this, [this] {
     std::vector<std::string> members;
     for (auto* item : ui_->lstSystems->selectedItems())
@@ -54,7 +51,7 @@ FrmCreateGroup::FrmCreateGroup(ui::Services services, InventoryTables& tables,
       return;
     }
     showPage();
-    if (logic_.kind() == GroupKind::Subnet) octet(0)->setFocus();
+    if (logic_.kind() == GroupKind::Subnet) ui_->txtSubnet_0->setFocus();
   });
   connect(ui_->cmdPrevious, &QPushButton::clicked, this, [this] {
     logic_.previous();
@@ -80,11 +77,6 @@ FrmCreateGroup::FrmCreateGroup(ui::Services services, InventoryTables& tables,
 
 FrmCreateGroup::~FrmCreateGroup() = default;
 
-QLineEdit* FrmCreateGroup::octet(int box) const {
-  QLineEdit* boxes[] = {ui_->txtSubnet_0, ui_->txtSubnet_1, ui_->txtSubnet_2, ui_->txtSubnet_3};
-  return boxes[box];
-}
-
 void FrmCreateGroup::showButtons() {
   const auto& buttons = logic_.buttons();
   ui_->cmdPrevious->setEnabled(buttons.previous);
@@ -106,25 +98,10 @@ void FrmCreateGroup::showPage() {
 }
 
 void FrmCreateGroup::octetChanged(int box) {
-  QLineEdit* edit = octet(box);
+  QLineEdit* edit = std::array{ui_->txtSubnet_0, ui_->txtSubnet_1, ui_->txtSubnet_2}[box];
   const QString shown = QString::fromStdString(logic_.setOctet(box, edit->text().toStdString()));
   if (shown != edit->text()) edit->setText(shown);
   showButtons();
-  // A full box passes the focus on.
-  if (shown.size() == 3)
-    (box < 2 ? static_cast<QWidget*>(octet(box + 1)) : ui_->cmdFinish)->setFocus();
-}
-
-bool FrmCreateGroup::eventFilter(QObject* watched, QEvent* event) {
-  for (int box = 0; box < 3; ++box) {
-    if (watched != octet(box)) continue;
-    if (event->type() == QEvent::FocusIn) octet(box)->selectAll();
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == ".") {
-      (box < 2 ? static_cast<QWidget*>(octet(box + 1)) : ui_->cmdFinish)->setFocus();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace cvd::suite

@@ -11,8 +11,6 @@
 #include "suite/console/group_wizard_logic.h"
 #include "ui/widgets/services.h"
 
-class QLineEdit;
-
 namespace cvd::suite {
 
 namespace Ui {
@@ -30,14 +28,10 @@ class FrmCreateGroup : public QDialog {
   bool cancelled() const { return logic_.cancelled(); }
   const std::string& groupName() const { return logic_.name(); }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void showButtons();
   void showPage();
   void octetChanged(int box);
-  QLineEdit* octet(int box) const;
 
   std::unique_ptr<Ui::FrmCreateGroup> ui_;
   GroupWizardLogic logic_;

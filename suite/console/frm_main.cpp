@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidgetItem>
+#include <algorithm>
 
 #include "suite/console/about_logic.h"
 #include "suite/console/compaction.h"
@@ -23,11 +24,13 @@
 #include "suite/console/frm_delete_systems.h"
 #include "suite/console/frm_details.h"
 #include "suite/console/frm_edit_group.h"
+#include "suite/console/frm_find_system.h"
 #include "suite/console/frm_manual_groups.h"
 #include "suite/console/frm_net_access_sel.h"
 #include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/frm_wait.h"
 #include "suite/console/help_logic.h"
+#include "suite/console/launch_logic.h"
 #include "suite/console/ui_frm_main.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
@@ -73,6 +76,9 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   ui_->listPane->setMinimumWidth(ui::TwipsToPixelsX(*this, 1500));
   ui_->imgSplitter->setSizes({ui::TwipsToPixelsX(*this, 4000), ui::TwipsToPixelsX(*this, 6000)});
   ui_->imgSplitter->setStretchFactor(1, 1);
+  // That place is the one the window takes back from maximised; it opens maximised.
+  setWindowState(windowState() | Qt::WindowMaximized);
+  logic_->setDisplay([this](const StatusTexts& status, bool busy) { showStatus(status, busy); });
 
   // A header click sorts by that column: ascending by name, descending by the others.
   ui_->lvListView->header()->setSortIndicatorShown(true);
@@ -80,12 +86,22 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     ui_->lvListView->sortByColumn(column, column == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
   });
   connect(ui_->tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (suppressTreeEvents_) return;
     QTreeWidgetItem* root = ui_->tvTreeView->topLevelItem(0);
     int index = item == root ? 0 : root->indexOfChild(item) + 1;
-    ui::BusyCursor hourglass;
     logic_->clickNode(index);
     showState();
   });
+  // Only the root has children, so only the root is expanded or collapsed.
+  auto expanded = [this](QTreeWidgetItem* item) {
+    if (suppressTreeEvents_ || item != ui_->tvTreeView->topLevelItem(0)) return;
+    logic_->expandRoot();
+    showState();
+  };
+  connect(ui_->tvTreeView, &QTreeWidget::itemExpanded, this, expanded);
+  connect(ui_->tvTreeView, &QTreeWidget::itemCollapsed, this, expanded);
+  ui_->lvListView->header()->setStretchLastSection(false);
+  ui_->lvListView->viewport()->installEventFilter(this);
 
   // Details: a double click or Enter on a computer, and the pop-up menus of tree and list.
   connect(ui_->lvListView, &QTreeView::doubleClicked, this, [this] { showDetails(true); });
@@ -121,7 +137,6 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   connect(ui_->mnuViewToolbar, &QAction::toggled, ui_->tbOptToolBar, &QWidget::setVisible);
   connect(ui_->mnuViewStatusBar, &QAction::toggled, ui_->sbStatusBar, &QWidget::setVisible);
   connect(ui_->mnuViewRefresh, &QAction::triggered, this, [this] {
-    ui::BusyCursor hourglass;
     logic_->refresh();
     showState();
   });
@@ -169,10 +184,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   const std::string tidemarkHint = "Make sure you have Tidemark? for Windows installed.";
   const std::string marlowenHint = "Make sure you have Marlowen for Windows installed.";
   auto explorer = [this] {
-    launch(world_.products.explorer.empty() ? std::vector<std::string>{"cvdExplorer.exe"}
-                                            : world_.products.explorer,
-           "Error encountered while trying to start cvdExplorer.\rMake sure your installation "
-           "is complete.");
+    LaunchExplorer(services_.launcher, services_.prompt, world_.products.explorer);
   };
   connect(ui_->mnuToolsSystemExplorer, &QAction::triggered, this, explorer);
   connect(ui_->tbExplorer, &QAction::triggered, this, explorer);
@@ -238,13 +250,41 @@ void FrmMain::showProducts() {
 }
 
 void FrmMain::myFormActivate() {
-  ui::BusyCursor hourglass;
+  repaint();
   logic_->firstActivation();
   showState();
 }
 
+void FrmMain::showStatus(const StatusTexts& status, bool busy) {
+  panels_[0]->setText(QString::fromStdString(status.activity));
+  panels_[1]->setText(QString::fromStdString(status.mode));
+  panels_[2]->setText(QString::fromStdString(status.count));
+  if (!busy)
+    hourglass_.reset();
+  else if (!hourglass_)
+    hourglass_.emplace();
+  if (isEnabled()) ui_->sbStatusBar->repaint();
+}
+
+void FrmMain::sizeColumns() {
+  // The list's inner width, so that the columns fill it without a horizontal scroll bar
+  // whether or not its vertical one shows; the 60 twips the last column leaves are its frame.
+  const int width = ui::PixelsToTwipsX(*this, ui_->lvListView->viewport()->width()) + 60;
+  const auto columns = ListColumnWidths(width);
+  // The last column takes the pixels the first three leave, so that their rounding from
+  // twips cannot add up to a scroll bar.
+  int left = ui_->lvListView->viewport()->width();
+  for (int column = 0; column < 3; ++column) {
+    const int pixels = ui::TwipsToPixelsX(*this, columns[column]);
+    ui_->lvListView->setColumnWidth(column, pixels);
+    left -= pixels;
+  }
+  ui_->lvListView->setColumnWidth(3, std::max(left, 0));
+}
+
 void FrmMain::showState() {
   const auto& nodes = logic_->treeNodes();
+  suppressTreeEvents_ = true;
   ui_->tvTreeView->clear();
   const QIcon group(":/suite/console/group.png");
   if (!nodes.empty()) {
@@ -258,19 +298,18 @@ void FrmMain::showState() {
     if (selected == 0) ui_->tvTreeView->setCurrentItem(root);
     if (selected > 0) ui_->tvTreeView->setCurrentItem(root->child(selected - 1));
   }
+  suppressTreeEvents_ = false;
   rows_.setRows(logic_->rows());
   ui_->lblTitle_1->setText(QString::fromStdString(logic_->listTitle()));
   const auto& status = logic_->status();
   panels_[0]->setText(QString::fromStdString(status.activity));
   panels_[1]->setText(QString::fromStdString(status.mode));
   panels_[2]->setText(QString::fromStdString(status.count));
-  // Every column as wide as its longest text, so that no type or agent status is cut.
-  for (int column = 0; column < 4; ++column) ui_->lvListView->resizeColumnToContents(column);
+  sizeColumns();
 }
 
 void FrmMain::launch(const std::vector<std::string>& argv, const std::string& failure) {
-  if (!argv.empty() && services_.launcher.startDetached(argv, {}) == 0) return;
-  services_.prompt.show({kProgramTitle, failure, ui::Icon::Critical});
+  Launch(services_.launcher, services_.prompt, argv, failure);
 }
 
 void FrmMain::createGroup() {
@@ -288,7 +327,7 @@ void FrmMain::editGroup(const std::string& group) {
   FrmEditGroup editor(services_, logic_->tables(), group, this);
   services_.dialogs.run(editor);
   if (editor.cancelled()) return;
-  if (!logic_->reselectGroup(group)) logic_->fullReload();
+  logic_->reloadEditedGroup(group);
   showState();
 }
 
@@ -315,6 +354,7 @@ void FrmMain::showDetails(bool computer) {
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvListView->viewport() && event->type() == QEvent::Resize) sizeColumns();
   if (watched == ui_->lvListView && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -338,17 +378,7 @@ void FrmMain::addComputers() {
   services_.dialogs.run(choice);
   if (choice.cancelled()) return;
   if (choice.singleSys() == 1) {
-    {
-      ui::BusyCursor hourglass;
-      logic_->findComputer();
-    }
-    showState();
-    if (int row = logic_->selectedRow(); row >= 0) {
-      QModelIndex index = sorted_.mapFromSource(rows_.index(row, 0));
-      ui_->lvListView->setFocus();
-      ui_->lvListView->setCurrentIndex(index);
-      ui_->lvListView->scrollTo(index);
-    }
+    findComputer();
     return;
   }
   if (logic_->backgroundAdditionActive()) {
@@ -369,6 +399,30 @@ void FrmMain::addComputers() {
   }
   logic_->fullReload();
   showState();
+}
+
+void FrmMain::findComputer() {
+  const std::string typed = logic_->askComputerName();
+  FoundComputer found;
+  if (!typed.empty()) {
+    FrmFindSystem box(
+        services_.timers, typed, [this, typed] { return logic_->searchComputer(typed); },
+        [this](bool on) { logic_->searching(on); }, this);
+    services_.dialogs.run(box);
+    found = box.found();
+  }
+  repaint();
+  auto outcome = logic_->showFoundComputer(typed, found);
+  showState();
+  if (int row = logic_->selectedRow(); row >= 0) {
+    QModelIndex index = sorted_.mapFromSource(rows_.index(row, 0));
+    ui_->lvListView->setFocus();
+    ui_->lvListView->setCurrentIndex(index);
+    ui_->lvListView->scrollTo(index);
+  }
+  // Said over the list that shows the computer, not over the one the search began from.
+  repaint();
+  if (outcome) services_.prompt.show(*outcome);
 }
 
 void FrmMain::compactDatabase() {

@@ -7,12 +7,14 @@
 #include <QSortFilterProxyModel>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/registry/registry.h"
 #include "suite/console/closing_logic.h"
 #include "suite/console/computer_rows_model.h"
 #include "suite/console/main_logic.h"
 #include "suite/console/startup_logic.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/services.h"
 
 class QLabel;
@@ -50,6 +52,11 @@ class FrmMain : public QMainWindow {
 
  private:
   void showState();
+  // The status bar's panels and the hourglass, drawn at once (ShowBusy, ShowFree).
+  void showStatus(const StatusTexts& status, bool busy);
+  // The list's columns at a fifth, a third, a fifth and the rest of its width.
+  void sizeColumns();
+  void findComputer();
   void showProducts();
   void launch(const std::vector<std::string>& argv, const std::string& failure);
   void createGroup();
@@ -77,6 +84,9 @@ class FrmMain : public QMainWindow {
   std::unique_ptr<ui::Timer> addDomainsTimer_, addSubnetTimer_;
   std::unique_ptr<FrmWait> wait_;
   std::unique_ptr<ClosingLogic> closing_;
+  std::optional<ui::BusyCursor> hourglass_;
+  // True while the window itself rebuilds and expands the tree (gSuppressTreeEvents).
+  bool suppressTreeEvents_ = false;
 };
 
 }  // namespace cvd::suite

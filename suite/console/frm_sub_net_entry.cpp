@@ -1,9 +1,8 @@
 #include "suite/console/frm_sub_net_entry.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QRegularExpressionValidator>
 
+#include "suite/console/octet_boxes.h"
 #include "suite/console/ui_frm_sub_net_entry.h"
 
 namespace cvd::suite {
@@ -13,14 +12,10 @@ FrmSubNetEntry::FrmSubNetEntry(MainLogic& logic, QWidget* parent)
   ui_->setupUi(this);
   ui_->lblProgress->setBackgroundRole(QPalette::ToolTipBase);
   ui_->lblProgress->setForegroundRole(QPalette::ToolTipText);
+  new OctetBoxes(
+      {ui_->txt_0, ui_->txt_1, ui_->txt_2}, ui_->cmdOK, true,
+      [this](int) { ui_->cmdOK->setEnabled(SubnetComplete(octets())); }, this);
   for (int i = 0; i < 3; ++i) {
-    box(i)->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), box(i)));
-    box(i)->installEventFilter(this);
-    connect(box(i), &QLineEdit::textEdited, this, [this, i] {
-      ui_->cmdOK->setEnabled(SubnetComplete(octets()));
-      if (box(i)->text().size() == 3)
-        (i < 2 ? static_cast<QWidget*>(box(i + 1)) : ui_->cmdOK)->setFocus();
-    });
     connect(box(i), &QLineEdit::editingFinished, this, [this, i] {
       box(i)->setText(QString::fromStdString(LeftOctet(box(i)->text().toStdString())));
       ui_->cmdOK->setEnabled(SubnetComplete(octets()));
@@ -30,7 +25,11 @@ FrmSubNetEntry::FrmSubNetEntry(MainLogic& logic, QWidget* parent)
   connect(ui_->cmdOK, &QPushButton::clicked, this, &FrmSubNetEntry::ok);
 }
 
-FrmSubNetEntry::~FrmSubNetEntry() = default;
+FrmSubNetEntry::~FrmSubNetEntry() {
+  // A box that loses the focus while the dialog's widgets go would still report its edit to
+  // this dialog, which is no longer whole by then.
+  for (int i = 0; i < 3; ++i) box(i)->disconnect(this);
+}
 
 QLineEdit* FrmSubNetEntry::box(int index) const {
   QLineEdit* boxes[] = {ui_->txt_0, ui_->txt_1, ui_->txt_2};
@@ -61,24 +60,6 @@ void FrmSubNetEntry::ok() {
     logic_.addSubnetInForeground(subnet, [] { QCoreApplication::processEvents(); });
   }
   accept();
-}
-
-bool FrmSubNetEntry::eventFilter(QObject* watched, QEvent* event) {
-  for (int i = 0; i < 3; ++i) {
-    if (watched != box(i)) continue;
-    if (event->type() == QEvent::FocusIn) box(i)->selectAll();
-    if (event->type() != QEvent::KeyPress) break;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text() == ".") {
-      (i < 2 ? static_cast<QWidget*>(box(i + 1)) : ui_->cmdOK)->setFocus();
-      return true;
-    }
-    if (key->key() == Qt::Key_Backspace && box(i)->text().isEmpty() && i > 0) {
-      box(i - 1)->setFocus();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace cvd::suite

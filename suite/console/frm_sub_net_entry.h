@@ -26,9 +26,6 @@ class FrmSubNetEntry : public QDialog {
 
   bool background() const { return background_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   std::array<std::string, 3> octets() const;
   QLineEdit* box(int index) const;

@@ -72,7 +72,9 @@ void GroupWizardLogic::updateFinish() {
       buttons_.finish = true;
       break;
     case GroupKind::Subnet:
-      buttons_.finish = !octets_[0].empty() && OctetValue(octets_[0]) != 0;
+      // As Add Subnet's "&OK": a box left empty or at 0 would store another subnet than the
+      // one meant (198.0.51.0 for 198.51.100), so each of the three must hold 1 to 255.
+      buttons_.finish = SubnetComplete(octets_);
       break;
     case GroupKind::Manual:
       buttons_.finish = !members_.empty();
@@ -107,6 +109,8 @@ std::string GroupWizardLogic::subnet() const {
 }
 
 bool GroupWizardLogic::finish() {
+  // "&Finish" is not offered for such a subnet; nothing is written for one either.
+  if (kind_ == GroupKind::Subnet && !SubnetComplete(octets_)) return false;
   prompt_.show({kProgramTitle,
                 "'Corvida Management Console' will now start populating the newly created "
                 "group.\rIf you have a large network this may take a few minutes.",

@@ -12,11 +12,17 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path
   std::error_code error;
   // The opener starts whatever the name is, so a missing page is caught here, where it can
   // still be said.
-  if (fs::is_regular_file(helpFile, error) &&
-      launcher.startDetached({kHelpOpener, helpFile.string()}, {}) == 0)
-    return true;
-  prompt.show(
-      {kProgramTitle, "HELP! Error occured while trying to display 'Help'.", ui::Icon::Critical});
+  std::string why;
+  if (!fs::is_regular_file(helpFile, error)) {
+    why = "The help page '" + helpFile.string() + "' is missing.";
+  } else {
+    long result = launcher.startDetached({kHelpOpener, helpFile.string()}, {});
+    if (result == 0) return true;
+    why = ui::WhyNotStarted(kHelpOpener, result) +
+          " It opens the help page in the desktop's browser (Debian package xdg-utils).";
+  }
+  prompt.show({kProgramTitle, "HELP! Error occured while trying to display 'Help'.\r" + why,
+               ui::Icon::Critical});
   return false;
 }
 

@@ -6,11 +6,11 @@
 
 #include "db/odbc/database.h"
 #include "platform/registry/registry.h"
+#include "suite/common/frm_splash.h"
 #include "suite/console/compaction.h"
 #include "suite/console/console_names.h"
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
-#include "suite/console/frm_splash.h"
 #include "suite/console/help_logic.h"
 #include "suite/console/startup_logic.h"
 #include "ui/widgets/services.h"
@@ -42,15 +42,15 @@ int main(int argc, char** argv) {
     return std::make_unique<db::Connection>(odbc, kDataSource, std::chrono::seconds(15));
   };
   std::unique_ptr<FrmSplash> splash;
-  StartupLogic startup(registry, util, services.prompt,
-                       [](const std::filesystem::path& dir) { return chdir(dir.c_str()) == 0; },
-                       connect,
-                       {.show =
-                            [&splash] {
-                              splash = std::make_unique<FrmSplash>();
-                              splash->showNow();
-                            },
-                        .close = [&splash] { splash.reset(); }});
+  StartupLogic startup(
+      registry, util, services.prompt,
+      [](const std::filesystem::path& dir) { return chdir(dir.c_str()) == 0; }, connect,
+      {.show =
+           [&splash] {
+             splash = std::make_unique<FrmSplash>(QPixmap(kSplashPicture), "Management Console");
+             splash->showNow();
+           },
+       .close = [&splash] { splash.reset(); }});
   std::optional<ConsoleSetup> setup = startup.run();
   if (!setup) return 1;
 

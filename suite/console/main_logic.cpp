@@ -5,6 +5,12 @@
 
 namespace cvd::suite {
 
+std::array<int, 4> ListColumnWidths(int width) {
+  if (width < 900) return {width / 4, width / 4, width / 4, width / 4};
+  const int system = width / 5, type = width / 3, description = width / 5;
+  return {system, type, description, width - (system + type + description) - 60};
+}
+
 MainLogic::MainLogic(db::Connection& connection, CvdUtil& util, ui::Prompt& prompt,
                      bool autoDiscover)
     : tables_(connection), util_(util), prompt_(prompt), autoDiscover_(autoDiscover) {
@@ -17,7 +23,7 @@ void MainLogic::setAutoDiscover(bool on) {
 }
 
 void MainLogic::applyMode(bool automatic, bool letGoOfUpdate) {
-  status_.activity = "Appling Changes...";
+  showBusy("Appling Changes...");
   if (letGoOfUpdate) updateThread_.reset();
   setAutoDiscover(automatic);
   if (automatic) {
@@ -29,9 +35,16 @@ void MainLogic::applyMode(bool automatic, bool letGoOfUpdate) {
   showFree(kDisplayingSystems);
 }
 
+void MainLogic::showBusy(const std::string& activity) {
+  status_.activity = activity;
+  status_.count = "...";
+  if (display_) display_(status_, true);
+}
+
 void MainLogic::showFree(const std::string& activity) {
   status_.activity = activity;
   status_.count = std::to_string(rows_.size()) + " Systems";
+  if (display_) display_(status_, false);
 }
 
 void MainLogic::startNetworkUpdate() {
@@ -51,8 +64,9 @@ void MainLogic::loadTree() {
   selectedNode_ = -1;
 }
 
-bool MainLogic::showAll() {
+bool MainLogic::showAll(const std::string& busyText) {
   rows_.clear();
+  showBusy(busyText);
   listTitle_ = " All computers";
   bool ok = true;
   try {
@@ -65,12 +79,13 @@ bool MainLogic::showAll() {
   return ok;
 }
 
-bool MainLogic::showGroup(const std::string& name) {
+bool MainLogic::showGroup(const std::string& name, const std::string& busyText) {
   rows_.clear();
+  showBusy(busyText);
   bool ok = false;
   try {
     if (auto group = tables_.groupComputers(name)) {
-      listTitle_ = " " + group->first;
+      listTitle_ = group->first;
       rows_ = std::move(group->second);
       ok = true;
     }
@@ -82,40 +97,41 @@ bool MainLogic::showGroup(const std::string& name) {
 }
 
 void MainLogic::firstActivation() {
-  status_.activity = "Gathering Network Information... (Network problems may cause delay.)";
+  showBusy("Gathering Network Information... (Network problems may cause delay.)");
   try {
     startNetworkUpdate();
   } catch (const BindingError&) {
     // Start-up has bound the library already; a function missing in it only costs the update.
   }
+  showFree("Loading...");
   loadTree();
   currentGroup_ = tree_.front();
-  showAll();
+  showAll(kReading);
   selectedNode_ = 0;
-  showFree(kDisplayingSystems);
 }
 
 void MainLogic::refresh() {
-  status_.activity = "Refreshing...";
+  showBusy("Refreshing...");
   try {
     startNetworkUpdate();
   } catch (const BindingError&) {
   }
+  showFree("Reloading...");
   const std::string shown = currentGroup_;
   loadTree();
   if (SameName(shown, kRootNodeText)) {
-    showAll();
+    showAll(kReading);
     selectedNode_ = 0;
     return;
   }
   for (std::size_t i = 1; i < tree_.size(); ++i) {
     if (SameName(tree_[i], shown)) {
-      showGroup(tree_[i]);
+      showGroup(tree_[i], kReading);
       selectedNode_ = static_cast<int>(i);
       return;
     }
   }
-  showAll();
+  showAll(kReading);
 }
 
 void MainLogic::clickNode(int index) {
@@ -124,15 +140,21 @@ void MainLogic::clickNode(int index) {
   selectedNode_ = index;
   if (SameName(text, currentGroup_)) return;
   if (index == 0)
-    showAll();
+    showAll(kReading);
   else
-    showGroup(text);
+    showGroup(text, kReading);
   currentGroup_ = text;
+}
+
+void MainLogic::expandRoot() {
+  if (tree_.empty() || SameName(tree_.front(), currentGroup_)) return;
+  showAll(kReading);
+  currentGroup_ = tree_.front();
 }
 
 void MainLogic::fullReload() {
   loadTree();
-  showAll();
+  showAll(kReading);
   selectedNode_ = 0;
   currentGroup_ = kRootNodeText;
 }
@@ -142,9 +164,9 @@ bool MainLogic::reselectGroup(const std::string& name) {
   for (std::size_t i = 0; i < tree_.size(); ++i) {
     if (!SameName(tree_[i], name)) continue;
     if (i == 0)
-      showAll();
+      showAll(kReading);
     else
-      showGroup(tree_[i]);
+      showGroup(tree_[i], kReading);
     selectedNode_ = static_cast<int>(i);
     currentGroup_ = tree_[i];
     return true;
@@ -152,45 +174,73 @@ bool MainLogic::reselectGroup(const std::string& name) {
   return false;
 }
 
-void MainLogic::findComputer() {
+void MainLogic::reloadEditedGroup(const std::string& name) {
+  showBusy("Please Wait...");
+  showFree("Reloading...");
+  if (!reselectGroup(name)) showAll(kReading);
+}
+
+std::string MainLogic::askComputerName() {
   status_.activity = "Find Computer";
+  if (display_) display_(status_, false);
   currentGroup_.clear();
   selectedRow_ = -1;
-  std::string name =
-      prompt_.input({kProgramTitle, "Enter Computer name or IP address:", ""}).value_or("");
-  if (!name.empty()) {
-    status_.activity = "Searching...";
-    char typed[kCvdTextBufferSize] = {};
-    char systemName[kCvdSystemNameSize] = {};
-    char description[kCvdTextBufferSize] = {};
-    char address[kCvdAddressSize] = {};
-    name.copy(typed, sizeof typed - 1);
-    SystemDetails details{typed, 1, 0, systemName, 0, 0, 0, description, address};
-    try {
-      // A computer that was not found leaves no row behind.
-      if (util_.findSystemAndReturnDetails(details)) util_.updateSystemDetailsInDB(details);
-    } catch (const BindingError& error) {
-      prompt_.show({kProgramTitle, error.what(), ui::Icon::Critical});
-    }
-    std::string found = StripAtNul(std::string_view(systemName, sizeof systemName));
-    if (!found.empty()) name = found;
+  return prompt_.input({kProgramTitle, "Enter Computer name or IP address:", ""}).value_or("");
+}
+
+FoundComputer MainLogic::searchComputer(const std::string& typed) {
+  char name[kCvdTextBufferSize] = {};
+  char systemName[kCvdSystemNameSize] = {};
+  char description[kCvdTextBufferSize] = {};
+  char address[kCvdAddressSize] = {};
+  typed.copy(name, sizeof name - 1);
+  SystemDetails details{name, 1, 0, systemName, 0, 0, 0, description, address};
+  FoundComputer found;
+  try {
+    // A computer that was not found leaves no row behind.
+    if (util_.findSystemAndReturnDetails(details)) util_.updateSystemDetailsInDB(details);
+  } catch (const BindingError& error) {
+    found.error = error.what();
   }
+  found.name = StripAtNul(std::string_view(systemName, sizeof systemName));
+  return found;
+}
+
+void MainLogic::searching(bool on) {
+  status_.activity = on ? "Searching..." : kDisplayingSystems;
+  if (display_) display_(status_, on);
+}
+
+void MainLogic::findComputer() {
+  const std::string typed = askComputerName();
+  FoundComputer found;
+  if (!typed.empty()) {
+    searching(true);
+    found = searchComputer(typed);
+    searching(false);
+  }
+  if (auto outcome = showFoundComputer(typed, found)) prompt_.show(*outcome);
+}
+
+std::optional<ui::Message> MainLogic::showFoundComputer(const std::string& typed,
+                                                       const FoundComputer& found) {
+  if (!found.error.empty()) prompt_.show({kProgramTitle, found.error, ui::Icon::Critical});
+  const std::string name = found.name.empty() ? typed : found.name;
   loadTree();
-  showAll();
+  showAll(kReading);
   selectedNode_ = 0;
   currentGroup_ = kRootNodeText;
-  if (name.empty()) return;
+  if (name.empty()) return std::nullopt;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (SameName(rows_[i].system, name)) {
       selectedRow_ = static_cast<int>(i);
-      prompt_.show({kProgramTitle, "Search was successful.", ui::Icon::Information});
-      return;
+      return ui::Message{kProgramTitle, "Search was successful.", ui::Icon::Information};
     }
   }
-  prompt_.show({kProgramTitle,
-                "Computer not found.\rThis could be due to network problems or the Computer is "
-                "not running Windows.",
-                ui::Icon::Warning});
+  return ui::Message{kProgramTitle,
+                     "Computer not found.\rThis could be due to network problems or the Computer "
+                     "is not running Windows.",
+                     ui::Icon::Warning};
 }
 
 std::vector<std::string> MainLogic::openRemoval() {

@@ -4,8 +4,10 @@
 // state after each operation.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,30 @@ struct StatusTexts {
   std::string activity = "Loading...";
   std::string mode;
   std::string count;
+  bool operator==(const StatusTexts&) const = default;
 };
+
+// What one computer search found: the computer's own name (empty when the network did not
+// answer for it), or why the library could not be asked.
+struct FoundComputer {
+  std::string name;
+  std::string error;
+};
+
+// The widths of the list's four columns, in twips, for a list `width` twips wide: a fifth, a
+// third and a fifth, and the rest less 60 for Agents; four equal columns below 900 twips.
+std::array<int, 4> ListColumnWidths(int width);
 
 class MainLogic {
  public:
   // `connection` is the console's own; it may be replaced after a compaction (reconnect).
   MainLogic(db::Connection& connection, CvdUtil& util, ui::Prompt& prompt, bool autoDiscover);
+
+  // How the window shows the busy and the idle display (ShowBusy, ShowFree): the status texts
+  // (the count reads "..." while busy) with the hourglass while busy, drawn at once, before
+  // the work that follows.
+  using Display = std::function<void(const StatusTexts& status, bool busy)>;
+  void setDisplay(Display display) { display_ = std::move(display); }
 
   void reconnect(db::Connection& connection) { tables_ = InventoryTables(connection); }
   InventoryTables& tables() { return tables_; }
@@ -37,15 +57,32 @@ class MainLogic {
   void refresh();
   // A click on a tree node (index 0 is the root); nothing when it is already shown.
   void clickNode(int index);
+  // The root expanded or collapsed: every computer, unless they are shown already.
+  void expandRoot();
   // The tree, the list of every computer and the root selected (after a dialog changed them).
   void fullReload();
   // The tree reloaded and the named group selected and shown; false when it is not found.
   bool reselectGroup(const std::string& name);
+  // After a group's members were edited: the group shown again, every computer when it is
+  // gone.
+  void reloadEditedGroup(const std::string& name);
 
   // Find / Add one computer: asks for its name or address, looks it up on the network and
   // stores it only when it was found, then shows every computer with the found one selected
-  // (selectedRow) and says whether the search succeeded.
+  // (selectedRow) and says whether the search succeeded. The window runs the three steps
+  // apart, the search on a thread of its own under the "Finding System" box:
   void findComputer();
+  // The name or address typed; empty when the user cancelled.
+  std::string askComputerName();
+  // The search itself: the library asked, and the computer stored only when it answered. It
+  // calls nothing but the library, so it may run on another thread than the window's.
+  FoundComputer searchComputer(const std::string& typed);
+  // The status while the search runs ("Searching..." with the hourglass), and after it.
+  void searching(bool on);
+  // The list reloaded and the computer found selected; the search's outcome to say once the
+  // window shows them (nothing when no name was typed).
+  std::optional<ui::Message> showFoundComputer(const std::string& typed,
+                                               const FoundComputer& found);
   // The list row the last search selected, -1 for none.
   int selectedRow() const { return selectedRow_; }
 
@@ -103,9 +140,10 @@ class MainLogic {
 
  private:
   void loadTree();
-  bool showAll();
-  bool showGroup(const std::string& name);
+  bool showAll(const std::string& busyText);
+  bool showGroup(const std::string& name, const std::string& busyText);
   void startNetworkUpdate();
+  void showBusy(const std::string& activity);
   void showFree(const std::string& activity);
   bool finishTick(BackgroundAddition::Tick tick);
 
@@ -123,6 +161,7 @@ class MainLogic {
   std::string listTitle_ = " Computers";
   std::string currentGroup_;
   StatusTexts status_;
+  Display display_;
 };
 
 }  // namespace cvd::suite

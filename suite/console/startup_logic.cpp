@@ -4,6 +4,7 @@
 
 #include "platform/registry/registry_values.h"
 #include "suite/console/console_names.h"
+#include "suite/console/launch_logic.h"
 
 namespace cvd::suite {
 
@@ -25,18 +26,18 @@ SiblingProducts DetectSiblingProducts(const reg::Registry& registry, const fs::p
   SiblingProducts products;
   auto explorer = ProductDir(registry, "SOFTWARE\\Halcyra\\cvdExplorer", "LocalRootDir");
   std::error_code error;
-  if (!explorer && fs::exists(localRootDir / "cvdExplorer.exe", error)) explorer = localRootDir;
-  if (explorer) products.explorer = {(*explorer / "cvdExplorer.exe").string()};
+  if (!explorer && fs::exists(localRootDir / kExplorerProgram, error)) explorer = localRootDir;
+  if (explorer) products.explorer = {(*explorer / kExplorerProgram).string()};
   if (auto dir = ProductDir(registry, "SOFTWARE\\Halcyra\\YQWindows", "LocalRootDir")) {
-    products.tidemark = {(*dir / "YqWindows.exe").string()};
-    products.tidemarkClients = {(*dir / "AgentInstaller.exe").string()};
+    products.tidemark = {(*dir / "YqWindows").string()};
+    products.tidemarkClients = {(*dir / "AgentInstaller").string()};
   }
   if (auto dir = ProductDir(registry, "SOFTWARE\\Halcyra\\Marlowen\\Manager", "INSTALLPATH")) {
-    products.marlowen = {(*dir / "QWConsole.exe").string()};
-    products.marlowenClients = {(*dir / "RemoteInstaller" / "AgentInstaller.exe").string()};
+    products.marlowen = {(*dir / "QWConsole").string()};
+    products.marlowenClients = {(*dir / "RemoteInstaller" / "AgentInstaller").string()};
   }
   if (auto dir = ProductDir(registry, "SOFTWARE\\Halcyra\\Belvanto", "InstallPath"))
-    products.belvanto = {(*dir / "Belvanto.exe").string()};
+    products.belvanto = {(*dir / "Belvanto").string()};
   return products;
 }
 

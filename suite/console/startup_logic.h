@@ -34,8 +34,8 @@ struct ConsoleSetup {
   std::unique_ptr<db::Connection> connection;
 };
 
-// Looks the four sibling products up in the registry (the explorer also as cvdExplorer.exe
-// in the install folder).
+// Looks the four sibling products up in the registry (the explorer also as cvdExplorer in the
+// install folder). Their programs carry Linux names, without ".exe".
 SiblingProducts DetectSiblingProducts(const reg::Registry& registry,
                                       const std::filesystem::path& localRootDir);
 

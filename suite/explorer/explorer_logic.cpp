@@ -4,34 +4,33 @@
 #include <unistd.h>
 
 #include "platform/registry/registry_values.h"
+#include "platform/win32/win32_errors.h"
 #include "suite/common/computer_name.h"
 
 namespace cvd::explorer {
 namespace {
 
 constexpr const char* kSupportProgram = "cvdSupport";
-// The desktop's terminal, with the process monitor in it, is this system's performance
-// monitor.
-const std::vector<std::string> kPerformanceMonitor{"x-terminal-emulator", "-e", "top"};
 
 }  // namespace
 
 ExplorerLogic::ExplorerLogic(NetworkInventory& inventory, reg::Registry registry,
                              ui::Prompt& prompt, ui::Launcher& launcher, SystemTypeFn systemType,
-                             std::string supportAddress)
+                             std::string supportAddress, std::filesystem::path shareOpener)
     : inventory_(inventory),
       registry_(std::move(registry)),
       prompt_(prompt),
       launcher_(launcher),
       systemType_(std::move(systemType)),
-      supportAddress_(std::move(supportAddress)) {}
+      supportAddress_(std::move(supportAddress)),
+      shareOpener_(std::move(shareOpener)) {}
 
 std::string ExplorerLogic::readString(const char* key, const char* value) const {
   return reg::ReadMachineValue(registry_, key, value);
 }
 
-bool ExplorerLogic::run(const std::vector<std::string>& argv) {
-  return launcher_.startDetached(argv, {}) == 0;
+long ExplorerLogic::run(const std::vector<std::string>& argv) {
+  return launcher_.startDetached(argv, {});
 }
 
 bool ExplorerLogic::start() {
@@ -98,9 +97,17 @@ std::vector<ShareRow> ExplorerLogic::clickNode(int domain, int computer) {
 }
 
 void ExplorerLogic::openShare(const ShareRow& share) {
-  if (!inventory_.connect(kConnectionDrive, share.name, share.server))
-    prompt_.show({kExplorerTitle, "Unable to launch detailed view for '" + share.name + "'.",
-                  ui::Icon::Warning});
+  if (inventory_.connect(kConnectionDrive, share.name, share.server)) return;
+  std::string text = "Unable to launch detailed view for '" + share.name + "'.";
+  // The library says no more than that it failed; a missing opener is the common reason.
+  std::error_code error;
+  if (access(shareOpener_.c_str(), X_OK) != 0)
+    text += "\r" +
+            ui::WhyNotStarted(shareOpener_.string(), std::filesystem::exists(shareOpener_, error)
+                                                         ? win32::kErrorAccessDenied
+                                                         : win32::kErrorFileNotFound) +
+            " It opens shares in the desktop's file manager (Debian package xdg-utils).";
+  prompt_.show({kExplorerTitle, text, ui::Icon::Warning});
 }
 
 void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
@@ -113,6 +120,11 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
   // remote management, which this system does not offer.
   bool local = *node == currentDomain_ ||
                strcasecmp(node->c_str(), suite::getLocalComputerName().c_str()) == 0;
+  if (!local) {
+    prompt_.show({kExplorerTitle, std::string(kSystemInfoUnavailable) + "\r" + kOnlyThisComputer,
+                  ui::Icon::Warning});
+    return;
+  }
   std::string program = readString(kMsinfoKey, "PATH");
   if (program.empty()) {
     std::string folder = readString(kMsinfoLocationKey, "MSINFO");
@@ -121,17 +133,41 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
         std::filesystem::exists(std::filesystem::path(folder) / "msinfo32", error))
       program = (std::filesystem::path(folder) / "msinfo32").string();
   }
-  if (!local || program.empty() || !run({program}))
-    prompt_.show({kExplorerTitle, kSystemInfoUnavailable, ui::Icon::Warning});
+  std::string why;
+  if (!program.empty()) {
+    long result = run({program});
+    if (result == 0) return;
+    why = ui::WhyNotStarted(program, result);
+  } else {
+    // No program named: the desktop's own, the first that is installed.
+    for (const char* desktop : kDesktopSystemInformation) {
+      long result = run({desktop});
+      if (result == 0) return;
+      if (result != win32::kErrorFileNotFound) {
+        why = ui::WhyNotStarted(desktop, result);
+        break;
+      }
+    }
+    if (why.empty()) why = "No system-information program is installed (hardinfo or kinfocenter).";
+  }
+  prompt_.show(
+      {kExplorerTitle, std::string(kSystemInfoUnavailable) + "\r" + why, ui::Icon::Warning});
 }
 
-void ExplorerLogic::performanceMonitor() { run(kPerformanceMonitor); }
+void ExplorerLogic::performanceMonitor() {
+  long result = run({kTerminal, "-e", "top"});
+  if (result == 0) return;
+  prompt_.show({kExplorerTitle,
+                std::string(kNoPerformanceMonitor) + "\r" + ui::WhyNotStarted(kTerminal, result) +
+                    " It is the desktop's terminal, in which the process monitor runs.",
+                ui::Icon::Warning});
+}
 
 void ExplorerLogic::support() {
   std::string folder = readString(kSuiteKey, "LocalRootDir");
   if (folder.empty()) return;
-  if (run({(std::filesystem::path(folder) / kSupportProgram).string()}) ||
-      run({(std::filesystem::path("..") / "Common" / kSupportProgram).string()}))
+  if (run({(std::filesystem::path(folder) / kSupportProgram).string()}) == 0 ||
+      run({(std::filesystem::path("..") / "Common" / kSupportProgram).string()}) == 0)
     return;
   prompt_.show({kExplorerTitle, "Please email " + supportAddress_, ui::Icon::Information});
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/inventory/launch.h"
 #include "platform/registry/registry.h"
 #include "suite/explorer/network_inventory.h"
 #include "ui/launcher.h"
@@ -34,7 +35,16 @@ inline constexpr const char* kReady = "Ready";
 inline constexpr const char* kSharedResources = "Shared Resources";
 inline constexpr const char* kSystemInfoUnavailable =
     "System information is unavailable at this time";
+// Why another computer's information is not shown.
+inline constexpr const char* kOnlyThisComputer = "Only this computer's information can be shown.";
 inline constexpr const char* kSelectSystem = "Select a system to view it's information.";
+inline constexpr const char* kNoPerformanceMonitor = "Unable to show 'Performance Monitor'.";
+
+// The desktop's system-information programs, tried in this order when the registry names none.
+inline constexpr const char* kDesktopSystemInformation[] = {"hardinfo", "kinfocenter"};
+// The desktop's terminal, with the process monitor in it, is this system's performance
+// monitor.
+inline constexpr const char* kTerminal = "x-terminal-emulator";
 
 // One line of the share list.
 struct ShareRow {
@@ -60,8 +70,11 @@ using SystemTypeFn = std::function<int(const std::string& computer)>;
 
 class ExplorerLogic {
  public:
+  // `shareOpener` is the program the inventory library opens shares with; a share that does
+  // not open is explained by it when it is missing.
   ExplorerLogic(NetworkInventory& inventory, reg::Registry registry, ui::Prompt& prompt,
-                ui::Launcher& launcher, SystemTypeFn systemType, std::string supportAddress);
+                ui::Launcher& launcher, SystemTypeFn systemType, std::string supportAddress,
+                std::filesystem::path shareOpener = inventory::kFileManagerOpener);
 
   // Start-up: the working directory from the registry. False after its message, when the
   // program must end.
@@ -87,7 +100,8 @@ class ExplorerLogic {
 
  private:
   std::string readString(const char* key, const char* value) const;
-  bool run(const std::vector<std::string>& argv);
+  // Starts the program; the launcher's result (0 started).
+  long run(const std::vector<std::string>& argv);
 
   NetworkInventory& inventory_;
   reg::Registry registry_;
@@ -95,6 +109,7 @@ class ExplorerLogic {
   ui::Launcher& launcher_;
   SystemTypeFn systemType_;
   std::string supportAddress_;
+  std::filesystem::path shareOpener_;
   std::string currentDomain_ = kAllComputers;
   std::vector<DomainNode> tree_;
   std::string listTitle_ = kSharedResources;

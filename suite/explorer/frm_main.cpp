@@ -34,6 +34,7 @@ FrmMain::FrmMain(ExplorerLogic& logic, ui::Services services, std::filesystem::p
   ui_->Help->setIcon(suite::BadgeIcon("?", QColor(0x35, 0x84, 0xE4)));
   ui_->lvListView->setModel(&shares_);
   ui_->lvListView->installEventFilter(this);
+  ui_->lvListView->viewport()->installEventFilter(this);
   ui_->imgSplitter->setStretchFactor(1, 1);
   popup_ = new QMenu(this);
   popup_->setObjectName("mnuPopup");
@@ -86,6 +87,12 @@ void FrmMain::MyFormActivate() {
 
 void FrmMain::CreateLVColumnHeaders() {
   shares_.setRows({});
+  sizeColumns();
+}
+
+void FrmMain::sizeColumns() {
+  // A quarter, a quarter and a half of the list; set again when the list's size changes, as
+  // the window reaches its maximised size only after it is first shown.
   int width = ui_->lvListView->viewport()->width();
   ui_->lvListView->setColumnWidth(0, width / 4);
   ui_->lvListView->setColumnWidth(1, width / 4);
@@ -138,6 +145,7 @@ void FrmMain::systemInformation() {
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvListView->viewport() && event->type() == QEvent::Resize) sizeColumns();
   if (watched == ui_->lvListView && event->type() == QEvent::KeyPress) {
     int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

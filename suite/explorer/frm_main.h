@@ -39,6 +39,7 @@ class FrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void sizeColumns();
   void nodeClicked(QTreeWidgetItem* item);
   void openSelectedShare();
   void systemInformation();

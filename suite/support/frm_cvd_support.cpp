@@ -3,16 +3,30 @@
 #include <QResizeEvent>
 #include <QUrl>
 
+#include "suite/common/frm_splash.h"
 #include "suite/common/suite_icons.h"
 #include "suite/support/frm_about.h"
 #include "suite/support/ui_frm_cvd_support.h"
 #include "suite/support/wizard_dialogs.h"
 #include "ui/widgets/twips.h"
 
+// The pictures live in the static library of the windows, so they are registered by hand.
+static void InitSupportPictures() { Q_INIT_RESOURCE(support_pictures); }
+
 namespace cvd::support {
+
+using namespace std::chrono_literals;
 
 FrmCvdSupport::FrmCvdSupport(SupportContext& context, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::FrmCvdSupport>()), context_(context) {
+  // The splash stands about a second while the window loads, painted after each pause.
+  InitSupportPictures();
+  suite::FrmSplash splash(QPixmap(":/suite/support/splash.png"), "Support Center");
+  splash.showNow();
+  for (int pause = 0; pause < 5; ++pause) {
+    context_.services.clock.sleep(200ms);
+    splash.paintNow();
+  }
   ui_->setupUi(this);
   ui_->Start->setIcon(suite::BadgeIcon("!", QColor(0xC0, 0x39, 0x2B)));
   ui_->brwWebBrowser->setSource(

@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   cvd::reg::Registry& registry = cvd::reg::Registry::Machine();
   WizardState state;
   SystemFacts facts;
-  DesktopMailer mailer(services.services().launcher);
+  // The composer is waited for with the window painting, but taking no input meanwhile.
+  DesktopMailer mailer(kMailComposer, {},
+                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   SupportContext context{state,
                          registry,
                          services.services(),

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "libs/mail/mail_api.h"
+#include "platform/process/process.h"
 #include "suite/common/program_library.h"
 
 namespace cvd::support {
@@ -17,27 +18,69 @@ using Library = std::unique_ptr<void, LibraryCloser>;
 
 }  // namespace
 
-bool DesktopMailer::send(const MailReport& report) {
-  Library library(suite::OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
-  if (library) {
-    using SettingsFn = int (*)(char*, char*);
-    using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);
-    auto settings = reinterpret_cast<SettingsFn>(dlsym(library.get(), "fnGetDefaultMailSettings"));
-    auto sendMail = reinterpret_cast<SendFn>(dlsym(library.get(), "fnSendQwMail"));
-    char from[mail::kMailSettingBytes + 1] = {};
-    char server[mail::kMailSettingBytes + 1] = {};
-    if (settings != nullptr && sendMail != nullptr && settings(from, server) == mail::kMailSent)
-      return sendMail(from, report.to.c_str(), report.body.c_str(), server,
-                      report.subject.c_str()) == mail::kMailSent;
-  }
-  std::vector<std::string> argv{kMailComposer,  "--utf8", "--subject",
-                                report.subject, "--body", report.body};
+MailOutcome DesktopMailer::send(const MailReport& report) {
+  MailOutcome composed = compose(report);
+  if (composed.route != MailOutcome::Route::NoRoute) return composed;
+  return sendDirectly(report);
+}
+
+MailOutcome DesktopMailer::compose(const MailReport& report) {
+  std::vector<std::string> argv{composer_.string(), "--utf8", "--subject",
+                                report.subject,     "--body", report.body};
   for (const auto& file : report.attachments) {
     argv.push_back("--attach");
     argv.push_back(file.string());
   }
   argv.push_back(report.to);
-  return launcher_.startDetached(argv, {}) == 0;
+  MailOutcome outcome;
+  process::Process composer;
+  // A composer that is not installed (or cannot run) is no composer.
+  if (process::Start(argv, {}, composer) != win32::kErrorSuccess) return outcome;
+  // xdg-email hands the mail to the desktop's mail program and ends; one that stays (a mail
+  // program started in front, a browser with the mailto link) has the report too.
+  const auto giveUpAt = std::chrono::steady_clock::now() + composerWait_;
+  long code = win32::kStillActive;
+  while ((code = composer.exitCode()) == win32::kStillActive &&
+         std::chrono::steady_clock::now() < giveUpAt) {
+    composer.wait(std::chrono::milliseconds(100));
+    if (pump_) pump_();
+  }
+  if (code == win32::kStillActive || code == 0) {
+    outcome.route = MailOutcome::Route::Composer;
+  } else if (code != kComposerNoTool) {
+    outcome.route = MailOutcome::Route::ComposerFailed;
+    outcome.detail = "The mail composer " + composer_.filename().string() +
+                     " ended with exit code " + std::to_string(code) + ".";
+  }
+  return outcome;
+}
+
+MailOutcome DesktopMailer::sendDirectly(const MailReport& report) {
+  MailOutcome outcome;
+  Library library(suite::OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
+  if (!library) return outcome;
+  using SettingsFn = int (*)(char*, char*);
+  using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);
+  auto settings = reinterpret_cast<SettingsFn>(dlsym(library.get(), "fnGetDefaultMailSettings"));
+  auto sendMail = reinterpret_cast<SendFn>(dlsym(library.get(), "fnSendQwMail"));
+  char from[mail::kMailSettingBytes + 1] = {};
+  char server[mail::kMailSettingBytes + 1] = {};
+  if (settings == nullptr || sendMail == nullptr || settings(from, server) != mail::kMailSent)
+    return outcome;
+  outcome.server = server;
+  switch (sendMail(from, report.to.c_str(), report.body.c_str(), server, report.subject.c_str())) {
+    case mail::kMailSent:
+    case mail::kMailQuitFailed:  // the server took the message; only its goodbye was missing
+      outcome.route = MailOutcome::Route::Sent;
+      break;
+    case mail::kMailNotConnected:
+      outcome.route = MailOutcome::Route::ServerUnreachable;
+      break;
+    default:
+      outcome.route = MailOutcome::Route::ServerRefused;
+      break;
+  }
+  return outcome;
 }
 
 }  // namespace cvd::support

@@ -1,14 +1,14 @@
-// Hands a finished problem report to mail. With a default mail account (the one the mail
-// library reads for the user) the report goes straight out through libcvdMail.so; without
-// one it is handed to the desktop's mail composer (xdg-email) with the log files attached,
-// for the user to review and send.
+// Hands a finished problem report to mail. The desktop's mail composer (xdg-email) gets it
+// first, with the log files attached, for the user to review and send, as the mail's own text
+// asks. Only where the desktop has no composer does it go straight out, through libcvdMail.so
+// by the user's default mail account, without its log files (the library sends plain text).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include "ui/launcher.h"
 
 namespace cvd::support {
 
@@ -19,27 +19,55 @@ struct MailReport {
   std::vector<std::filesystem::path> attachments;
 };
 
+// Where a report went, or why it went nowhere.
+struct MailOutcome {
+  enum class Route {
+    Composer,           // handed to the desktop's composer
+    Sent,               // sent through the mail server of the default account
+    NoRoute,            // no composer, and no default account (or no mail library)
+    ComposerFailed,     // the composer is there but could not take the report
+    ServerRefused,      // the mail server did not accept the report
+    ServerUnreachable,  // the mail server could not be reached
+  };
+  Route route = Route::NoRoute;
+  std::string server;  // the mail server of a direct send
+  std::string detail;  // what went wrong with the composer
+};
+
 class ReportMailer {
  public:
   virtual ~ReportMailer() = default;
-  // False when the report could not be handed to any mail route.
-  virtual bool send(const MailReport& report) = 0;
+  virtual MailOutcome send(const MailReport& report) = 0;
 };
 
 inline constexpr const char* kMailLibraryFile = "libcvdMail.so";
-inline constexpr const char* kMailComposer = "xdg-email";
+inline constexpr const char* kMailComposer = "/usr/bin/xdg-email";
+// xdg-email's exit code when the desktop has no way to compose a mail.
+inline constexpr long kComposerNoTool = 3;
 
 class DesktopMailer : public ReportMailer {
  public:
-  // `mailLibrary`: the mail library's file; empty: libcvdMail.so beside the program, else
-  // the one on the loader's search path.
-  DesktopMailer(ui::Launcher& launcher, std::filesystem::path mailLibrary = {})
-      : launcher_(launcher), mailLibrary_(std::move(mailLibrary)) {}
-  bool send(const MailReport& report) override;
+  // `composer`: the desktop's composer; `mailLibrary`: the mail library's file (empty:
+  // libcvdMail.so beside the program, else the one on the loader's search path); `pump` keeps
+  // the window painting while the composer starts.
+  explicit DesktopMailer(std::filesystem::path composer = kMailComposer,
+                         std::filesystem::path mailLibrary = {}, std::function<void()> pump = {},
+                         std::chrono::milliseconds composerWait = std::chrono::seconds(20))
+      : composer_(std::move(composer)),
+        mailLibrary_(std::move(mailLibrary)),
+        pump_(std::move(pump)),
+        composerWait_(composerWait) {}
+  MailOutcome send(const MailReport& report) override;
 
  private:
-  ui::Launcher& launcher_;
+  // The composer's outcome; NoRoute when the desktop has none.
+  MailOutcome compose(const MailReport& report);
+  MailOutcome sendDirectly(const MailReport& report);
+
+  std::filesystem::path composer_;
   std::filesystem::path mailLibrary_;
+  std::function<void()> pump_;
+  std::chrono::milliseconds composerWait_;
 };
 
 }  // namespace cvd::support

@@ -19,6 +19,21 @@ struct LogFile {
   const char* name;
 };
 
+// A value as lines of the report: its line ends, whatever they were (the description's box
+// gives bare line feeds), become CR LF like every other line of the file and the mail.
+std::string CrLfLines(const std::string& text) {
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines += kCrLf;
+    } else {
+      lines += text[i];
+    }
+  }
+  return lines;
+}
+
 // The twelve "name = value" lines that the file and the mail share.
 std::string DetailLines(const SummaryValues& v) {
   const std::pair<const char*, const std::string*> lines[] = {
@@ -36,7 +51,7 @@ std::string DetailLines(const SummaryValues& v) {
       {"User e-Mail = ", &v.userEmail},
   };
   std::string text;
-  for (const auto& [name, value] : lines) text += name + *value + kCrLf;
+  for (const auto& [name, value] : lines) text += name + CrLfLines(*value) + kCrLf;
   text += "User Phone Number = " + (v.phone.empty() ? std::string("None") : v.phone) + kCrLf;
   return text;
 }
@@ -176,9 +191,35 @@ bool SummaryLogic::email(const SummaryValues& shown) {
     for (const auto& entry : shown.logFiles)
       if (entry != kNoLogFiles && entry.find(" Missing") == std::string::npos)
         mail.attachments.push_back(std::filesystem::path(shown.logFilePath) / entry);
-  if (!mailer_.send(mail)) {
-    prompt_.show({kSupportTitle, kMailClientMissing, ui::Icon::Information, ui::Buttons::Ok});
-    return false;
+  const MailOutcome outcome = mailer_.send(mail);
+  using Route = MailOutcome::Route;
+  switch (outcome.route) {
+    case Route::Composer:
+      break;
+    case Route::Sent: {
+      std::string text = "The problem report has been sent to '" + mail.to +
+                         "' through the mail server '" + outcome.server + "'.";
+      if (!mail.attachments.empty())
+        text += "\rIts log files could not go with it: please send them in a mail of your own.";
+      prompt_.show({kSupportTitle, text, ui::Icon::Information, ui::Buttons::Ok});
+      break;
+    }
+    case Route::NoRoute:
+    case Route::ComposerFailed:
+      prompt_.show({kSupportTitle,
+                    kMailClientMissing + (outcome.detail.empty() ? "" : "\r" + outcome.detail),
+                    ui::Icon::Information, ui::Buttons::Ok});
+      return false;
+    case Route::ServerRefused:
+    case Route::ServerUnreachable:
+      prompt_.show({kSupportTitle,
+                    "The mail server '" + outcome.server +
+                        (outcome.route == Route::ServerRefused ? "' refused the problem report."
+                                                               : "' could not be reached.") +
+                        "\rThe report was not sent. Please check the mail server of your default "
+                        "mail account, or save the report and send it yourself.",
+                    ui::Icon::Warning, ui::Buttons::Ok});
+      return false;
   }
   report.clearClosingFields();
   return true;

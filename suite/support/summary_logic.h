@@ -39,7 +39,8 @@ class SummaryLogic {
   // Writes the report file; true when the window closes. A file that cannot be written is
   // reported and keeps the window and the report fields.
   bool save(const SummaryValues& shown, const std::filesystem::path& file);
-  // Hands the report to mail; true when the window closes.
+  // Hands the report to the desktop's mail composer, else sends it by the default mail account
+  // (and says so); true when the window closes. A server that refuses it is named.
   bool email(const SummaryValues& shown);
   Step back();
   Step cancel();

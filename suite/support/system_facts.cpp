@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/setup/setup.h"
 #include "platform/fileversion/file_version.h"
+#include "platform/fileversion/package_version.h"
 #include "platform/netbrowse/ini_text.h"
 #include "platform/text/buffer_text.h"
 
@@ -87,7 +89,7 @@ std::string SystemFacts::getODBCVersionInfo() const {
   std::filesystem::path ini = folder / "odbcinst.ini";
   std::error_code error;
   if (!std::filesystem::is_regular_file(ini, error)) return " - ";
-  return kOdbcVersionPrefix + getDriverFileVersion(kOdbcDriverSection, ini);
+  return kOdbcVersionPrefix + getDriverFileVersion(kOdbcDriverSection, ini, sources_.dpkgFolder);
 }
 
 std::string MegabytesText(std::uint64_t bytes) {
@@ -120,16 +122,22 @@ std::string getFileVersionPadded(const std::filesystem::path& file) {
          two(version->leastSignificant & 0xFFFF);
 }
 
-std::string getDriverFileVersion(std::string_view section, const std::filesystem::path& ini) {
+std::string getDriverFileVersion(std::string_view section, const std::filesystem::path& ini,
+                                 const std::filesystem::path& dpkgFolder) {
   std::string current;
   for (const auto& line : netbrowse::ReadIniLines(ReadWhole(ini), false)) {
     if (line.isSection) {
       current = line.section;
       continue;
     }
-    // The driver's path is used as written: file names on this system keep their case.
-    if (!line.malformed && current == section && line.key == "Driver" && !line.value.empty())
-      return getFileVersionPadded(line.value);
+    if (line.malformed || current != section || line.key != "Driver" || line.value.empty())
+      continue;
+    // As written, file names on this system keep their case; a bare name ("libsqlite3odbc.so",
+    // as Debian registers its drivers) is found where the driver manager loads it from.
+    std::filesystem::path library = db::setup::ResolveDriverLibrary(line.value);
+    if (library.empty()) return "";
+    if (auto version = fileversion::SystemFileVersion(library, dpkgFolder)) return *version;
+    return getFileVersionPadded(library);
   }
   return "";
 }

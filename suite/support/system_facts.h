@@ -22,6 +22,8 @@ struct FactSources {
   std::filesystem::path disk;
   // The folder of odbcinst.ini; empty: ODBCSYSINI, else /etc.
   std::filesystem::path odbcFolder;
+  // dpkg's database, which knows the version of a driver whose file name does not.
+  std::filesystem::path dpkgFolder = "/var/lib/dpkg";
 };
 
 // The ODBC driver whose version the report names: the event database's own.
@@ -62,8 +64,11 @@ std::string getFileVersionText(const std::filesystem::path& file);
 std::string versionPairText(std::uint32_t word);
 // Two-digit parts ("4.00.6019.00", "3.51.0000"); empty for a file without a version.
 std::string getFileVersionPadded(const std::filesystem::path& file);
-// getFileVersionPadded of the file named by "Driver" in `section` of the INI file; empty
-// when the section names none.
-std::string getDriverFileVersion(std::string_view section, const std::filesystem::path& ini);
+// The version of the driver library named by "Driver" in `section` of the INI file, the library
+// found as the driver manager finds it: the version its file name or its Debian package
+// gives, else its version note (getFileVersionPadded); empty when the section names none or
+// the library is not there.
+std::string getDriverFileVersion(std::string_view section, const std::filesystem::path& ini,
+                                 const std::filesystem::path& dpkgFolder = "/var/lib/dpkg");
 
 }  // namespace cvd::support

@@ -56,7 +56,8 @@ void SplitApplicationName(const std::string& applicationName, std::string& produ
     return;
   }
   product = n.substr(0, dash);
-  version = dash + 2 < n.size() ? n.substr(dash + 2) : "";
+  // From the third character after the "-" on: "- v6.1" gives "6.1".
+  version = dash + 3 < n.size() ? n.substr(dash + 3) : "";
 }
 
 std::optional<std::string> ProductLogic::load() {

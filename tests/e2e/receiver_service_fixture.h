@@ -1,11 +1,10 @@
 // The trap manager as it runs on a machine: a state folder of its own (registry, services,
-// event log, network messages), the event database on each engine, the receiver service
-// KxReceiver (procwarden running sinkhost) installed from the command line and started
-// through the service manager, and a private network namespace, so that traps go to the
-// real trap port 162.
+// event log, network messages), the event database (on each engine, or a server of the
+// test's own), the receiver service KxReceiver (procwarden running sinkhost) installed from
+// the command line and started through the service manager, and a private network namespace,
+// so that traps go to the real trap port 162.
 #pragma once
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +21,7 @@
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_manager.h"
+#include "testsupport/machine_processes.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -41,18 +40,22 @@ inline bool WaitFor(const std::function<bool()>& done) {
 }
 using cvd::testing::FileText;
 
-class ReceiverServiceTest : public db::testing::DatabaseTest {
+// The machine the receiver service runs on, for a fixture that names its data source: a
+// state folder of its own (registry, services, event log, network messages), the install
+// folder with the compiled MIB store and trapsink.ini, the Manager key, KxReceiver installed
+// from the command line and named in the service manager, and a private network namespace.
+class ReceiverMachine {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    if (IsSkipped()) return;
+  // Call from SetUp once the data source exists; `ini` adds lines to the [TrapSink] section.
+  // Skips (GTEST_SKIP) where the machine cannot be built here.
+  void SetUpMachine(const std::string& dataSource, const std::string& ini = "") {
     if (mib::testing::BaseStoreFile().empty())
       GTEST_SKIP() << "IETF base modules missing; run scripts/install-deps";
     if (std::string why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty())
       GTEST_SKIP() << why;
     std::filesystem::create_directories(install_);
     std::filesystem::copy_file(mib::testing::BaseStoreFile(), install_ / "mymibs.bin");
-    WriteIni();
+    WriteIni(dataSource, ini);
     registry_ = reg::Registry::Open(root_.path());
     SetManager("KxInstallPath", reg::Value::String(install_.string()));
     SetManager("KxPurgeFreqDays", reg::Value::Dword(30));
@@ -75,15 +78,16 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     ASSERT_TRUE(service_);
   }
 
-  void TearDown() override {
+  // Ends whatever still runs on this machine.
+  void TearDownMachine() {
     for (pid_t pid : ProcessesOfThisMachine()) kill(pid, SIGKILL);
-    DatabaseTest::TearDown();
   }
 
-  void WriteIni() {
+  // `ini` may name its own debug level; otherwise it is 3 (every received trap is logged).
+  void WriteIni(const std::string& dataSource, const std::string& ini = "") {
     std::ofstream(install_ / "trapsink.ini")
-        << "[TrapSink]\ntraps_port = " << kTrapPort << "\ndbname = " << source().name()
-        << "\ndebug = 3\n[End]\n";
+        << "[TrapSink]\ntraps_port = " << kTrapPort << "\ndbname = " << dataSource << "\n"
+        << ini << (ini.find("debug") == std::string::npos ? "debug = 3\n" : "") << "[End]\n";
   }
   void SetManager(const std::string& name, const reg::Value& value) {
     reg::Key key;
@@ -96,13 +100,23 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
   // Starts KxReceiver and waits until its trap thread listens and its action thread takes
   // items (traps that come while it still connects are refused).
   void StartReceiver() {
-    ASSERT_TRUE(service::StartService(service_)) << win32::GetLastError();
-    ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kRunning; }));
+    StartService();
     ASSERT_TRUE(WaitFor([this] {
       std::string log = Log();
       return log.find("Listening for traps.") != std::string::npos &&
              log.find("Started DB Action Thread...") != std::string::npos;
     })) << Log();
+  }
+  // Starts KxReceiver (as "kxsc start" does) and waits until it reads as running.
+  void StartService() {
+    ASSERT_TRUE(service::StartService(service_)) << win32::GetLastError();
+    ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kRunning; }));
+  }
+  // Stops KxReceiver (as "kxsc stop" does) and waits until it reads as stopped.
+  void StopService() {
+    service::ServiceStatus status;
+    ASSERT_TRUE(service::ControlService(service_, service::kControlStop, status));
+    ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kStopped; }));
   }
   // KxActionUpdate, which the console raises after changing the alert rules and the receiver
   // clears once it has reloaded them.
@@ -127,6 +141,40 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     return cvd::testing::RunProgram("/usr/bin/snmptrap", args, {{"MIBS", ""}});
   }
 
+  std::string Log() const { return FileText(install_ / "trapsinklog.txt"); }
+  // The log with its backup in front, should it have been rotated.
+  std::string WholeLog() const { return FileText(install_ / "trapsinklog.txt.bak") + Log(); }
+  std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
+
+  // Every process that runs on this test's machine state (the shell, the host, a net send).
+  std::vector<pid_t> ProcessesOfThisMachine() const {
+    return cvd::testing::ProcessesWithEnvironment(std::string(reg::Registry::kRootVariable) + "=" +
+                                                  root_.path().string());
+  }
+
+  cvd::testing::TempDir dir_;
+  cvd::testing::TempDir root_;
+  cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
+  cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
+  std::filesystem::path install_ = dir_ / "Marlowen Manager";
+  std::optional<reg::Registry> registry_;
+  service::ScHandle manager_;
+  service::ScHandle service_;
+};
+
+// The receiver service on each engine's test database.
+class ReceiverServiceTest : public db::testing::DatabaseTest, public ReceiverMachine {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    SetUpMachine(source().name());
+  }
+  void TearDown() override {
+    TearDownMachine();
+    DatabaseTest::TearDown();
+  }
+
   // The event database goes away under the running receiver: its next insert fails, and so
   // does the new connection it then tries. SQLite: the table is dropped and the file's place
   // taken by a folder; PostgreSQL: the database is dropped, its sessions cut.
@@ -143,44 +191,9 @@ class ReceiverServiceTest : public db::testing::DatabaseTest {
     std::filesystem::create_directory(file);
   }
 
-  std::string Log() const { return FileText(install_ / "trapsinklog.txt"); }
-  std::string NetMessages() const { return FileText(netsend::MessageFile(root_.path())); }
   std::int64_t Count(const std::string& table) {
     return db().queryOne("SELECT COUNT(*) FROM " + table)->int64(0);
   }
-
-  // Every process that runs on this test's machine state (the shell, the host, a net send),
-  // found by the state folder in its environment; the test itself is not one of them.
-  std::vector<pid_t> ProcessesOfThisMachine() const {
-    std::vector<pid_t> found;
-    const std::string mark =
-        std::string(reg::Registry::kRootVariable) + "=" + root_.path().string();
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return found;
-    while (dirent* entry = readdir(proc)) {
-      pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0 || pid == getpid()) continue;
-      std::string environ = FileText(std::filesystem::path("/proc") / entry->d_name / "environ");
-      std::istringstream variables(environ);
-      for (std::string variable; std::getline(variables, variable, '\0');) {
-        if (variable == mark) {
-          found.push_back(pid);
-          break;
-        }
-      }
-    }
-    closedir(proc);
-    return found;
-  }
-
-  cvd::testing::TempDir dir_;
-  cvd::testing::TempDir root_;
-  cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
-  cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
-  std::filesystem::path install_ = dir_ / "Marlowen Manager";
-  std::optional<reg::Registry> registry_;
-  service::ScHandle manager_;
-  service::ScHandle service_;
 };
 
 }  // namespace cvd::e2e

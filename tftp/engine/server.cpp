@@ -101,7 +101,7 @@ void TftpServer::Loop() {
   }
 }
 
-bool TftpServer::StartServer() {
+bool TftpServer::StartServer(std::string* failure) {
   bool running = false;
   RunOnServerThread([&] {
     if (socket_ < 0) {
@@ -112,13 +112,18 @@ bool TftpServer::StartServer() {
       local.sin_addr.s_addr = endpoint_.address;
       if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
         socket_ = fd;
-      } else if (fd >= 0) {
-        close(fd);
+      } else {
+        if (failure) *failure = std::strerror(errno);
+        if (fd >= 0) close(fd);
       }
     }
     running = socket_ >= 0;
   });
   return running;
+}
+
+void TftpServer::SetPort(uint16_t port) {
+  RunOnServerThread([&] { endpoint_.port = port; });
 }
 
 void TftpServer::StopServer() {

@@ -57,13 +57,16 @@ class TftpServer : private SessionOwner {
   TftpServer& operator=(const TftpServer&) = delete;
 
   // Opens the request socket; false when it cannot be created or bound (the server stays
-  // stopped). Sessions already running go on when the server stops.
-  bool StartServer();
+  // stopped), with the system's reason in `failure` when given. Sessions already running go
+  // on when the server stops.
+  bool StartServer(std::string* failure = nullptr);
   void StopServer();
   bool OnToggleServer();
   bool IsRunning();
 
   void SetSettings(ServerSettings settings);
+  // The port the next start binds; a running server keeps its socket until it stops.
+  void SetPort(uint16_t port);
   std::array<SessionSlot, kMaxSessions> Slots();
 
  private:

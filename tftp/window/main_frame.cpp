@@ -18,12 +18,11 @@ namespace {
 constexpr int kFrameWidth = 655;
 constexpr int kMinFrameHeight = 282;
 constexpr int kMaxFrameHeight = 600;
-constexpr const char* kIdleText = "For Help, press F1";
 
 }  // namespace
 
 CMainFrame::CMainFrame(ui::Services services, TftpSettings settings, FolderPicker picker,
-                       std::filesystem::path helpFile, ServerEndpoint endpoint, QWidget* parent)
+                       std::filesystem::path helpFile, in_addr_t address, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::CMainFrame>()),
@@ -50,7 +49,12 @@ CMainFrame::CMainFrame(ui::Services services, TftpSettings settings, FolderPicke
 
   logic_.setView({[this](int row) { rowsModel_->rowChanged(row); },
                   [this] { logModel_->lineAdded(); },
-                  [this] { server_->SetSettings(logic_.serverSettings()); }});
+                  [this] { server_->SetSettings(logic_.serverSettings()); },
+                  [this] {
+                    // The server moves to the new port at once.
+                    if (server_->IsRunning()) toggleServer();
+                    startServer();
+                  }});
 
   connect(ui_->menuFile, &QMenu::aboutToShow, this, [this] {
     ui_->ID_TOGGLE_SERVER->setText(TftpWindowLogic::toggleServerText(server_->IsRunning()));
@@ -72,11 +76,14 @@ CMainFrame::CMainFrame(ui::Services services, TftpSettings settings, FolderPicke
         },
         Qt::QueuedConnection);
   };
+  ServerEndpoint endpoint;
+  endpoint.port = static_cast<uint16_t>(logic_.settings().port);
+  endpoint.address = address;
   server_ =
       std::make_unique<TftpServer>(logic_.serverSettings(), logic_.serverEvents(post), endpoint);
-  // A port that cannot be bound leaves the server stopped, without a message; the File
-  // menu then offers to start it.
-  server_->StartServer();
+  // A port that cannot be bound leaves the server stopped, said in the log and the status
+  // bar; the File menu then offers to start it, the Options page another port.
+  startServer();
 }
 
 CMainFrame::~CMainFrame() {
@@ -102,9 +109,9 @@ void CMainFrame::setUpStatusPage() {
 }
 
 void CMainFrame::setUpStatusBar() {
-  ui_->statusBar->showMessage(kIdleText);
+  showStatusText();
   connect(ui_->statusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
-    if (text.isEmpty()) ui_->statusBar->showMessage(kIdleText);
+    if (text.isEmpty()) showStatusText();
   });
   // The key-lock indicators, shown dimmed: this window does not read the keyboard's lock state.
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
@@ -117,7 +124,30 @@ void CMainFrame::setUpStatusBar() {
   }
 }
 
-void CMainFrame::toggleServer() { server_->OnToggleServer(); }
+void CMainFrame::startServer() {
+  const auto port = static_cast<uint16_t>(logic_.settings().port);
+  server_->SetPort(port);
+  std::string failure;
+  if (server_->StartServer(&failure))
+    logic_.serverStarted(port);
+  else
+    logic_.serverNotStarted(port, failure);
+  showStatusText();
+}
+
+void CMainFrame::toggleServer() {
+  if (!server_->IsRunning()) {
+    startServer();
+    return;
+  }
+  server_->StopServer();
+  logic_.serverStopped();
+  showStatusText();
+}
+
+void CMainFrame::showStatusText() {
+  ui_->statusBar->showMessage(QString::fromStdString(logic_.statusText()));
+}
 
 void CMainFrame::openHelp() {
   services_.launcher.startDetached({"xdg-open", helpFile_.string()}, {});

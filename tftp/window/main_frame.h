@@ -24,9 +24,10 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `helpFile` is the page Help opens in the desktop's browser.
+  // `helpFile` is the page Help opens in the desktop's browser; the server listens on the
+  // settings' port of `address` (network byte order; every local address by default).
   CMainFrame(ui::Services services, TftpSettings settings, FolderPicker picker,
-             std::filesystem::path helpFile, ServerEndpoint endpoint = {},
+             std::filesystem::path helpFile, in_addr_t address = INADDR_ANY,
              QWidget* parent = nullptr);
   ~CMainFrame() override;
 
@@ -38,7 +39,9 @@ class CMainFrame : public QMainWindow {
  private:
   void setUpStatusPage();
   void setUpStatusBar();
+  void startServer();
   void toggleServer();
+  void showStatusText();
   void openHelp();
   void about();
 

@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kFieldHeight = 21;
 constexpr int kBrowseWidth = 60;
+constexpr int kPortWidth = 60;
 
 OptionsRow Row(int x, int y, int labelWidth, int labelHeight, int fieldWidth) {
   OptionsRow row;
@@ -30,6 +31,9 @@ OptionsGeometry LayOutOptions(int width, int height, const OptionsTextSizes& tex
   x = 15;
   y += 45;
   geometry.rows[2] = Row(x, y, texts.labelWidths[2], texts.labelHeight, fieldWidth);
+  y += 35;
+  geometry.portLabel = {x, y + 3, texts.portLabelWidth, texts.labelHeight};
+  geometry.portField = {x + texts.portLabelWidth + 3, y, kPortWidth, kFieldHeight};
   geometry.saveOnExit = {15, height - 25 + 3, texts.saveOnExitWidth, texts.checkHeight};
   return geometry;
 }

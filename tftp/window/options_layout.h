@@ -1,6 +1,7 @@
 // Where the Options page puts its controls for a page of a given size: three rows of label,
-// path field and "Browse..." button, the "Overwrite incoming" box under the first field and
-// "Save settings on exit" at the bottom. The fields take two thirds of the page's width.
+// path field and "Browse..." button, the "Overwrite incoming" box under the first field, the
+// port under the log row and "Save settings on exit" at the bottom. The fields take two thirds
+// of the page's width.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ struct OptionsRow {
 struct OptionsGeometry {
   std::array<OptionsRow, 3> rows;  // incoming, outgoing, log
   Box overwrite, saveOnExit;
+  Box portLabel, portField;
   bool operator==(const OptionsGeometry&) const = default;
 };
 
@@ -28,6 +30,7 @@ struct OptionsTextSizes {
   std::array<int, 3> labelWidths;
   int labelHeight;
   int overwriteWidth, saveOnExitWidth, checkHeight;
+  int portLabelWidth;
 };
 
 OptionsGeometry LayOutOptions(int width, int height, const OptionsTextSizes& texts);

@@ -46,6 +46,7 @@ void COptionsWnd::attach(TftpWindowLogic& logic, FolderPicker picker) {
   }};
   for (auto [field, which] : fields)
     connect(field, &QLineEdit::returnPressed, this, [this, which = which] { applyTyped(which); });
+  connect(ui_->txtPort, &QLineEdit::returnPressed, this, [this] { applyPort(); });
 }
 
 void COptionsWnd::browse(FolderSetting which) {
@@ -55,15 +56,21 @@ void COptionsWnd::browse(FolderSetting which) {
 }
 
 // Enter in a path field takes the typed folder, as the Browse button would.
+// A folder that does not exist is refused and stays in its field as typed, to be mended.
 void COptionsWnd::applyTyped(FolderSetting which) {
   QLineEdit* field = which == FolderSetting::Incoming   ? ui_->txtIncoming
                      : which == FolderSetting::Outgoing ? ui_->txtOutgoing
                                                         : ui_->txtLog;
-  logic_->setFolder(which, field->text().toStdString());
-  showFolders();
+  if (logic_->setTypedFolder(which, field->text().toStdString())) showFolders();
+}
+
+// Enter in the port field moves the server to the typed port.
+void COptionsWnd::applyPort() {
+  if (logic_->setTypedPort(ui_->txtPort->text().toStdString())) showFolders();
 }
 
 void COptionsWnd::showFolders() {
+  ui_->txtPort->setText(QString::number(logic_->settings().port));
   ui_->txtIncoming->setText(QString::fromStdString(logic_->folder(FolderSetting::Incoming)));
   ui_->txtOutgoing->setText(QString::fromStdString(logic_->folder(FolderSetting::Outgoing)));
   ui_->txtLog->setText(QString::fromStdString(logic_->folder(FolderSetting::Log)));
@@ -78,7 +85,8 @@ void COptionsWnd::resizeEvent(QResizeEvent* event) {
       metrics.height(),
       textWidth(ui_->chkOverwrite),
       textWidth(ui_->chkSaveOnExit),
-      ui_->chkOverwrite->sizeHint().height()};
+      ui_->chkOverwrite->sizeHint().height(),
+      textWidth(ui_->lblPort)};
   const OptionsGeometry geometry = LayOutOptions(width(), height(), texts);
   const std::array<std::array<QWidget*, 3>, 3> rows = {{
       {ui_->lblIncoming, ui_->txtIncoming, ui_->cmdBrowseIncoming},
@@ -90,6 +98,8 @@ void COptionsWnd::resizeEvent(QResizeEvent* event) {
     rows[i][1]->setGeometry(ToRect(geometry.rows[i].field));
     rows[i][2]->setGeometry(ToRect(geometry.rows[i].browse));
   }
+  ui_->lblPort->setGeometry(ToRect(geometry.portLabel));
+  ui_->txtPort->setGeometry(ToRect(geometry.portField));
   ui_->chkOverwrite->setGeometry(ToRect(geometry.overwrite));
   ui_->chkSaveOnExit->setGeometry(ToRect(geometry.saveOnExit));
 }

@@ -1,4 +1,5 @@
-// The Options page: the three folders with their "Browse..." buttons and the two check boxes.
+// The Options page: the three folders with their "Browse..." buttons, the server's port and
+// the two check boxes.
 // Its controls are placed by LayOutOptions on every resize; what a click changes is the
 // window logic's.
 #pragma once
@@ -36,6 +37,7 @@ class COptionsWnd : public QWidget {
  private:
   void browse(FolderSetting which);
   void applyTyped(FolderSetting which);
+  void applyPort();
   void showFolders();
 
   std::unique_ptr<Ui::COptionsWnd> ui_;

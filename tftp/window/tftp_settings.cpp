@@ -43,7 +43,20 @@ TftpSettings LoadSettings(const reg::Registry& registry, const CTftpCommandLineI
   if (commandLine.overwriteGiven)
     settings.overwriteincoming = static_cast<std::uint32_t>(commandLine.overwrite);
   settings.saveOnExit = true;
+  settings.port = ReadNumber(key, "port", kTftpPort);
+  if (settings.port == 0 || settings.port > 65535) settings.port = kTftpPort;
   return settings;
+}
+
+std::optional<std::uint16_t> ParsePort(const std::string& text) {
+  std::uint32_t port = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + static_cast<std::uint32_t>(c - '0');
+    if (port > 65535) return std::nullopt;
+  }
+  if (port == 0) return std::nullopt;  // the empty text included
+  return static_cast<std::uint16_t>(port);
 }
 
 void SaveSettings(const reg::Registry& registry, const TftpSettings& settings) {
@@ -55,6 +68,7 @@ void SaveSettings(const reg::Registry& registry, const TftpSettings& settings) {
   key.set("outpath", reg::Value::String(settings.outpath));
   key.set("logpath", reg::Value::String(settings.logpath));
   key.set("overwriteincoming", reg::Value::Dword(settings.overwriteincoming));
+  key.set("port", reg::Value::Dword(settings.port));
 }
 
 }  // namespace cvd::tftp

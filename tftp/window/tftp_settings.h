@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -12,6 +13,7 @@
 namespace cvd::tftp {
 
 inline constexpr const char* kSettingsKey = "Software\\Vantorel\\zarntftp\\Settings";
+inline constexpr std::uint16_t kTftpPort = 69;
 
 struct TftpSettings {
   std::string inpath;
@@ -20,6 +22,8 @@ struct TftpSettings {
   // 1: a write request may replace a file; 0: it is refused. Kept as stored (5 stays 5).
   std::uint32_t overwriteincoming = 1;
   bool saveOnExit = true;
+  // The UDP port that requests come to ("port"; 69 unless the user chose another).
+  std::uint32_t port = kTftpPort;
   bool operator==(const TftpSettings&) const = default;
 };
 
@@ -33,7 +37,10 @@ std::string DefaultFolder();
 TftpSettings LoadSettings(const reg::Registry& registry, const CTftpCommandLineInfo& commandLine,
                           const std::string& defaultFolder);
 
-// Writes the four values when `settings.saveOnExit` is set; failures are ignored, as a
+// A port as typed: decimal digits only, 1 to 65535.
+std::optional<std::uint16_t> ParsePort(const std::string& text);
+
+// Writes the five values when `settings.saveOnExit` is set; failures are ignored, as a
 // window that is closing has nobody to tell.
 void SaveSettings(const reg::Registry& registry, const TftpSettings& settings);
 

@@ -1,5 +1,7 @@
 #include "tftp/window/tftp_window_logic.h"
 
+#include <filesystem>
+
 namespace cvd::tftp {
 
 const char* BrowsePrompt(FolderSetting which) {
@@ -84,6 +86,46 @@ const std::string& TftpWindowLogic::folder(FolderSetting which) const {
       break;
   }
   return settings_.logpath;
+}
+
+bool TftpWindowLogic::setTypedFolder(FolderSetting which, const std::string& typed) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(typed, error)) {
+    refuse("The folder '" + typed + "' does not exist.");
+    return false;
+  }
+  setFolder(which, typed);
+  return true;
+}
+
+bool TftpWindowLogic::setTypedPort(const std::string& typed) {
+  std::optional<std::uint16_t> port = ParsePort(typed);
+  if (!port) {
+    refuse("The port must be a number from 1 to 65535.");
+    return false;
+  }
+  settings_.port = *port;
+  if (view_.portChanged) view_.portChanged();
+  return true;
+}
+
+void TftpWindowLogic::serverStarted(std::uint16_t port) {
+  statusText_ = kIdleText;
+  WriteLogLine("Server started on UDP port " + std::to_string(port));
+}
+
+void TftpWindowLogic::serverNotStarted(std::uint16_t port, const std::string& reason) {
+  statusText_ = "Server could not start on UDP port " + std::to_string(port) + ": " + reason;
+  WriteLogLine(statusText_);
+}
+
+void TftpWindowLogic::serverStopped() {
+  statusText_ = kIdleText;
+  WriteLogLine("Server stopped");
+}
+
+void TftpWindowLogic::refuse(const std::string& text) {
+  prompt_.show({kProgramTitle, text, ui::Icon::Information, ui::Buttons::Ok});
 }
 
 const char* TftpWindowLogic::toggleServerText(bool running) {

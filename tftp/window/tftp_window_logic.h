@@ -20,6 +20,8 @@ namespace cvd::tftp {
 inline constexpr const char* kProgramTitle = "Vantorel TFTP Server";
 inline constexpr const char* kStopServerText = "StopServer\tCtrl+S";
 inline constexpr const char* kStartServerText = "StartServer\tCtrl+S";
+// The status bar's text while nothing else is shown there.
+inline constexpr const char* kIdleText = "For Help, press F1";
 
 // The three folder pickers of the Options page.
 enum class FolderSetting { Incoming, Outgoing, Log };
@@ -37,6 +39,8 @@ class TftpWindowLogic {
     std::function<void()> logChanged;
     // A folder or the overwrite setting changed: new requests are served with it at once.
     std::function<void()> settingsChanged;
+    // The port changed: the server moves to it.
+    std::function<void()> portChanged;
   };
 
   TftpWindowLogic(TftpSettings settings, ui::Prompt& prompt, ui::Clock& clock);
@@ -57,6 +61,20 @@ class TftpWindowLogic {
   // A folder chosen with Browse; nothing chosen (Cancel) changes nothing.
   void setFolder(FolderSetting which, const std::optional<std::string>& folder);
   const std::string& folder(FolderSetting which) const;
+  // A folder typed into its field: taken when it is a folder, else refused with a message
+  // and the setting stays.
+  bool setTypedFolder(FolderSetting which, const std::string& typed);
+  // A port typed into its field: taken when it is a port (1 to 65535), else refused with a
+  // message and the setting stays.
+  bool setTypedPort(const std::string& typed);
+
+  // The server's socket opened on `port`, could not be opened (the system's `reason`), or was
+  // closed: a log line each, and the status bar says while the server could not start.
+  void serverStarted(std::uint16_t port);
+  void serverNotStarted(std::uint16_t port, const std::string& reason);
+  void serverStopped();
+  // What the status bar shows while no menu prompt stands there.
+  const std::string& statusText() const { return statusText_; }
 
   // The File menu's server item while the server runs or is stopped.
   static const char* toggleServerText(bool running);
@@ -73,6 +91,7 @@ class TftpWindowLogic {
   void onNotice(const std::string& title, const std::string& text);
   void rowChanged(int row);
   void settingsChanged();
+  void refuse(const std::string& text);
 
   TftpSettings settings_;
   ui::Prompt& prompt_;
@@ -80,6 +99,7 @@ class TftpWindowLogic {
   TftpLog log_;
   SessionRows rows_;
   View view_;
+  std::string statusText_ = kIdleText;
   // A message box of the server is open: later ones are logged, not stacked without bound.
   bool noticeOpen_ = false;
 };

@@ -1,10 +1,15 @@
 #include "ui/testing/form_driver.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "ui/widgets/up_down.h"
@@ -15,6 +20,12 @@ namespace {
 
 bool Workable(const QWidget& control, const QWidget& form) {
   return control.isEnabled() && control.isVisibleTo(&form);
+}
+
+void SendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+  QMouseEvent event(type, at, target.mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(&target, &event);
 }
 
 }  // namespace
@@ -81,6 +92,38 @@ void FormDriver::stepDown(const char* name) const {
   auto& upDown = control<UpDown>(name);
   if (!Workable(upDown, form_)) fail(name, "cannot be clicked");
   upDown.downButton()->click();
+}
+
+void FormDriver::clickAt(const char* view, QPoint at, Qt::MouseButton button, int clicks) const {
+  auto& list = control<QAbstractItemView>(view);
+  if (!Workable(list, form_)) fail(view, "cannot be clicked");
+  QWidget& area = *list.viewport();
+  for (int i = 0; i < clicks; ++i) {
+    SendMouse(area, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, at, button,
+              button);
+    SendMouse(area, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+  }
+}
+
+void FormDriver::contextMenuAt(const char* view, QPoint at) const {
+  auto& list = control<QAbstractItemView>(view);
+  if (!Workable(list, form_)) fail(view, "cannot be clicked");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list.viewport(), &event);
+}
+
+void FormDriver::dragSplitter(const char* name, int to, const std::function<void()>& held) const {
+  auto& splitter = control<QSplitter>(name);
+  if (!Workable(splitter, form_) || splitter.count() != 2) fail(name, "cannot be dragged");
+  QWidget& handle = *splitter.handle(1);
+  const QPoint from = handle.rect().center();
+  const QPoint end = splitter.orientation() == Qt::Horizontal
+                         ? QPoint(handle.mapFrom(&splitter, QPoint(to, 0)).x(), from.y())
+                         : QPoint(from.x(), handle.mapFrom(&splitter, QPoint(0, to)).y());
+  SendMouse(handle, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(handle, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+  if (held) held();
+  SendMouse(handle, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
 }
 
 }  // namespace cvd::ui::testing

@@ -14,7 +14,9 @@
 // pointer or a silent no-op.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +63,15 @@ class FormDriver {
   // Clicks the up or the down arrow of an up-down control.
   void stepUp(const char* name) const;
   void stepDown(const char* name) const;
+
+  // Mouse work on a list or tree view, at a point of its viewport: a click of `button` (press
+  // and release), twice for a double-click; and the context-menu request a right click makes.
+  void clickAt(const char* view, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               int clicks = 1) const;
+  void contextMenuAt(const char* view, QPoint at) const;
+  // Drags the handle of a two-pane splitter to `to` pixels from the splitter's left (or top)
+  // edge, running `held` while the button is still down.
+  void dragSplitter(const char* name, int to, const std::function<void()>& held = {}) const;
 
  private:
   QWidget& child(const char* name) const;

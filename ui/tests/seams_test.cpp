@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/win32/win32_errors.h"
 #include "testsupport/temp_dir.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/services.h"
 
 namespace cvd::ui {
@@ -88,6 +90,32 @@ TEST(MessageBoxPromptTest, ABoxBelongsToTheActiveWindow) {
   prompt.show({"Kestrion", "Saved.", Icon::Information});
 }
 
+// A box asked from inside busy sections shows the normal pointer; the busy pointers come back
+// after it, in their order.
+TEST(MessageBoxPromptTest, ABoxIsNeverUnderTheHourglass) {
+  BusyCursor outer;
+  BusyCursor inner(Qt::BusyCursor);
+  MessageBoxPrompt prompt;
+  AnswerNextBox([](QMessageBox&) { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); },
+                QMessageBox::Yes);
+  EXPECT_EQ(prompt.show({"Kestrion", "Save the changes?", Icon::Question, Buttons::YesNo}),
+            Answer::Yes);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+  QTimer::singleShot(0, [] {
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (auto* box = QApplication::activeModalWidget()) box->close();
+  });
+  prompt.input({"Kestrion", "Enter New Name: ", "Routers"});
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  QGuiApplication::restoreOverrideCursor();
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);  // for `inner` to give back
+}
+
 TEST(QtTimersTest, AnEnabledTimerFiresOnTheEventLoopAndAStoppedOneDoesNot) {
   QtTimers timers;
   auto timer = timers.create("tmrCheckTraps");
@@ -126,6 +154,56 @@ TEST(ProcessLauncherTest, StartsFromAnArgumentVectorInTheGivenFolder) {
 
   EXPECT_EQ(launcher.startDetached({(folder / "oidscope").string()}, folder.path()),
             win32::kErrorFileNotFound);
+}
+
+// A name without a folder (xdg-open, x-terminal-emulator) is looked for along PATH, as a
+// shell would; a name with one is taken as it stands.
+TEST(ProcessLauncherTest, ABareNameIsFoundAlongThePath) {
+  cvd::testing::TempDir folder;
+  ProcessLauncher launcher;
+  ASSERT_EQ(launcher.startDetached({"touch", "made"}, folder.path()), 0);
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "made"); ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(std::filesystem::exists(folder / "made"));
+  EXPECT_EQ(launcher.startDetached({"cvd-no-such-program"}, folder.path()),
+            win32::kErrorFileNotFound);
+  // A file of that name in the working folder is not a program on the path.
+  std::ofstream(folder / "cvd-local") << "#!/bin/sh\n";
+  std::filesystem::permissions(folder / "cvd-local", std::filesystem::perms::owner_all);
+  EXPECT_EQ(launcher.startDetached({"cvd-local"}, folder.path()), win32::kErrorFileNotFound);
+  EXPECT_EQ(launcher.startDetached({"./cvd-local"}, folder.path()), 0);
+}
+
+// What a launcher that could not start its program says: the program and why, from the
+// launcher's own result for each kind of file.
+TEST(ProcessLauncherTest, AFailedStartNamesTheProgramAndTheReason) {
+  cvd::testing::TempDir folder;
+  const auto missing = (folder / "xdg-open").string();
+  const auto notRunnable = (folder / "notes.txt").string();
+  const auto notAProgram = (folder / "data.bin").string();
+  std::ofstream(notRunnable) << "text\n";
+  std::ofstream(notAProgram) << "\x01\x02 no program\n";
+  std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+  struct Case {
+    std::string program;
+    std::string why;
+  };
+  const Case cases[] = {
+      {missing, "The program '" + missing + "' was not found."},
+      {notRunnable + "/perfmon",
+       "The program '" + notRunnable + "/perfmon" + "' was not found: its folder does not exist."},
+      {notRunnable, "The program '" + notRunnable + "' may not be run (access denied)."},
+      {notAProgram, "The program '" + notAProgram + "' is not a program this system can run."},
+  };
+  ProcessLauncher launcher;
+  for (const auto& c : cases) {
+    long result = launcher.startDetached({c.program}, {});
+    EXPECT_NE(result, win32::kErrorSuccess) << c.program;
+    EXPECT_EQ(WhyNotStarted(c.program, result), c.why);
+  }
+  EXPECT_EQ(WhyNotStarted("top", win32::kErrorOutOfMemory),
+            "The program 'top' could not be started: Not enough memory resources are available "
+            "to complete this operation.");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolButton>
 
 #include "ui/doubles/temp_registry.h"
@@ -159,6 +161,12 @@ class MdiTest : public ::testing::Test {
     area_.resize(600, 400);
     area_.show();
   }
+  // One title bar.
+  int CascadeStep() const {
+    QStyleOptionTitleBar option;
+    option.initFrom(&area_);
+    return area_.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option);
+  }
   QMdiArea area_;
 };
 
@@ -210,6 +218,44 @@ TEST_F(MdiTest, TilingLeavesMinimisedChildrenAndRestoresMaximisedOnes) {
   EXPECT_FALSE(traps->isMaximized());
   EXPECT_EQ(traps->geometry().height(), area_.viewport()->height());
   EXPECT_TRUE(devices->isMinimized());
+}
+
+// A form opens at its designed size (not the few pixels its layout asks for), each new child
+// one title bar down and right from the child made before it and back at the top left when it
+// would leave the area; Cascade keeps those sizes and staggers the children the same way.
+TEST_F(MdiTest, ChildrenOpenAtTheirSizeCascadedAndCascadeKeepsTheirSizes) {
+  area_.resize(1000, 700);
+  auto form = [](const char* name, QSize designed) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    widget->resize(designed);
+    return widget;
+  };
+  QMdiSubWindow* first = ShowChildWindow(area_, *form("frmTraps", {600, 300}));
+  QMdiSubWindow* second = ShowChildWindow(area_, *form("frmReport", {600, 300}));
+  QMdiSubWindow* large = ShowChildWindow(area_, *form("frmTraps", {1400, 300}));
+  EXPECT_EQ(first->widget()->size(), QSize(600, 300));
+  EXPECT_EQ(second->size(), first->size());
+  EXPECT_EQ(second->pos() - first->pos(), QPoint(CascadeStep(), CascadeStep()));
+  EXPECT_EQ(large->geometry().left(), 0) << "too wide to cascade further: back at the left";
+  EXPECT_LE(large->geometry().right(), area_.viewport()->width());
+
+  first->resize(700, 400);
+  Arrange(area_, Arrangement::Cascade);
+  const int step = CascadeStep();
+  EXPECT_EQ(first->pos(), QPoint(0, 0));
+  EXPECT_EQ(second->pos(), QPoint(step, step));
+  EXPECT_EQ(large->pos(), QPoint(2 * step, 2 * step)) << "cut to the area, not moved over another";
+  EXPECT_EQ(first->size(), QSize(700, 400));
+  EXPECT_EQ(second->size().width(), 600 + (second->width() - second->widget()->width()));
+  EXPECT_EQ(large->geometry().right() + 1, area_.viewport()->width());
+  EXPECT_LE(large->geometry().right(), area_.viewport()->width());
+  const QRect space = area_.viewport()->rect();
+  for (QMdiSubWindow* child : {first, second, large}) {
+    SCOPED_TRACE(child->widget()->objectName().toStdString());
+    EXPECT_TRUE(space.contains(child->geometry())) << "inside the area";
+    EXPECT_GE(child->widget()->width(), 500) << "no sliver";
+  }
 }
 
 }  // namespace

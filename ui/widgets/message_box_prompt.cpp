@@ -4,17 +4,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "ui/widgets/cursor.h"
+#include "ui/widgets/display_text.h"
+
 namespace cvd::ui {
 
 namespace {
-
-// The programs' texts break lines with a carriage return; Qt's labels break at "\n".
-QString DisplayText(const std::string& text) {
-  QString out = QString::fromStdString(text);
-  out.replace("\r\n", "\n");
-  out.replace('\r', '\n');
-  return out;
-}
 
 QMessageBox::Icon ToQt(Icon icon) {
   switch (icon) {
@@ -84,6 +79,7 @@ QWidget* MessageBoxPrompt::owner() const {
 }
 
 Answer MessageBoxPrompt::show(const Message& message) {
+  NormalPointer pointer;
   ButtonSet set = ToQt(message.buttons);
   QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
                   DisplayText(message.text), set.buttons, owner());
@@ -93,6 +89,7 @@ Answer MessageBoxPrompt::show(const Message& message) {
 }
 
 std::optional<std::string> MessageBoxPrompt::input(const InputRequest& request) {
+  NormalPointer pointer;
   bool ok = false;
   QString text = QInputDialog::getText(owner(), QString::fromStdString(request.title),
                                        DisplayText(request.prompt), QLineEdit::Normal,

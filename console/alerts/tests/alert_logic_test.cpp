@@ -220,6 +220,38 @@ TEST_P(AlertLogicTest, EditingAnAlertOfAnUnnamedTrapKeepsItsEnterpriseAndNumber)
   EXPECT_EQ(stored->text(4), "Renamed");
 }
 
+// Showing a stored alert passes over a step that fails and runs the next: a control whose
+// step failed keeps its default, and no message interrupts the dialog.
+TEST_P(AlertLogicTest, ShowingAStoredAlertPassesOverAFailedStep) {
+  struct Case {
+    const char* dropped;  // the table the dialog cannot read
+    std::string description;
+    std::string source;
+    bool messageTicked;
+  } cases[] = {
+      {"Trap_Action_Group", "", "", true},
+      {"Trap_Detail", "Disk full", "", true},
+      {"Trap_Notification_Master", "Disk full", "10.1.1.1", false},
+  };
+  traps::TrapCaches caches(db());
+  const std::int32_t trap = FindOrInsertCriteria(
+      db(), {.sourceAgent = "10.1.1.1", .genericTrap = 2, .eventDescription = "disk"});
+  const std::int32_t alert = CreateAlert(db(), "Disk full", trap, {.messageId = 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    // The table is out of reach while the dialog shows the alert, then back for the next case.
+    const std::string table = c.dropped, away = table + "_away";
+    db().execute("ALTER TABLE " + table + " RENAME TO " + away);
+    AlertConfigLogic edit(db(), prompt_, caches, [](const auto&) { return std::nullopt; });
+    edit.activate(alert);
+    db().execute("ALTER TABLE " + away + " RENAME TO " + table);
+    EXPECT_EQ(edit.description, c.description);
+    EXPECT_EQ(edit.panel().value().source, c.source);
+    EXPECT_EQ(edit.box(ActionKind::Message),
+              (ActionBox{c.messageTicked, c.messageTicked ? 5 : 1}));
+  }
+}
+
 class AlertListLogicTest : public AlertLogicTest {
  protected:
   AlertListLogic List(std::optional<std::int32_t> actionAnswer) {

@@ -5,17 +5,25 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "console/alerts/alert_windows.h"
+#include "console/alerts/frm_actions.h"
 #include "console/alerts/frm_alert_cnfg.h"
 #include "db/testing/db_test.h"
+#include "testsupport/temp_dir.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
+#include "ui/widgets/beep.h"
 
 namespace cvd::alerts {
 namespace {
@@ -90,6 +98,11 @@ TEST_P(AlertWindowsTest, AnAlertWithEveryActionKindIsAddedThroughTheDialogs) {
   h_.dialogs.expect("frmAlerts", [](QDialog& shown) {
     FormDriver form(shown);
     EXPECT_EQ(form.caption(), "Alerts");
+    // The help text's carriage return breaks the line.
+    EXPECT_EQ(form.text("lblHelp"),
+              "Proactive notification of Traps meeting a certain criteria can be configured.\n"
+              "Notifications include a combination of Beep, Email, Messages or any other Custom "
+              "Action.");
     form.click("cmdAdd");
     EXPECT_EQ(Cells(shown, 1),
               (std::vector<std::string>{"Link down anywhere", "Yes", "Yes", "Yes", "Yes"}));
@@ -248,7 +261,240 @@ TEST_P(AlertWindowsTest, CancellingTheDialogsChangesNothing) {
   EXPECT_EQ(Flag(), 0u);
 }
 
+// Edit opens the selected alert; a left double-click on a row opens that row, one on the empty
+// part of the list or with another button opens nothing. OK of the dialog shows the edit in
+// the row.
+TEST_P(AlertWindowsTest, EditAndADoubleClickOpenTheSelectedAlert) {
+  const std::int32_t beep = SaveBeepAction(db(), {"one", 1, 1, 0, 440});
+  AddStoredAlert("First", {.beepId = beep});
+  AddStoredAlert("Second", {});
+  auto list = List();
+  auto click = [](QDialog& shown, QPoint at, Qt::MouseButton button, int clicks) {
+    FormDriver(shown).clickAt("lvAlerts", at, button, clicks);
+  };
+  h_.dialogs.expect("frmAlerts", [&](QDialog& shown) {
+    auto& tree = FormDriver(shown).control<QTreeWidget>("lvAlerts");
+    const QPoint second = tree.visualRect(tree.model()->index(1, 0)).center();  // no picture
+    const QPoint empty(second.x(), tree.viewport()->height() - 3);
+    FormDriver(shown).click("cmdEdit");  // nothing selected: nothing opens
+    click(shown, second, Qt::RightButton, 2);
+    click(shown, empty, Qt::LeftButton, 2);
+    tree.setCurrentItem(tree.topLevelItem(0));
+    FormDriver(shown).click("cmdEdit");
+    EXPECT_EQ(Cells(shown, 0), (std::vector<std::string>{"First renamed", "Yes", "No", "No", "No"}));
+    click(shown, second, Qt::LeftButton, 2);
+    FormDriver(shown).click("cmdOK");
+  });
+  h_.dialogs.expect("frmAlertCnfg", [](QDialog& shown) {
+    FormDriver form(shown);
+    EXPECT_EQ(form.text("txtAlertDesc"), "First");
+    EXPECT_EQ(form.text("txtSource"), "10.0.0.9");
+    form.type("txtAlertDesc", "First renamed");
+    form.click("cmdOK");
+  });
+  h_.dialogs.expect("frmAlertCnfg", [](QDialog& shown) {
+    EXPECT_EQ(FormDriver(shown).text("txtAlertDesc"), "Second");
+    FormDriver(shown).click("cmdCancel");
+  });
+  h_.dialogs.run(*list);
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Trap_Action_Group WHERE Description = 'First "
+                          "renamed'")
+                ->int64(0),
+            1);
+  EXPECT_EQ(Flag(), 1u);
+}
+
+// The action dialog on screen by itself, active, with the given tabs.
+class ActionDialogKeysTest : public AlertWindowsTest {
+ protected:
+  std::unique_ptr<FrmActions> Dialog(const std::vector<ActionTab>& tabs) {
+    auto dialog = std::make_unique<FrmActions>(
+        h_.services(), db(), [] { return std::optional<mail::MailAccount>(); }, tabs);
+    dialog->show();
+    dialog->activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isActiveWindow());
+    return dialog;
+  }
+  // The text box of a field: the field, or the box of an editable list.
+  static QWidget& KeyTarget(QWidget& field) {
+    auto* combo = qobject_cast<QComboBox*>(&field);
+    return combo && combo->lineEdit() ? *combo->lineEdit() : field;
+  }
+  // A key as the keyboard delivers it: to the field with the focus, an editable list itself.
+  static void Key(QWidget& field, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&field, &press);
+  }
+  static QLineEdit& Box(QWidget& field) { return *qobject_cast<QLineEdit*>(&KeyTarget(field)); }
+  static std::string FieldText(QWidget& field) { return Box(field).text().toStdString(); }
+  static void ClickTab(QDialog& dialog, int index) {
+    auto& tabs = FormDriver(dialog).control<QTabBar>("tabActions");
+    const QPoint at = tabs.tabRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tabs.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tabs, &press);
+  }
+};
+
+// Counts, durations, delays and frequencies take digits and Backspace, and ring the bell for
+// anything else; the e-mail, message and program fields drop the apostrophe without a sound;
+// the beep description takes every character.
+TEST_P(ActionDialogKeysTest, FieldsTakeOnlyTheCharactersTheyAllow) {
+  auto dialog = Dialog({{ActionKind::Beep, 1}, {ActionKind::Email, 1}, {ActionKind::Message, 1},
+                        {ActionKind::Custom, 1}});
+  FormDriver form(*dialog);
+  int rings = 0;
+  ui::BeepListener bell([&] { ++rings; });
+  for (const char* name : {"txtBeepCount", "txtDuration", "txtDelay", "txtFreq"}) {
+    SCOPED_TRACE(name);
+    auto& field = form.control<QLineEdit>(name);
+    field.setText("4");
+    rings = 0;
+    Key(field, Qt::Key_7, "7");
+    Key(field, Qt::Key_A, "a");
+    Key(field, Qt::Key_Apostrophe, "'");
+    Key(field, Qt::Key_Minus, "-");
+    EXPECT_EQ(FieldText(field), "47");
+    EXPECT_EQ(rings, 3);
+    Key(field, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(FieldText(field), "4");
+    EXPECT_EQ(rings, 3);
+  }
+  rings = 0;
+  for (const char* name : {"cboEmailTo", "txtSubject", "txtEmailFrom", "cboSMTPServer",
+                           "cboMsgDest", "cboCustom", "txtBeepDesc"}) {
+    SCOPED_TRACE(name);
+    auto& field = form.control<QWidget>(name);
+    Box(field).setText("O");
+    Key(field, Qt::Key_Apostrophe, "'");
+    Key(field, Qt::Key_B, "b");
+    EXPECT_EQ(FieldText(field), std::string(name) == "txtBeepDesc" ? "O'b" : "Ob");
+  }
+  EXPECT_EQ(rings, 0);
+}
+
+// Down and Up move the focus through the beep and e-mail fields in their own order (the
+// e-mail panel's differs from its top-to-bottom order); each field's help line shows while it
+// has the focus.
+TEST_P(ActionDialogKeysTest, ArrowsMoveTheFocusAndTheHelpLineFollowsIt) {
+  auto dialog = Dialog({{ActionKind::Beep, 1}, {ActionKind::Email, 1}});
+  FormDriver form(*dialog);
+  struct Case {
+    const char* field;
+    int key;
+    const char* focused;  // after the key
+    const char* help;     // of `focused`, in the panel's help label
+  };
+  const Case beep[] = {
+      {"txtBeepDesc", Qt::Key_Down, "txtBeepCount",
+       "Specify the number of times beep should be generated."},
+      {"txtBeepCount", Qt::Key_Down, "txtDuration",
+       "Specifies the duration, in seconds, of the sound."},
+      {"txtDuration", Qt::Key_Down, "txtDelay", "Specify delay between two beeps in seconds."},
+      {"txtDelay", Qt::Key_Down, "txtFreq", "Specifies the frequency, in hertz, of the sound."},
+      {"txtFreq", Qt::Key_Down, "txtFreq", "Specifies the frequency, in hertz, of the sound."},
+      {"txtFreq", Qt::Key_Up, "txtDelay", "Specify delay between two beeps in seconds."},
+      {"txtDelay", Qt::Key_Up, "txtDuration", "Specifies the duration, in seconds, of the sound."},
+      {"txtDuration", Qt::Key_Up, "txtBeepCount",
+       "Specify the number of times beep should be generated."},
+      {"txtBeepCount", Qt::Key_Up, "txtBeepDesc",
+       "Enter a brief description for the beep configuration."},
+      {"txtBeepDesc", Qt::Key_Up, "txtBeepDesc",
+       "Enter a brief description for the beep configuration."},
+  };
+  const Case mail[] = {
+      {"cboSMTPServer", Qt::Key_Down, "cboEmailTo",
+       "Specify the Email address to where notification should send."},
+      {"cboEmailTo", Qt::Key_Down, "txtEmailFrom",
+       "Specify the Email address from where notifications should be send."},
+      {"txtEmailFrom", Qt::Key_Down, "txtSubject", "Specify subject for EMail message."},
+      {"txtSubject", Qt::Key_Down, "txtSubject", "Specify subject for EMail message."},
+      {"txtSubject", Qt::Key_Up, "txtEmailFrom",
+       "Specify the Email address from where notifications should be send."},
+      {"txtEmailFrom", Qt::Key_Up, "cboEmailTo",
+       "Specify the Email address to where notification should send."},
+      {"cboEmailTo", Qt::Key_Up, "cboSMTPServer", "Specify the SMTP server for outgoing mails."},
+  };
+  auto walk = [&](const auto& cases, const char* helpLabel) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + (c.key == Qt::Key_Down ? " Down" : " Up"));
+      auto& field = form.control<QWidget>(c.field);
+      field.setFocus();
+      Key(field, c.key);
+      EXPECT_TRUE(form.control<QWidget>(c.focused).hasFocus());
+      EXPECT_EQ(form.text(helpLabel), c.help);
+    }
+  };
+  EXPECT_TRUE(form.control<QWidget>("txtBeepDesc").hasFocus());
+  EXPECT_EQ(form.text("lblBeepHelp"), "Enter a brief description for the beep configuration.");
+  walk(beep, "lblBeepHelp");
+  ClickTab(*dialog, 1);
+  EXPECT_TRUE(form.control<QWidget>("cboEmailTo").hasFocus());
+  EXPECT_EQ(form.text("lblEmailHelp"),
+            "Specify the Email address to where notification should send.");
+  form.control<QWidget>("cboSMTPServer").setFocus();
+  walk(mail, "lblEmailHelp");
+}
+
+// Browse puts the chosen program into the box; a cancelled file dialog puts the program an
+// earlier Browse chose, or nothing on the first.
+TEST_P(ActionDialogKeysTest, ACancelledBrowseGivesTheEarlierChoiceOrNothing) {
+  cvd::testing::TempDir files;
+  const std::string program = (files.path() / "notify").string();
+  std::ofstream(program) << "#!/bin/sh\n";
+  auto dialog = Dialog({{ActionKind::Custom, 1}});
+  FormDriver form(*dialog);
+  Enter(form, "cboCustom", "/opt/kx/typed");
+  h_.dialogs.expect("cmndlg", [](QDialog& files) { files.reject(); });
+  form.click("cmdBrowse");
+  EXPECT_EQ(Text(form, "cboCustom"), "");
+  h_.dialogs.expect("cmndlg", [&](QDialog& files) {
+    auto& chooser = static_cast<QFileDialog&>(files);
+    chooser.selectFile(QString::fromStdString(program));
+    files.accept();  // QFileDialog's own accept, through the dialog
+  });
+  form.click("cmdBrowse");
+  EXPECT_EQ(Text(form, "cboCustom"), program);
+  Enter(form, "cboCustom", "/opt/kx/typed");
+  h_.dialogs.expect("cmndlg", [](QDialog& files) { files.reject(); });
+  form.click("cmdBrowse");
+  EXPECT_EQ(Text(form, "cboCustom"), program);
+}
+
+// Enter in a field presses OK; Esc cancels.
+TEST_P(ActionDialogKeysTest, EnterPressesOkAndEscCancels) {
+  struct Case {
+    ActionKind kind;
+    const char* field;
+    const char* text;
+    int key;
+    bool stored;
+  } cases[] = {
+      {ActionKind::Message, "cboMsgDest", "noc-pc", Qt::Key_Return, true},
+      {ActionKind::Beep, "txtBeepDesc", "twice", Qt::Key_Enter, true},
+      {ActionKind::Custom, "cboCustom", "/opt/kx/notify", Qt::Key_Escape, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto dialog = Dialog({{c.kind, 1}});
+    FormDriver form(*dialog);
+    auto& field = form.control<QWidget>(c.field);
+    Box(field).setText(c.text);
+    Key(field, c.key);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->logic().bCancel, !c.stored);
+  }
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM Message_Detail WHERE Destination = 'noc-pc'")
+                ->int64(0),
+            1);
+  EXPECT_EQ(
+      db().queryOne("SELECT COUNT(*) FROM Custom_Action_Detail WHERE Custom_Action_ID > 1")->int64(0),
+      0);
+}
+
 CVD_DB_TEST_ON_ALL_ENGINES(AlertWindowsTest);
+CVD_DB_TEST_ON_ALL_ENGINES(ActionDialogKeysTest);
 
 }  // namespace
 }  // namespace cvd::alerts

@@ -5,7 +5,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRubberBand>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -19,9 +26,11 @@
 #include "db/testing/db_test.h"
 #include "libs/exim/exim_api.h"
 #include "testsupport/temp_dir.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
+#include "ui/widgets/twips.h"
 
 namespace cvd::categories {
 namespace {
@@ -46,6 +55,19 @@ void Choose(QTreeWidget& list, const char* text) {
   const auto found = list.findItems(text, Qt::MatchExactly);
   ASSERT_FALSE(found.isEmpty()) << text;
   list.setCurrentItem(found.front());
+}
+
+// Types `text` key by key into a field, as the keyboard delivers it.
+void Keys(QWidget& field, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&field, &press);
+  }
+}
+
+std::string Typed(QWidget& field) {
+  if (auto* box = qobject_cast<QLineEdit*>(&field)) return box->text().toStdString();
+  return qobject_cast<QPlainTextEdit*>(&field)->toPlainText().toStdString();
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -178,6 +200,243 @@ TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard
   EXPECT_EQ(caches_->categories()[1].name, "Cisco");
 }
 
+// A trap group "<name>_Trap" left over from an earlier category of the name: Finish says so
+// and the wizard stays with its rows; a group written by another console after Finish is met
+// at OK, which says so and keeps the manager open with its edits. Nothing is half written.
+TEST_P(CategoryWindowsTest, ALeftOverTrapGroupKeepsTheWizardAndTheManagerOpen) {
+  const ui::Message exists{"Kestrion", "This group viz. 'Lone_Trap' already exists.",
+                           Icon::Critical};
+  auto leaveGroup = [this] {
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {"Lone_Trap", "left over"});
+  };
+  leaveGroup();
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      w.type("txtCatName", "Lone");
+      w.click("cmdNextFinish");
+      w.choose("cboGeneric", "coldStart");
+      w.click("cmdAdd");
+      h_.prompt.expect(exists);
+      w.click("cmdNextFinish");
+      EXPECT_TRUE(wizard.isVisible());
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      db().execute("DELETE FROM Trap_Group_Master");
+      w.click("cmdNextFinish");
+      EXPECT_FALSE(wizard.isVisible());
+    });
+    form.click("cmdCreateEvtGrp");
+    EXPECT_EQ(form.text("lblTitle1"), "Lone");
+    leaveGroup();
+    h_.prompt.expect(exists);
+    form.click("cmdOK");
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(form.control<QTreeWidget>("tvEvtGrps").topLevelItemCount(), 1);
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 1);
+    EXPECT_FALSE(ReadCategory(db(), "Lone"));
+    db().execute("DELETE FROM Trap_Group_Master");
+    form.click("cmdOK");
+    EXPECT_FALSE(manager.isVisible());
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+  const auto lone = ReadCategory(db(), "Lone");
+  ASSERT_TRUE(lone);
+  ASSERT_EQ(lone->definitions.size(), 1u);
+  EXPECT_EQ(lone->definitions[0].definition.genericTrap, 0);
+}
+
+// A commit the database refuses (a table it writes is gone): the database's own text is
+// shown, the manager stays open with its edits, and the next OK writes them.
+TEST_P(CategoryWindowsTest, AFailedCommitKeepsTheManagerAndItsEdits) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "old", 0, {{.genericTrap = 2, .severity = 3}}),
+            CreateResult::Created);
+  ui::testing::RecordingPrompt boxes;
+  ui::Services services{boxes, h_.dialogs, h_.timers, h_.clock, h_.launcher};
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      FormDriver w(wizard);
+      w.control<QPlainTextEdit>("txtCatDescription").setPlainText("new");
+      w.click("cmdNextFinish");
+    });
+    form.click("cmdEditEvtGrp");
+    db().execute("DROP TABLE Trap_Group_Master");
+    form.click("cmdOK");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
+    EXPECT_NE(boxes.shown[0].text.find("Trap_Group_Master"), std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(ReadCategory(db(), "Routers")->description, "old");
+
+    db::schema::ApplySchema(db(), db::schema::EventDatabase());
+    form.click("cmdOK");
+    EXPECT_FALSE(manager.isVisible());
+  });
+  OpenCategoryManager(services, db(), *caches_, nullptr, [] {});
+  EXPECT_EQ(ReadCategory(db(), "Routers")->description, "new");
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// Finish of Add Traps with no definition added asks; No keeps the wizard as it was and Yes
+// stages nothing. The text boxes of the wizard drop the apostrophe.
+TEST_P(CategoryWindowsTest, AddTrapsWithoutDefinitionsAsksAndTheBoxesDropTheApostrophe) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {{.genericTrap = 2, .severity = 3}}),
+            CreateResult::Created);
+  int refreshes = 0;
+  auto typeInto = [](FormDriver& w, const char* name) {
+    auto& field = w.control<QWidget>(name);
+    if (auto* box = qobject_cast<QLineEdit*>(&field)) box->clear();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(&field)) text->clear();
+    Keys(field, "O'Neil's");
+    EXPECT_EQ(Typed(field), "ONeils") << name;
+  };
+  h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
+    FormDriver form(manager);
+    const ui::Message question{"Kestrion", "Do you want to proceed without adding any new members?",
+                           Icon::Question, Buttons::YesNo};
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      // (The trap description box, read-only, takes no keys at all.)
+      for (const char* name : {"txtSource", "txtVarBinds"}) typeInto(w, name);
+      w.choose("cboEnterprise", "cisco");
+      h_.prompt.expect(question, Answer::No);
+      w.click("cmdNextFinish");
+      EXPECT_TRUE(wizard.isVisible());
+      EXPECT_EQ(w.caption(), "Add Trap Detail");
+      EXPECT_EQ(w.text("cboEnterprise"), "cisco");
+      EXPECT_EQ(w.text("txtSource"), "ONeils");
+      h_.prompt.expect(question, Answer::Yes);
+      w.click("cmdNextFinish");
+      EXPECT_FALSE(wizard.isVisible());
+    });
+    form.click("cmdAddEvtDet");
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 1);
+    h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
+      FormDriver w(wizard);
+      for (const char* name : {"txtCatName", "txtCatDescription"}) typeInto(w, name);
+      w.click("cmdCancel");
+    });
+    form.click("cmdCreateEvtGrp");
+    form.click("cmdOK");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [&] { ++refreshes; });
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_EQ(ReadCategory(db(), "Routers")->definitions.size(), 1u);
+}
+
+QAction& Action(QWidget& form, const char* name) {
+  auto* action = form.findChild<QAction*>(name);
+  if (!action) throw std::logic_error(std::string("no action ") + name);
+  return *action;
+}
+
+// The context menus act on the selected node or row, never on the one under the pointer: a
+// right press moves nothing and a right double-click opens nothing. Over empty space a menu
+// offers only "New". A left double-click edits.
+TEST_P(CategoryWindowsTest, ContextMenusActOnTheSelection) {
+  ASSERT_EQ(
+      CreateTrapCategory(db(), "Alpha", "", 0,
+                         {{.genericTrap = 2, .severity = 3}, {.genericTrap = 3, .severity = 4}}),
+      CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Beta", "", 0, {}), CreateResult::Created);
+  h_.dialogs.expect("frmCategories", [this](QDialog& manager) {
+    FormDriver form(manager);
+    auto& tree = form.control<QTreeWidget>("tvEvtGrps");
+    auto& list = form.control<QTreeWidget>("lvEvtDetails");
+    const QPoint beta = tree.visualItemRect(tree.topLevelItem(1)).center();
+    const QPoint secondRow = list.visualItemRect(list.topLevelItem(1)).center();
+    auto* treeMenu = manager.findChild<QMenu*>("mnuPopEvtGrp");
+    auto* listMenu = manager.findChild<QMenu*>("mnuPopEvtDet");
+    ASSERT_TRUE(treeMenu && listMenu);
+    auto enabled = [&](std::vector<const char*> names) {
+      std::vector<bool> states;
+      for (const char* name : names) states.push_back(Action(manager, name).isEnabled());
+      return states;
+    };
+
+    form.clickAt("tvEvtGrps", beta, Qt::RightButton);
+    form.clickAt("tvEvtGrps", beta, Qt::RightButton, 2);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+    EXPECT_EQ(form.text("lblTitle1"), "Alpha");
+    form.contextMenuAt("tvEvtGrps", beta);
+    EXPECT_TRUE(treeMenu->isVisible());
+    EXPECT_EQ(enabled({"mnuPopNewEvtGrp", "mnuPopEditEvtGrp", "mnuPopRemEvtGrp"}),
+              (std::vector<bool>{true, true, true}));
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Edit Category");
+      EXPECT_EQ(FormDriver(wizard).text("txtCatName"), "Alpha");
+    });
+    Action(manager, "mnuPopEditEvtGrp").trigger();
+    h_.prompt.expect({"Kestrion", "Do you want to remove the selected Category - 'Alpha'?",
+                      Icon::Question, Buttons::YesNo},
+                     Answer::No);
+    Action(manager, "mnuPopRemEvtGrp").trigger();
+    treeMenu->hide();
+    form.contextMenuAt("tvEvtGrps", QPoint(5, tree.viewport()->height() - 5));
+    EXPECT_EQ(enabled({"mnuPopNewEvtGrp", "mnuPopEditEvtGrp", "mnuPopRemEvtGrp"}),
+              (std::vector<bool>{true, false, false}));
+    treeMenu->hide();
+
+    form.clickAt("lvEvtDetails", secondRow, Qt::RightButton);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(0));
+    form.contextMenuAt("lvEvtDetails", secondRow);
+    EXPECT_TRUE(listMenu->isVisible());
+    EXPECT_EQ(enabled({"mnuPopNewEvtDet", "mnuPopEditEvtDet", "mnuPopRemEvtDet"}),
+              (std::vector<bool>{true, true, true}));
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Edit Trap Detail");
+      EXPECT_EQ(FormDriver(wizard).text("cboGeneric"), "linkDown");
+    });
+    Action(manager, "mnuPopEditEvtDet").trigger();
+    h_.prompt.expect({"Kestrion", "Are you sure you want to remove selected Trap Detail?",
+                      Icon::Question, Buttons::YesNo},
+                     Answer::No);
+    Action(manager, "mnuPopRemEvtDet").trigger();
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).caption(), "Add Trap Detail");
+    });
+    Action(manager, "mnuPopNewEvtDet").trigger();
+    listMenu->hide();
+    form.contextMenuAt("lvEvtDetails", QPoint(5, list.viewport()->height() - 5));
+    EXPECT_EQ(enabled({"mnuPopNewEvtDet", "mnuPopEditEvtDet", "mnuPopRemEvtDet"}),
+              (std::vector<bool>{true, false, false}));
+    listMenu->hide();
+
+    // A left double-click on a node edits that node.
+    h_.dialogs.expect("frmTrpCatWiz", [](QDialog& wizard) {
+      EXPECT_EQ(FormDriver(wizard).text("txtCatName"), "Beta");
+    });
+    form.clickAt("tvEvtGrps", beta, Qt::LeftButton, 2);
+    form.click("cmdCancel");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+}
+
+// The split between the tree and the list: 1560 twips at first; a drag stops its band 500
+// twips from either end, and the split settles 1500 twips from it.
+TEST_P(CategoryWindowsTest, TheSplitterKeepsItsLimits) {
+  h_.dialogs.expect("frmCategories", [](QDialog& manager) {
+    FormDriver form(manager);
+    auto& splitter = form.control<QSplitter>("imgSplitter");
+    auto twips = [&](int pixels) { return ui::PixelsToTwipsX(splitter, pixels); };
+    EXPECT_NEAR(twips(splitter.sizes()[0]), 1560, 15);
+    form.dragSplitter("imgSplitter", 0, [&] {
+      auto* band = splitter.findChild<QRubberBand*>();
+      ASSERT_NE(band, nullptr);
+      EXPECT_NEAR(twips(band->geometry().center().x()), 500, 60);
+    });
+    EXPECT_NEAR(twips(splitter.sizes()[0]), 1500, 15);
+    form.dragSplitter("imgSplitter", splitter.width());
+    EXPECT_NEAR(twips(splitter.sizes()[1]), 1500, 15);
+    form.click("cmdCancel");
+  });
+  OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+}
+
 TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
   cvd::testing::TempDir files;
   cvd::testing::ScopedEnv machine("CVD_ROOT", (files.path() / "machine").string());
@@ -199,7 +458,11 @@ TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
   for (const auto& name : names) before.push_back(*ReadCategory(db(), name));
 
   const fs::path file = files.path() / "three.cvdcat";
-  FrmCatExIm window(db(), h_.prompt, LibraryExport(CVD_EXIM_LIBRARY),
+  // The library keeps its connection to the data source for as long as it is loaded: each case
+  // loads a copy of its own, so a case on one engine never meets the last case's connection.
+  const fs::path libraryCopy = files.path() / "libcvdExIm.so";
+  fs::copy_file(CVD_EXIM_LIBRARY, libraryCopy);
+  FrmCatExIm window(db(), h_.prompt, LibraryExport(libraryCopy.string()),
                     [&](QWidget&) { return std::optional<std::string>(file.string()); });
   FormDriver form(window);
   EXPECT_EQ(form.caption(), "Export Categories");
@@ -215,7 +478,7 @@ TEST_P(CategoryWindowsTest, ThreeCategoriesExportToOneFileAndImportBack) {
 
   // Gone from the database, then imported from the file.
   for (const auto& name : names) DeleteCategory(db(), name);
-  void* library = dlopen(CVD_EXIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(libraryCopy.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto import = reinterpret_cast<int (*)(ExImRequest*)>(dlsym(library, "cvdExImImport"));
   ASSERT_NE(import, nullptr);
@@ -263,6 +526,45 @@ TEST_P(CategoryWindowsTest, ACancelledFileDialogExportsNothing) {
   h_.prompt.expect({"Kestrion", "Failed to open the file for writing.", Icon::Critical});
   FormDriver(failing).click("cmdExport");
   EXPECT_EQ(exported, (std::vector<std::string>{"Routers", "Printers"}));
+}
+
+// Export is offered only while a category is selected: with none, it would say it exported and
+// write nothing.
+TEST_P(CategoryWindowsTest, ExportWaitsForASelectedCategory) {
+  FrmCatExIm empty(
+      db(), h_.prompt, [](ExImRequest*) { return 0; },
+      [](QWidget&) { return std::optional<std::string>(); });
+  EXPECT_FALSE(FormDriver(empty).control<QWidget>("cmdExport").isEnabled());
+
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {}), CreateResult::Created);
+  ASSERT_EQ(CreateTrapCategory(db(), "Links", "", 0, {}), CreateResult::Created);
+  FrmCatExIm window(
+      db(), h_.prompt, [](ExImRequest*) { return 0; },
+      [](QWidget&) { return std::optional<std::string>(); });
+  FormDriver form(window);
+  auto& list = form.control<QTreeWidget>("lstCat");
+  auto& exportButton = form.control<QWidget>("cmdExport");
+  EXPECT_TRUE(exportButton.isEnabled());
+  list.clearSelection();
+  EXPECT_FALSE(exportButton.isEnabled());
+  list.topLevelItem(1)->setSelected(true);
+  EXPECT_TRUE(exportButton.isEnabled());
+}
+
+// An export that fails outside the library's own refusals (here the library cannot be found):
+// the whole command ends with the console's message and the error's text.
+TEST_P(CategoryWindowsTest, AnExportThatCannotRunSaysSo) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Routers", "", 0, {}), CreateResult::Created);
+  cvd::testing::TempDir files;
+  FrmCatExIm window(db(), h_.prompt, LibraryExport("/nonexistent/libcvdExIm.so"),
+                    [&](QWidget&) { return std::optional<std::string>(files / "x.cvdcat"); });
+  h_.prompt.expect({"Kestrion",
+                    "Failed to export the selected category / categories.\rIf the problem "
+                    "persists, please contact your support representative.\r\rDescription: "
+                    "cvdExImExport of /nonexistent/libcvdExIm.so cannot be found.",
+                    Icon::Critical});
+  FormDriver(window).click("cmdExport");
+  EXPECT_FALSE(fs::exists(files / "x.cvdcat"));
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(CategoryWindowsTest);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "console/categories/wizard_logic.h"
+#include "console/store/category_reader.h"
 #include "console/store/category_store.h"
 #include "db/testing/db_test.h"
+#include "ui/doubles/recording_prompt.h"
 #include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::categories {
@@ -176,6 +178,34 @@ TEST_P(ManagerLogicTest, OkWithoutChangesRefreshesNothingAndCloseBoxDropsEdits) 
   EXPECT_EQ(Count("Category_Group_Master"), 0);
 }
 
+// The category cache that cannot be read again at close: the database's own text first, then
+// the console's sentence; the views are still reset.
+TEST_P(ManagerLogicTest, ACacheThatCannotBeReadAgainSaysWhy) {
+  ui::testing::RecordingPrompt boxes;
+  ManagerLogic manager(db(), *caches_, boxes, [this] { ++refreshes_; });
+  manager.Activate();
+  manager.work().Create("Routers", "", 0, {{.genericTrap = 2, .severity = 3}});
+  manager.WizardChanged();
+  ASSERT_TRUE(manager.Ok());
+  db().execute("DROP TABLE Trap_Group_Detail");
+  std::string reason;
+  try {
+    ReadTrapCategories(db());
+  } catch (const db::DbError& error) {
+    reason = error.what();
+  }
+  ASSERT_FALSE(reason.empty());
+  manager.Closed();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0], (ui::Message{"Kestrion", reason, Icon::Critical}));
+  EXPECT_EQ(boxes.shown[1],
+            (ui::Message{"Kestrion",
+                         "Could not read category information from the Database. If the problem "
+                         "persists, please contact your support representative.",
+                         Icon::Critical}));
+  EXPECT_EQ(refreshes_, 1);
+}
+
 TEST_P(ManagerLogicTest, ADefinitionAddedTwiceGivesOneLink) {
   manager_->Activate();
   CreateCategory("Twice", {0, 0});
@@ -189,6 +219,37 @@ TEST_P(ManagerLogicTest, ADefinitionAddedTwiceGivesOneLink) {
   EXPECT_TRUE(manager_->Ok());
   EXPECT_EQ(Count("Trap_Group_Detail"), 1);
   EXPECT_EQ(Count("Trap_Group"), 1);
+}
+
+// Add Traps of a definition the category links already adds nothing: the manager stays
+// unmodified and its close refreshes nothing; a new definition modifies it.
+TEST_P(ManagerLogicTest, AddingADefinitionTheCategoryHoldsChangesNothing) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Cold", "", 0, {{.genericTrap = 0, .severity = 1}}),
+            CreateResult::Created);
+  manager_->Activate();
+  auto addColdStart = [](std::int32_t severity) {
+    return [severity](WizardLogic& w) {
+      w.panel().chooseGenericCode(0);
+      w.panel().chooseSeverityCode(severity);
+      ASSERT_TRUE(w.Add());
+      ASSERT_TRUE(w.NextFinish());
+    };
+  };
+  ASSERT_TRUE(RunWizard(kAddTraps, addColdStart(1)));
+  EXPECT_FALSE(manager_->bModified());
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  EXPECT_EQ(refreshes_, 0);
+  EXPECT_EQ(Count("Trap_Group"), 1);
+
+  manager_.emplace(db(), *caches_, prompt_, [this] { ++refreshes_; });
+  manager_->Activate();
+  ASSERT_TRUE(RunWizard(kAddTraps, addColdStart(2)));
+  EXPECT_TRUE(manager_->bModified());
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(Count("Trap_Group"), 2);
 }
 
 TEST_P(ManagerLogicTest, EditingADefinitionOfAnUnnamedEnterpriseKeepsItsOid) {
@@ -314,6 +375,65 @@ TEST_P(ManagerLogicTest, EditAndDeleteStageUntilOk) {
   // The shared definitions stay.
   EXPECT_EQ(Count("Trap_Group_Detail"), 2);
   ASSERT_EQ(caches_->categories().size(), 1u);
+}
+
+// A trap group "<name>_Trap" left behind by an earlier category of the name: the category is
+// never stored without its definitions. Finish says so and the wizard keeps its rows; a group
+// that appears after Finish (written by another console) is met at OK, which says so, writes
+// nothing and keeps the manager's edits.
+TEST_P(ManagerLogicTest, ACategoryWhoseTrapGroupIsLeftOverIsNeverStoredWithoutItsDefinitions) {
+  const ui::Message exists{"Kestrion", "This group viz. 'Lone_Trap' already exists.",
+                           Icon::Critical};
+  auto leaveGroup = [this] {
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {"Lone_Trap", "left over"});
+  };
+  leaveGroup();
+  manager_->Activate();
+  EXPECT_FALSE(RunWizard(kNewCategory, [&](WizardLogic& w) {
+    w.txtCatName = "Lone";
+    ASSERT_FALSE(w.NextFinish());
+    w.panel().chooseGenericCode(0);
+    w.panel().chooseSeverityCode(1);
+    ASSERT_TRUE(w.Add());
+    prompt_.expect(exists);
+    EXPECT_FALSE(w.NextFinish());
+    EXPECT_EQ(w.StartFrom, kNewCategoryTraps);
+    EXPECT_EQ(w.TrapRows().size(), 1u);
+  }));
+  EXPECT_FALSE(manager_->bModified());
+
+  db().execute("DELETE FROM Trap_Group_Master");
+  CreateCategory("Lone", {0});
+  leaveGroup();
+  prompt_.expect(exists);
+  EXPECT_FALSE(manager_->Ok());
+  EXPECT_THAT(manager_->tree(), ElementsAre("Lone"));
+  EXPECT_EQ(manager_->rows().size(), 1u);
+  for (const char* table : {"Category_Group_Master", "Category_Group_Detail", "Category_Group",
+                            "Trap_Group", "Trap_Group_Detail", "Category_Relation_Master"})
+    EXPECT_EQ(Count(table), 0) << table;
+
+  // Once the other console's group is gone, OK writes the category whole.
+  db().execute("DELETE FROM Trap_Group_Master");
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  const auto lone = ReadCategory(db(), "Lone");
+  ASSERT_TRUE(lone);
+  EXPECT_EQ(lone->definitions.size(), 1u);
+  EXPECT_EQ(Count("Category_Relation_Master"), 1);
+  EXPECT_EQ(refreshes_, 1);
+
+  // A category deleted in the same session takes its group with it: created again, it is
+  // stored whole.
+  manager_.emplace(db(), *caches_, prompt_, [this] { ++refreshes_; });
+  manager_->Activate();
+  prompt_.expect(Question("Do you want to remove the selected Category - 'Lone'?"), Answer::Yes);
+  manager_->DeleteCategory();
+  CreateCategory("Lone", {2, 3});
+  EXPECT_TRUE(manager_->Ok());
+  ASSERT_TRUE(ReadCategory(db(), "Lone"));
+  EXPECT_EQ(ReadCategory(db(), "Lone")->definitions.size(), 2u);
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(ManagerLogicTest);

@@ -357,6 +357,41 @@ TEST_F(FrmMainTest, StartConsoleEndsCleanlyOrShowsTheMainWindow) {
   running.gMainForm->close();
 }
 
+// The Systems and All Traps windows open at the main window's first activation; a main window
+// shown but not made active (no window manager, or one that prevents focus stealing) opens them
+// a moment after it is shown. Either way they open once.
+TEST_F(FrmMainTest, TheStartupWindowsOpenOnceActivatedOrAMomentAfterTheFirstShow) {
+  for (bool activated : {false, true}) {
+    SCOPED_TRACE(activated ? "activated" : "shown without activation");
+    auto main = make();
+    int opened = 0;
+    main->setSystemsWindowFactory([&opened](MainWindow&) -> SystemsWindow* {
+      ++opened;
+      return nullptr;
+    });
+    ASSERT_TRUE(main->load());
+    EXPECT_FALSE(h_.timers.isRunning("tmrStartupWindows")) << "before the first show";
+    main->show();
+    ASSERT_TRUE(h_.timers.isRunning("tmrStartupWindows"));
+    if (activated) {
+      QEvent activate(QEvent::WindowActivate);
+      QApplication::sendEvent(main.get(), &activate);
+      EXPECT_FALSE(h_.timers.isRunning("tmrStartupWindows"));
+    } else {
+      h_.timers.fire("tmrStartupWindows");
+    }
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(h_.timers.isRunning("tmrStartupWindows"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(main.get(), &activate);
+    main->hide();
+    main->show();
+    EXPECT_FALSE(h_.timers.isRunning("tmrStartupWindows"));
+    EXPECT_EQ(opened, 1);
+    main->close();
+  }
+}
+
 TEST_F(FrmMainTest, ScreenshotsOfTheMainWindowAndTheAboutBox) {
   ASSERT_TRUE(
       h_.registry.set(Hive::LocalMachine, kManagerKey, "KxVersion", reg::Value::String("2.1.0")));

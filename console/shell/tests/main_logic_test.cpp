@@ -248,6 +248,43 @@ TEST_P(MainLogicTest, NewSystemsAreStoredOnceEach) {
   EXPECT_EQ(modules().size(), 4u);
 }
 
+// On a shared site another console or a receiver may store a system between our look-up and
+// our insert: its duplicate key means the row is there, and the systems after it are saved
+// too. Triggers refuse our inserts as that program's row would, for a system and for a trap
+// manager's module row.
+TEST_P(MainLogicTest, ADuplicateKeyMeansTheRowIsThereAndTheRestAreSaved) {
+  if (engine() == db::Engine::SQLite) {
+    db().execute(
+        "CREATE TRIGGER first_system BEFORE INSERT ON System_Table WHEN NEW.System_Name = "
+        "'raced' BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: "
+        "System_Table.System_Name'); END");
+    db().execute(
+        "CREATE TRIGGER first_module BEFORE INSERT ON Module_Table WHEN NEW.System_Name = "
+        "'moduled' BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: "
+        "Module_Table.System_Name, Module_Table.Module_ID'); END");
+  } else {
+    db().execute(
+        "CREATE FUNCTION first_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF (TG_TABLE_NAME = 'system_table' AND NEW.System_Name = 'raced') OR "
+        "(TG_TABLE_NAME = 'module_table' AND NEW.System_Name = 'moduled') THEN "
+        "RAISE unique_violation USING MESSAGE = 'duplicate key value'; END IF; "
+        "RETURN NEW; END $$");
+    for (const char* table : {"System_Table", "Module_Table"})
+      db().execute(std::string("CREATE TRIGGER first_row BEFORE INSERT ON ") + table +
+                   " FOR EACH ROW EXECUTE FUNCTION first_row()");
+  }
+  MainLogic logic = make();
+  ASSERT_TRUE(logic.load());
+  // Saved last to first.
+  std::vector<SystemRow> rows = {
+      {"after", "10.0.0.3", {}}, {"moduled", "10.0.0.8", {}}, {"raced", "10.0.0.7", {}}};
+  RecordingBusy busy;
+  logic.queryUnload(rows, busy);
+  EXPECT_EQ(systems(), (std::vector<std::string>{"after@10.0.0.3", "moduled@10.0.0.8"}));
+  EXPECT_EQ(modules(), (std::vector<std::string>{"after", "raced"}));
+  EXPECT_EQ(debugLog().find("Could not save"), std::string::npos) << debugLog();
+}
+
 TEST_P(MainLogicTest, AFeedThatDoesNotStopIsLoggedAndTheCloseGoesOn) {
   stopAnswer_ = 2007;
   for (bool debug : {false, true}) {

@@ -166,8 +166,8 @@ TEST_P(CriteriaDialogsTest, ReportRangeAndItsReadOnlyView) {
     FormDriver form(shown);
     EXPECT_EQ(form.caption(), "Report / History Parameters");
     EXPECT_EQ(form.text("freParameters"), "Report / History Parameters (Read Only):");
-    EXPECT_EQ(form.text("lblFrom"), "From: 12/15/2026 12:01:00 AM");
-    EXPECT_EQ(form.text("lblTo"), "To:    12/15/2026 12:03:02 AM");
+    EXPECT_EQ(form.text("lblFrom"), "From: 2026-12-15 00:01:00");
+    EXPECT_EQ(form.text("lblTo"), "To:    2026-12-15 00:03:02");
     EXPECT_FALSE(form.control<QWidget>("DTPFromDate").isVisible());
     EXPECT_EQ(form.text("cboSeverity"), "Major");
     EXPECT_EQ(form.text("cboEnterprise"), "acme");
@@ -213,6 +213,8 @@ TEST_P(CriteriaDialogsTest, PanelVariantsOnScreen) {
     EXPECT_EQ(form.text("lblSource"), c.sourceLabel);
     EXPECT_EQ(form.control<QLineEdit>("txtVarBinds").maxLength(), c.varBindsMax);
     EXPECT_EQ(form.control<QLineEdit>("txtSource").maxLength(), 80);
+    EXPECT_TRUE(form.control<QTreeWidget>("lvTraps").isHeaderHidden())
+        << "an empty heading bar above the traps";
     EXPECT_EQ(TypeKey(form.control<QLineEdit>("txtSource"), '\''), c.apostrophe);
     EXPECT_EQ(TypeKey(form.control<QLineEdit>("txtVarBinds"), '\''), c.apostrophe);
     EXPECT_TRUE(TypeKey(form.control<QLineEdit>("txtVarBinds"), 'x'));
@@ -236,11 +238,11 @@ TEST_P(CriteriaDialogsTest, DetailOfAnAnnotatedTrap) {
   traps::TrapInfo acme{.EnterpriseOid = testing::kAcmeOid, .SpecificTrapID = 5};
   caches.ResolveTrap(acme);
   testing::ListRows rows;
-  rows.rows = {{"12/14/2026 6:30:00 PM", "gw0", "1.3.6.1.4.1.4242.7", "", sequence - 1, 2,
-                "10.0.0.9", 6, "", ""},
-               {"12/14/2026 6:33:02 PM", "vault-gw", "acmeLinkFail",
-                "ifIndex = 3, ifDescr = uplink", sequence, 12, "10.0.0.1", 6,
-                "The link to the vault failed.", "Vault link checked by Dana."}};
+  rows.rows = {
+      {"2026-12-14 18:30:00", "gw0", "1.3.6.1.4.1.4242.7", "", sequence - 1, 2, "10.0.0.9", 6, "",
+       ""},
+      {"2026-12-14 18:33:02", "vault-gw", "acmeLinkFail", "ifIndex = 3, ifDescr = uplink", sequence,
+       12, "10.0.0.1", 6, "The link to the vault failed.", "Vault link checked by Dana."}};
   int disabled = 0;
   auto* detail = new FrmTrapDetail(db(), caches, h_.prompt, [&] { ++disabled; });
   QPointer<FrmTrapDetail> alive(detail);

@@ -259,8 +259,8 @@ TEST_P(CriteriaLogicTest, ReportRangeUnderASetBias) {
   EXPECT_EQ(shown.caption(), "Report / History Parameters");
   EXPECT_EQ(shown.timeRangeFrame(), "Time Range:");
   EXPECT_FALSE(shown.pickersVisible());
-  EXPECT_EQ(shown.fromLabel(), "From: 12/15/2026 12:00:00 AM");
-  EXPECT_EQ(shown.toLabel(), "To:    12/15/2026 12:03:02 AM");
+  EXPECT_EQ(shown.fromLabel(), "From: 2026-12-15 00:00:00");
+  EXPECT_EQ(shown.toLabel(), "To:    2026-12-15 00:03:02");
 }
 
 TEST(LocalTime, RoundTripsAcrossTheRangeThePickersOffer) {
@@ -275,7 +275,6 @@ TEST(LocalTime, RoundTripsAcrossTheRangeThePickersOffer) {
       EXPECT_EQ(LocalMomentOf(ticks, bias), m);
     }
   }
-  EXPECT_EQ(GeneralDateText({2026, 1, 5, 12, 7, 9}), "1/5/2026 12:07:09 PM");
 }
 
 class PanelVariantTest : public testing::CriteriaDbTest {};

@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,7 +38,7 @@ class FrmDevicesTest : public testing::SystemsDbTest {
         h_.services(), h_.registry.registry(), context_, DebugLog(false),
         [this] { return source().connect(); }, [] { return kFeedStopped; });
     main_->setSystemsWindowFactory([this](MainWindow& main) -> SystemsWindow* {
-      return devices_ = new FrmDevices(main, feed_, 1000);
+      return devices_ = new FrmDevices(main, feed_, 1000, resolve_);
     });
     ASSERT_TRUE(main_->load());
     main_->show();
@@ -58,6 +60,14 @@ class FrmDevicesTest : public testing::SystemsDbTest {
   ui::testing::WindowHarness h_;
   ConsoleContext context_;
   testing::ScriptedFeed feed_;
+  // Names every address it is asked for at once ("host-" and the address).
+  ResolveNameFn resolve_ = [](char* buffer) {
+    if (buffer[0] != '\0') {
+      std::string name = "host-" + std::string(buffer);
+      std::copy(name.c_str(), name.c_str() + name.size() + 1, buffer);
+    }
+    return kLookupDone;
+  };
   std::unique_ptr<FrmMain> main_;
   FrmDevices* devices_ = nullptr;
 };
@@ -143,6 +153,15 @@ TEST_P(FrmDevicesTest, WindowMenuArrangementsAndPopup) {
   emit windowMenu->aboutToShow();
   EXPECT_EQ(windowMenu->actions().size(), 10) << "eight items, a separator and one window";
 
+  // A long window name is shortened in the menu, which would otherwise be as wide as it.
+  const QString name = QString("Core routers of building %1 ").repeated(12).arg(7);
+  devices_->setWindowTitle(name);
+  emit windowMenu->aboutToShow();
+  const QString shown = windowMenu->actions().back()->text();
+  EXPECT_LT(windowMenu->fontMetrics().horizontalAdvance(shown), 450) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Core routers") && shown.contains(QChar(0x2026)))
+      << shown.toStdString();
+
   main_->close();
 }
 
@@ -189,6 +208,88 @@ TEST_P(FrmDevicesTest, SystemsPopupAcknowledgesAndOpensOneSystem) {
   auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0]->widget()->windowTitle().toStdString(), PerSystemCaption("alpha"));
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+// A tick changes cells and adds rows without touching the user's place in the list: the
+// selected system stays selected and current, so the popup's View Traps and Enter open that
+// system's window after both timers fired.
+TEST_P(FrmDevicesTest, TheSelectedSystemSurvivesTheTicks) {
+  addSystem("alpha", "10.0.0.1");
+  addSystem("beta", "10.0.0.2");
+  addSystem("gamma", "10.0.0.3");
+  addTrap("10.0.0.1", 5, 100);
+  addTrap("10.0.0.2", 4, 101);
+  addTrap("10.0.0.3", 1, 150);
+  open();
+  auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  QModelIndex beta = list.model()->index(1, 0);
+  ASSERT_EQ(beta.data().toString().toStdString(), "beta");
+  list.selectionModel()->setCurrentIndex(
+      beta, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+  // A trap for alpha and one from a new source, then a resolver pass over the rows.
+  feed_.queued.push_back({"10.0.0.1", testing::kEnterprise, "", "", "", 15, 91, 6, 160, 160});
+  feed_.queued.push_back({"10.0.0.7", testing::kEnterprise, "", "", "", 14, 92, 6, 161, 161});
+  for (int tick = 0; tick < 3; ++tick) {
+    h_.timers.fire("tmrCheckTraps");
+    h_.timers.fire("tmrResolve");
+  }
+  EXPECT_EQ(row(0)[2], "2") << "alpha's new Critical trap is shown";
+  ASSERT_EQ(list.model()->rowCount(), 4);
+  EXPECT_EQ(row(3)[1], "10.0.0.7");
+
+  ASSERT_TRUE(list.currentIndex().isValid());
+  EXPECT_EQ(list.currentIndex().row(), 1);
+  EXPECT_EQ(list.selectionModel()->selectedRows().size(), 1);
+  ASSERT_TRUE(devices_->selectedSystem());
+  EXPECT_EQ(devices_->selectedSystem()->name, "beta");
+  auto& popup = *main_->findChild<QMenu*>("mnufrmDevicesPopUpMenu");
+  emit popup.aboutToShow();
+  EXPECT_EQ(main_->findChild<QAction*>("frmPopUpMenuViewTraps")->text().toStdString(),
+            "View Traps For 'beta'");
+  main_->findChild<QAction*>("frmPopUpMenuViewTraps")->trigger();
+  auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->widget()->windowTitle().toStdString(), PerSystemCaption("beta"));
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+// A heading sorts its cells as texts, so ten Critical traps come before nine; Return and the
+// keypad's Enter both open the window of the system on the current row.
+TEST_P(FrmDevicesTest, HeadingsSortAsTextAndBothEnterKeysOpenTheSystem) {
+  addSystem("nine", "10.0.0.1");
+  addSystem("ten", "10.0.0.2");
+  for (int n = 0; n < 9; ++n) addTrap("10.0.0.1", 5, 100 + n);
+  for (int n = 0; n < 10; ++n) addTrap("10.0.0.2", 5, 100 + n);
+  addTrap("10.0.0.1", 1, 500);  // the feed's bound
+  open();
+  auto& list = FormDriver(*devices_).control<QTreeView>("lvDevices");
+  list.header()->setSortIndicator(2, Qt::AscendingOrder);
+  EXPECT_EQ(row(0)[0] + " " + row(0)[2], "ten 10");
+  EXPECT_EQ(row(1)[0] + " " + row(1)[2], "nine 9");
+
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int row;
+    const char* caption;
+  };
+  for (const Key& k : {Key{Qt::Key_Return, Qt::NoModifier, 1, "nine"},
+                       Key{Qt::Key_Enter, Qt::KeypadModifier, 0, "ten"}}) {
+    SCOPED_TRACE(k.caption);
+    list.setCurrentIndex(list.model()->index(k.row, 0));
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    QApplication::sendEvent(&list, &press);
+    QMdiSubWindow* active = main_->mdiArea().activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->widget()->windowTitle().toStdString(), PerSystemCaption(k.caption));
+  }
+  EXPECT_EQ(ui::FindChildWindows(main_->mdiArea(), "frmTraps").size(), 2u);
   h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                    ui::Answer::No);
   main_->close();

@@ -224,6 +224,73 @@ TEST_P(FrmTrapsTest, AllTrapsOpensAtStartUpWithItsRowsAndCommands) {
   closeConsole();
 }
 
+// The detail window disables the trap commands while it is open; when it closes they follow the
+// active child again: the trap window that opened it enables them, the Systems window does not.
+TEST_P(FrmTrapsTest, TheTrapCommandsComeBackWhenTheDetailCloses) {
+  storeTwoSystems();
+  open();
+  const char* commands[] = {"mnuFilePrint", "mnuEditClearTrap", "mnuViewTrapDetails",
+                            "mnuViewWindowProperties"};
+  auto button = [this] { return FormDriver(*main_).control("tbToolbar_0").isEnabled(); };
+  auto openDetail = [this] {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(&List(*allTraps_), &enter);
+    auto* detail = main_->findChild<FrmTrapDetail*>("frmTrapDetail");
+    EXPECT_NE(detail, nullptr);
+    return detail;
+  };
+  activate(*allTraps_);
+  FrmTrapDetail* detail = openDetail();
+  ASSERT_NE(detail, nullptr);
+  for (const char* command : commands) EXPECT_FALSE(enabled(command)) << command;
+  EXPECT_FALSE(button());
+  detail->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const char* command : commands) EXPECT_TRUE(enabled(command)) << command;
+  EXPECT_TRUE(button());
+
+  // The detail closed because the Systems window became the active child: they stay off.
+  detail = openDetail();
+  ASSERT_NE(detail, nullptr);
+  activate(*devices_);
+  detail->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const char* command : commands) EXPECT_FALSE(enabled(command)) << command;
+  EXPECT_FALSE(button());
+  closeConsole();
+}
+
+// The boundary second: the trap stored at 150 reaches the console through the feed. A window
+// opened or reloaded after that shows it too, and the per-system window's Yes acknowledges
+// exactly what the Systems row counted.
+TEST_P(FrmTrapsTest, WindowsOpenedLaterShowTheDeliveredTrapsOfTheBoundarySecond) {
+  addSystem("alpha", "10.0.0.1");
+  store(StoredTrap("10.0.0.1", 100).specific(15));
+  const std::int32_t boundary = store(StoredTrap("10.0.0.1", 150).specific(15));
+  open();
+  ASSERT_EQ(devices_->PrevMaxTicks(), 150);
+  feed_.queued.push_back({"10.0.0.1", kEnterprise, "", "", "", 15, boundary, 6, 150, 150});
+  h_.timers.fire("tmrCheckTraps");
+  ASSERT_EQ(devices_->systemRows().at(0).counts[0], 2);
+  ASSERT_EQ(Column(*allTraps_, 0).size(), 2u);
+
+  allTraps_->Reset(context_.gMaxViewTraps);
+  EXPECT_EQ(Column(*allTraps_, 0).size(), 2u) << "a reload keeps the delivered trap";
+
+  devices_->ShowPerDeviceWindow("alpha", "10.0.0.1");
+  auto windows = ui::FindChildWindows(main_->mdiArea(), "frmTraps");
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(Column(*windows[1]->widget(), 0).size(), 2u);
+  h_.prompt.expect({"Kestrion", "Do you want to acknowledge all traps for 'alpha'?",
+                    ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::Yes);
+  windows[1]->close();
+  h_.prompt.verify();
+  EXPECT_EQ(db().queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 1")->int64(0), 2);
+  EXPECT_EQ(devices_->systemRows().at(0).counts[0], 0);
+  main_->close();  // nothing counted any more: no question
+}
+
 // Enter on a system opens its window; closing it with Yes acknowledges that system's traps
 // and reloads "All Traps ".
 TEST_P(FrmTrapsTest, ASystemsWindowOpensFromTheSystemsListAndAcknowledgesOnClose) {

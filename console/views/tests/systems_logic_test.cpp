@@ -143,6 +143,24 @@ TEST_P(SystemsLogicTest, ResetCountsTheStoredTraps) {
   EXPECT_EQ(feed_.calls, (std::vector<std::string>{"start 200", "stop", "start 200"}));
 }
 
+// The recount reads in pages: 200 filtered traps first, then 700 of one system in a single
+// second, with a limit of 300 (pages end inside that second). The 300 oldest unfiltered traps
+// are counted, each once: the severities cycle, so a row read twice or skipped shows.
+TEST_P(SystemsLogicTest, TheRecountReadsPagesThatEndInsideOneSecond) {
+  context_.gMaxViewTraps = 300;
+  db::Transaction batch(db());
+  for (int i = 0; i < 200; ++i) addTrap(kFilteredSource, 5, 100);
+  for (int i = 0; i < 700; ++i) addTrap("10.0.0.1", i % 6, 101);
+  addTrap("10.0.0.2", 5, 300);  // the newest second: left to the feed
+  batch.commit();
+  SystemsLogic logic = make();
+  logic.Reset();
+  ASSERT_EQ(asked_, std::vector<std::int32_t>{901});
+  EXPECT_EQ(Describe(logic.rows()),
+            std::vector<std::string>{"10.0.0.1 10.0.0.1 50 50 50 50 50 50 icon6 FF0000"});
+  EXPECT_EQ(context_.gTotalTraps, 500) << "the filtered traps read on the way count too";
+}
+
 // A trap stored in the boundary second comes through the feed, never from the table: it is
 // counted once across ticks and a second Reset, whose restarted feed hands it over again.
 TEST_P(SystemsLogicTest, TheBoundarySecondIsCountedOnce) {

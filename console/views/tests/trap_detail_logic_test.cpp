@@ -11,7 +11,7 @@ namespace cvd::console {
 namespace {
 
 TrapDetailRow Row(std::int32_t sequence, std::string trapName, int icon = 4) {
-  return {"12/14/2026 6:33:02 PM",
+  return {"2026-12-14 18:33:02",
           "gw1",
           std::move(trapName),
           "ifIndex = 3",

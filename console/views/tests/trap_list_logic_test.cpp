@@ -196,6 +196,27 @@ TEST_P(TrapListLogicTest, AFullWindowDropsItsOldestRow) {
   EXPECT_EQ(Sequences(system), std::vector<std::int32_t>{904});
 }
 
+// The reload reads newest first in pages that end inside one second: with a limit of 300 over
+// 700 traps of one second and filtered ones among them, the window holds the newest 300
+// unfiltered traps, oldest at the top, each once.
+TEST_P(TrapListLogicTest, TheReloadReadsPagesThatEndInsideOneSecond) {
+  context_.gMaxViewTraps = 300;
+  std::vector<std::int32_t> shown;
+  {
+    db::Transaction batch(db());
+    for (int i = 0; i < 700; ++i) {
+      const bool filtered = i % 7 == 3;
+      std::int32_t sequence = store(StoredTrap(filtered ? kFilteredSource : "10.0.0.1", 150));
+      if (!filtered) shown.push_back(sequence);
+    }
+    batch.commit();
+  }
+  shown.erase(shown.begin(), shown.end() - 300);
+  TrapListLogic window = make(TrapListMode::Live);
+  open(window);
+  EXPECT_EQ(Sequences(window), shown);
+}
+
 // Rows 4 to 6 of 10 acknowledged: they go, Reset with 0 does not reload (a trap stored since
 // stays out), and the row that followed the run is selected. A window that was full reloads.
 TEST_P(TrapListLogicTest, AcknowledgingRowsFourToSixOfTen) {

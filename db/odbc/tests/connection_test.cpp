@@ -223,29 +223,40 @@ TEST_P(ConnectionTest, ConcurrentReadThenWriteTransactionsBothSucceed) {
   EXPECT_EQ(Count("Module_Table"), 2);
 }
 
+// The time-out set on the statement, or the one its connection gives every statement made on
+// it (Connection::execute included).
 TEST_P(ConnectionTest, StatementBehindAHeldLockEndsAtItsQueryTimeOut) {
   db().execute("INSERT INTO EventTrap (EventTime, EventAck) VALUES (?, ?)", {10, 0});
-  // Another connection changes the row and keeps its transaction open.
-  auto holder = source().connect();
-  std::optional<Transaction> held(std::in_place, *holder);
-  holder->execute("UPDATE EventTrap SET EventAck = 2");
-  auto waited = std::async(std::launch::async, [this]() -> std::string {
-    Statement update(db(), "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0");
-    update.setQueryTimeout(std::chrono::seconds(1));
-    try {
-      update.execute();
-    } catch (const DbError& e) {
-      return e.what();
-    }
-    return "";
-  });
-  // Without the time-out the update would wait on PostgreSQL as long as the lock is held. The
-  // SQLite driver ignores the time-out: there the update fails at the data source's busy
-  // time-out, and is not tried again once the statement's own time-out has passed.
-  bool ended = waited.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  held.reset();
-  ASSERT_TRUE(ended) << "the update still waits for the lock";
-  EXPECT_NE(waited.get(), "") << "the update went through a held lock";
+  for (bool fromConnection : {false, true}) {
+    SCOPED_TRACE(fromConnection ? "the connection's time-out" : "the statement's time-out");
+    // Another connection changes the row and keeps its transaction open.
+    auto holder = source().connect();
+    std::optional<Transaction> held(std::in_place, *holder);
+    holder->execute("UPDATE EventTrap SET EventAck = 2");
+    auto waited = std::async(std::launch::async, [this, fromConnection]() -> std::string {
+      const char* sql = "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0";
+      try {
+        if (fromConnection) {
+          db().setQueryTimeout(std::chrono::seconds(1));
+          db().execute(sql);
+        } else {
+          Statement update(db(), sql);
+          update.setQueryTimeout(std::chrono::seconds(1));
+          update.execute();
+        }
+      } catch (const DbError& e) {
+        return e.what();
+      }
+      return "";
+    });
+    // Without the time-out the update would wait on PostgreSQL as long as the lock is held.
+    // The SQLite driver ignores the time-out: there the update fails at the data source's busy
+    // time-out, and is not tried again once the statement's own time-out has passed.
+    bool ended = waited.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    held.reset();
+    ASSERT_TRUE(ended) << "the update still waits for the lock";
+    EXPECT_NE(waited.get(), "") << "the update went through a held lock";
+  }
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(ConnectionTest);

@@ -69,5 +69,15 @@ TEST_F(RegisteredSourceTest, ReadsWhatTheRegistrationWrote) {
   EXPECT_EQ(source.database, file.string());
 }
 
+// A removed data source is gone from the list of data sources too, not left listed without
+// its section (which programs would then report as a broken entry).
+TEST_F(RegisteredSourceTest, UnregisteringLeavesNoTrace) {
+  RegisterDataSource(SqliteDataSource("gone", Folder() / "gone.db"), Scope::User);
+  ASSERT_EQ(ReadRegisteredSource("gone").lookup, Lookup::Found);
+  EXPECT_TRUE(UnregisterDataSource("gone", Scope::User));
+  EXPECT_EQ(ReadRegisteredSource("gone").lookup, Lookup::NotListed);
+  EXPECT_EQ(ReadRegisteredSource("shared").lookup, Lookup::Found);
+}
+
 }  // namespace
 }  // namespace cvd::db::setup

@@ -21,12 +21,7 @@ using cvd::testing::TempDir;
 // Runs a case in a folder of its own (the library logs there) on the office network.
 class ExportsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_.path());
-    useMap(cvd::inventory::testing::kOfficeMap);
-  }
-  void TearDown() override { fs::current_path(old_); }
+  void SetUp() override { useMap(cvd::inventory::testing::kOfficeMap); }
 
   void useMap(const std::string& text) {
     std::ofstream(dir_ / "site.map") << text;
@@ -34,7 +29,7 @@ class ExportsTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  fs::path old_;
+  cvd::testing::ScopedCurrentPath cwd_{dir_.path()};
   std::optional<ScopedEnv> map_;
 };
 

@@ -1,13 +1,11 @@
-// The pieces of the window that are pure rules: the dump readers, the status texts, the
-// splitter limits, and what the small dialogs show.
+// The pieces of the window that are pure rules: the dump readers, the status texts and what
+// the small dialogs show.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "mib/oidscope/dialogs_logic.h"
 #include "mib/oidscope/dump_lines.h"
 #include "mib/oidscope/scope_texts.h"
-#include "mib/oidscope/splitter_layout.h"
-#include "ui/doubles/temp_registry.h"
 
 namespace cvd::oidscope {
 namespace {
@@ -65,31 +63,6 @@ TEST(StatusTextsTest, EveryCodeHasItsText) {
   }
 }
 
-TEST(SplitterLayoutTest, MovesStopAtTheLimits) {
-  const SplitterLayout::Sizes start{2415, 2775, 2655, 7935};
-  struct Case {
-    bool horizontal;
-    int first, second;
-    bool moved;
-  } cases[] = {
-      {true, 3000, 2190, true},   {true, 870, 4320, true},   {true, 869, 4321, false},
-      {true, 3690, 1500, true},   {true, 3691, 1499, false}, {false, 1500, 9090, true},
-      {false, 1499, 9091, false}, {false, 9090, 1500, true}, {false, 9091, 1499, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
-    SplitterLayout layout;
-    layout.laidOut(start);
-    bool moved = c.horizontal ? layout.moveHorizontal(c.first, c.second)
-                              : layout.moveVertical(c.first, c.second);
-    EXPECT_EQ(moved, c.moved);
-    SplitterLayout::Sizes expected = start;
-    if (c.moved && c.horizontal) expected.modulesHeight = c.first, expected.errorsHeight = c.second;
-    if (c.moved && !c.horizontal) expected.modulesWidth = c.first, expected.detailsWidth = c.second;
-    EXPECT_EQ(layout.sizes(), expected);
-  }
-}
-
 TEST(DetailsDialogTest, NodesAndTraps) {
   DetailsContent node = DetailsFor(
       {"ifIndex ", "ifEntry.1 ", "integer ", "read-only ", "current ", "A value."}, false);
@@ -118,12 +91,18 @@ TEST(FindDialogTest, OptionsFollowTheView) {
   EXPECT_EQ(FindOptionsFor(false, 4), (FindOptions{true, true, true, false, 1}));
 }
 
-TEST(AboutTest, VersionOfTheTrapManager) {
-  ui::testing::TempRegistry registry;
-  EXPECT_EQ(AboutVersion(registry.registry()), std::string("Version ") + kProgramVersion);
-  ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
-                           "KxVersion", reg::Value::String("4.2.7")));
-  EXPECT_EQ(AboutVersion(registry.registry()), "Version 4.2.7");
+TEST(AboutTest, VersionLineIsMajorMinorAndRevision) {
+  struct Case {
+    std::optional<fileversion::FileVersion> note;
+    const char* line;
+  } cases[] = {
+      {fileversion::FileVersion{2u << 16, 2u}, "Version 2.0.2"},  // file version 2.0.0.2
+      {fileversion::FileVersion{3u << 16 | 1u, 7u << 16 | 12u}, "Version 3.1.12"},
+      {fileversion::FileVersion{65535u << 16 | 65535u, 65535u << 16 | 65535u},
+       "Version 65535.65535.65535"},
+      {std::nullopt, "Version 0.0.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VersionLine(c.note), c.line);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeView>
@@ -34,6 +36,26 @@ using ui::testing::FormDriver;
 const std::vector<std::string> kIfMibChain = {"SNMPv2-SMI", "SNMPv2-TC",      "SNMPv2-CONF",
                                               "SNMPv2-MIB", "IANAifType-MIB", "IF-MIB"};
 
+// The window's boxes go to the scripted prompt; each is also noted with the status line the
+// window showed while it was open.
+class StatusAtBoxes : public ui::Prompt {
+ public:
+  StatusAtBoxes(ui::Prompt& inner, std::function<std::string()> status)
+      : inner_(inner), status_(std::move(status)) {}
+  ui::Answer show(const Message& message) override {
+    seen.push_back(message.text.substr(0, message.text.find('\r')) + " | " + status_());
+    return inner_.show(message);
+  }
+  std::optional<std::string> input(const ui::InputRequest& request) override {
+    return inner_.input(request);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  ui::Prompt& inner_;
+  std::function<std::string()> status_;
+};
+
 class FrmMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,8 +72,9 @@ class FrmMainTest : public ::testing::Test {
   void open() {
     window.reset();
     library.reset();
-    library = std::make_unique<BoundOidForge>(h.prompt, OIDFORGE_LIBRARY);
-    window = std::make_unique<FrmMain>(h.services(), *library, folder.registry().registry(),
+    library = std::make_unique<BoundOidForge>(boxes, OIDFORGE_LIBRARY);
+    ui::Services services{boxes, h.dialogs, h.timers, h.clock, h.launcher};
+    window = std::make_unique<FrmMain>(services, *library, folder.registry().registry(),
                                        folder.folder());
     window->start();
   }
@@ -67,7 +90,9 @@ class FrmMainTest : public ::testing::Test {
   std::string current(const char* name) {
     return list(name).currentIndex().data().toString().toStdString();
   }
-  std::string status() { return window->statusBar()->currentMessage().toStdString(); }
+  std::string status() {
+    return window ? window->statusBar()->currentMessage().toStdString() : std::string();
+  }
 
   // File > New on the file, through the open-file dialog; Yes to the question given, then
   // the box `after` when given.
@@ -99,6 +124,7 @@ class FrmMainTest : public ::testing::Test {
 
   ScopeFolder folder;
   ui::testing::WindowHarness h;
+  StatusAtBoxes boxes{h.prompt, [this] { return status(); }};
   std::unique_ptr<BoundOidForge> library;
   std::unique_ptr<FrmMain> window;
 };
@@ -157,6 +183,10 @@ TEST_F(FrmMainTest, FindsByOidAndByMixedCaseIdentifierWithFindNext) {
   EXPECT_EQ(current("lstModules"), "IF-MIB");
   EXPECT_EQ(current("lstDetails"), "ifOperStatus ");
   EXPECT_EQ(status(), "Status: Ready");
+  // An instance as a trap carries it.
+  find(kFindOid, "1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(current("lstModules"), "SNMPv2-MIB");
+  EXPECT_EQ(current("lstDetails"), "sysUpTime ");
 
   find(kFindId, "iFhCoUtM");
   EXPECT_EQ(current("lstDetails"), "ifHCOutMulticastPkts ");
@@ -180,8 +210,9 @@ TEST_F(FrmMainTest, FindsByOidAndByMixedCaseIdentifierWithFindNext) {
   EXPECT_EQ(current("lstDetails"), "linkUp ");
 }
 
-// A drag of a splitter handle by the mouse, `by` pixels down or right.
-void Drag(QSplitter& splitter, int by) {
+// A drag of a splitter handle by the mouse, `by` pixels down or right; `held` runs while the
+// button is still down.
+void Drag(QSplitter& splitter, int by, const std::function<void()>& held = {}) {
   QWidget* handle = splitter.handle(1);
   QPoint from = handle->rect().center();
   QPoint to = from + (splitter.orientation() == Qt::Vertical ? QPoint(0, by) : QPoint(by, 0));
@@ -191,6 +222,7 @@ void Drag(QSplitter& splitter, int by) {
   };
   send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
   send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  if (held) held();
   send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
@@ -211,7 +243,7 @@ TEST_F(FrmMainTest, SplittersStopAtTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.splitter->objectName().toStdString() + " by " + std::to_string(c.by));
     QList<int> before = c.splitter->sizes();
-    Drag(*c.splitter, c.by);
+    Drag(*c.splitter, c.by, [&] { EXPECT_EQ(status(), "Status: Resizing"); });
     QList<int> after = c.splitter->sizes();
     if (std::abs(c.by) < 100) {
       EXPECT_EQ(after[0], before[0] + c.by);
@@ -224,7 +256,16 @@ TEST_F(FrmMainTest, SplittersStopAtTheirLimits) {
   }
 }
 
-TEST_F(FrmMainTest, AboutShowsTheTrapManagersVersion) {
+// "Version " and the major, minor and revision numbers of the program's own version note,
+// whatever version of the trap manager the registry records.
+std::string OwnVersionLine() {
+  std::string version = CVD_FILE_VERSION;  // major.minor.build.revision
+  std::size_t build = version.find('.', version.find('.') + 1);
+  std::size_t revision = version.rfind('.');
+  return "Version " + version.substr(0, build) + version.substr(revision);
+}
+
+TEST_F(FrmMainTest, AboutAndSplashShowTheProgramsOwnVersion) {
   ASSERT_TRUE(folder.registry().set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
                                     "KxVersion", reg::Value::String("4.2.7")));
   open();
@@ -232,7 +273,7 @@ TEST_F(FrmMainTest, AboutShowsTheTrapManagersVersion) {
     FormDriver form(dialog);
     EXPECT_EQ(form.caption(), "Mib Compiler");
     EXPECT_EQ(form.text("lblTitle"), "Mib Compiler");
-    EXPECT_EQ(form.text("lblVersion"), "Version 4.2.7");
+    EXPECT_EQ(form.text("lblVersion"), OwnVersionLine());
     EXPECT_EQ(status(), "Status: About");
     ui::testing::SaveScreenshot(dialog, "oidscope");
     h.prompt.expect({"Mib Compiler", kContactInfo, Icon::None});
@@ -243,12 +284,40 @@ TEST_F(FrmMainTest, AboutShowsTheTrapManagersVersion) {
   EXPECT_EQ(status(), "Status: Ready");
 
   // The splash of the start, closed once the window showed.
+  int splashes = 0;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() != "frmSplash") continue;
+    ++splashes;
     EXPECT_FALSE(top->isVisible());
-    EXPECT_EQ(FormDriver(*top).text("lblVersion"), std::string("Version ") + kProgramVersion);
+    EXPECT_EQ(FormDriver(*top).text("lblVersion"), OwnVersionLine());
     ui::testing::SaveScreenshot(*top, "oidscope");
   }
+  EXPECT_EQ(splashes, 1);
+}
+
+// The status line names what runs while a box or the Find dialog is open and while a splitter
+// is dragged (the drags: SplittersStopAtTheirLimits).
+TEST_F(FrmMainTest, TheStatusLineShowsSearchAndHelpWhileTheyRun) {
+  open();
+  h.prompt.expect({"Nothing to search", "There are no modules.", Icon::Information});
+  action("Find").trigger();
+  EXPECT_EQ(status(), "Status: Ready");
+
+  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
+  h.dialogs.expect("frmFind", [this](QDialog& dialog) {
+    EXPECT_EQ(status(), "Status: Search");
+    FormDriver(dialog).click("cmdCancel");
+  });
+  action("mnuToolsFind").trigger();
+  EXPECT_EQ(status(), "Status: Ready");
+
+  h.prompt.expect({"Help", ScopeFolder::HelpText(), Icon::Information});
+  action("mnuHelpContents").trigger();  // F1
+  EXPECT_EQ(status(), "Status: Ready");
+  EXPECT_THAT(boxes.seen, ElementsAre("There are no modules. | Status: Search",
+                                      "Do you want to compile '" + ScopeFolder::Base("SNMPv2-SMI") +
+                                          "' | Status: Compiling",
+                                      "Mib Compiler | Status: Help"));
 }
 
 // The date and time panels stand beside the status line and follow the clock when its timer
@@ -268,6 +337,57 @@ TEST_F(FrmMainTest, TheStatusBarShowsTheDateAndTimeOfTheClock) {
   EXPECT_EQ(form.text("sbDate"), "01/02/2026");
   EXPECT_EQ(form.text("sbTime"), "01:07");
   EXPECT_EQ(status(), "Status: Ready");
+}
+
+// Every column of the Details list is wide enough for its header and its texts at the
+// window's first size and after a resize; a Compile Errors line longer than the list can be
+// scrolled to and shows whole as a tooltip.
+TEST_F(FrmMainTest, ListColumnsShowTheirTextsAtEverySize) {
+  open();
+  for (const std::string& module : kIfMibChain) compileNew(ScopeFolder::Base(module));
+  auto textsShow = [&](const char* name, int columns) {
+    QTreeView& view = list(name);
+    for (int column = 0; column < columns; ++column) {
+      SCOPED_TRACE(std::string(name) + " column " + std::to_string(column));
+      EXPECT_GE(view.header()->sectionSize(column),
+                static_cast<QAbstractItemView&>(view).sizeHintForColumn(column));
+      EXPECT_GE(view.header()->sectionSize(column), view.header()->sectionSizeHint(column));
+    }
+  };
+  auto shown = [&] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  shown();
+  textsShow("lstDetails", 5);  // Description takes what is left
+  // Each column keeps at least its share of the list's width.
+  auto widthFollowsTheList = [&] {
+    QTreeView& view = list("lstDetails");
+    int w = ui::PixelsToTwipsX(view, view.width());
+    EXPECT_GE(view.header()->sectionSize(0), ui::TwipsToPixelsX(view, w / 5 + 500) - 1);
+  };
+  widthFollowsTheList();
+  QTreeView& errors = list("lstErrors");
+  int widest = 0;
+  for (int row = 0; row < errors.model()->rowCount(); ++row) {
+    QModelIndex index = errors.model()->index(row, 0);
+    EXPECT_EQ(index.data(Qt::ToolTipRole), index.data(Qt::DisplayRole));
+    widest = std::max(widest, errors.sizeHintForIndex(index).width());
+  }
+  EXPECT_GT(widest, errors.viewport()->width());  // IF-MIB's warning is a long line
+  EXPECT_GE(errors.header()->sectionSize(0), widest);
+  EXPECT_GT(errors.horizontalScrollBar()->maximum(), 0);
+
+  window->resize(1100, 650);
+  shown();
+  textsShow("lstDetails", 5);
+  widthFollowsTheList();
+
+  action("mnuViewTraps").trigger();
+  shown();
+  textsShow("lstDetails", 4);
+  EXPECT_EQ(list("lstDetails").model()->headerData(2, Qt::Horizontal).toString(), "Enterprise Oid");
+  h.prompt.expect(ScopeFolder::SaveAndExit(), Answer::No);
+  EXPECT_TRUE(window->close());
 }
 
 TEST_F(FrmMainTest, PicturesOfBothViewsWithIfMib) {

@@ -23,6 +23,7 @@ class FakeView : public MainView {
   void setBusy(bool busy) override { busy_ = busy; }
   void repaint() override {}
   int detailsWidth() const override { return 7935; }
+  void showStatus(const std::string&) override {}
   void showSplash() override { ++splashShown; }
   void closeSplash() override { ++splashClosed; }
   std::string chooseMibFile(const FileRequest& request) override {
@@ -154,12 +155,23 @@ TEST_F(MainLogicTest, AFailedRecompileGivesTheModuleBackAndSavesNothingBroken) {
   compileBase({"SNMPv2-SMI"});
   const std::string good = folder.write("scope.mib", kScopeMib);
   compileNew(good);
+
+  // Before the first save there is no store file to back up and to put back: the log tells
+  // of the failure, and no box says the store was put back.
+  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
+  view.files.push_back(broken);
+  prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+  logic->compile();
+  EXPECT_THAT(errors(), Contains(StartsWith("Error")));
+  EXPECT_FALSE(fs::exists(folder.store()));
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  EXPECT_EQ(logic->status(), "Status: Ready");
+
   saveAnsweringNo();
   const std::string onDisk = ScopeFolder::Read(folder.store());
 
   // A second good module not yet saved, then the broken recompile.
   compileBase({"SNMPv2-TC"});
-  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
   view.files.push_back(broken);
   prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
   prompt.expect({"Mib Compiler", "Error during compilation. Please check the log.", Icon::None});
@@ -212,32 +224,63 @@ TEST_F(MainLogicTest, BadInputLeavesTheStoreAsItWas) {
     EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
   }
 
-  // A damaged store: said when loaded, kept as it is, never overwritten.
-  std::ofstream(folder.store(), std::ios::binary | std::ios::trunc) << "MIBS but not a store";
-  const std::string damaged = ScopeFolder::Read(folder.store());
-  prompt.expect({"Mib Compiler",
-                 "The compiled MIBs in '" + folder.store().string() +
-                     "' could not be read (Reading from file failed).\rThe file is left as it "
-                     "is and is not overwritten.",
-                 Icon::Warning});
-  restart();
-  EXPECT_TRUE(modules().empty());
-  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
-  prompt.expect({"Mib Compiler",
-                 "The compiled MIBs in '" + folder.store().string() +
-                     "' could not be read, so they are not overwritten.\rMove the file away and "
-                     "choose [View | Mibs] to start a new store.",
-                 Icon::Warning});
-  logic->save();
-  EXPECT_EQ(ScopeFolder::Read(folder.store()), damaged);
-  EXPECT_TRUE(logic->flags().gChangesUnsaved);
-
   // mosy missing from the program folder.
   fs::remove(folder.folder() / "mosy");
   view.files.push_back(ScopeFolder::Base("SNMPv2-TC"));
   prompt.expect({"Fatal Error", "Some files are missing from your installation.", Icon::Critical});
   logic->compile();
   EXPECT_EQ(logic->status(), "Status: Fatal error encountered while compiling");
+}
+
+// A store file that cannot be read is said so when loaded and never overwritten; once it is
+// moved away, as the message advises, Save and the close question's Yes write a new one.
+TEST_F(MainLogicTest, ADamagedStoreIsKeptUntilItIsMovedAway) {
+  std::ofstream(folder.store(), std::ios::binary) << "MIBS but not a store";
+  const std::string damaged = ScopeFolder::Read(folder.store());
+  const Message unreadable{"Mib Compiler",
+                           "The compiled MIBs in '" + folder.store().string() +
+                               "' could not be read (Reading from file failed).\rThe file is left "
+                               "as it is and is not overwritten.",
+                           Icon::Warning};
+  const Message notOverwritten{"Mib Compiler",
+                               "The compiled MIBs in '" + folder.store().string() +
+                                   "' could not be read, so they are not overwritten.\rMove the "
+                                   "file away and choose [View | Mibs] to start a new store.",
+                               Icon::Warning};
+  prompt.expect(unreadable);
+  logic->load();
+  EXPECT_TRUE(modules().empty());
+  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
+  prompt.expect(notOverwritten);
+  logic->save();
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), damaged);
+  EXPECT_TRUE(logic->flags().gChangesUnsaved);
+  // Yes at the close cannot save over it: the window stays with its compiles.
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+  prompt.expect(notOverwritten);
+  EXPECT_FALSE(logic->queryClose());
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), damaged);
+
+  // Moved away: View > Mibs keeps the compile in memory, and Save writes a new store.
+  fs::rename(folder.store(), folder.folder() / "mymibs.damaged");
+  logic->viewMibs();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
+  saveAnsweringNo();
+  EXPECT_EQ(logic->flags(), ChangeFlags{});
+  restart();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
+
+  // Damaged again and moved away while compiles wait: the close question's Yes saves them.
+  fs::rename(folder.folder() / "mymibs.damaged", folder.store());
+  prompt.expect(unreadable);
+  restart();
+  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
+  fs::remove(folder.store());
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+  prompt.expect(ScopeFolder::Restart(), Answer::No);
+  EXPECT_TRUE(logic->queryClose());
+  restart();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI"));
 }
 
 TEST_F(MainLogicTest, DeleteAndViewsKeepUnsavedChanges) {
@@ -316,17 +359,37 @@ TEST_F(MainLogicTest, FindsModulesOidsAndIdentifiers) {
   EXPECT_EQ(logic->modules().selected, 2);  // SNMPv2-CONF, found again from the top
   EXPECT_EQ(logic->detailsTitle(), "Details of SNMPv2-CONF");
 
-  // An OID selects its module and the node.
-  view.answers.push_back({kFindOid, "1.3.6.1.2.1.2.2.1.8"});
-  logic->find();
-  EXPECT_EQ(logic->modules().text(logic->modules().selected), "IF-MIB");
-  ASSERT_GE(logic->details().selected, 0);
-  EXPECT_EQ(logic->details().text(logic->details().selected), "ifOperStatus ");
+  // An OID selects its module and the node; an instance's last arc 0 keeps the node found
+  // before it, and a text ending in "." selects the last node walked.
+  struct OidCase {
+    const char* oid;
+    const char* module;
+    const char* node;
+  } found[] = {
+      {"1.3.6.1.2.1.2.2.1.8", "IF-MIB", "ifOperStatus "},
+      {"1.3.6.1.2.1.2.2.1.8.0", "IF-MIB", "ifOperStatus "},
+      {"1.3.6.1.2.1.1.3", "SNMPv2-MIB", "sysUpTime "},
+      {"1.3.6.1.2.1.1.3.0", "SNMPv2-MIB", "sysUpTime "},
+      {"1.3.6.1.2.1.1.3.", "SNMPv2-MIB", "sysUpTime "},
+  };
+  for (const OidCase& c : found) {
+    SCOPED_TRACE(c.oid);
+    logic->selectModule(0);
+    view.answers.push_back({kFindOid, c.oid});
+    logic->find();
+    EXPECT_EQ(logic->modules().text(logic->modules().selected), c.module);
+    ASSERT_GE(logic->details().selected, 0);
+    EXPECT_EQ(logic->details().text(logic->details().selected), c.node);
+    EXPECT_EQ(logic->status(), "Status: Ready");
+  }
 
-  // An arc only a deeper level holds is not found.
-  view.answers.push_back({kFindOid, "1.3.6.1.31"});
-  prompt.expect({"Text Not Found", "No match was found.", Icon::Information});
-  logic->find();
+  // An arc only a deeper level holds, an empty arc, an arc that is no number: not found.
+  for (const char* oid : {"1.3.6.1.31", "1.3..6", ".1.3", "1.3.x"}) {
+    SCOPED_TRACE(oid);
+    view.answers.push_back({kFindOid, oid});
+    prompt.expect({"Text Not Found", "No match was found.", Icon::Information});
+    logic->find();
+  }
 
   // Identifiers in mixed case; Find Next goes on in tree order, then wraps on Yes.
   view.answers.push_back({kFindId, "IfOUTerr"});

@@ -121,6 +121,33 @@ class ScopeFolder {
             "this now?",
             Icon::Question, Buttons::YesNo};
   }
+  // Help > Contents: its lines joined by carriage returns.
+  static std::string HelpText() {
+    const char* const lines[] = {
+        "Mib Compiler",
+        "INTRODUCTION",
+        "Compile SNMP MIBs.",
+        "",
+        "USAGE",
+        "Use the 'New' toolbar button or [File | New] to select the Mib file to compile.",
+        "Use the 'Save' toolbar button or [File | Save] to save the added Mibs to disk.",
+        "Use the 'Find' toolbar button or [Tools] to search for Module Names, Oids, Identifiers "
+        "or Trap Names.",
+        "Use [View] or the keyboard shortcuts 'Ctrl + M' and 'Ctrl + T' to switch between "
+        "modules and traps.",
+        "",
+        "FEATURES",
+        "Double clicking on a node under details displays it's information.",
+        "You can compile multiple Mibs, in a single session, without the need to save after "
+        "every compile.",
+        "",
+        "",
+        "Please route your queries to the contact address given in the 'About' box.",
+    };
+    std::string text;
+    for (const char* line : lines) text += (text.empty() ? "" : "\r") + std::string(line);
+    return text;
+  }
   static Message SaveAndExit() {
     return {"Save?",
             "You have made changes (compiled or deleted MIB(s)) after the last save "

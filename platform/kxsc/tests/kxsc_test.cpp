@@ -74,10 +74,52 @@ TEST_F(KxscTest, ServiceLifeThroughShortLivedCommands) {
   EXPECT_NE(r.err.find("FAILED 1060"), std::string::npos) << r.err;
 }
 
+// The machine's start starts the automatic services that do not run, each once, and goes on
+// past one that cannot start; its shutdown stops whatever runs.
+TEST_F(KxscTest, BootStartsAutomaticServicesAndShutdownStopsThem) {
+  auto work = root_ / "work";
+  std::filesystem::create_directories(work);
+  std::string binPath = std::string("\"") + TEST_SERVICE + "\" run \"" + work.string() + "\"";
+  ASSERT_EQ(kxsc({"create", "A Auto", "binPath=", binPath, "start=", "auto"}).exitCode, 0);
+  ASSERT_EQ(kxsc({"create", "B Demand", "binPath=", binPath}).exitCode, 0);
+  ASSERT_EQ(
+      kxsc({"create", "C Broken", "binPath=", "/nonexistent/service", "start=", "auto"}).exitCode,
+      0);
+  auto state = [&](const std::string& name) {
+    std::string out = kxsc({"query", name}).out;
+    auto at = out.find("STATE              : ");
+    if (at == std::string::npos) return std::string();
+    return out.substr(at + 21, out.find('\n', at) - at - 21);
+  };
+
+  auto r = kxsc({"boot"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "[SC] StartService A Auto SUCCESS\n");
+  EXPECT_EQ(r.err.rfind("[SC] StartService C Broken FAILED 2:\n", 0), 0u) << r.err;
+  EXPECT_EQ(state("A Auto"), "4  RUNNING");
+  EXPECT_EQ(state("B Demand"), "1  STOPPED");
+
+  // What already runs is left alone.
+  ASSERT_EQ(kxsc({"delete", "C Broken"}).exitCode, 0);
+  r = kxsc({"boot"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  ASSERT_EQ(kxsc({"start", "B Demand"}).exitCode, 0);
+  ASSERT_TRUE(cvd::testing::WaitUntil([&] { return state("B Demand") == "4  RUNNING"; },
+                                      std::chrono::seconds(60)));
+  r = kxsc({"shutdown"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "[SC] ControlService A Auto SUCCESS\n[SC] ControlService B Demand SUCCESS\n");
+  EXPECT_EQ(state("A Auto"), "1  STOPPED");
+  EXPECT_EQ(state("B Demand"), "1  STOPPED");
+}
+
 TEST_F(KxscTest, UsageErrors) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {},
            {"query"},
+           {"boot", "X"},
            {"create", "X"},
            {"create", "X", "binPath="},
            {"create", "X", "binPath=", "/bin/true", "start=", "sometimes"},

@@ -141,17 +141,18 @@ TEST_P(TrapDefinitionsTest, TwoDefinitionsOfOneKeyLeaveOneRow) {
             "linkFlapOld");
 }
 
-TEST_P(TrapDefinitionsTest, MissingStoreOrDatabaseIsReported) {
+TEST_P(TrapDefinitionsTest, AMissingStoreIsReportedAndAMissingDatabaseLeavesTheStoreLoaded) {
   EXPECT_EQ(Init(), kStatusUnavailable);
   EXPECT_FALSE(loaded_);
   EXPECT_THAT(Log(), HasSubstr("::Could not load mibs " +
                                (dir_ / "install" / "mymibs.bin").string() + ".\n"));
   EXPECT_EQ(Count("EventStructure"), 0);
 
+  // Without the database the store still names traps; its definitions wait for the database.
   SaveStore();
   LoseDatabase();
   EXPECT_EQ(Init(), kStatusDbConnectFailed);
-  EXPECT_FALSE(loaded_);
+  EXPECT_TRUE(loaded_);
   EXPECT_THAT(Log(), HasSubstr("::Init Db Failed\n"));
 }
 

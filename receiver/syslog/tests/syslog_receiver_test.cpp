@@ -101,7 +101,7 @@ class SyslogReceiverTest : public ReceiverDatabaseTest {
       forwarded_.push_back(item->pdu);
       return true;
     };
-    dbAction_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, nullptr, hooks);
+    dbAction_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(dbAction_->start());
     ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
     syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);

@@ -90,6 +90,7 @@ class CompactionTest : public testing::ConsoleDatabaseTest {
     hooks.connect = [this] { return source().connect(); };
     hooks.progress = [this](const std::string& text, int percent) {
       progress_.push_back(percent);
+      if (lines_.empty() || lines_.back() != text) lines_.push_back(text);
       if (text == "Compacting..." && percent == 35) duringCompaction = states();
     };
     DatabaseCompaction compaction(kHolders, prompt, hooks, 10s);
@@ -103,6 +104,7 @@ class CompactionTest : public testing::ConsoleDatabaseTest {
 
   std::map<std::string, std::uint32_t> duringCompaction;
   std::vector<int> progress_;
+  std::vector<std::string> lines_;
 
  private:
   service::ScHandle manager_;
@@ -128,6 +130,14 @@ TEST_P(CompactionTest, RunningServicesStopForItAndStartAgain) {
   EXPECT_EQ(starts("YqwService"), 0);
   EXPECT_EQ(progress_.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+  // Each step is told while it runs, the services' start again included.
+  EXPECT_EQ(
+      lines_,
+      (std::vector<std::string>{
+          "Initializing...", "Opening Service Manager", "Stoping Tidemark? for Windows Service",
+          "Stoping Marlowen for Windows Service", "Stoping KxReceiver Service", "Compacting...",
+          "Checking integrity of compacted Database", "Starting Marlowen for Windows Service",
+          "Starting KxReceiver Service", "Closing Service Manager"}));
 
   auto fresh = source().connect();
   EXPECT_EQ(inventory::testing::TableRows(

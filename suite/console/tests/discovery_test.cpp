@@ -104,6 +104,68 @@ TEST_P(DiscoveryTest, OneComputerIsStoredOnlyWhenTheSearchFindsIt) {
   }
 }
 
+// What the status bar shows while each operation of the main window works and after it:
+// ShowBusy's text with "..." for the count and the hourglass, then ShowFree's.
+TEST_P(DiscoveryTest, TheStatusBarTellsEachStepWhileItRuns) {
+  MainLogic logic(db(), util, prompt, false);
+  std::vector<std::string> shown;
+  logic.setDisplay([&](const StatusTexts& status, bool busy) {
+    shown.push_back((busy ? "busy " : "free ") + status.activity + " | " + status.count);
+  });
+  auto steps = [&](const std::function<void()>& operation) {
+    shown.clear();
+    operation();
+    logic.releaseThreads([] {});
+    return shown;
+  };
+  // Every computer stored now, as the list counts them.
+  auto all = [&] {
+    return std::to_string(rows("SELECT System_Name FROM System_Table").size()) + " Systems";
+  };
+  auto first = steps([&] { logic.firstActivation(); });
+  ASSERT_EQ(first.size(), 4u);
+  first.back() = first.back().substr(0, first.back().find(" | "));
+  EXPECT_EQ(first,
+            (std::vector<std::string>{
+                "busy Gathering Network Information... (Network problems may cause delay.) | ...",
+                "free Loading... | 0 Systems", "busy Reading... | ...",
+                "free Displaying Windows Systems"}));
+  EXPECT_EQ(logic.listTitle(), " All computers");
+  EXPECT_EQ(steps([&] { logic.clickNode(1); }),
+            (std::vector<std::string>{"busy Reading... | ...",
+                                      "free Displaying Windows Systems | 2 Systems"}));
+  // The group's title has no blank in front, unlike " All computers".
+  EXPECT_EQ(logic.listTitle(), "Mail servers - mine");
+  // Expanding or collapsing the root shows every computer again, once.
+  const auto expanded = steps([&] { logic.expandRoot(); });
+  EXPECT_EQ(expanded, (std::vector<std::string>{"busy Reading... | ...",
+                                                "free Displaying Windows Systems | " + all()}));
+  EXPECT_EQ(steps([&] { logic.expandRoot(); }), std::vector<std::string>{});
+  logic.clickNode(1);
+  EXPECT_EQ(steps([&] { logic.refresh(); }),
+            (std::vector<std::string>{"busy Refreshing... | ...", "free Reloading... | 2 Systems",
+                                      "busy Reading... | ...",
+                                      "free Displaying Windows Systems | 2 Systems"}));
+  EXPECT_EQ(steps([&] { logic.reloadEditedGroup("Mail servers"); }),
+            (std::vector<std::string>{"busy Please Wait... | ...", "free Reloading... | 2 Systems",
+                                      "busy Reading... | ...",
+                                      "free Displaying Windows Systems | 2 Systems"}));
+  EXPECT_EQ(logic.listTitle(), "Mail servers - mine");
+  prompt.answers = {std::string("files")};
+  const auto found = steps([&] { logic.findComputer(); });
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "free Find Computer | 2 Systems", "busy Searching... | 2 Systems",
+                       "free Displaying Windows Systems | 2 Systems", "busy Reading... | ...",
+                       "free Displaying Windows Systems | " + all()}));
+}
+
+TEST(ListColumnsTest, AFifthAThirdAFifthAndTheRest) {
+  EXPECT_EQ(ListColumnWidths(10000), (std::array<int, 4>{2000, 3333, 2000, 2607}));
+  EXPECT_EQ(ListColumnWidths(7501), (std::array<int, 4>{1500, 2500, 1500, 1941}));
+  EXPECT_EQ(ListColumnWidths(900), (std::array<int, 4>{180, 300, 180, 180}));
+  EXPECT_EQ(ListColumnWidths(899), (std::array<int, 4>{224, 224, 224, 224}));
+}
+
 TEST(SubnetEntryTest, OkIsOfferedOnlyForThreeOctetsAboveZero) {
   struct Case {
     std::array<std::string, 3> octets;

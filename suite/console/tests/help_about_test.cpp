@@ -1,5 +1,5 @@
-// The Help menu's launches, the About box's texts and the installed-components rows, on a
-// registry of their own.
+// The launches of the Help and Tools menus, the About box's texts and the installed-components
+// rows, on a registry of their own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 #include "suite/console/about_logic.h"
 #include "suite/console/components_logic.h"
 #include "suite/console/help_logic.h"
+#include "suite/console/launch_logic.h"
 #include "testsupport/temp_dir.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/recording_prompt.h"
@@ -116,36 +117,43 @@ TEST(InstalledComponentsTest, EachComponentShowsItsRecordedVersionOrThatItIsMiss
   }
 }
 
-TEST(HelpTest, ContentsOpensThePageOrSaysItCannot) {
+TEST(HelpTest, ContentsOpensThePageOrSaysWhyItCannot) {
   cvd::testing::TempDir folder;
   const auto page = folder / "cvdHelp.htm";
   std::ofstream(page) << "<html></html>";
-  const ui::Message failed{kTitle, "HELP! Error occured while trying to display 'Help'.",
-                           ui::Icon::Critical};
+  const std::string failed = "HELP! Error occured while trying to display 'Help'.\r";
+  const std::string noOpener =
+      "The program 'xdg-open' was not found. It opens the help page in the desktop's browser "
+      "(Debian package xdg-utils).";
   struct Case {
     const char* what;
     std::filesystem::path page;
     long openerError;
-    bool opened;
+    std::string why;  // empty: opened
   } cases[] = {
-      {"the page is there", page, 0, true},
-      {"no page", folder / "missing.htm", 0, false},
-      {"a folder of that name", folder.path(), 0, false},
-      {"no opener on this desktop", page, 2, false},
+      {"the page is there", page, 0, ""},
+      {"no page", folder / "missing.htm", 0,
+       "The help page '" + (folder / "missing.htm").string() + "' is missing."},
+      {"a folder of that name", folder.path(), 0,
+       "The help page '" + folder.path().string() + "' is missing."},
+      {"no opener on this desktop", page, 2, noOpener},
+      {"an opener that may not run", page, 5,
+       "The program 'xdg-open' may not be run (access denied). It opens the help page in the "
+       "desktop's browser (Debian package xdg-utils)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui::testing::RecordingLauncher launcher;
     ui::testing::RecordingPrompt prompt;
     launcher.failWith("xdg-open", c.openerError);
-    EXPECT_EQ(ShowHelpContents(launcher, prompt, c.page), c.opened);
-    if (c.opened) {
+    EXPECT_EQ(ShowHelpContents(launcher, prompt, c.page), c.why.empty());
+    if (c.why.empty()) {
       ASSERT_EQ(launcher.launches().size(), 1u);
       EXPECT_EQ(launcher.launches()[0].argv, (std::vector<std::string>{"xdg-open", page.string()}));
       EXPECT_TRUE(prompt.shown.empty());
     } else {
       ASSERT_EQ(prompt.shown.size(), 1u);
-      EXPECT_EQ(prompt.shown[0], failed);
+      EXPECT_EQ(prompt.shown[0], (ui::Message{kTitle, failed + c.why, ui::Icon::Critical}));
     }
   }
 }
@@ -198,6 +206,52 @@ TEST(HelpTest, SupportStartsTheSupportCentreOfTheInstallFolderThenOfTheWorkingFo
     } else {
       EXPECT_TRUE(prompt.shown.empty());
     }
+  }
+}
+
+// Tools > Corvida Explorer makes its second attempt: the program found by the program search
+// when the explorer start-up found cannot be started, or when start-up found none.
+TEST(LaunchTest, TheExplorerStartsFromItsFolderElseByTheProgramSearch) {
+  const std::string installed = "/opt/corvida/cvdExplorer", searched = "/usr/local/bin/cvdExplorer";
+  const ui::Message failed{kTitle,
+                           "Error encountered while trying to start cvdExplorer.\rMake sure your "
+                           "installation is complete.",
+                           ui::Icon::Critical};
+  struct Case {
+    const char* what;
+    std::vector<std::string> command;
+    std::vector<std::string> failing;
+    bool found;
+    std::vector<std::string> tried;
+    bool started;
+  } cases[] = {
+      {"from its folder", {installed}, {}, true, {installed}, true},
+      {"its folder's cannot start", {installed}, {installed}, true, {installed, searched}, true},
+      {"start-up found none", {}, {}, true, {searched}, true},
+      {"none anywhere", {}, {}, false, {}, false},
+      {"neither starts", {installed}, {installed, searched}, true, {installed, searched}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::testing::RecordingLauncher launcher;
+    ui::testing::RecordingPrompt prompt;
+    for (const auto& program : c.failing) launcher.failWith(program, 2);
+    std::vector<std::string> searchedFor;
+    auto search = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+      searchedFor.emplace_back(name);
+      if (!c.found) return std::nullopt;
+      return searched;
+    };
+    EXPECT_EQ(LaunchExplorer(launcher, prompt, c.command, search), c.started);
+    std::vector<std::string> tried;
+    for (const auto& launch : launcher.launches()) tried.push_back(launch.argv.at(0));
+    EXPECT_EQ(tried, c.tried);
+    // The search runs only when the first attempt gave nothing.
+    bool secondAttempt = c.command.empty() || !c.failing.empty();
+    EXPECT_EQ(searchedFor,
+              secondAttempt ? std::vector<std::string>{"cvdExplorer"} : std::vector<std::string>{});
+    EXPECT_EQ(prompt.shown,
+              c.started ? std::vector<ui::Message>{} : std::vector<ui::Message>{failed});
   }
 }
 

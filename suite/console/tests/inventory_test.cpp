@@ -228,15 +228,11 @@ TEST_P(GroupWizardTest, RuleGroupsHoldTheirFamilyOrSubnetOnly) {
        {"ALPHA", "BRAVO", "FOXTROT"}},
       {{"Servers", GroupKind::SystemType, 0}, "5|", "All NT/2000/XP Server", {"CHARLIE", "DELTA"}},
       {{"Old", GroupKind::SystemType, 2}, "2|", "All Windows 95/98/Me", {"ECHO"}},
-      // Trailing zero octets are wildcards, inner ones are not: 10.0.5.0 is 10.0.5.x only.
-      {{"Fifth floor", GroupKind::Subnet, 0, {"10", "0", "5"}},
-       "0|10.0.5.0",
-       "All systems belonging to IP subnet 10.0.5.0",
-       {"ALPHA", "BRAVO", "ECHO"}},
-      {{"Tens", GroupKind::Subnet, 0, {"10", "000", "0"}},
-       "0|10.0.0.0",
-       "All systems belonging to IP subnet 10.0.0.0",
-       {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}},
+      // Whole octets: 10.1.5.0 holds 10.1.5.x, not 10.1.50.x.
+      {{"Fifth floor", GroupKind::Subnet, 0, {"10", "1", "5"}},
+       "0|10.1.5.0",
+       "All systems belonging to IP subnet 10.1.5.0",
+       {"DELTA"}},
       {{"Picked", GroupKind::Manual, 0, {}, {"GOLF", "ECHO"}},
        "0|",
        "User selected systems",
@@ -256,7 +252,24 @@ TEST_P(GroupWizardTest, RuleGroupsHoldTheirFamilyOrSubnetOnly) {
   // Filling the groups again adds no second membership.
   ASSERT_TRUE(util.populateManualGroups());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM System_Group WHERE Group_Name = 'Fifth floor'"),
-            std::set<std::string>{"3"});
+            std::set<std::string>{"1"});
+
+  // A subnet with an octet left empty or at 0 is not offered, and nothing is written for it.
+  const std::array<std::string, 3> refused[] = {
+      {"10", "000", "0"}, {"10", "0", "5"}, {"198", "", "51"}, {"", "1", "1"}};
+  for (const auto& octets : refused) {
+    SCOPED_TRACE(octets[0] + "." + octets[1] + "." + octets[2]);
+    InventoryTables tables(db());
+    GroupWizardLogic wizard(tables, prompt, {"Computers"}, [] { return true; });
+    wizard.setName("Refused");
+    wizard.chooseKind(GroupKind::Subnet);
+    ASSERT_TRUE(wizard.next());
+    for (int box = 0; box < 3; ++box) wizard.setOctet(box, octets[box]);
+    EXPECT_FALSE(wizard.buttons().finish);
+    EXPECT_FALSE(wizard.finish());
+    EXPECT_TRUE(
+        rows("SELECT Group_Name FROM System_Group_Master WHERE Group_Name = 'Refused'").empty());
+  }
 }
 
 TEST_P(GroupWizardTest, ANameThatExistsIsRefusedAndNothingIsWritten) {
@@ -271,7 +284,7 @@ TEST_P(GroupWizardTest, ANameThatExistsIsRefusedAndNothingIsWritten) {
       "INSERT INTO System_Group_Master (Group_Name, Description, Auto) VALUES ('Late', 'theirs', "
       "1)");
   prompt.shown.clear();
-  EXPECT_FALSE(create({"Late", GroupKind::Subnet, 0, {"10", "0", "5"}}));
+  EXPECT_FALSE(create({"Late", GroupKind::Subnet, 0, {"10", "1", "5"}}));
   EXPECT_EQ(prompt.shown.back().text, "The group name you entered is not unique.");
   EXPECT_EQ(rows("SELECT Description, Auto FROM System_Group_Master WHERE Group_Name = 'Late'"),
             std::set<std::string>{"theirs|1"});

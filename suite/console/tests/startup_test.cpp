@@ -117,7 +117,7 @@ TEST_F(StartupTest, ACompleteInstallationConnectsAndFindsTheProductsThere) {
                             Value::String(install_.path().string())));
   ASSERT_TRUE(registry_.set(Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
                             "INSTALLPATH", Value::String("/opt/marlowen")));
-  std::ofstream(install_ / "cvdExplorer.exe") << "";
+  std::ofstream(install_ / "cvdExplorer") << "";
   Run run = start(CVDUTIL_LIBRARY, "cvddb");
   ASSERT_TRUE(run.setup);
   EXPECT_TRUE(run.shown.empty());
@@ -126,9 +126,9 @@ TEST_F(StartupTest, ACompleteInstallationConnectsAndFindsTheProductsThere) {
   EXPECT_EQ(run.setup->dbPath, install_.path());
   ASSERT_TRUE(run.setup->connection);
   SiblingProducts expected;
-  expected.explorer = {(install_ / "cvdExplorer.exe").string()};
-  expected.marlowen = {"/opt/marlowen/QWConsole.exe"};
-  expected.marlowenClients = {"/opt/marlowen/RemoteInstaller/AgentInstaller.exe"};
+  expected.explorer = {(install_ / "cvdExplorer").string()};
+  expected.marlowen = {"/opt/marlowen/QWConsole"};
+  expected.marlowenClients = {"/opt/marlowen/RemoteInstaller/AgentInstaller"};
   EXPECT_EQ(run.setup->products, expected);
 }
 

@@ -7,19 +7,24 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "suite/common/frm_splash.h"
+#include "suite/console/console_names.h"
 #include "suite/console/frm_compact_db.h"
 #include "suite/console/frm_create_group.h"
+#include "suite/console/frm_find_system.h"
 #include "suite/console/frm_main.h"
 #include "suite/console/frm_net_access_sel.h"
-#include "suite/console/frm_splash.h"
+#include "suite/console/frm_sub_net_entry.h"
 #include "suite/console/tests/console_fixture.h"
 #include "testsupport/wait_for.h"
 #include "ui/doubles/manual_clock.h"
@@ -44,7 +49,7 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
 
   std::unique_ptr<FrmMain> openMain(bool autoDiscover = false) {
     SiblingProducts products;
-    products.marlowen = {"/opt/marlowen/QWConsole.exe"};
+    products.marlowen = {"/opt/marlowen/QWConsole"};
     auto window = std::make_unique<FrmMain>(
         services(),
         ConsoleWorld{registry.registry(), util, products, [this] { return source().connect(); },
@@ -58,6 +63,18 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
     return window;
   }
 
+  // "&Finish" of the group wizard, with the two messages around the group's population.
+  void FinishPopulating(FormDriver& form) {
+    prompt_.expect({kTitle,
+                    "'Corvida Management Console' will now start populating the newly created "
+                    "group.\rIf you have a large network this may take a few minutes.",
+                    Icon::Information});
+    prompt_.expect({kTitle, "Completed populating the newly created group.\rSelect 'OK' to view.",
+                    Icon::Information});
+    form.click("cmdFinish");
+    prompt_.verify();
+  }
+
   ui::testing::ScriptedPrompt prompt_;
   ui::testing::ScriptedDialogs dialogs_;
   ui::testing::ManualTimers timers_;
@@ -65,6 +82,30 @@ class WindowsTest : public testing::ConsoleDatabaseTest {
   ui::testing::RecordingLauncher launcher_;
   cvd::testing::TempDir helpDir_;
 };
+
+// Types `keys` one at a time into whatever control has the focus, as at the keyboard; the
+// focus starts in the control named first in `start` when one is given.
+void TypeAtFocus(QWidget& window, std::vector<const char*> start, const std::string& keys) {
+  QApplication::setActiveWindow(&window);
+  if (!start.empty()) window.findChild<QWidget*>(start.front())->setFocus();
+  for (char key : keys) {
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr) << "no control has the focus for '" << key << "'";
+    const QString text(QChar::fromLatin1(key));
+    const int code = key == '.' ? Qt::Key_Period : Qt::Key_0 + (key - '0');
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(at, &press);
+    QCoreApplication::sendEvent(at, &release);
+  }
+}
+
+// The three octet boxes "<prefix>0" to "<prefix>2".
+std::vector<std::string> Octets(const FormDriver& form, const std::string& prefix) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3; ++i) texts.push_back(form.text((prefix + std::to_string(i)).c_str()));
+  return texts;
+}
 
 std::vector<std::string> TreeTexts(QTreeWidget& tree) {
   std::vector<std::string> texts;
@@ -97,7 +138,7 @@ TEST_P(WindowsTest, TheMainWindowShowsGroupsAndComputers) {
 
   // A group's members under its description, then every computer again.
   emit tree.itemClicked(tree.topLevelItem(0)->child(0), 0);
-  EXPECT_EQ(form.text("lblTitle_1"), " Mail servers - mine");
+  EXPECT_EQ(form.text("lblTitle_1"), "Mail servers - mine");
   auto& list = form.control<QTreeView>("lvListView");
   EXPECT_EQ(list.model()->rowCount(), 2);
   EXPECT_EQ(form.text("sbPanel3"), "2 Systems");
@@ -109,12 +150,13 @@ TEST_P(WindowsTest, TheMainWindowShowsGroupsAndComputers) {
   EXPECT_EQ(form.text("sbPanel2"), "Manual");
   EXPECT_EQ(form.text("sbPanel3"), std::to_string(computers) + " Systems");
   EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(), "Agents");
-  // Wide enough for every column in the picture.
+  // The picture at the window's size before it was maximised.
+  window->showNormal();
   window->resize(1000, 460);
   ui::testing::SaveScreenshot(*window, "cvdConsole");
 
   // A launcher that cannot start its program says so.
-  launcher_.failWith("/opt/marlowen/QWConsole.exe", 2);
+  launcher_.failWith("/opt/marlowen/QWConsole", 2);
   prompt_.expect({kTitle,
                   "Error encountered while trying to execute Marlowen for Windows.\rMake sure you "
                   "have Marlowen for Windows installed.",
@@ -150,22 +192,107 @@ TEST_P(WindowsTest, TheWizardMakesASubnetGroup) {
   form.type("txtSubnet_2", "300");
   EXPECT_EQ(form.text("txtSubnet_2"), "255");
   form.type("txtSubnet_2", "5");
+  // An octet at 0 would store another subnet than the one meant: refused, as Add Subnet does.
+  EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
+  form.type("txtSubnet_1", "");
+  EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
+  form.type("txtSubnet_1", "1");
+  EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
+  // What an administrator types in one go is what the boxes take.
+  TypeAtFocus(wizard, {"txtSubnet_0"}, "10.0.5");
+  EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"10", "0", "5"}));
+  EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
+  TypeAtFocus(wizard, {"txtSubnet_0"}, "10.1.5");
+  EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"10", "1", "5"}));
   EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
   ui::testing::SaveScreenshot(wizard, "cvdConsole-subnet");
-  prompt_.expect({kTitle,
-                  "'Corvida Management Console' will now start populating the newly created "
-                  "group.\rIf you have a large network this may take a few minutes.",
-                  Icon::Information});
-  prompt_.expect({kTitle, "Completed populating the newly created group.\rSelect 'OK' to view.",
-                  Icon::Information});
-  form.click("cmdFinish");
-  prompt_.verify();
+  FinishPopulating(form);
   EXPECT_FALSE(wizard.cancelled());
   EXPECT_EQ(
       rows("SELECT OS_Type, IP_Subnet FROM System_Group_Detail WHERE Group_Name = 'Fifth floor'"),
-      std::set<std::string>{"0|10.0.5.0"});
+      std::set<std::string>{"0|10.1.5.0"});
   EXPECT_EQ(rows("SELECT System_Name FROM System_Group WHERE Group_Name = 'Fifth floor'"),
-            (std::set<std::string>{"ALPHA", "BRAVO", "ECHO"}));
+            (std::set<std::string>{"DELTA"}));
+}
+
+// A subnet typed in one go, dots and all, in the group wizard and in Add Subnet: a box that
+// is full passes the focus on, and the "." typed next does not skip a box.
+TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
+  db().execute(
+      "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, "
+      "System_Description, IP_Address) VALUES ('DOCS1', 0, '', 4, '', '198.51.100.7')");
+  struct Case {
+    const char* typed;
+    std::vector<std::string> boxes;
+    bool offered;  // "&Finish" and "&OK"
+  };
+  const Case cases[] = {
+      {"198.51.100", {"198", "51", "100"}, true},
+      {"192.168.1", {"192", "168", "1"}, true},
+      {"10.20.30", {"10", "20", "30"}, true},
+      {"255.255.255", {"255", "255", "255"}, true},
+      {"10.0.5", {"10", "0", "5"}, false},
+      // A "." typed on its own after a full box moves on, as any "." does.
+      {"198..51", {"198", "000", "51"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    {
+      InventoryTables tables(db());
+      FrmCreateGroup wizard(services(), tables, {"Computers"}, [] { return true; });
+      wizard.show();
+      FormDriver form(wizard);
+      form.type("txtGroupName", "Docs net");
+      form.click("optType_1");
+      form.click("cmdNext");
+      TypeAtFocus(wizard, {}, c.typed);
+      EXPECT_EQ(Octets(form, "txtSubnet_"), c.boxes);
+      EXPECT_EQ(form.control<QPushButton>("cmdFinish").isEnabled(), c.offered);
+    }
+    {
+      MainLogic logic(db(), util, prompt, false);
+      FrmSubNetEntry dialog(logic);
+      dialog.show();
+      TypeAtFocus(dialog, {"txt_0"}, c.typed);
+      FormDriver form(dialog);
+      EXPECT_EQ(Octets(form, "txt_"), c.boxes);
+      EXPECT_EQ(form.control<QPushButton>("cmdOK").isEnabled(), c.offered);
+    }
+  }
+  // The wizard stores what was typed, and the group holds the computers of that subnet.
+  InventoryTables tables(db());
+  FrmCreateGroup wizard(services(), tables, {"Computers"},
+                        [this] { return util.populateManualGroups(); });
+  wizard.show();
+  FormDriver form(wizard);
+  form.type("txtGroupName", "Docs net");
+  form.click("optType_1");
+  form.click("cmdNext");
+  TypeAtFocus(wizard, {}, "192.51.100");
+  EXPECT_EQ(QApplication::focusWidget(), &form.control<QPushButton>("cmdFinish"));
+  // A box clicked into is entered with its text selected, so the digits typed replace it
+  // (the click's own press and release keep the selection).
+  auto& first = form.control<QLineEdit>("txtSubnet_0");
+  const QPointF inside(first.width() / 2.0, first.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, first.mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, first.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  // As a click gives it: the focus first, then the button's press and release.
+  first.setFocus(Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(&first, &press);
+  QCoreApplication::sendEvent(&first, &release);
+  TypeAtFocus(wizard, {}, "198");
+  EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"198", "51", "100"}));
+  EXPECT_EQ(QApplication::focusWidget(), &form.control<QLineEdit>("txtSubnet_1"));
+  form.control<QPushButton>("cmdFinish").setFocus();
+  ui::testing::SaveScreenshot(wizard, "cvdConsole-subnet-typed");
+  FinishPopulating(form);
+  EXPECT_EQ(
+      rows("SELECT OS_Type, IP_Subnet FROM System_Group_Detail WHERE Group_Name = 'Docs net'"),
+      std::set<std::string>{"0|198.51.100.0"});
+  EXPECT_EQ(rows("SELECT System_Name FROM System_Group WHERE Group_Name = 'Docs net'"),
+            std::set<std::string>{"DOCS1"});
 }
 
 TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
@@ -219,6 +346,22 @@ TEST_P(WindowsTest, TheMaintenanceDialogKeepsTheLimitAndCanBeCancelled) {
   dialogs_.verify();
   EXPECT_EQ(form.text("lblInfo"), "Database compaction was cancelled");
   EXPECT_TRUE(form.control<QPushButton>("cmdCompact").isEnabled());
+
+  // A compaction: afterwards the dialog is as it was before, with the focus on "&Close".
+  QApplication::setActiveWindow(&dialog);
+  const QSize before = dialog.size();
+  dialogs_.expect("frmCompactWarning", [](QDialog& box) { FormDriver(box).click("cmdOK"); });
+  form.click("cmdCompact");
+  dialogs_.verify();
+  EXPECT_EQ(form.text("lblInfo"), "Database compaction completed successfully");
+  EXPECT_EQ(form.text("lblProgress"), "Closing Service Manager");
+  EXPECT_TRUE(dialog.findChild<QWidget*>("fraSizeLimit")->isVisible());
+  EXPECT_FALSE(dialog.findChild<QWidget*>("fraCompacting")->isVisible());
+  EXPECT_FALSE(form.control<QPushButton>("cmdCompact").isEnabled());
+  EXPECT_EQ(dialog.size(), before);
+  EXPECT_EQ(dialog.focusWidget(), &form.control<QPushButton>("cmdClose"));
+  EXPECT_FALSE(form.control<QLineEdit>("txtSize").hasSelectedText());
+  ui::testing::SaveScreenshot(dialog, "cvdConsole-compacted");
 }
 
 TEST_P(WindowsTest, AllDomainsAreAddedInTheBackgroundWhileTheWindowWorks) {
@@ -288,6 +431,88 @@ TEST_P(WindowsTest, AllDomainsAreAddedInTheBackgroundWhileTheWindowWorks) {
             (std::vector<std::string>{"Computers", "EMPTY", "LAB", "Mail servers", "SALES"}));
 }
 
+// One computer sought by name: the "Finding System" box stands while a thread of its own asks
+// the network, the status bar says "Searching..." meanwhile, and the box goes a second
+// after the answer; then the computer is selected in the list.
+TEST_P(WindowsTest, OneComputerIsSoughtUnderItsBoxWhileTheWindowPaints) {
+  auto window = openMain();
+  FormDriver main(*window);
+  dialogs_.expect("frmAddSystems", [](QDialog& dialog) { FormDriver(dialog).click("cmdNext"); });
+  prompt_.expectInput({kTitle, "Enter Computer name or IP address:", ""}, "files");
+  dialogs_.expect("frmFindSystem", [&](QDialog& dialog) {
+    FormDriver box(dialog);
+    EXPECT_EQ(box.text("lblInfo"), "Finding System: files");
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(main.text("sbPanel1"), "Searching...");
+    ui::testing::SaveScreenshot(dialog, "cvdConsole");
+    auto& find = static_cast<FrmFindSystem&>(dialog);
+    // The window's own thread stays free: it takes its events while the search runs.
+    ASSERT_TRUE(cvd::testing::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return find.answered();
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(find.found().name, "FILES");
+    EXPECT_EQ(main.text("sbPanel1"), "Displaying Windows Systems");
+    // It stands a second more, and cannot be closed meanwhile.
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    timers_.fire(FrmFindSystem::kHoldTimer);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  prompt_.expect({kTitle, "Search was successful.", Icon::Information});
+  window->findChild<QAction*>("mnuOptionsAddSystems")->trigger();
+  dialogs_.verify();
+  prompt_.verify();
+  auto& list = main.control<QTreeView>("lvListView");
+  EXPECT_EQ(list.currentIndex().data().toString(), "FILES");
+  EXPECT_EQ(main.text("sbPanel1"), "Displaying Windows Systems");
+}
+
+// The window opens maximised, with the list's columns at a fifth, a third, a fifth and the
+// rest of its width; collapsing or expanding the root shows every computer again.
+TEST_P(WindowsTest, TheWindowFillsTheScreenAndItsRootShowsEveryComputer) {
+  auto window = openMain();
+  FormDriver main(*window);
+  EXPECT_TRUE(window->isMaximized());
+  auto& list = main.control<QTreeView>("lvListView");
+  auto columns = [&] {
+    std::vector<int> widths;
+    for (int column = 0; column < 4; ++column) widths.push_back(list.columnWidth(column));
+    return widths;
+  };
+  const int inner = list.viewport()->width();
+  auto widths = columns();
+  // No horizontal scroll: the four columns fill the list's inner width (to a pixel or two
+  // of rounding between twips and pixels).
+  EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3], inner);
+  EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+  EXPECT_NEAR(widths[0], inner / 5, 2);
+  EXPECT_NEAR(widths[1], inner / 3, 2);
+  window->showNormal();
+  window->resize(900, 500);
+  QCoreApplication::processEvents();
+  EXPECT_NE(columns(), widths);
+  EXPECT_NEAR(columns()[1], list.viewport()->width() / 3, 2);
+  EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+
+  auto& tree = main.control<QTreeWidget>("tvTreeView");
+  emit tree.itemClicked(tree.topLevelItem(0)->child(0), 0);
+  EXPECT_EQ(main.text("lblTitle_1"), "Mail servers - mine");
+  EXPECT_EQ(list.model()->rowCount(), 2);
+  tree.collapseItem(tree.topLevelItem(0));
+  EXPECT_EQ(main.text("lblTitle_1"), " All computers");
+  EXPECT_GE(list.model()->rowCount(), 7);
+  emit tree.itemClicked(tree.topLevelItem(0)->child(0), 0);
+  EXPECT_EQ(list.model()->rowCount(), 2);
+  emit tree.itemExpanded(tree.topLevelItem(0));
+  EXPECT_EQ(main.text("lblTitle_1"), " All computers");
+  EXPECT_GE(list.model()->rowCount(), 7);
+  ui::testing::SaveScreenshot(*window, "cvdConsole-normal");
+}
+
 TEST_P(WindowsTest, AGroupIsEditedFromTheOptionsMenu) {
   auto window = openMain();
   dialogs_.expect("frmManualGroups", [](QDialog& dialog) {
@@ -308,7 +533,7 @@ TEST_P(WindowsTest, AGroupIsEditedFromTheOptionsMenu) {
   window->findChild<QAction*>("mnuOptionsEditGroup")->trigger();
   dialogs_.verify();
   FormDriver form(*window);
-  EXPECT_EQ(form.text("lblTitle_1"), " Mail servers - mine");
+  EXPECT_EQ(form.text("lblTitle_1"), "Mail servers - mine");
   EXPECT_EQ(form.control<QTreeView>("lvListView").model()->rowCount(), 3);
 }
 
@@ -420,8 +645,11 @@ TEST_P(WindowsTest, AboutShowsTheVersionAndTheComponentsAsOftenAsAsked) {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&site, &press);
     QCoreApplication::sendEvent(&site, &release);
-    EXPECT_TRUE(cvd::testing::WaitUntil([&] { return std::filesystem::exists(opened); },
-                                        std::chrono::seconds(10)));
+    // The stand-in browser's shell makes the file before its echo writes into it: wait for
+    // the text, not for the file.
+    EXPECT_TRUE(cvd::testing::WaitUntil(
+        [&] { return cvd::testing::FileText(opened) == "http://www.halcyra.com/\n"; },
+        std::chrono::seconds(10)));
     EXPECT_EQ(cvd::testing::FileText(opened), "http://www.halcyra.com/\n");
     form.click("cmdComponents");
     EXPECT_FALSE(dialog.isVisible());
@@ -466,7 +694,10 @@ TEST_P(WindowsTest, HelpOpensItsPageAndSupportSaysWhereToMail) {
   EXPECT_EQ(contents.shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_TRUE(contents.isEnabled());
   // No page yet: said so.
-  prompt_.expect({kTitle, "HELP! Error occured while trying to display 'Help'.", Icon::Critical});
+  prompt_.expect({kTitle,
+                  "HELP! Error occured while trying to display 'Help'.\rThe help page '" +
+                      (helpDir_ / "cvdHelp.htm").string() + "' is missing.",
+                  Icon::Critical});
   contents.trigger();
   prompt_.verify();
   EXPECT_TRUE(launcher_.launches().empty());
@@ -518,7 +749,7 @@ TEST_P(WindowsTest, ClosingShowsTheClosingBoxForItsTimeThenEnds) {
 }
 
 TEST(SplashTest, ThePictureStandsBorderlessWithoutControls) {
-  FrmSplash splash;
+  suite::FrmSplash splash(QPixmap(kSplashPicture), "Management Console");
   splash.showNow();
   EXPECT_EQ(splash.objectName(), "frmSplash");
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);

@@ -126,13 +126,23 @@ TEST_F(ExplorerLogicTest, ClickingNodes) {
 TEST_F(ExplorerLogicTest, OpeningAShare) {
   ShareRow docs{"Docs", "Unlimited", "/srv/docs", "FILES"};
   logic_.openShare(docs);
+  // A share that does not open, with its opener there (/bin/sh stands for it), and missing.
   inventory_.connects = false;
+  ExplorerLogic withOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", "/bin/sh");
   prompt_.expect({kExplorerTitle, "Unable to launch detailed view for 'Docs'.", Icon::Warning});
-  logic_.openShare(docs);
+  withOpener.openShare(docs);
+  cvd::testing::TempDir folder;
+  const auto opener = (folder / "xdg-open").string();
+  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", opener);
+  prompt_.expect({kExplorerTitle,
+                  "Unable to launch detailed view for 'Docs'.\rThe program '" + opener +
+                      "' was not found. It opens shares in the desktop's file manager (Debian "
+                      "package xdg-utils).",
+                  Icon::Warning});
+  withoutOpener.openShare(docs);
   prompt_.verify();
   // The explorer's drive travels; no user or password does.
-  EXPECT_EQ(inventory_.asked,
-            (std::vector<std::string>{"connect P: \\\\FILES\\Docs", "connect P: \\\\FILES\\Docs"}));
+  EXPECT_EQ(inventory_.asked, std::vector<std::string>(3, "connect P: \\\\FILES\\Docs"));
 }
 
 TEST_F(ExplorerLogicTest, Tools) {
@@ -149,22 +159,50 @@ TEST_F(ExplorerLogicTest, Tools) {
   ASSERT_EQ(launcher_.launches().size(), 3u);
   EXPECT_EQ(launcher_.launches()[0].argv, (std::vector<std::string>{"/opt/corvida/cvdSupport"}));
 
-  // System information: nothing selected; this computer without and with the program;
-  // another computer.
+  // System information: nothing selected; another computer; this computer with the desktop's
+  // program, without any, then with the program the registry names.
   prompt_.expect({kExplorerTitle, kSelectSystem, Icon::Warning});
   logic_.systemInformation(std::nullopt);
-  prompt_.expect({kExplorerTitle, kSystemInfoUnavailable, Icon::Warning});
-  logic_.systemInformation(kAllComputers);
-  put(kMsinfoKey, "PATH", "/usr/bin/hardinfo");
-  logic_.systemInformation(suite::getLocalComputerName());
-  prompt_.expect({kExplorerTitle, kSystemInfoUnavailable, Icon::Warning});
+  prompt_.expect(
+      {kExplorerTitle,
+       std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
+       Icon::Warning});
   logic_.systemInformation("FILES");
   prompt_.verify();
+  const std::size_t before = launcher_.launches().size();
+  launcher_.failWith("hardinfo", 2);
+  logic_.systemInformation(kAllComputers);
+  ASSERT_EQ(launcher_.launches().size(), before + 2);
+  EXPECT_EQ(launcher_.launches().back().argv, (std::vector<std::string>{"kinfocenter"}));
+  launcher_.failWith("kinfocenter", 2);
+  prompt_.expect({kExplorerTitle,
+                  std::string(kSystemInfoUnavailable) +
+                      "\rNo system-information program is installed (hardinfo or kinfocenter).",
+                  Icon::Warning});
+  logic_.systemInformation(suite::getLocalComputerName());
+  prompt_.verify();
+  put(kMsinfoKey, "PATH", "/usr/bin/hardinfo");
+  logic_.systemInformation(suite::getLocalComputerName());
   EXPECT_EQ(launcher_.launches().back().argv, (std::vector<std::string>{"/usr/bin/hardinfo"}));
+  launcher_.failWith("/usr/bin/hardinfo", 5);
+  prompt_.expect({kExplorerTitle,
+                  std::string(kSystemInfoUnavailable) +
+                      "\rThe program '/usr/bin/hardinfo' may not be run (access denied).",
+                  Icon::Warning});
+  logic_.systemInformation(kAllComputers);
+  prompt_.verify();
 
+  // The performance monitor: the desktop's terminal with top in it, or why it cannot start.
   logic_.performanceMonitor();
   EXPECT_EQ(launcher_.launches().back().argv,
             (std::vector<std::string>{"x-terminal-emulator", "-e", "top"}));
+  launcher_.failWith("x-terminal-emulator", 2);
+  prompt_.expect({kExplorerTitle,
+                  "Unable to show 'Performance Monitor'.\rThe program 'x-terminal-emulator' was "
+                  "not found. It is the desktop's terminal, in which the process monitor runs.",
+                  Icon::Warning});
+  logic_.performanceMonitor();
+  prompt_.verify();
 }
 
 // Without the inventory database (no data source at all) the computer itself is asked; the

@@ -1,17 +1,21 @@
-// The mailed report as a real SMTP server (aiosmtpd) receives it through libcvdMail.so, on
-// port 25 of a network of its own; without a mail account, the desktop's composer.
+// The mailed report: handed to the desktop's mail composer first (a stand-in xdg-email that
+// records what it was given and answers as told), and only where the desktop has none sent
+// through libcvdMail.so to a real SMTP server (aiosmtpd on port 25 of a network of its own),
+// which may also refuse it.
 #include <gtest/gtest.h>
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "suite/support/summary_logic.h"
+#include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
-#include "ui/doubles/recording_launcher.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/scripted_prompt.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::support {
 namespace {
 
+namespace fs = std::filesystem;
 using reg::Hive;
 using reg::Value;
 
@@ -26,7 +30,8 @@ class ReportMailTest : public ::testing::Test {
     r.gProblemSeverity = "High";
     r.gProblemTitle = "Traps lost";
     r.gProblemDescr = "No traps since noon";
-    r.gLogFilePath = "/nonexistent";
+    std::ofstream(logs_ / "YqsServ.LOG") << "log\n";
+    r.gLogFilePath = logs_.path().string();
   }
   void account() {
     const char* manager = "Software\\Microsoft\\Internet Account Manager";
@@ -37,56 +42,111 @@ class ReportMailTest : public ::testing::Test {
     ASSERT_TRUE(registry_.set(Hive::CurrentUser, work, "SMTP Email Address",
                               Value::String("ann@example.org")));
   }
+  // The desktop's composer: writes its arguments down and ends with `exitCode` (xdg-email
+  // ends with 3 where the desktop has no mail program).
+  fs::path composer(int exitCode) {
+    fs::path script = bin_ / ("xdg-email-" + std::to_string(exitCode));
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+                          << composed_.string() << "'\nexit " << exitCode << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+  std::vector<std::string> composedArguments() {
+    std::vector<std::string> arguments;
+    std::string text = cvd::testing::FileText(composed_);
+    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+         start = end + 1)
+      arguments.push_back(text.substr(start, end - start));
+    return arguments;
+  }
+  bool email(const fs::path& composerProgram, const std::string& to = "support@example.org") {
+    DesktopMailer mailer(composerProgram, CVD_MAIL_LIBRARY);
+    SummaryLogic logic(state_, facts_, prompt_, mailer, to);
+    values_ = logic.load();
+    return logic.email(values_);
+  }
 
   ui::testing::TempRegistry registry_;
   WizardState state_;
   SystemFacts facts_;
   ui::testing::ScriptedPrompt prompt_;
-  ui::testing::RecordingLauncher launcher_;
-  DesktopMailer mailer_{launcher_, CVD_MAIL_LIBRARY};
-  SummaryLogic logic_{state_, facts_, prompt_, mailer_, "support@example.org"};
+  cvd::testing::TempDir logs_, bin_;
+  fs::path composed_ = bin_ / "composed";
+  SummaryValues values_;
 };
 
-TEST_F(ReportMailTest, ReportArrivesThroughTheDefaultAccount) {
+// With a mail program on the desktop the report goes to it, with its log files, for the user
+// to review as its text asks, even when a default mail account could send it at once.
+TEST_F(ReportMailTest, TheComposerGetsTheReportFirst) {
+  account();
+  EXPECT_TRUE(email(composer(0)));
+  const std::string body = SummaryLogic::mailBodyText(values_) + "\r\n\r\n";
+  EXPECT_EQ(
+      composedArguments(),
+      (std::vector<std::string>{"--utf8", "--subject", "Traps lost", "--body", body, "--attach",
+                                (logs_ / "YqsServ.LOG").string(), "support@example.org"}));
+  EXPECT_EQ(state_.report.gProblemTitle, "");
+}
+
+// Without a composer and without a mail account nothing can take the report: the window and
+// the report stay. A composer that fails says how.
+TEST_F(ReportMailTest, NoRouteKeepsTheReport) {
+  struct Case {
+    fs::path composer;
+    std::string message;
+  } cases[] = {
+      {composer(3), kMailClientMissing},
+      {bin_ / "missing", kMailClientMissing},
+      {composer(4),
+       std::string(kMailClientMissing) + "\rThe mail composer xdg-email-4 ended with exit code 4."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.composer);
+    prompt_.expect({kSupportTitle, c.message, ui::Icon::Information});
+    EXPECT_FALSE(email(c.composer));
+    prompt_.verify();
+    EXPECT_EQ(state_.report.gProblemTitle, "Traps lost");
+  }
+}
+
+// Where the desktop has no composer, the default account sends the report, and the user is
+// told where it went and that its log files did not go with it; a server that refuses it is
+// named, and the report stays.
+TEST_F(ReportMailTest, WithoutAComposerTheAccountSendsItOrTheServerIsNamed) {
   if (auto why = cvd::testing::VethNetwork::Unavailable(); !why.empty()) GTEST_SKIP() << why;
   account();
   cvd::testing::VethNetwork network({});
   mail::testing::AiosmtpdPeer peer("127.0.0.1", 25,
                                    {"/usr/sbin/ip", "netns", "exec", network.station()});
-  SummaryValues values = logic_.load();
-  std::string body = SummaryLogic::mailBodyText(values);
   bool sent = false;
-  cvd::testing::VethNetwork::RunIn(network.station(), [&] { sent = logic_.email(values); });
+  prompt_.expect({kSupportTitle,
+                  "The problem report has been sent to 'support@example.org' through the mail "
+                  "server '127.0.0.1'.\rIts log files could not go with it: please send them in a "
+                  "mail of your own.",
+                  ui::Icon::Information});
+  cvd::testing::VethNetwork::RunIn(network.station(), [&] { sent = email(composer(3)); });
+  prompt_.verify();
   EXPECT_TRUE(sent);
   EXPECT_EQ(peer.envelope(1), "ann@example.org\nsupport@example.org\n");
   std::string data = peer.data(1);
   EXPECT_NE(data.find("\r\nSubject: Traps lost\r\n"), std::string::npos) << data;
   std::size_t text = data.find("\r\n\r\n");
   ASSERT_NE(text, std::string::npos);
+  const std::string body = SummaryLogic::mailBodyText(values_);
   EXPECT_EQ(data.substr(text + 4, body.size()), body);
-  EXPECT_TRUE(launcher_.launches().empty());
   EXPECT_EQ(state_.report.gProblemTitle, "");
-}
 
-TEST_F(ReportMailTest, WithoutAnAccountTheComposerGetsTheReport) {
-  cvd::testing::TempDir logs;
-  std::ofstream(logs.path() / "YqsServ.LOG") << "log\n";
-  state_.report.gLogFilePath = logs.path().string();
-  SummaryValues values = logic_.load();
-  EXPECT_TRUE(logic_.email(values));
-  ASSERT_EQ(launcher_.launches().size(), 1u);
-  std::string body = SummaryLogic::mailBodyText(values) + "\r\n\r\n";
-  EXPECT_EQ(launcher_.launches()[0].argv,
-            (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "Traps lost", "--body",
-                                      body, "--attach", (logs.path() / "YqsServ.LOG").string(),
-                                      "support@example.org"}));
-
-  // A composer that cannot be started leaves the report as it was.
-  launcher_.failWith("xdg-email", 2);
+  // The server refuses the recipient: said, with the server's name, and nothing is lost.
   state_.report.gProblemTitle = "Traps lost";
-  prompt_.expect({kSupportTitle, kMailClientMissing, ui::Icon::Information});
-  EXPECT_FALSE(logic_.email(values));
+  prompt_.expect({kSupportTitle,
+                  "The mail server '127.0.0.1' refused the problem report.\rThe report was not "
+                  "sent. Please check the mail server of your default mail account, or save the "
+                  "report and send it yourself.",
+                  ui::Icon::Warning});
+  cvd::testing::VethNetwork::RunIn(network.station(),
+                                   [&] { sent = email(bin_ / "missing", "support@refused.test"); });
   prompt_.verify();
+  EXPECT_FALSE(sent);
   EXPECT_EQ(state_.report.gProblemTitle, "Traps lost");
 }
 

@@ -33,9 +33,11 @@ std::string Golden(const char* name, const std::string& logs) {
 
 class RecordingMailer : public ReportMailer {
  public:
-  bool send(const MailReport& report) override {
+  MailOutcome send(const MailReport& report) override {
     sent.push_back(report);
-    return works;
+    MailOutcome outcome;
+    outcome.route = works ? MailOutcome::Route::Composer : MailOutcome::Route::NoRoute;
+    return outcome;
   }
   bool works = true;
   std::vector<MailReport> sent;
@@ -173,10 +175,11 @@ TEST_F(SummaryTest, ReportFileAndMailMatchTheGoldenFiles) {
        [](ReportFields& r) {
          r.gSelectedProduct = "Kestrion";
          r.gProductName = "Kestrion  (Viewer) ";
-         r.gProductVersion = "v6.1";
+         r.gProductVersion = "6.1";
          r.gTrapManagerComponent = true;
        },
-       [](SummaryValues& v) { v.problemDescr = "Edited in the summary"; },
+       // A description of two lines, as the summary's box gives them, with a bare line feed.
+       [](SummaryValues& v) { v.problemDescr = "Edited in the summary\nwith a second line"; },
        "report-kestrion.txt",
        "mail-kestrion.txt",
        {}},
@@ -195,7 +198,12 @@ TEST_F(SummaryTest, ReportFileAndMailMatchTheGoldenFiles) {
                     "E-mail attaching this file along with the Log Files."});
     EXPECT_TRUE(logic_.save(values, file));
     prompt_.verify();
-    EXPECT_EQ(ReadFile(file), Golden(c.reportFile, logs_.string()));
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(written, Golden(c.reportFile, logs_.string()));
+    // Every line of the file ends with CR LF, those inside the description too.
+    for (std::size_t at = written.find('\n'); at != std::string::npos;
+         at = written.find('\n', at + 1))
+      EXPECT_TRUE(at > 0 && written[at - 1] == '\r') << "bare line feed at " << at;
     EXPECT_EQ(state_.report.gProblemTitle, "");
 
     state_.report.gProblemTitle = "Traps lost";

@@ -3,9 +3,11 @@
 // the summary open.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include <QTextBrowser>
 #include <fstream>
 
+#include "suite/common/frm_splash.h"
 #include "suite/support/frm_about.h"
 #include "suite/support/frm_cvd_support.h"
 #include "suite/support/wizard_dialogs.h"
@@ -33,9 +36,11 @@ constexpr const char* kProgram = "cvdSupport";
 
 class RecordingMailer : public ReportMailer {
  public:
-  bool send(const MailReport& report) override {
+  MailOutcome send(const MailReport& report) override {
     sent.push_back(report);
-    return true;
+    MailOutcome composed;
+    composed.route = MailOutcome::Route::Composer;
+    return composed;
   }
   std::vector<MailReport> sent;
 };
@@ -57,6 +62,51 @@ class SupportWindowsTest : public ::testing::Test {
       state_,  h_.registry.registry(), h_.services(),   facts_,
       mailer_, "support@example.org",  program_.path(), [this](QWidget*) { return saveAs_; }};
 };
+
+// A clock that, at each pause, notes whether the splash window stands and is drawn.
+class SplashWatch : public ui::Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override { return {}; }
+  void sleep(std::chrono::milliseconds duration) override {
+    slept += duration;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "frmSplash" && window->isVisible()) {
+        ++seen;
+        splash = window;
+        if (seen == 1) SaveScreenshot(*window, kProgram);
+      }
+  }
+  std::chrono::milliseconds slept{0};
+  int seen = 0;
+  QWidget* splash = nullptr;
+};
+
+// The splash stands while the main window loads, about a second in five pauses, and is gone
+// once the window is there; it has no caption, no controls and no web engine behind it.
+TEST_F(SupportWindowsTest, TheSplashStandsWhileTheWindowLoads) {
+  SplashWatch watch;
+  SupportContext context{state_,
+                         h_.registry.registry(),
+                         {h_.prompt, h_.dialogs, h_.timers, watch, h_.launcher},
+                         facts_,
+                         mailer_,
+                         "support@example.org",
+                         program_.path(),
+                         [](QWidget*) { return std::filesystem::path(); }};
+  {
+    FrmCvdSupport window(context);
+    EXPECT_EQ(watch.seen, 5);
+    EXPECT_EQ(watch.slept, std::chrono::milliseconds(1000));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      EXPECT_FALSE(top->objectName() == "frmSplash" && top->isVisible());
+  }
+  suite::FrmSplash splash(QPixmap(":/suite/support/splash.png"), "Support Center");
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(splash.windowTitle().isEmpty());
+  EXPECT_TRUE(splash.findChildren<QAbstractButton*>().empty());
+  EXPECT_FALSE(splash.findChild<QLabel*>("picSplash")->pixmap().isNull());
+  EXPECT_EQ(FormDriver(splash).text("picSubtitle"), "Support Center");
+}
 
 TEST_F(SupportWindowsTest, MainWindowAndAboutBox) {
   FrmCvdSupport window(context_);
@@ -169,7 +219,7 @@ TEST_F(SupportWindowsTest, WizardFromProductToSavedReport) {
   h_.dialogs.expect("frmSummaryInfo", [&](QDialog& d) {
     FormDriver step(d);
     EXPECT_EQ(step.text("lblProdName"), "Kestrion  (Viewer) ");
-    EXPECT_EQ(step.text("lblProdVersion"), "v6.1");
+    EXPECT_EQ(step.text("lblProdVersion"), "6.1");
     EXPECT_EQ(step.text("lblLogFilePath"), "None");
     EXPECT_EQ(step.text("lblTotalRamInfo"), facts_.getTotalRam());
     EXPECT_EQ(d.findChild<QListWidget*>("lstLogFileList")->item(0)->text(), "Nil");

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "testsupport/temp_dir.h"
@@ -59,6 +60,21 @@ TEST(SystemFactsTest, MemoryAndDiskAgreeWithTheKernel) {
   EXPECT_EQ(report.gFreeDiskSpace.substr(report.gFreeDiskSpace.size() - 3), " MB");
 }
 
+// The upstream part of an installed Debian package's version ("0.9998" of "0.9998-3+b1"),
+// as dpkg tells it; empty when the package is not installed.
+std::string DebianPackageVersion(const std::string& package) {
+  std::string command = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
+  std::string version;
+  if (FILE* out = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, out)) version += buffer;
+    pclose(out);
+  }
+  if (auto colon = version.find(':'); colon != std::string::npos) version.erase(0, colon + 1);
+  if (auto dash = version.rfind('-'); dash != std::string::npos) version.erase(dash);
+  return version;
+}
+
 TEST(SystemFactsTest, FactsFromFilesOfTheirOwn) {
   cvd::testing::TempDir dir;
   // 96 GiB of memory, beyond every 32-bit count.
@@ -84,6 +100,15 @@ TEST(SystemFactsTest, FactsFromFilesOfTheirOwn) {
         "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n[SQLite3]\nDescription=x\nDriver=" +
             std::string(TEST_PROGRAM) + "\n");
   EXPECT_EQ(facts.getODBCVersionInfo(), "SQLite3 ODBC Driver version 3.00.0000");
+  // The driver as Debian registers it, by its bare file name, which the driver manager finds
+  // in its own folder of drivers: the version of the package that installed it.
+  const std::string installed = DebianPackageVersion("libsqliteodbc");
+  if (!installed.empty()) {
+    Write(dir.path() / "odbcinst.ini",
+          "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
+          "Setup=libsqlite3odbc.so\nUsageCount=1\n");
+    EXPECT_EQ(facts.getODBCVersionInfo(), "SQLite3 ODBC Driver version " + installed);
+  }
 
   FactSources none;
   none.osRelease = none.meminfo = dir.path() / "none";

@@ -18,7 +18,7 @@ using ui::Icon;
 
 class NoMail : public ReportMailer {
  public:
-  bool send(const MailReport&) override { return false; }
+  MailOutcome send(const MailReport&) override { return {}; }
 };
 
 // Drives the steps as the windows do, by button names.
@@ -178,13 +178,17 @@ TEST_F(WizardTest, ApplicationNameSplitsIntoProductAndVersion) {
     const char* version;
     bool trap, event;
   } cases[] = {
-      {"Kestrion  (Viewer) - v6.1", "Kestrion  (Viewer) ", "v6.1", true, false},
-      {"Marlowen for Windows  (Marlowen) - v610", "Marlowen for Windows  (Marlowen) ", "v610",
-       false, true},
+      // The version starts at the third character after the "-": the blank and the "v" of
+      // " - v" are skipped.
+      {"Kestrion  (Viewer) - v6.1", "Kestrion  (Viewer) ", "6.1", true, false},
+      {"Marlowen for Windows  (Marlowen) - v610", "Marlowen for Windows  (Marlowen) ", "610", false,
+       true},
       {"Marlowen for Windows  (Marlowen)", "Marlowen for Windows  (Marlowen)", " - ", false, false},
       {"  Belvanto  ", "Belvanto", " - ", false, false},
+      // A "-" among the last three characters leaves an empty version, which is a version.
       {"Kestrion  (x) -v", "Kestrion  (x) ", "", true, false},
-      {"Others  (My-App)", "Others  (My", "pp)", false, false},
+      {"Kestrion  (x) - v", "Kestrion  (x) ", "", true, false},
+      {"Others  (My-App)", "Others  (My", "p)", false, false},
   };
   for (const auto& c : cases) {
     state_.ApplicationName = c.application;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "testsupport/background_program.h"
 #include "testsupport/loopback_port.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 #include "tftp/window/about_dlg.h"
@@ -45,14 +47,15 @@ class MainFrameTest : public ::testing::Test {
   }
 
   std::unique_ptr<CMainFrame> Open(ServerEndpoint endpoint) {
-    TftpSettings settings{in_.string(), out_.string(), folder_.path().string(), 1, true};
+    TftpSettings settings{in_.string(), out_.string(), folder_.path().string(), 1,
+                          true,         endpoint.port};
     auto frame = std::make_unique<CMainFrame>(
         harness_.services(), settings,
         [this](const std::string& prompt) -> std::optional<std::string> {
           prompts_.push_back(prompt);
           return picked_;
         },
-        "/usr/share/zarntftp/zarntftp.htm", endpoint);
+        "/usr/share/zarntftp/zarntftp.htm", endpoint.address);
     frame->show();
     return frame;
   }
@@ -110,6 +113,8 @@ TEST_F(MainFrameTest, PagesMenusAndControlsCarryTheirNamesAndTexts) {
   EXPECT_EQ(form.text("txtIncoming"), in_.string());
   EXPECT_EQ(form.text("txtOutgoing"), out_.string());
   EXPECT_EQ(form.text("cmdBrowseLog"), "Browse...");
+  EXPECT_EQ(form.text("lblPort"), "Port ");
+  EXPECT_EQ(form.text("txtPort"), std::to_string(endpoint_.port));
   EXPECT_TRUE(form.control<QCheckBox>("chkOverwrite").isChecked());
   EXPECT_TRUE(form.control<QCheckBox>("chkSaveOnExit").isChecked());
 }
@@ -134,31 +139,97 @@ TEST_F(MainFrameTest, OptionsChangeTheSettingsAtOnce) {
   EXPECT_EQ(frame->settings().inpath, in_.string());
 
   // A typed folder takes effect with Enter.
-  form.type("txtLog", "/var/log/tftp");
+  const auto logs = folder_ / "logs";
+  std::filesystem::create_directories(logs);
+  form.type("txtLog", logs.string());
   EXPECT_EQ(frame->settings().logpath, folder_.path().string());
   emit form.control<QLineEdit>("txtLog").returnPressed();
-  EXPECT_EQ(frame->settings().logpath, "/var/log/tftp");
+  EXPECT_EQ(frame->settings().logpath, logs.string());
+
+  // A folder that does not exist is refused there, and the setting stays.
+  const auto missing = (folder_ / "no such folder").string();
+  for (const char* field : {"txtIncoming", "txtOutgoing", "txtLog"}) {
+    SCOPED_TRACE(field);
+    harness_.prompt.expect({"Vantorel TFTP Server", "The folder '" + missing + "' does not exist.",
+                            ui::Icon::Information, ui::Buttons::Ok});
+    form.type(field, missing);
+    emit form.control<QLineEdit>(field).returnPressed();
+  }
+  EXPECT_EQ(frame->settings().inpath, in_.string());
+  EXPECT_EQ(frame->settings().outpath, "/srv/firmware");
+  EXPECT_EQ(frame->settings().logpath, logs.string());
 }
 
-TEST_F(MainFrameTest, APortThatIsTakenLeavesTheServerStoppedWithoutAMessage) {
+// The texts of the log, newest first, without their time stamps.
+std::vector<std::string> LogTexts(CMainFrame& frame) {
+  std::vector<std::string> texts;
+  for (const std::string& line : frame.logic().log().lines())
+    texts.push_back(line.substr(line.find("] ") + 2));
+  return texts;
+}
+
+TEST_F(MainFrameTest, APortThatIsTakenIsSaidAndAnotherPortCanBeChosen) {
   int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(endpoint_.port);
   address.sin_addr.s_addr = endpoint_.address;
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string taken = std::to_string(endpoint_.port);
+  const std::string refused =
+      "Server could not start on UDP port " + taken + ": Address already in use";
 
   auto frame = Open(endpoint_);
+  FormDriver form(*frame);
+  auto statusBar = [&] { return frame->statusBar()->currentMessage().toStdString(); };
   EXPECT_FALSE(frame->server().IsRunning());
   EXPECT_EQ(ServerCommandText(*frame), "StartServer\tCtrl+S");
-  // Still taken: the command leaves it stopped; once free, it starts.
+  EXPECT_EQ(LogTexts(*frame), (std::vector<std::string>{refused}));
+  EXPECT_EQ(statusBar(), refused);
+  EXPECT_NE(cvd::testing::FileText(folder_ / "zarntftp.log").find("] " + refused + "\n"),
+            std::string::npos);
+  frame->findChild<QTabWidget*>("CServerTabCtrl")->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  frame->setObjectName("CMainFrame-PortTaken");
+  EXPECT_FALSE(ui::testing::SaveScreenshot(*frame, "zarntftp").empty());
+  // Still taken: the command says so again and leaves it stopped.
   frame->findChild<QAction*>("ID_TOGGLE_SERVER")->trigger();
   EXPECT_FALSE(frame->server().IsRunning());
-  close(holder);
+  EXPECT_EQ(LogTexts(*frame).size(), 2u);
+
+  // Another port typed in Options: the server starts there and serves a client.
+  frame->findChild<QTabWidget*>("CServerTabCtrl")->setCurrentIndex(2);
+  const std::string other = std::to_string(cvd::testing::FreeLoopbackPort());
+  form.type("txtPort", other);
+  emit form.control<QLineEdit>("txtPort").returnPressed();
+  EXPECT_TRUE(frame->server().IsRunning());
+  EXPECT_EQ(frame->settings().port, static_cast<std::uint32_t>(std::stoi(other)));
+  EXPECT_EQ(LogTexts(*frame).front(), "Server started on UDP port " + other);
+  EXPECT_EQ(statusBar(), "For Help, press F1");
+  std::ofstream(out_ / "hello.txt") << "hello";
+  auto got = cvd::testing::RunProgram("/usr/bin/curl",
+                                      {"-sS", "tftp://127.0.0.1:" + other + "/hello.txt"});
+  EXPECT_EQ(got.out, "hello") << got.err;
+
+  // A port that is no port is refused; the server stays where it runs.
+  for (const char* bad : {"0", "65536", "sixty-nine", ""}) {
+    SCOPED_TRACE(bad);
+    harness_.prompt.expect({"Vantorel TFTP Server", "The port must be a number from 1 to 65535.",
+                            ui::Icon::Information, ui::Buttons::Ok});
+    form.type("txtPort", bad);
+    emit form.control<QLineEdit>("txtPort").returnPressed();
+  }
+  EXPECT_TRUE(frame->server().IsRunning());
+  EXPECT_EQ(frame->settings().port, static_cast<std::uint32_t>(std::stoi(other)));
+
+  // Stop and start from the File menu are logged.
+  frame->findChild<QAction*>("ID_TOGGLE_SERVER")->trigger();
+  EXPECT_FALSE(frame->server().IsRunning());
+  EXPECT_EQ(LogTexts(*frame).front(), "Server stopped");
   frame->findChild<QAction*>("ID_TOGGLE_SERVER")->trigger();
   EXPECT_TRUE(frame->server().IsRunning());
-  EXPECT_EQ(ServerCommandText(*frame), "StopServer\tCtrl+S");
-  EXPECT_TRUE(harness_.prompt.shown().empty());
+  EXPECT_EQ(LogTexts(*frame).front(), "Server started on UDP port " + other);
+  close(holder);
 }
 
 std::string RandomBytes(std::size_t size) {
@@ -214,7 +285,7 @@ TEST_F(MainFrameTest, RealClientsAreShownWithProgressWhileTheyRun) {
   ASSERT_TRUE(cvd::testing::WaitUntil(
       [&] {
         QCoreApplication::processEvents();
-        return frame->logic().log().lines().size() >= 2 &&
+        return frame->logic().log().lines().size() >= 3 &&  // started, sent, received
                model->index(0, kColumnFilename).data().toString() == " " &&
                model->index(1, kColumnFilename).data().toString() == " ";
       },

@@ -123,6 +123,39 @@ TEST(SettingsTest, TheCommandLineWinsAndIsSavedAtExit) {
   EXPECT_EQ(Load(registry, {}), settings);
 }
 
+TEST(SettingsTest, ThePortIsKeptWithTheFolders) {
+  TempRegistry registry;
+  EXPECT_EQ(Load(registry, {}).port, 69u);
+  for (std::uint32_t stored : {0u, 65536u}) {  // no port: the TFTP port
+    Store(registry, "port", reg::Value::Dword(stored));
+    EXPECT_EQ(Load(registry, {}).port, 69u) << stored;
+  }
+  TftpSettings settings = Load(registry, {});
+  settings.port = 6969;
+  SaveSettings(registry.registry(), settings);
+  EXPECT_EQ(Stored(registry, "port"), reg::Value::Dword(6969));
+  EXPECT_EQ(Load(registry, {}).port, 6969u);
+}
+
+TEST(SettingsTest, APortIsADecimalNumberFrom1To65535) {
+  const std::vector<std::pair<std::string, std::optional<std::uint16_t>>> cases = {
+      {"69", 69},
+      {"1", 1},
+      {"65535", 65535},
+      {"0069", 69},
+      {"0", std::nullopt},
+      {"65536", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+69", std::nullopt},
+      {" 69", std::nullopt},
+      {"6 9", std::nullopt},
+      {"0x45", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, port] : cases) EXPECT_EQ(ParsePort(text), port) << "'" << text << "'";
+}
+
 TEST(SettingsTest, WithSaveOnExitClearedTheRegistryStaysAsItWas) {
   TempRegistry registry;
   Store(registry, "inpath", reg::Value::String("/stored/in"));
@@ -310,7 +343,7 @@ TEST(WindowLogicTest, TheServerCommandNamesWhatItWillDo) {
 }
 
 TEST(OptionsLayoutTest, RowsFollowThePageSize) {
-  const OptionsTextSizes texts{{80, 82, 78}, 13, 120, 130, 17};
+  const OptionsTextSizes texts{{80, 82, 78}, 13, 120, 130, 17, 30};
   const OptionsGeometry geometry = LayOutOptions(645, 220, texts);
   // Fields take two thirds of the width (645 - 215 = 430).
   EXPECT_EQ(geometry.rows[0], (OptionsRow{{5, 13, 80, 13}, {88, 10, 430, 21}, {521, 10, 60, 21}}));
@@ -318,6 +351,9 @@ TEST(OptionsLayoutTest, RowsFollowThePageSize) {
   EXPECT_EQ(geometry.rows[1], (OptionsRow{{5, 63, 82, 13}, {90, 60, 430, 21}, {523, 60, 60, 21}}));
   EXPECT_EQ(geometry.rows[2],
             (OptionsRow{{15, 108, 78, 13}, {96, 105, 430, 21}, {529, 105, 60, 21}}));
+  // The port below the log row, clear of "Save settings on exit".
+  EXPECT_EQ(geometry.portLabel, (Box{15, 143, 30, 13}));
+  EXPECT_EQ(geometry.portField, (Box{48, 140, 60, 21}));
   EXPECT_EQ(geometry.saveOnExit, (Box{15, 198, 130, 17}));
   EXPECT_EQ(LayOutOptions(300, 400, texts).rows[0].field.width, 200);
 }

@@ -1,0 +1,43 @@
+// The data sources of database tests: each case reaches its own database on its own engine,
+// however many cases one test program runs before it (ctest runs one case per process; a
+// person running the program directly runs them all in one).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "db/testing/db_test.h"
+
+namespace cvd::db::testing {
+namespace {
+
+// Engines one after the other in one process, as a test program run directly meets them.
+TEST(TestDataSourceTest, EachSourceReachesItsOwnEngineAndDatabase) {
+  const bool postgres = TestPostgresServer().has_value();
+  std::vector<Engine> order = {Engine::SQLite, Engine::SQLite};
+  if (postgres) {
+    order.insert(order.end(), {Engine::PostgreSQL, Engine::SQLite, Engine::PostgreSQL,
+                               Engine::PostgreSQL, Engine::SQLite});
+  }
+  int made = 0;
+  for (Engine engine : order) {
+    SCOPED_TRACE("source " + std::to_string(made) + " on " + std::string(EngineName(engine)));
+    TestDataSource source(engine);
+    auto db = source.connect();
+    EXPECT_EQ(db->engine(), engine);
+    // A connection string that names the data source, as the radio programs write it.
+    EXPECT_EQ(
+        Connection(source.odbc(), "DSN=" + source.name() + ";", std::chrono::seconds(5)).engine(),
+        engine);
+    // A fresh database: no row of an earlier source is in it.
+    EXPECT_EQ(db->queryOne("SELECT COUNT(*) FROM Trap_Action_Group")->int64(0), 0);
+    db->execute("INSERT INTO Trap_Action_Group (Description, Trap_ID) VALUES (?, ?)",
+                {"source " + std::to_string(made), 2});
+    ++made;
+  }
+  if (!postgres) GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+}
+
+}  // namespace
+}  // namespace cvd::db::testing

@@ -1,0 +1,12 @@
+// A text of the programs as Qt shows it. The programs' texts (messages, help lines) break
+// lines with a carriage return, as they are given; Qt's labels and boxes break at "\n".
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace cvd::ui {
+
+QString DisplayText(std::string_view text);
+
+}  // namespace cvd::ui
