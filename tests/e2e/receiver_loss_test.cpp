@@ -194,9 +194,19 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
   StartReceiver();
   std::uint64_t sent = 0;
   switch (load) {
-    case Load::TrapStorm:
+    case Load::TrapStorm: {
+      // Another connection holds the event table while the storm arrives, so the storm
+      // overruns the receiver's queue however fast the database stores once it is free.
+      std::unique_ptr<db::Connection> holder = source_->connect();
+      db::Transaction lock(*holder);
+      if (GetParam().engine == db::Engine::PostgreSQL)
+        holder->execute("LOCK TABLE EventTrap IN EXCLUSIVE MODE");
+      else
+        holder->execute("DELETE FROM EventTrap WHERE 1 = 0");
       sent = Flood(kTrapPort, TrapDatagram(), 100000, 0);  // as fast as one socket sends
+      lock.commit();
       break;
+    }
     case Load::SyslogFlood:
       ASSERT_TRUE(WaitFor([] { return UdpPortBound(kSyslogPort); })) << Log();
       sent = Flood(kSyslogPort, SyslogDatagram(), 40000, 0);
