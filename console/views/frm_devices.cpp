@@ -1,6 +1,7 @@
 #include "console/views/frm_devices.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "console/views/systems_rows_model.h"
 #include "console/views/ui_frm_devices.h"
 #include "ui/widgets/mdi.h"
+#include "ui/widgets/panel_rows.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
@@ -69,18 +71,35 @@ FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t Star
   ui_->lvDevices->installEventFilter(this);
   ui_->lvDevices->viewport()->installEventFilter(this);
 
-  // Panels 2 to 4 carry the Critical, Warning and Major pictures (images 6, 5 and 4).
+  // Panels 2 to 4 carry the Critical, Warning and Major pictures (images 6, 5 and 4). The
+  // panels stand in rows: a window too narrow for all of them on one line (the first start's
+  // 6500 twips) shows the rest on a second, each panel with its picture and whole text.
+  auto* strip = new QWidget(ui_->sbDevicesInfo);
+  strip->setObjectName("sbDevicesInfoPanels");
+  auto* rows = new ui::PanelRowsLayout(strip);
   const int pictures[8] = {0, 6, 5, 4, 0, 0, 0, 0};
   for (int panel = 0; panel < 8; ++panel) {
-    if (pictures[panel]) {
-      auto* picture = new QLabel(ui_->sbDevicesInfo);
-      picture->setPixmap(gMainForm.imlSeverity()[pictures[panel] - 1].icon.pixmap(16, 16));
-      ui_->sbDevicesInfo->addWidget(picture);
-    }
-    panels_[panel] = new QLabel(ui_->sbDevicesInfo);
+    panels_[panel] = new QLabel(strip);
     panels_[panel]->setObjectName(QString("sbDevicesInfoPanel%1").arg(panel + 1));
-    ui_->sbDevicesInfo->addWidget(panels_[panel], panel == 4 ? 1 : 0);
+    if (!pictures[panel]) {
+      rows->addWidget(panels_[panel]);
+      continue;
+    }
+    auto* pictured = new QWidget(strip);
+    auto* beside = new QHBoxLayout(pictured);
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->setSpacing(2);
+    auto* picture = new QLabel(pictured);
+    picture->setPixmap(gMainForm.imlSeverity()[pictures[panel] - 1].icon.pixmap(16, 16));
+    beside->addWidget(picture);
+    beside->addWidget(panels_[panel]);
+    rows->addWidget(pictured);
   }
+  // Panel 5, empty, is the spring between the counts and the totals.
+  panels_[4]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  ui_->sbDevicesInfo->addWidget(strip, 1);
+  // The bar is as tall as its rows.
+  ui_->sbDevicesInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   tmrCheckTraps_ = gMainForm.services().timers.create("tmrCheckTraps");
   tmrCheckTraps_->setInterval(std::chrono::milliseconds(kCheckTrapsInterval));

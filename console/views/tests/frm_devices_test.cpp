@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTreeView>
+#include <set>
 
 #include "console/shell/frm_main.h"
 #include "console/views/frm_devices.h"
@@ -348,6 +349,49 @@ TEST_P(FrmDevicesTest, ThePromptOpensAtTheFirstReset) {
   h_.dialogs.verify();
   EXPECT_EQ(context_.gViewOption, 15);
   EXPECT_EQ(row(0)[5], "1") << "only the trap after the start, below the newest second";
+  h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
+                   ui::Answer::No);
+  main_->close();
+}
+
+// Every panel of the status bar shows its whole text inside the bar: at the first start's
+// size (6500 twips square, the main window not maximised) the eight panels take further rows,
+// in a wide window one.
+TEST_P(FrmDevicesTest, EveryStatusPanelShowsItsWholeText) {
+  addTrap("10.0.0.1", 5, 100);
+  addTrap("10.0.0.2", 3, 101);
+  addTrap("10.0.0.9", 0, 300);  // the live feed's second: not counted
+  ASSERT_TRUE(h_.registry.set(reg::Hive::CurrentUser,
+                              "Software\\Program Settings\\Kestrion\\Settings", "MainWindowState",
+                              reg::Value::String("0")));
+  open();
+  auto& bar = FormDriver(*devices_).control<QWidget>("sbDevicesInfo");
+  struct Case {
+    const char* name;
+    int mainWidth;  // 0: as the first start places it
+    bool oneRow;
+  } cases[] = {{"first start", 0, false}, {"wide", 1280, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mainWidth) {
+      main_->resize(c.mainWidth, 800);
+      main_->findChild<QAction*>("mnuWindowTileHorizontal")->trigger();
+    }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_TRUE(devices_->rect().contains(bar.geometry()));
+    std::set<int> tops;
+    for (int number : {1, 2, 3, 4, 6, 7, 8}) {
+      SCOPED_TRACE(number);
+      auto& label = FormDriver(*devices_).control<QLabel>(
+          ("sbDevicesInfoPanel" + std::to_string(number)).c_str());
+      EXPECT_GE(label.width(), label.sizeHint().width()) << label.text().toStdString();
+      const QRect inBar(label.mapTo(&bar, QPoint(0, 0)), label.size());
+      EXPECT_TRUE(bar.rect().contains(inBar)) << label.text().toStdString();
+      tops.insert(inBar.top());
+    }
+    EXPECT_EQ(tops.size() == 1, c.oneRow) << tops.size() << " rows";
+  }
+  EXPECT_EQ(panel(4), "Major Traps: 1 ");
   h_.prompt.expect({"Kestrion", kAckQuestionText, ui::Icon::Question, ui::Buttons::YesNo},
                    ui::Answer::No);
   main_->close();
