@@ -49,6 +49,15 @@ FrmMain::FrmMain(ui::Services services, reg::Registry registry, ConsoleContext& 
     button->setIcon(ToolbarIcon(button->property("key").toString()));
   }
   wireCommands();
+  // The trap commands act on an active trap window: off until one is active, and off again
+  // whenever the active child is another window or none (the last trap window closed, the
+  // Systems window minimised).
+  enableTrapCommands(false, false);
+  connect(ui_->mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+    const QWidget* form = child ? child->widget() : nullptr;
+    if (!form || (form->objectName() != "frmTraps" && form->objectName() != "frmReport"))
+      enableTrapCommands(false, false);
+  });
   tmrStartupWindows_ = services_.timers.create("tmrStartupWindows");
   tmrStartupWindows_->setInterval(kStartupWindowsDelay);
   tmrStartupWindows_->onTimeout([this] { firstActivation(); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include <QApplication>
 #include <QDialog>
@@ -192,11 +193,20 @@ TEST_F(FrmMainTest, CommandsWithoutAnActiveWindowAndThoseThatStartPrograms) {
        "The 'Export Categories' dialog is not available in this console yet."},
       {"mnuHelpContents", "Unable to display Help Contents."},
   };
+  // The trap commands of the menu bar and the toolbar's Trap Details are off while no trap
+  // window is active; should one be reached all the same, it says there is no window.
+  const std::set<std::string> trapCommands{"mnuFilePrint", "mnuViewWindowProperties",
+                                           "mnuViewTrapDetails", "mnuEditClearTrap"};
+  EXPECT_FALSE(FormDriver(*main).control("tbToolbar_0").isEnabled());
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    QAction& command = action(*main, c.command);
+    EXPECT_EQ(command.isEnabled(), !trapCommands.contains(c.command));
+    command.setEnabled(true);
     h_.prompt.expect(
         {"Kestrion", c.text,
          std::string(c.command) == "mnuHelpContents" ? Icon::Critical : Icon::Information});
-    action(*main, c.command).trigger();
+    command.trigger();
     h_.prompt.verify();
   }
   // The toolbar dispatches on its buttons' keys.

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "console/shell/frm_main.h"
@@ -260,6 +261,52 @@ TEST_P(FrmTrapsTest, TheTrapCommandsComeBackWhenTheDetailCloses) {
   closeConsole();
 }
 
+// The trap commands and the toolbar's Trap Details act on the active trap window: they are on
+// while a trap window is active and off while the Systems window is, and while no child is
+// active (the trap windows closed, the Systems window minimised).
+TEST_P(FrmTrapsTest, TheTrapCommandsAreOnOnlyWhileATrapWindowIsActive) {
+  storeTwoSystems();
+  open();
+  auto systems = static_cast<QMdiSubWindow*>(devices_->parentWidget());
+  ScriptedTrapDialogs history;
+  history.answer.bCancel = false;
+  history.answer.lEndTicks = 1000;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool on;
+  } steps[] = {
+      {"All Traps active after the start", [] {}, true},
+      {"the Systems window active", [&] { activate(*devices_); }, false},
+      {"All Traps active again", [&] { activate(*allTraps_); }, true},
+      {"the Systems window minimised, All Traps active",
+       [&] {
+         systems->showMinimized();
+         activate(*allTraps_);
+       },
+       true},
+      {"Close All", [&] { main_->findChild<QAction*>("mnuWindowCloseAll")->trigger(); }, false},
+      {"a history window opens",
+       [&] {
+         auto* report = new FrmReport(*main_);
+         report->setDialogs(history);
+         ShowTrapWindow(*main_, *report);
+         if (report->Form_Load()) report->Custom_Activate();
+       },
+       true},
+      {"it closes", [&] { main_->findChild<QAction*>("mnuWindowCloseAll")->trigger(); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(FormDriver(*main_).control("tbToolbar_0").isEnabled(), step.on);
+    for (const char* command : {"mnuFilePrint", "mnuViewTrapDetails", "mnuViewWindowProperties"})
+      EXPECT_EQ(enabled(command), step.on) << command;
+  }
+  closeConsole();
+}
+
 // The boundary second: the trap stored at 150 reaches the console through the feed. A window
 // opened or reloaded after that shows it too, and the per-system window's Yes acknowledges
 // exactly what the Systems row counted.
@@ -432,7 +479,10 @@ TEST_P(FrmTrapsTest, AcknowledgingSelectedRowsUpdatesExactlyThoseTraps) {
   ASSERT_EQ(total("10.0.0.1"), 2);
   ASSERT_EQ(total("10.0.0.2"), 1);
 
+  // The Systems window turns the command off; reached all the same, it says why it cannot.
   activate(*devices_);
+  EXPECT_FALSE(enabled("mnuEditClearTrap"));
+  main_->findChild<QAction*>("mnuEditClearTrap")->setEnabled(true);
   h_.prompt.expect({"Kestrion",
                     "The current active window should be a 'Traps' window from where selected "
                     "traps will be acknowledged / cleared.",
@@ -494,7 +544,11 @@ TEST_P(FrmTrapsTest, RenameCloseAndNewWindowCommands) {
   trigger("mnuFilePrint");
   ASSERT_EQ(h_.launcher.launches().size(), 1u);
   EXPECT_EQ(h_.launcher.launches()[0].argv.at(0), "textviewer");
+  // The Systems window turns the command off; reached all the same, it names the window it
+  // needs.
   activate(*devices_);
+  EXPECT_FALSE(enabled("mnuViewWindowProperties"));
+  main_->findChild<QAction*>("mnuViewWindowProperties")->setEnabled(true);
   h_.prompt.expect({"Kestrion",
                     "The current active window should be a 'Traps' or 'Report / History' window.",
                     ui::Icon::Information});
