@@ -1,9 +1,8 @@
 #include "receiver/alerts/action_texts.h"
 
-#include <ctime>
-
 #include "libs/mail/mail_text.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/trap_records.h"
 #include "receiver/core/varbind_text.h"
 
 namespace cvd::receiver {
@@ -20,13 +19,17 @@ constexpr char kEventReport[] =
     "Marlowen Report - %s, %s\n\nType: %s.\nComputer: %s\nSource: %s\nDescr: %s\n";
 constexpr char kMailSubject[] = "Alert from %s. %s";
 
-std::string LocalText(std::int64_t now, const char* format) {
-  std::time_t when = static_cast<std::time_t>(now);
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32] = {};
-  std::strftime(text, sizeof text, format, &local);
-  return text;
+// The report's date and time: the date and the time of the receiver's one local date-and-time
+// text ("2026-12-15 00:01:00", the form in which the consoles' lists show times).
+struct ReportTime {
+  std::string date, time;
+};
+
+ReportTime ReportTimeOf(std::int64_t now) {
+  const std::string text = LocalTimeText(now);
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string::npos) return {text, ""};
+  return {text.substr(0, blank), text.substr(blank + 1)};
 }
 
 std::string Report(std::string body) {
@@ -46,10 +49,10 @@ AlertTexts TrapAlertTexts(const TrapRecord& trap, const std::string& bindings, s
   texts.agent = trap.source;
   texts.netSendText = StringPrintf(kTrapNetSend, trap.source.c_str(), enterprise.c_str(),
                                    trap.community.c_str(), generic, trapId.c_str());
-  texts.mailBody = Report(StringPrintf(kTrapReport, LocalText(now, "%m/%d/%y").c_str(),
-                                       LocalText(now, "%H:%M:%S").c_str(), trap.source.c_str(),
-                                       enterprise.c_str(), trap.community.c_str(), generic,
-                                       trapId.c_str(), bindings.c_str()));
+  const ReportTime at = ReportTimeOf(now);
+  texts.mailBody = Report(StringPrintf(
+      kTrapReport, at.date.c_str(), at.time.c_str(), trap.source.c_str(), enterprise.c_str(),
+      trap.community.c_str(), generic, trapId.c_str(), bindings.c_str()));
   texts.programArguments = {trap.source, enterprise, trap.community, generic, trapId};
   return texts;
 }
@@ -61,9 +64,10 @@ AlertTexts EventAlertTexts(const WinEventRecord& event, std::int64_t now) {
   texts.agent = event.computer;
   texts.netSendText = StringPrintf(kEventNetSend, "ALERT", type, event.computer.c_str(),
                                    event.source.c_str(), description.c_str());
-  texts.mailBody = Report(StringPrintf(
-      kEventReport, LocalText(now, "%m/%d/%y").c_str(), LocalText(now, "%H:%M:%S").c_str(), type,
-      event.computer.c_str(), event.source.c_str(), description.c_str()));
+  const ReportTime at = ReportTimeOf(now);
+  texts.mailBody =
+      Report(StringPrintf(kEventReport, at.date.c_str(), at.time.c_str(), type,
+                          event.computer.c_str(), event.source.c_str(), description.c_str()));
   texts.programArguments = {type,
                             LogTypeName(event.logType),
                             event.computer,

@@ -2,8 +2,11 @@
 // that the actions send.
 #include <gmock/gmock.h>
 
+#include <ctime>
+
 #include "receiver/alerts/action_texts.h"
 #include "receiver/alerts/rule_matching.h"
+#include "testsupport/temp_dir.h"
 
 namespace cvd::receiver {
 namespace {
@@ -164,20 +167,20 @@ TEST(AlertMatchingTest, TrapNamesComeFromTheStoreTrapList) {
               ElementsAre("10.1.1.1", "1.3.6.1.4.1.99", "public", "linkDown", "7"));
 }
 
+// The reports carry the local date and time in the form the consoles' lists show times
+// (2023-11-14 23:13:20, an hour east of UTC here), the date and the time apart.
 TEST(AlertMatchingTest, ReportsAndSubjects) {
+  cvd::testing::ScopedEnv zone("TZ", "Etc/GMT-1");
+  tzset();
   TrapRecord trap = LinkDown();
   trap.trapName = "ciscoConfigChange";
   trap.enterpriseName = "ciscoTraps";
-  AlertTexts texts = TrapAlertTexts(trap, "ifIndex=5", 1700000000);
-  std::time_t at = 1700000000;
-  std::tm local{};
-  localtime_r(&at, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%m/%d/%y, %H:%M:%S", &local);
-  EXPECT_EQ(texts.mailBody, std::string("Kestrion Report - ") + stamp +
-                                "\n\nAgent: 10.1.1.1\nEnterprise: ciscoTraps\nCommunity: public\n"
-                                "Generic: linkDown\nTrap Name/Id: ciscoConfigChange\n"
-                                "Variables: ifIndex=5\n");
+  const std::int64_t at = 1700000000;  // 2023-11-14 22:13:20 UTC
+  AlertTexts texts = TrapAlertTexts(trap, "ifIndex=5", at);
+  EXPECT_EQ(texts.mailBody,
+            "Kestrion Report - 2023-11-14, 23:13:20\n\nAgent: 10.1.1.1\nEnterprise: ciscoTraps\n"
+            "Community: public\nGeneric: linkDown\nTrap Name/Id: ciscoConfigChange\n"
+            "Variables: ifIndex=5\n");
   EXPECT_EQ(TrapAlertTexts(trap, std::string(3000, 'x'), 0).mailBody.size(), kMailBodyLimit);
 
   WinEventRecord event;
@@ -187,9 +190,9 @@ TEST(AlertMatchingTest, ReportsAndSubjects) {
   AlertTexts eventTexts = EventAlertTexts(event, at);
   EXPECT_EQ(eventTexts.netSendText, std::string("ALERT. Type: ") + EventTypeName(1) +
                                         ". Computer: HOST2. Source: Disk. Descr: \n");
-  EXPECT_THAT(eventTexts.mailBody, HasSubstr("Marlowen Report - "));
-  EXPECT_THAT(eventTexts.mailBody, HasSubstr("\n\nType: " + std::string(EventTypeName(1)) +
-                                             ".\nComputer: HOST2\nSource: Disk\nDescr: \n"));
+  EXPECT_EQ(eventTexts.mailBody,
+            "Marlowen Report - 2023-11-14, 23:13:20\n\nType: " + std::string(EventTypeName(1)) +
+                ".\nComputer: HOST2\nSource: Disk\nDescr: \n");
   EXPECT_EQ(eventTexts.programArguments.size(), 8u);
 
   // A computer name from the network never carries a line break into the header.
