@@ -2,14 +2,25 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 
 #include "console/alerts/alert_pictures.h"
 #include "console/alerts/ui_frm_alerts.h"
+#include "ui/widgets/column_widths.h"
 #include "ui/widgets/display_text.h"
 
 namespace cvd::alerts {
+
+namespace {
+
+// The columns' least widths, in pixels: Description and the four actions.
+constexpr int kColumnWidths[] = {113, 67, 67, 85, 78};
+
+}  // namespace
 
 FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& state,
                      DwordWriter writeFlag, AlertListLogic::ConfigureAlert configureAlert,
@@ -24,14 +35,10 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   QTreeWidgetItem& header = *list.headerItem();
   const AlertPicture headers[] = {AlertPicture::Speaker, AlertPicture::Envelope, AlertPicture::Note,
                                   AlertPicture::Program};
-  const int widths[] = {113, 67, 67, 85, 78};
-  for (int column = 0; column < 5; ++column) {
-    list.setColumnWidth(column, widths[column]);
-    if (column == 0) continue;
+  for (int column = 1; column < 5; ++column) {
     header.setIcon(column, AlertIcon(headers[column - 1]));
     header.setTextAlignment(column, Qt::AlignCenter);
   }
-  list.header()->setStretchLastSection(false);
   list.setIconSize(QSize(16, 16));
   list.viewport()->installEventFilter(this);
   // A left double-click on a row edits the selected alert, which its press selected.
@@ -50,6 +57,14 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   list.setCurrentItem(nullptr);
   list.clearSelection();
   ui_->lblHelp->setText(ui::DisplayText(kAlertListHelp));
+  // The list is as wide as its columns (up to two thirds of the screen), so the stored alerts'
+  // descriptions show beside their actions; a longer one scrolls.
+  int columns = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < list.columnCount(); ++column)
+    columns += list.header()->sectionSize(column);
+  list.setMinimumWidth(std::max(
+      list.sizeHint().width(),
+      std::min(columns, list.screen()->availableGeometry().width() * 2 / 3)));
   setFixedSize(sizeHint());
 }
 
@@ -83,6 +98,8 @@ void FrmAlerts::showRows() {
     if (!item) item = new QTreeWidgetItem(&list);
     showRow(*item, rows[i]);
   }
+  // Every description shows whole; the list scrolls sideways when they are wider than it.
+  ui::FitColumnsToTexts(list, kColumnWidths);
 }
 
 int FrmAlerts::selectedRow() const {
@@ -113,6 +130,8 @@ int FrmAlerts::pictureColumnAt(const QPoint& point, int* row) const {
 }
 
 bool FrmAlerts::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lvAlerts->viewport() && event->type() == QEvent::Resize)
+    ui::FitColumnsToTexts(*ui_->lvAlerts, kColumnWidths);
   // A left press on a picture switches its action.
   if (watched == ui_->lvAlerts->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);

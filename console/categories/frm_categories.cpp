@@ -6,6 +6,7 @@
 
 #include "console/categories/frm_trp_cat_wiz.h"
 #include "console/categories/ui_frm_categories.h"
+#include "ui/widgets/column_widths.h"
 #include "ui/widgets/cursor.h"
 
 namespace cvd::categories {
@@ -165,8 +166,7 @@ void FrmCategories::showList() {
         new QTreeWidgetItem(QStringList{Q(row.source), Q(row.generic), Q(row.enterprise),
                                         Q(row.trapName), Q(row.variables), Q(row.severity)}));
   }
-  for (int column = 0; column < ui_->lvEvtDetails->columnCount(); ++column)
-    ui_->lvEvtDetails->resizeColumnToContents(column);
+  ui::FitColumnsToTexts(*ui_->lvEvtDetails);
   if (const auto row = logic_.selectedRow()) {
     auto* item = ui_->lvEvtDetails->topLevelItem(*row);
     ui_->lvEvtDetails->setCurrentItem(item);
@@ -212,6 +212,9 @@ bool FrmCategories::eventFilter(QObject* watched, QEvent* event) {
   // The view would make the node under the pointer current: the menu that follows acts on the
   // selection, so the press goes no further.
   if (onList && RightButtonPress(event)) return true;
+  // The last column takes what the others leave of the list as the split moves.
+  if (watched == ui_->lvEvtDetails->viewport() && event->type() == QEvent::Resize)
+    ui::FitColumnsToTexts(*ui_->lvEvtDetails);
   return QDialog::eventFilter(watched, event);
 }
 

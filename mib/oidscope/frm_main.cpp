@@ -19,6 +19,7 @@
 #include "mib/oidscope/ui_frm_main.h"
 #include "mib/oidscope/ui_frm_splash.h"
 #include "platform/fileversion/file_version.h"
+#include "ui/widgets/column_widths.h"
 #include "ui/widgets/placement.h"
 #include "ui/widgets/twips.h"
 #include "ui/window_settings.h"
@@ -53,12 +54,6 @@ QString QtFilter(const std::string& filter) {
     entries << text + " (" + patterns.join(' ') + ")";
   }
   return entries.join(";;");
-}
-
-// The width a column needs for its contents (as QAbstractItemView measures it; the tree view
-// keeps this measure to itself).
-int ContentsWidth(const QTreeView& view, int column) {
-  return static_cast<const QAbstractItemView&>(view).sizeHintForColumn(column);
 }
 
 }  // namespace
@@ -194,22 +189,14 @@ void FrmMain::showState() {
 void FrmMain::fitDetailsColumns() {
   QTreeView& view = *ui_->lstDetails;
   const auto& columns = logic_.details().columns;
-  const int count = static_cast<int>(columns.size());
-  int used = 0;
-  for (int i = 0; i < count; ++i) {
-    int width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
-                          view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
-    // A long description is read in the properties dialog or its tooltip; it is not what
-    // widens the list. A single column fills the list.
-    if (count == 1)
-      width = std::max(
-          {view.viewport()->width(), view.header()->sectionSizeHint(i), ContentsWidth(view, i)});
-    else if (i == count - 1)
-      width = std::max({ui::TwipsToPixelsX(view, columns[i].width),
-                        view.header()->sectionSizeHint(i), view.viewport()->width() - used});
-    view.header()->resizeSection(i, width);
-    used += width;
-  }
+  // A single column fills the list or shows its texts; a long description is read in the
+  // properties dialog or its tooltip, it is not what widens the list.
+  std::vector<int> least;
+  for (const auto& column : columns)
+    least.push_back(columns.size() == 1 ? 0 : ui::TwipsToPixelsX(view, column.width));
+  ui::FitColumnsToTexts(
+      view, least,
+      columns.size() == 1 ? ui::LastColumn::FitsItsTexts : ui::LastColumn::FitsItsHeading);
 }
 
 // The one column of Compile Errors is as wide as the list, or as its longest line.

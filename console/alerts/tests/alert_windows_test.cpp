@@ -179,6 +179,28 @@ TEST_P(AlertWindowsTest, AnAlertWithEveryActionKindIsAddedThroughTheDialogs) {
   EXPECT_EQ(Flag(), 1u);
 }
 
+// Every column shows its heading and its texts whole, a long description too: the list
+// scrolls sideways rather than cut it short.
+TEST_P(AlertWindowsTest, EveryColumnShowsItsTextsWhole) {
+  AddStoredAlert("Link up", {});
+  AddStoredAlert("Power supply failed on the core router of building 7",
+                 {.beepId = SaveBeepAction(db(), {"one", 1, 1, 0, 440})});
+  auto list = List();
+  h_.dialogs.expect("frmAlerts", [](QDialog& shown) {
+    auto& tree = FormDriver(shown).control<QTreeWidget>("lvAlerts");
+    QApplication::processEvents();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    for (int column = 0; column < 5; ++column) {
+      SCOPED_TRACE(column);
+      const int width = tree.header()->sectionSize(column);
+      EXPECT_GE(width, static_cast<QAbstractItemView&>(tree).sizeHintForColumn(column));
+      EXPECT_GE(width, tree.header()->sectionSizeHint(column));
+    }
+    FormDriver(shown).click("cmdOK");
+  });
+  h_.dialogs.run(*list);
+}
+
 TEST_P(AlertWindowsTest, ACellSwitchesFromItsPictureOnly) {
   AddStoredAlert("Bare", {});
   auto list = List();

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -414,6 +416,50 @@ TEST_P(CategoryWindowsTest, ContextMenusActOnTheSelection) {
     form.click("cmdCancel");
   });
   OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
+}
+
+// Every column of the definitions shows its heading and its texts whole, the last one
+// (Severity) too: in the font the window has once shown (the desktop's, which a window gets
+// only then, after its lists were filled), and wherever the split stands; the last column takes
+// what the others leave of the list.
+TEST_P(CategoryWindowsTest, TheDefinitionColumnsShowTheirTexts) {
+  ASSERT_EQ(CreateTrapCategory(db(), "Links", "Link changes", 0,
+                               {{.sourceAgent = "core-router-7",
+                                 .genericTrap = 2,
+                                 .severity = 2,
+                                 .eventDescription = "ifDescr=ge-0/1"},
+                                {.genericTrap = 3, .severity = 5},
+                                {.genericTrap = 3, .severity = 4}}),
+            CreateResult::Created);
+  FrmCategories manager(h_.services(), db(), *caches_, [] {});
+  QFont font = manager.font();
+  font.setPointSizeF(font.pointSizeF() * 1.4);
+  manager.setFont(font);
+  manager.show();
+  auto& list = FormDriver(manager).control<QTreeWidget>("lvEvtDetails");
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(list.topLevelItem(1)->text(5).toStdString(), "Critical");
+  auto textsShow = [&](const std::string& where) {
+    SCOPED_TRACE(where);
+    QApplication::processEvents();
+    int used = 0;
+    for (int column = 0; column < list.columnCount(); ++column) {
+      SCOPED_TRACE(column);
+      const int width = list.header()->sectionSize(column);
+      EXPECT_GE(width, static_cast<QAbstractItemView&>(list).sizeHintForColumn(column));
+      EXPECT_GE(width, list.header()->sectionSizeHint(column));
+      used += width;
+    }
+    EXPECT_GE(used, list.viewport()->width());
+  };
+  textsShow("as shown");
+  auto& splitter = FormDriver(manager).control<QSplitter>("imgSplitter");
+  const int both = splitter.sizes()[0] + splitter.sizes()[1];
+  for (int left = 100; left < both - 100; left += 40) {
+    splitter.setSizes({left, both - left});
+    textsShow("split at " + std::to_string(left));
+  }
+  manager.reject();
 }
 
 // The split between the tree and the list: 1560 twips at first; a drag stops its band 500
