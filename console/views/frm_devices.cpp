@@ -73,16 +73,15 @@ FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t Star
 
   // Panels 2 to 4 carry the Critical, Warning and Major pictures (images 6, 5 and 4). The
   // panels stand in rows: a window too narrow for all of them on one line (the first start's
-  // 6500 twips) shows the rest on a second, each panel with its picture and whole text.
-  auto* strip = new QWidget(ui_->sbDevicesInfo);
-  strip->setObjectName("sbDevicesInfoPanels");
-  auto* rows = new ui::PanelRowsLayout(strip);
+  // 6500 twips) shows the rest on further rows, each panel with its picture and whole text.
+  ui::PanelRowsLayout& rows = ui::AddPanelRows(*ui_->sbDevicesInfo, "sbDevicesInfoPanels");
+  QWidget* strip = rows.parentWidget();
   const int pictures[8] = {0, 6, 5, 4, 0, 0, 0, 0};
   for (int panel = 0; panel < 8; ++panel) {
     panels_[panel] = new QLabel(strip);
     panels_[panel]->setObjectName(QString("sbDevicesInfoPanel%1").arg(panel + 1));
     if (!pictures[panel]) {
-      rows->addWidget(panels_[panel]);
+      rows.addWidget(panels_[panel]);
       continue;
     }
     auto* pictured = new QWidget(strip);
@@ -93,13 +92,10 @@ FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t Star
     picture->setPixmap(gMainForm.imlSeverity()[pictures[panel] - 1].icon.pixmap(16, 16));
     beside->addWidget(picture);
     beside->addWidget(panels_[panel]);
-    rows->addWidget(pictured);
+    rows.addWidget(pictured);
   }
   // Panel 5, empty, is the spring between the counts and the totals.
   panels_[4]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  ui_->sbDevicesInfo->addWidget(strip, 1);
-  // The bar is as tall as its rows.
-  ui_->sbDevicesInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   tmrCheckTraps_ = gMainForm.services().timers.create("tmrCheckTraps");
   tmrCheckTraps_->setInterval(std::chrono::milliseconds(kCheckTrapsInterval));

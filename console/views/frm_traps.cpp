@@ -18,6 +18,7 @@
 #include "console/views/trap_rows_model.h"
 #include "console/views/ui_frm_traps.h"
 #include "ui/widgets/mdi.h"
+#include "ui/widgets/panel_rows.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
@@ -71,12 +72,15 @@ TrapListForm::TrapListForm(MainWindow& gMainForm, TrapListMode mode)
     header.resizeSection(column, ui::TwipsToPixelsX(*this, kColumnTwips[column]));
     if (kColumnTwips[column] == 0) ui_->lvTraps->setColumnHidden(column, true);
   }
+  // The panels stand in rows: a window too narrow for them on one line shows the rest below.
+  ui::PanelRowsLayout& rows = ui::AddPanelRows(*ui_->sbTrapsInfo, "sbTrapsInfoPanels");
   int panelCount = logic_.live() ? 3 : 2;
   for (int panel = 0; panel < panelCount; ++panel) {
-    panels_[panel] = new QLabel(ui_->sbTrapsInfo);
+    panels_[panel] = new QLabel(rows.parentWidget());
     panels_[panel]->setObjectName(QString("sbTrapsInfoPanel%1").arg(panel + 1));
-    ui_->sbTrapsInfo->addWidget(panels_[panel], panel == panelCount - 1 ? 1 : 0);
+    rows.addWidget(panels_[panel]);
   }
+  panels_[panelCount - 1]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   showPanels();
 
   connect(ui_->lvTraps->selectionModel(), &QItemSelectionModel::selectionChanged, this,

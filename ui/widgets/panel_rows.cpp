@@ -1,5 +1,6 @@
 #include "ui/widgets/panel_rows.h"
 
+#include <QStatusBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -125,6 +126,15 @@ int PanelRowsLayout::arrange(const QRect& rect, bool apply) const {
   if (heights.empty()) return contentsMargins().top() + contentsMargins().bottom();
   return tops.back() + heights.back() - area.top() + contentsMargins().top() +
          contentsMargins().bottom();
+}
+
+PanelRowsLayout& AddPanelRows(QStatusBar& bar, const char* name) {
+  auto* strip = new QWidget(&bar);
+  strip->setObjectName(name);
+  auto* rows = new PanelRowsLayout(strip);
+  bar.addWidget(strip, 1);
+  bar.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return *rows;
 }
 
 }  // namespace cvd::ui

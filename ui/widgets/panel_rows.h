@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+class QStatusBar;
+
 namespace cvd::ui {
 
 struct PanelSpan {
@@ -48,5 +50,9 @@ class PanelRowsLayout : public QLayout {
 
   QList<QLayoutItem*> items_;
 };
+
+// Gives `bar` one strip, named `name`, whose panels stand in rows across the bar's width, and
+// lets the bar grow as tall as its rows; the window adds its panels to the returned layout.
+PanelRowsLayout& AddPanelRows(QStatusBar& bar, const char* name);
 
 }  // namespace cvd::ui

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 
 #include "console/shell/frm_main.h"
 #include "console/views/frm_devices.h"
@@ -258,6 +259,29 @@ TEST_P(FrmTrapsTest, TheTrapCommandsComeBackWhenTheDetailCloses) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (const char* command : commands) EXPECT_FALSE(enabled(command)) << command;
   EXPECT_FALSE(button());
+  closeConsole();
+}
+
+// In a window as narrow as the first start's (6500 twips), the status bar's panels take
+// further rows and each shows its whole text.
+TEST_P(FrmTrapsTest, EveryStatusPanelShowsItsWholeTextInANarrowWindow) {
+  storeTwoSystems();
+  open();
+  main_->resize(433, 433);
+  main_->findChild<QAction*>("mnuWindowTileHorizontal")->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  auto& bar = FormDriver(*allTraps_).control<QWidget>("sbTrapsInfo");
+  std::set<int> tops;
+  for (int number = 1; number <= 3; ++number) {
+    SCOPED_TRACE(number);
+    auto& label = FormDriver(*allTraps_).control<QLabel>(
+        ("sbTrapsInfoPanel" + std::to_string(number)).c_str());
+    EXPECT_GE(label.width(), label.sizeHint().width()) << label.text().toStdString();
+    const QRect inBar(label.mapTo(&bar, QPoint(0, 0)), label.size());
+    EXPECT_TRUE(bar.rect().contains(inBar)) << label.text().toStdString();
+    tops.insert(inBar.top());
+  }
+  EXPECT_GT(tops.size(), 1u);
   closeConsole();
 }
 
