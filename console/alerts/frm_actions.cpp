@@ -55,6 +55,12 @@ FrmActions::FrmActions(ui::Services services, db::Connection& db, MailDefaults m
     ui_->tabActions->addTab(icon, ActionTabKey(tab.kind));
   }
 
+  // The help lines keep the height of two lines, the most a field's help takes, so the fields
+  // below do not move as the focus goes from a field with a short help to one with a long one.
+  for (QLabel* help : {ui_->lblBeepHelp, ui_->lblEmailHelp}) {
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    help->setMinimumHeight(2 * help->fontMetrics().lineSpacing());
+  }
   auto& rules = *rules_;
   auto beep = [&](QWidget* w, const char* help, QWidget* down, QWidget* up, bool digits) {
     rules[w] = {ui_->lblBeepHelp, help, down, up, digits, false};

@@ -459,6 +459,26 @@ TEST_P(ActionDialogKeysTest, ArrowsMoveTheFocusAndTheHelpLineFollowsIt) {
   walk(mail, "lblEmailHelp");
 }
 
+// The help line keeps its height whichever field it describes (one line or two), so the fields
+// below it stay where they are and a click meant for one does not land on another.
+TEST_P(ActionDialogKeysTest, TheFieldsStayPutAsTheHelpLineChanges) {
+  auto dialog = Dialog({{ActionKind::Beep, 1}, {ActionKind::Email, 1}});
+  dialog->show();
+  FormDriver form(*dialog);
+  ClickTab(*dialog, 1);
+  auto& to = form.control<QWidget>("cboEmailTo");
+  auto top = [&] {
+    QApplication::processEvents();
+    return to.mapTo(dialog.get(), QPoint(0, 0)).y();
+  };
+  const int first = top();
+  for (const char* field : {"txtEmailFrom", "txtSubject", "cboSMTPServer", "cboEmailTo"}) {
+    SCOPED_TRACE(field);
+    form.control<QWidget>(field).setFocus();
+    EXPECT_EQ(top(), first) << form.text("lblEmailHelp");
+  }
+}
+
 // Browse puts the chosen program into the box; a cancelled file dialog puts the program an
 // earlier Browse chose, or nothing on the first.
 TEST_P(ActionDialogKeysTest, ACancelledBrowseGivesTheEarlierChoiceOrNothing) {
