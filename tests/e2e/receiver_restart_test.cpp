@@ -1,7 +1,8 @@
 // The receiver service restarted as the trap console restarts it after an interval changed in
 // its configuration dialog: the old receiver stops (storing what it took), the new one starts
 // with the settings written just before, and a steady trickle of traps sent across the
-// restart loses at most what arrived in less than a second, all of it in one run.
+// restart loses at most what arrived in less than a second (three in a sanitizer build), all
+// of it in one run.
 #include <atomic>
 #include <iostream>
 #include <set>
@@ -17,6 +18,15 @@ namespace {
 
 // "A few a second", as a device or two in trouble send them.
 constexpr int kTrapsPerSecond = 5;
+// What the restart may cost: less than a second of traps. What remains of it is the start of
+// two programs (the shell and the host), which a sanitizer build makes several times slower
+// (1.2-1.6 s on a busy machine), so there it may cost less than three. Either bound catches a
+// receiver that binds its port only after its start pauses (12-13 s).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSecondsLost = 3;
+#else
+constexpr int kSecondsLost = 1;
+#endif
 constexpr char kEnterprise[] = "1.3.6.1.4.1.8072.3.2.10";
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -98,7 +108,7 @@ TEST_P(ReceiverRestartTest, ARestartFromTheConfigurationLosesLessThanASecondOfTr
             << std::chrono::duration_cast<std::chrono::milliseconds>(restartTook).count()
             << " ms; " << lost.size() << " of " << last << " traps lost at " << kTrapsPerSecond
             << " a second\n";
-  EXPECT_LT(lost.size(), static_cast<std::size_t>(kTrapsPerSecond)) << Log();
+  EXPECT_LT(lost.size(), static_cast<std::size_t>(kSecondsLost * kTrapsPerSecond)) << Log();
   // Only the moment of the restart loses traps: what is missing is one run of numbers.
   if (!lost.empty()) {
     EXPECT_EQ(lost.back() - lost.front() + 1, std::int64_t(lost.size()));
