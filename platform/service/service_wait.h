@@ -3,7 +3,8 @@
 // least 1 s, at most 10 s), take a grown check-point as progress, and give up once there has
 // been no progress for longer than the wait hint. The caller's bound ends the wait too, so a
 // service that keeps reporting progress without ever finishing cannot hold the caller; a
-// service that gives no wait hint (0) is waited for up to that bound.
+// service that gives no wait hint (0) is waited for up to that bound, looked at after 2 ms
+// and then at doubling steps up to 100 ms.
 //
 // The handles need query-status access besides the right to stop or start.
 #pragma once

@@ -110,6 +110,9 @@ class DbActionThread : public WorkerThread {
                  const PacingClock& clock, DbActionHooks hooks = {});
   ~DbActionThread() override { stopAndJoin(); }
 
+  // Connected: the queue takes items.
+  bool ready() const override { return queue_.accepting(); }
+
  protected:
   int run() override;
   void wake() override { queue_.wake(); }

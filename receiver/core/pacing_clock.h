@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace cvd::receiver {
@@ -17,6 +18,9 @@ class PacingClock {
   std::int64_t now() const;
   // Waits `seconds` of this clock, or less once interrupt() was called.
   void sleep(int seconds);
+  // The same wait, also ended as soon as `done` holds (looked at every few milliseconds of
+  // real time): a pause that only gives something time to get ready ends once it is.
+  void sleep(int seconds, const std::function<bool()>& done);
   // Cuts the current and every later pause short, until reset().
   void interrupt();
   void reset();

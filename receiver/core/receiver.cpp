@@ -50,6 +50,12 @@ int Receiver::run(char* installDir) {
   }
   // Lines of what is given up are written in time from here to the stop.
   std::optional<DropReportTicker> ticker(std::in_place);
+  // The trap port is bound before anything slow (the MIB store, the database), so that traps
+  // sent while the receiver starts, or restarts, wait in the system's buffer until the trap
+  // thread reads them. A port that is taken is left to the trap thread, which ends on it.
+  ActionQueue queue(log_, queueBound_);
+  TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound);
+  rxTraps.openPort();
   DbActionHooks hooks = hooks_;
   if (config_.kxw != 0 && runHooks_.loadMibs) {
     const int mibs = runHooks_.loadMibs(config_, log_, store_);
@@ -72,9 +78,8 @@ int Receiver::run(char* installDir) {
   log_.write(LogWhen::Always, kTagTrapSink, 190,
              "TrapSink Initialization done...Starting Threads.\n");
 
-  ActionQueue queue(log_, queueBound_);
+  rxTraps.setStore(store_.get());
   DbActionThread dbAction(config_, log_, queue, clock_, std::move(hooks));
-  TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound, store_.get());
   std::unique_ptr<WorkerThread> rxSysLog;
   if (runHooks_.makeSyslogThread)
     rxSysLog = runHooks_.makeSyslogThread(config_, log_, queue, clock_);
@@ -83,21 +88,27 @@ int Receiver::run(char* installDir) {
                                          {"DbAction", &dbAction},
                                          {"Viewer", viewer_}}};
 
+  // Each thread is given up to its pause to get ready (connected, listening) before the next
+  // starts, and no longer than it takes: the trap thread reads from the moment the database
+  // thread takes items, a fraction of a second after the start instead of thirteen.
+  auto readyOrEnded = [](const WorkerThread& thread) {
+    return [&thread] { return thread.ready() || thread.exitCode() != win32::kStillActive; };
+  };
   running_.store(true);
   bool started = dbAction.start();
   if (started) {
-    clock_.sleep(10);
+    clock_.sleep(10, readyOrEnded(dbAction));
     if (viewer_ != nullptr) started = viewer_->start();
   }
   if (started) {
-    clock_.sleep(2);
+    if (viewer_ != nullptr) clock_.sleep(2, readyOrEnded(*viewer_));
     started = rxTraps.start();
   }
-  if (started) clock_.sleep(1);
+  if (started) clock_.sleep(1, readyOrEnded(rxTraps));
   // Syslog comes in only on the event side, and only while the trap side is off.
   if (started && rxSysLog && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0) {
     started = rxSysLog->start();
-    if (started) clock_.sleep(1);
+    if (started) clock_.sleep(1, readyOrEnded(*rxSysLog));
   }
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;

@@ -29,6 +29,9 @@ class TrapProcessor {
         unreadableAgentTraps_(log, kTagRxTraps, 242,
                               "Dropped %llu agent traps that could not be read.\n") {}
 
+  // The MIB store that names generic traps' bindings from now on (set before traps come).
+  void setStore(const _MIB_LIST* store) { store_ = store; }
+
   // Takes back up to `count` items the database thread is done with, for the next traps: one
   // lock for a run of traps.
   void prepare(std::size_t count) { queue_.reuse(spare_, count); }

@@ -50,12 +50,20 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
       snmpv3_(log, kTagRxTraps, 124,
               "Refused %llu SNMPv3 messages: only SNMPv1 traps are taken.\n") {}
 
-int TrapThread::run() {
-  std::uint16_t port = 0;
+bool TrapThread::openPort() {
+  if (port_ != 0) return true;
+  if (config_.trapsPort <= 0 || config_.trapsPort > 65535) return false;
   try {
-    if (config_.trapsPort > 0 && config_.trapsPort <= 65535) {
-      port = session_.OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
-    }
+    port_ = session_.OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
+  } catch (...) {
+    port_ = 0;
+  }
+  return port_ != 0;
+}
+
+int TrapThread::run() {
+  std::uint16_t port = openPort() ? port_ : 0;
+  try {
     if (port != 0) session_.StartReceiveThread();
   } catch (...) {
     port = 0;
@@ -67,6 +75,7 @@ int TrapThread::run() {
   }
   kernelDrops_.setSource([this, port] { return KernelDrops(session_.SocketFd(port)); });
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
+  listening_.store(true);
   // The datagrams that waited are taken together: one lock and at most one wake-up per run
   // of them. A run is kept short, so that what waits to be decoded stays within the bound of
   // the session's queue plus one run.
@@ -83,6 +92,7 @@ int TrapThread::run() {
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
   }
+  listening_.store(false);
   if (!failed) drainAtStop(batch);
   countSessionDrops();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");

@@ -5,6 +5,7 @@
 // that are no SNMP message, and what the session's queue and the kernel dropped.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -29,6 +30,16 @@ class TrapThread : public WorkerThread {
              const PacingClock& clock, std::size_t datagramBound = snmp::kDatagramQueueBound,
              const _MIB_LIST* store = nullptr);
   ~TrapThread() override { stopAndJoin(); }
+
+  // Binds the trap port now, before the thread starts: what arrives until the thread reads
+  // waits in the system's receive buffer instead of being refused, so a receiver that is
+  // still starting (or restarting) loses nothing. False when the port cannot be bound; the
+  // thread then tries once more as it starts, and ends as the port is taken.
+  bool openPort();
+  // The MIB store that names generic traps' bindings; set before the thread starts.
+  void setStore(const _MIB_LIST* store) { processor_.setStore(store); }
+  // Reading the trap port.
+  bool ready() const override { return listening_.load(); }
 
   // Handles one received message as the thread does (public for the tests of the rules); a
   // generic trap is handed on whole, leaving `message` empty.
@@ -69,6 +80,8 @@ class TrapThread : public WorkerThread {
   DropReport snmpv3_;
   std::map<std::pair<int, int>, std::unique_ptr<DropReport>> unaccepted_;
   std::uint64_t sessionDropsSeen_ = 0;
+  std::uint16_t port_ = 0;  // bound by openPort()
+  std::atomic<bool> listening_{false};
 };
 
 }  // namespace cvd::receiver

@@ -29,6 +29,9 @@ class WorkerThread {
   }
   int exitCode() const { return exitCode_.load(); }
   bool started() const { return started_; }
+  // True once the thread does its work (connected, listening), so that what depends on it
+  // need not wait longer; a thread without such a moment is ready once started.
+  virtual bool ready() const { return started_; }
 
  protected:
   bool running() const { return running_.load(); }

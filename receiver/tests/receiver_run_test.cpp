@@ -259,6 +259,37 @@ TEST_P(ReceiverRunTest, KeepsRunningWhenTheDatabaseIsLostMidRunAndCountsWhatItHo
   EXPECT_LT(log.rfind("items at the stop: not stored.\n"), log.find("::Stopped TrapSink\n"));
 }
 
+TEST_P(ReceiverRunTest, TrapsSentWhileItStartsAreStoredOnceItRuns) {
+  // The start is held while it loads its MIB store (a large store, a slow database): traps
+  // sent meanwhile wait for the trap thread instead of finding no one on the port.
+  std::promise<void> loading;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  RunHooks hooks = WholeReceiverRunHooks();
+  hooks.loadMibs = [&loading, released, load = hooks.loadMibs](
+                       const QwrxConfig& config, const ReceiverLog& log,
+                       std::unique_ptr<_MIB_LIST>& store) {
+    loading.set_value();
+    released.wait();
+    return load(config, log, store);
+  };
+  // The receiver's own second: its pauses are what lets the database thread connect first.
+  PacingClock clock;
+  Receiver receiver(config_, log_, clock);
+  receiver.setRunHooks(hooks);
+  WriteIni(port_);
+  std::strcpy(dirBuffer_, install_.c_str());
+  auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
+  loading.get_future().wait();
+  for (const char* specific : {"1", "2", "3"})
+    EXPECT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.1.1.1", "6", specific, ""}).exitCode, 0);
+  release.set_value();
+  EXPECT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
+  receiver.requestStop();
+  EXPECT_EQ(result.get(), kStatusStopped);
+  EXPECT_THAT(Log(), Not(HasSubstr("Dropped"))) << Log();
+}
+
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};

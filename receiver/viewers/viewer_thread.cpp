@@ -120,6 +120,7 @@ int ViewerThread::run() {
     std::lock_guard lock(tableMutex_);
     table_.reset();
   }
+  forwardingPort_.store(0);
   return kStatusSuccess;
 }
 

@@ -56,6 +56,8 @@ class ViewerThread : public WorkerThread {
   bool hasViewers() const { return !viewers().empty(); }
   // The port traps are forwarded from, 0 until the thread runs.
   std::uint16_t forwardingPort() const { return forwardingPort_.load(); }
+  // Forwarding, and answering registrations when its port could be bound.
+  bool ready() const override { return forwardingPort() != 0; }
 
  protected:
   int run() override;

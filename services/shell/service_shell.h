@@ -9,6 +9,7 @@
 // with ERROR_SERVICE_SPECIFIC_ERROR and the target's exit code, unless that code is 0.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,7 @@ class ServiceShell {
   // The target and its stop events, shared by the thread that waits for the target and the
   // one that stops it. Each event handle is closed once, by whichever gets there first.
   std::mutex targetMutex_;
+  std::condition_variable targetEnded_;  // a stop saw the target end
   process::Process target_;
   bool stopRequested_ = false;
   std::optional<events::Event> stopEvent_;

@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 // The Application value holds at most 511 characters and its terminating NUL.
 constexpr std::size_t kApplicationBytes = 512;
 constexpr auto kTargetPoll = 20ms;
+// How often a stop looks whether the target has ended: the service reads stopped (and can
+// be started again) as soon as it has.
+constexpr auto kStopPoll = 2ms;
 
 }  // namespace
 
@@ -94,13 +97,10 @@ void ServiceShell::RunTargetProcess() {
 }
 
 void ServiceShell::WaitForTarget() {
-  for (;;) {
-    {
-      std::lock_guard lock(targetMutex_);
-      if (target_.exitCode() != win32::kStillActive) return;
-    }
-    std::this_thread::sleep_for(kTargetPoll);
-  }
+  std::unique_lock lock(targetMutex_);
+  // A stop tells at once when it has seen the target end; otherwise the target is looked at
+  // now and then.
+  while (target_.exitCode() == win32::kStillActive) targetEnded_.wait_for(lock, kTargetPoll);
 }
 
 void ServiceShell::CloseStopEvents() {
@@ -129,10 +129,12 @@ void ServiceShell::StopTargetProcess() {
       std::lock_guard wait(targetMutex_);
       if (!target_.valid() || target_.exitCode() != win32::kStillActive) break;
     }
-    std::this_thread::sleep_for(kTargetPoll);
+    std::this_thread::sleep_for(kStopPoll);
   }
   lock.lock();
   target_.terminate(0);
+  lock.unlock();
+  targetEnded_.notify_all();
 }
 
 }  // namespace cvd::services

@@ -69,13 +69,19 @@ StopRequests::StopRequests(std::function<int()> stop) : stop_(std::move(stop)) {
       // Asked again until the receiver has returned: a request that came while it was still
       // starting is not lost.
       if (stop_) stop_();
-      std::this_thread::sleep_for(kStopPoll);
+      std::unique_lock lock(mutex_);
+      endedChanged_.wait_for(lock, kStopPoll, [this] { return ended_.load(); });
     }
   });
 }
 
 StopRequests::~StopRequests() {
-  ended_.store(true);
+  {
+    // The host ends as soon as the receiver has returned, not at the watcher's next look.
+    std::lock_guard lock(mutex_);
+    ended_.store(true);
+  }
+  endedChanged_.notify_all();
   watcher_.join();
   pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }

@@ -10,8 +10,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,6 +67,8 @@ class StopRequests {
   sigset_t previousMask_;
   std::atomic<bool> requested_{false};
   std::atomic<bool> ended_{false};
+  std::mutex mutex_;
+  std::condition_variable endedChanged_;
   std::thread watcher_;
 };
 

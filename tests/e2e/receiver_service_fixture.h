@@ -33,8 +33,8 @@ inline constexpr char kServiceName[] = "KxReceiver";
 inline constexpr char kManagerKey[] = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
 inline constexpr int kTrapPort = 162;
 
-// Bounded waits: the receiver spaces its start over about 13 seconds, and sanitizer builds on
-// a busy machine are slow.
+// Bounded waits: a receiver whose database is slow to answer spaces its start over up to 13
+// seconds, and sanitizer builds on a busy machine are slow.
 inline bool WaitFor(const std::function<bool()>& done) {
   return cvd::testing::WaitUntil(done, std::chrono::seconds(90));
 }
