@@ -287,5 +287,24 @@ TEST_P(ReceiverRunTest, ConfigurationThatCannotBeReadStopsTheStart) {
 
 CVD_DB_TEST_ON_ALL_ENGINES(ReceiverRunTest);
 
+// A receiver process takes the length of its pauses' second from its environment, which can
+// only shorten it: a text that is not a whole number of 1 to 1000 milliseconds leaves the
+// second whole.
+TEST(PacingSecondTest, TheVariableShortensTheSecondAndNothingElseChangesIt) {
+  using std::chrono::milliseconds;
+  const std::pair<const char*, milliseconds> cases[] = {
+      {"100", milliseconds(100)}, {"1", milliseconds(1)},       {"1000", milliseconds(1000)},
+      {"", milliseconds(1000)},   {"0", milliseconds(1000)},    {"-5", milliseconds(1000)},
+      {"1001", milliseconds(1000)}, {"60000", milliseconds(1000)}, {"10ms", milliseconds(1000)},
+      {"fast", milliseconds(1000)}, {"99999999999999999999", milliseconds(1000)},
+  };
+  for (const auto& [text, second] : cases) {
+    cvd::testing::ScopedEnv set(kPacingSecondVariable, text);
+    EXPECT_EQ(PacingClock::SecondOfThisProcess(), second) << "\"" << text << "\"";
+  }
+  unsetenv(kPacingSecondVariable);
+  EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(1000));
+}
+
 }  // namespace
 }  // namespace cvd::receiver::testing

@@ -21,6 +21,7 @@
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_manager.h"
+#include "receiver/core/pacing_clock.h"
 #include "testsupport/machine_processes.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
@@ -33,8 +34,7 @@ inline constexpr char kServiceName[] = "KxReceiver";
 inline constexpr char kManagerKey[] = "SOFTWARE\\Halcyra\\Marlowen\\Manager";
 inline constexpr int kTrapPort = 162;
 
-// Bounded waits: the receiver spaces its start over about 13 seconds, and sanitizer builds on
-// a busy machine are slow.
+// Bounded waits: sanitizer builds on a busy machine are slow.
 inline bool WaitFor(const std::function<bool()>& done) {
   return cvd::testing::WaitUntil(done, std::chrono::seconds(90));
 }
@@ -156,6 +156,9 @@ class ReceiverMachine {
   cvd::testing::TempDir root_;
   cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
   cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
+  // The receiver's pauses (its start's 13 seconds, its five-second supervision passes) pass at
+  // a tenth of a second to the second: the service inherits the variable.
+  cvd::testing::ScopedEnv pacingEnv_{receiver::kPacingSecondVariable, "100"};
   std::filesystem::path install_ = dir_ / "Marlowen Manager";
   std::optional<reg::Registry> registry_;
   service::ScHandle manager_;
