@@ -292,15 +292,15 @@ CVD_DB_TEST_ON_ALL_ENGINES(ReceiverRunTest);
 // second whole.
 TEST(PacingSecondTest, TheVariableShortensTheSecondAndNothingElseChangesIt) {
   using std::chrono::milliseconds;
-  const std::pair<const char*, milliseconds> cases[] = {
-      {"100", milliseconds(100)}, {"1", milliseconds(1)},       {"1000", milliseconds(1000)},
-      {"", milliseconds(1000)},   {"0", milliseconds(1000)},    {"-5", milliseconds(1000)},
-      {"1001", milliseconds(1000)}, {"60000", milliseconds(1000)}, {"10ms", milliseconds(1000)},
-      {"fast", milliseconds(1000)}, {"99999999999999999999", milliseconds(1000)},
-  };
-  for (const auto& [text, second] : cases) {
+  for (const auto& [text, second] :
+       {std::pair{"100", 100}, std::pair{"1", 1}, std::pair{"1000", 1000}}) {
     cvd::testing::ScopedEnv set(kPacingSecondVariable, text);
-    EXPECT_EQ(PacingClock::SecondOfThisProcess(), second) << "\"" << text << "\"";
+    EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(second)) << text;
+  }
+  for (const char* text :
+       {"", "0", "-5", "1001", "60000", "10ms", "fast", "99999999999999999999"}) {
+    cvd::testing::ScopedEnv set(kPacingSecondVariable, text);
+    EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(1000)) << "\"" << text << "\"";
   }
   unsetenv(kPacingSecondVariable);
   EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(1000));
