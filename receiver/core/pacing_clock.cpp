@@ -1,6 +1,7 @@
 #include "receiver/core/pacing_clock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 namespace cvd::receiver {
@@ -9,6 +10,15 @@ namespace {
 // How often a pause that waits for something to get ready looks at it.
 constexpr std::chrono::milliseconds kReadyCheck{2};
 }  // namespace
+
+std::chrono::milliseconds PacingClock::SecondOfThisProcess() {
+  const char* text = std::getenv(kPacingSecondVariable);
+  if (text == nullptr || *text == '\0') return std::chrono::seconds(1);
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > 1000) return std::chrono::seconds(1);
+  return std::chrono::milliseconds(value);
+}
 
 std::int64_t PacingClock::now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
 

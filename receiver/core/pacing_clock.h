@@ -1,5 +1,6 @@
 // The receiver's clock: wall time in seconds since 1970, and the pauses of the start, the
-// supervision and the stop. Tests shorten a second; a stop request cuts a pause short.
+// supervision and the stop. Tests shorten a second (in a process of their own, through
+// kPacingSecondVariable); a stop request cuts a pause short.
 #pragma once
 
 #include <chrono>
@@ -10,8 +11,15 @@
 
 namespace cvd::receiver {
 
+// Milliseconds that the pauses of a receiver process count as a second, 1 to 1000; tests set
+// it to run the receiver program without waiting out its start. Unset or out of range: 1000.
+inline constexpr const char* kPacingSecondVariable = "CVD_PACING_SECOND_MS";
+
 class PacingClock {
  public:
+  // The second that kPacingSecondVariable names.
+  static std::chrono::milliseconds SecondOfThisProcess();
+
   explicit PacingClock(std::chrono::milliseconds second = std::chrono::seconds(1))
       : second_(second) {}
 

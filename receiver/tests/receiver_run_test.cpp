@@ -318,5 +318,24 @@ TEST_P(ReceiverRunTest, ConfigurationThatCannotBeReadStopsTheStart) {
 
 CVD_DB_TEST_ON_ALL_ENGINES(ReceiverRunTest);
 
+// A receiver process takes the length of its pauses' second from its environment, which can
+// only shorten it: a text that is not a whole number of 1 to 1000 milliseconds leaves the
+// second whole.
+TEST(PacingSecondTest, TheVariableShortensTheSecondAndNothingElseChangesIt) {
+  using std::chrono::milliseconds;
+  for (const auto& [text, second] :
+       {std::pair{"100", 100}, std::pair{"1", 1}, std::pair{"1000", 1000}}) {
+    cvd::testing::ScopedEnv set(kPacingSecondVariable, text);
+    EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(second)) << text;
+  }
+  for (const char* text :
+       {"", "0", "-5", "1001", "60000", "10ms", "fast", "99999999999999999999"}) {
+    cvd::testing::ScopedEnv set(kPacingSecondVariable, text);
+    EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(1000)) << "\"" << text << "\"";
+  }
+  unsetenv(kPacingSecondVariable);
+  EXPECT_EQ(PacingClock::SecondOfThisProcess(), milliseconds(1000));
+}
+
 }  // namespace
 }  // namespace cvd::receiver::testing

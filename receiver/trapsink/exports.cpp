@@ -28,7 +28,7 @@ struct TrapSink {
   }
   QwrxConfig config;
   ReceiverLog log;
-  PacingClock clock;
+  PacingClock clock{PacingClock::SecondOfThisProcess()};
   Receiver receiver{config, log, clock};
   ActionRunner actions{log};
   AlertEngine alerts{log, actions, ReloadFlags(), [this] { return receiver.store(); }};

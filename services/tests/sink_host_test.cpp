@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/netsend/net_send.h"
+#include "receiver/core/pacing_clock.h"
 #include "testsupport/loopback_port.h"
 #include "services/sinkhost/sink_host.h"
 #include "services/tests/services_fixture.h"
@@ -150,7 +151,9 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
       << "[TrapSink]\ntraps_port = " << cvd::testing::FreeLoopbackPort()
       << "\ndbname = cvd_no_such_source\n[End]\n";
   process::StartOptions options;
-  options.environment = {std::string(netsend::kProgramVariable) + "=" + NETSEND};
+  // The receiver's start pauses pass at a tenth of a second to the second.
+  options.environment = {std::string(netsend::kProgramVariable) + "=" + NETSEND,
+                         std::string(receiver::kPacingSecondVariable) + "=100"};
   process::Process host;
   ASSERT_EQ(process::Start({SINKHOST}, options, host), 0);
   ASSERT_TRUE(WaitFor([&] {

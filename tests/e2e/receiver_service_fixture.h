@@ -21,6 +21,7 @@
 #include "platform/netsend/net_send.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_manager.h"
+#include "receiver/core/pacing_clock.h"
 #include "testsupport/machine_processes.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
@@ -156,6 +157,9 @@ class ReceiverMachine {
   cvd::testing::TempDir root_;
   cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
   cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
+  // The receiver's pauses (its start's 13 seconds, its five-second supervision passes) pass at
+  // a tenth of a second to the second: the service inherits the variable.
+  cvd::testing::ScopedEnv pacingEnv_{receiver::kPacingSecondVariable, "100"};
   std::filesystem::path install_ = dir_ / "Marlowen Manager";
   std::optional<reg::Registry> registry_;
   service::ScHandle manager_;

@@ -32,9 +32,12 @@ class AgentPingTest : public ::testing::Test {
                {"UNPLACED", "", true}};
   }
 
+  // Two tries a pass, as the receiver makes them, each waiting a quarter of the receiver's
+  // second for its reply: an echo inside the test's own network answers within microseconds.
   void PingPass() {
     cvd::testing::VethNetwork::RunIn(network_->station(), [this] {
-      EXPECT_EQ(PingAgents(config_, log_, agents_), kStatusSuccess);
+      const AgentPingOptions options{.tries = 2, .wait = std::chrono::milliseconds(250)};
+      EXPECT_EQ(PingAgents(config_, log_, agents_, options), kStatusSuccess);
     });
   }
   // (event id, agent) of every entry written so far.

@@ -195,9 +195,11 @@ TEST_F(RealClientTest, TransfersPastTheLastBlockNumberEndAtOnce) {
   EXPECT_TRUE(WaitForLog("Receive 'up.bin' (0 bytes) from 127.0.0.1 failed"));
   EXPECT_TRUE(std::filesystem::is_empty(incoming()));
 
-  // In netascii each line end doubles on the wire: 17 million of them fit the block numbers
-  // on disk but not on the wire, so the session stops after block 65,535.
-  WriteFile(outgoing() / "lines.txt", std::string(17'000'000, '\n'));
+  // In netascii each carriage return doubles on the wire (CR NUL): 17 million of them fit the
+  // block numbers on disk but not on the wire, so the session stops after block 65,535. (Line
+  // feeds double the same way, but tftp-hpa writes each one it receives with a seek of its
+  // own: 17 million of those cost it a minute.)
+  WriteFile(outgoing() / "lines.txt", std::string(17'000'000, '\r'));
   auto lines = RunProgram("/usr/bin/tftp", {"127.0.0.1", "-m", "netascii", "-c", "get", "lines.txt",
                                             download_ / "lines.txt"});
   EXPECT_NE((lines.out + lines.err).find("Error code 0: File too large"), std::string::npos)

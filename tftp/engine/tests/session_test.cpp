@@ -31,22 +31,24 @@ class SessionTest : public ServerFixture {
 };
 
 TEST_F(SessionTest, SilentClientGetsFourResendsThenTheSessionFails) {
+  // A read session and a write session wait out their time-outs side by side; each has sent
+  // everything it ever will once its failure is logged.
   RawClient client;
   client.SendRequest(Packet(1, {"two.bin", "octet", "timeout", "1"}));
-  auto sent = Drain(client, 2500ms);
-  ASSERT_EQ(sent.size(), 5u);
-  for (const auto& packet : sent) EXPECT_EQ(packet, Packet(6, {"timeout", "1"}));
-  EXPECT_TRUE(WaitForLog("Send 'two.bin' (1024 bytes) to 127.0.0.1 failed"));
-
   // A write session repeats its last ACK the same way.
   RawClient plain;
   plain.SendRequest(Packet(2, {"upload.bin", "octet", "timeout", "1"}));
   ASSERT_TRUE(plain.Receive());  // the OACK
   plain.SendToSession(Data(1, std::string(512, 'u')));
-  auto acks = Drain(plain, 2500ms);
+
+  EXPECT_TRUE(WaitForLog("Send 'two.bin' (1024 bytes) to 127.0.0.1 failed"));
+  EXPECT_TRUE(WaitForLog("Receive 'upload.bin' (0 bytes) from 127.0.0.1 failed"));
+  auto sent = Drain(client, 300ms);
+  ASSERT_EQ(sent.size(), 5u);
+  for (const auto& packet : sent) EXPECT_EQ(packet, Packet(6, {"timeout", "1"}));
+  auto acks = Drain(plain, 300ms);
   ASSERT_EQ(acks.size(), 5u);
   for (const auto& packet : acks) EXPECT_EQ(packet, Ack(1));
-  EXPECT_TRUE(WaitForLog("Receive 'upload.bin' (0 bytes) from 127.0.0.1 failed"));
   EXPECT_TRUE(std::filesystem::is_empty(incoming()));
 }
 
