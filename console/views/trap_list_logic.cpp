@@ -328,7 +328,15 @@ bool TrapListLogic::AskCriteria(TrapWindowDialogs& dialogs, std::string& caption
   WindowCriteria shown;
   shown.LoadStatus = kLoadStatusNew;
   std::string windowName = caption;
-  WindowCriteria chosen = dialogs.askCriteria(!live(), shown, windowName);
+  WindowCriteria chosen;
+  try {
+    chosen = dialogs.askCriteria(!live(), shown, windowName);
+  } catch (const std::exception& error) {
+    // The dialog reads its lists from the database: a window that cannot ask its criteria
+    // says why and closes unloaded, as when the dialog is cancelled.
+    reportError(error);
+    return false;
+  }
   if (chosen.bCancel) return false;
   if (!windowName.empty()) caption = windowName;
   criteria_ = chosen;

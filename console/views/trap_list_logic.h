@@ -125,7 +125,8 @@ class TrapListLogic {
   int selectedPosition() const;
 
   // Opening: a user-defined live window and a history window ask their criteria (and may
-  // rename `caption`); false when the dialog was cancelled: the window closes unloaded.
+  // rename `caption`); false when the dialog was cancelled or could not read its lists (the
+  // failure is shown): the window closes unloaded.
   bool AskCriteria(TrapWindowDialogs& dialogs, std::string& caption);
   void ShowTrapDetail(TrapWindowDialogs& dialogs);
   void ShowWindowParameters(TrapWindowDialogs& dialogs, std::string& caption);
