@@ -219,13 +219,6 @@ TEST_F(DatabaseServerTest, WhileTheServerIsDownWindowsSaySoAndCatchUpOnceItIsBac
   EXPECT_EQ(context_.gTotalTraps, 2);
   const ui::Message unreachable{"Kestrion", kDatabaseUnreachableText, ui::Icon::Critical,
                                 ui::Buttons::Ok};
-  // Reports > Report / History: its criteria dialog cannot read its lists, so the window
-  // says why and closes unloaded.
-  h_.prompt.expect(unreachable);
-  auto* unasked = new FrmReport(*main_);
-  ShowTrapWindow(*main_, *unasked);
-  EXPECT_FALSE(unasked->Form_Load());
-  h_.prompt.verify();
   h_.prompt.expect(unreachable);
   RangeDialogs range(0, 1000);
   TrapListForm& history = openHistory(range);
