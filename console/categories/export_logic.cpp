@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/categories/category_text.h"
+#include "console/common/database_failure.h"
 #include "console/common/kxsins_binding.h"
 #include "console/store/category_reader.h"
 
@@ -41,7 +42,7 @@ void ExportLogic::Load() {
   try {
     names_ = CategoryNamesByTrapGroup(db_);
   } catch (const std::exception& error) {
-    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kConsoleTitle, console::FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
   }
 }
 

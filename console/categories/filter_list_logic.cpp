@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "console/common/database_failure.h"
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
 
@@ -43,7 +44,7 @@ void FilterListLogic::Load() {
       rows_.push_back(std::move(row));
     }
   } catch (const std::exception& error) {
-    showError(error.what());
+    showError(console::FailureText(error));
   }
 }
 
@@ -113,7 +114,7 @@ bool FilterListLogic::save() {
     transaction.commit();
     return true;
   } catch (const std::exception& error) {
-    showError(error.what());
+    showError(console::FailureText(error));
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "console/categories/category_text.h"
+#include "console/common/database_failure.h"
 #include "console/traps/trap_text.h"
 
 namespace cvd::categories {
@@ -17,7 +18,7 @@ void ManagerLogic::Activate() {
   try {
     work_.Load(db_);
   } catch (const std::exception& error) {
-    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kConsoleTitle, console::FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
   }
   LoadCategoryTree();
 }
@@ -74,7 +75,7 @@ void ManagerLogic::LoadTrapDetails(const std::string& name) {
   try {
     for (const auto& stored : category->definitions) rows_.push_back(RowOf(stored));
   } catch (const std::exception& error) {
-    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kConsoleTitle, console::FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
   }
   if (!rows_.empty()) selectedRow_ = 0;
 }
@@ -123,7 +124,7 @@ bool ManagerLogic::Write() {
                   ui::Buttons::Ok});
     return false;
   } catch (const std::exception& error) {
-    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kConsoleTitle, console::FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "console/categories/category_text.h"
+#include "console/common/database_failure.h"
 
 namespace cvd::categories {
 
@@ -146,7 +147,7 @@ bool WizardLogic::NextFinish() {
     return nextFinish();
   } catch (const std::exception& error) {
     // A database error in a check or a list: said, and the wizard stays as it was.
-    prompt_.show({kConsoleTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kConsoleTitle, console::FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
 }

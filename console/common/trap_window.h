@@ -31,6 +31,9 @@ class LiveTrapTarget {
   // One live trap, already resolved and not filtered; the window applies its own criteria.
   virtual void PublicAddTraps(const traps::TrapInfo& trap) = 0;
   virtual void UpdateStatusBar() = 0;
+  // Before the tick's traps: reloads a window whose last reload met an unreachable database,
+  // or every window when the Systems window's reset ran late (`systemsReset`).
+  virtual void CatchUp(bool /*systemsReset*/) {}
 };
 
 class TrapWindow : public LiveTrapTarget {

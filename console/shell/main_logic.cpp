@@ -92,6 +92,9 @@ bool MainLogic::load() {
     return false;
   }
   gDbConnection_->setQueryTimeout(commandTimeout_);
+  // A restart of the database server leaves the console running: the connection is made
+  // again in place, and every window and cache that holds it goes on with it.
+  gDbConnection_->reconnectWhenLost();
 
   try {
     caches_ = std::make_unique<traps::TrapCaches>(*gDbConnection_);

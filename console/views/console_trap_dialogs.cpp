@@ -14,6 +14,7 @@ WindowCriteria ConsoleTrapWindowDialogs::askCriteria(bool history, const WindowC
   QString name = QString::fromStdString(windowName);
   auto run = [&](CriteriaDialog& dialog) {
     services.dialogs.run(dialog);
+    if (dialog.failure()) std::rethrow_exception(dialog.failure());
     windowName = dialog.windowName().toStdString();
     return dialog.criteria();
   };

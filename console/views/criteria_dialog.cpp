@@ -86,7 +86,15 @@ void CriteriaDialog::showEvent(QShowEvent* event) {
   if (activated_) return;
   activated_ = true;
   repaint();
-  logic_.Activate(clock_.now());
+  try {
+    logic_.Activate(clock_.now());
+  } catch (...) {
+    // Lists that cannot be read (the database out of reach): the dialog closes as cancelled
+    // and its caller reports the failure.
+    failure_ = std::current_exception();
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    return;
+  }
   showState();
   setFixedSize(sizeHint());
 }

@@ -10,6 +10,8 @@
 // the forms' .ui files; what they hold and what OK does is CriteriaLogic's.
 #pragma once
 
+#include <exception>
+
 #include <QDialog>
 
 #include "console/common/console_context.h"
@@ -32,6 +34,8 @@ class CriteriaDialog : public QDialog, private BusyButtons {
   // window name, completed by OK in edit mode.
   const WindowCriteria& criteria() const { return logic_.criteria; }
   QString windowName() const;
+  // What made the dialog give up when it opened (its lists could not be read), or null.
+  std::exception_ptr failure() const { return failure_; }
   CriteriaLogic& logic() { return logic_; }
 
  protected:
@@ -45,6 +49,7 @@ class CriteriaDialog : public QDialog, private BusyButtons {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::exception_ptr failure_;
   void BeginBusy() override;
   void EndBusy() override;
   void showState();

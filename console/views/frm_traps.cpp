@@ -239,6 +239,12 @@ void TrapListForm::UpdateStatusBar() {
 
 void TrapListForm::PublicAddTraps(const traps::TrapInfo& trap) { logic_.PublicAddTraps(trap); }
 
+void TrapListForm::CatchUp(bool systemsReset) {
+  if (!logic_.CatchUp(systemsReset)) return;
+  followSelection();
+  showPanels();
+}
+
 void TrapListForm::AcknowledgeTrap(std::int32_t SequenceNumber) {
   logic_.AcknowledgeTrap(SequenceNumber);
 }

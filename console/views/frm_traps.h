@@ -37,6 +37,7 @@ class TrapListForm : public QWidget, public TrapWindow {
   void Reset(std::int32_t ForceReset) override;
   void UpdateStatusBar() override;
   void PublicAddTraps(const traps::TrapInfo& trap) override;
+  void CatchUp(bool systemsReset) override;
   void AcknowledgeTrap(std::int32_t SequenceNumber) override;
   void ShowWindowParameters() override;
   bool HasRows() const override { return !logic_.rows().empty(); }

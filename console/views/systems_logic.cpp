@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "console/common/database_failure.h"
 #include "console/settings/console_names.h"
 #include "console/views/stored_traps.h"
 
@@ -121,6 +122,17 @@ void SystemsLogic::UpdateStatistics() {
 }
 
 void SystemsLogic::Reset() {
+  try {
+    resetOnce();
+    resetPending_ = false;
+  } catch (const std::exception& error) {
+    // The counts stand as far as they were read; the feed goes on from where it was.
+    resetPending_ = IsDatabaseUnreachable(error);
+    throw;
+  }
+}
+
+void SystemsLogic::resetOnce() {
   if (!viewOptionAsked_) {
     auto count = s_.db.queryOne("SELECT COUNT(*) FROM EventTrap WHERE EventAck = 0");
     if (count && count->int64(0) > s_.context.gMaxViewTraps) {
@@ -178,6 +190,8 @@ void SystemsLogic::Reset() {
   viewOptionAsked_ = true;
 
   if (feedStarted_) s_.feed.StopRecvEvents();
+  // What the stopped feed held, and the event held back, are counted again from the table.
+  heldBack_.reset();
   std::int32_t started = s_.feed.StartRecvEvents(prevMaxTicks_);
   feedStarted_ = true;
   if (started != kFeedStarted)
@@ -185,7 +199,17 @@ void SystemsLogic::Reset() {
   s_.busy.showFree();
 }
 
-bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn) {
+bool SystemsLogic::takeEvent(FeedEvent& event) {
+  if (heldBack_) {
+    event = std::move(*heldBack_);
+    heldBack_.reset();
+    return true;
+  }
+  return s_.feed.GetEventFromList(event);
+}
+
+bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn,
+                              const std::function<void(bool reset)>& beforeDrain) {
   try {
     if (ratePeriodTicks_ > kRatePeriodTicks) {
       ratePeriodTraps_ = 0;
@@ -193,12 +217,20 @@ bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>&
     } else {
       ++ratePeriodTicks_;
     }
+    bool reset = false;
+    if (resetPending_ && s_.db.reconnect()) {
+      s_.busy.showBusy(kInitializingText);
+      try {
+        Reset();
+      } catch (const std::exception&) {
+        s_.busy.showFree();
+        throw;
+      }
+      reset = true;
+    }
+    if (beforeDrain) beforeDrain(reset);
     FeedEvent event;
-    while (s_.feed.GetEventFromList(event)) {
-      prevMaxTicks_ = event.Watermark;
-      // A cycle's traps all carry its last trap's second; the earlier ones leave nothing of
-      // that second delivered yet.
-      prevMaxSequence_ = event.EventTime == event.Watermark ? event.SequenceNumber : 0;
+    while (takeEvent(event)) {
       traps::TrapInfo trap;
       trap.SourceIP = event.Source;
       s_.caches.IsKnownSystem(trap.SourceIP, trap.SourceName);
@@ -212,13 +244,23 @@ bool SystemsLogic::CheckTraps(const std::function<void(const traps::TrapInfo&)>&
       try {
         s_.caches.ResolveTrap(trap);
       } catch (const std::exception& error) {
-        // A drained trap is never dropped: it is counted as Clear under fallback names.
         s_.log.write(error.what());
+        if (IsDatabaseUnreachable(error)) {
+          // Its names and severity come once the database is back.
+          heldBack_ = event;
+          break;
+        }
+        // A drained trap is never dropped: it is counted as Clear under fallback names.
         trap.EnterpriseName = trap.EnterpriseOid;
         trap.SpecificTrapName = trap.EnterpriseOid + "." + std::to_string(trap.SpecificTrapID);
         trap.TrapSeverity = 0;
         trap.TrapIsFiltered = false;
       }
+      // The boundary moves to each trap as it is handed on, so a window loaded while some are
+      // still to come (held back, or queued behind one held back) never reads those. After a
+      // cycle's last trap it is the cycle's watermark.
+      prevMaxTicks_ = event.EventTime;
+      prevMaxSequence_ = event.SequenceNumber;
       if (!trap.TrapIsFiltered) {
         AddTrapToSystem(trap);
         if (handOn) handOn(trap);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,17 +79,24 @@ class SystemsLogic {
   void FillFromSystemList();
   // Counts the stored unacknowledged traps below the newest stored time (asking the view
   // option at the first reset when they are more than the view limit), then restarts the
-  // feed from that time.
+  // feed from that time. A reset that fails because the database cannot be reached throws
+  // and is run again by a later tick, once the database is back.
   void Reset();
+  // A reset failed for an unreachable database and waits to be run again.
+  bool ResetPending() const { return resetPending_; }
   void AddTrapToSystem(const traps::TrapInfo& trap);
   void UpdateColors();
   void ClearSystemCounts();
   void UpdateStatistics();
   // tmrCheckTraps: drains the feed, counting each unfiltered trap on its row and handing it
   // to `handOn` (the live trap windows). A trap whose resolution fails is shown under
-  // fallback names (the error goes to the debug log). Any other error ends the tick (to the
-  // debug log) and returns false; what is still queued is drained at the next tick.
-  bool CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn = {});
+  // fallback names (the error goes to the debug log); one that cannot be resolved because
+  // the database cannot be reached waits, with those after it, for a tick that reaches it.
+  // A reset still pending runs first. Any other error ends the tick (to the debug log) and
+  // returns false; what is still queued is drained at the next tick.
+  // `beforeDrain` runs after the pending reset step, told whether a reset ran.
+  bool CheckTraps(const std::function<void(const traps::TrapInfo&)>& handOn = {},
+                  const std::function<void(bool reset)>& beforeDrain = {});
   // A system named by the resolver: the first row of that address takes the name.
   void nameSystem(const std::string& address, const std::string& name);
 
@@ -99,6 +107,9 @@ class SystemsLogic {
 
  private:
   SystemsListRow& rowOf(const traps::TrapInfo& trap);
+  void resetOnce();
+  // The next event: the one held back by the last tick first, then the feed's.
+  bool takeEvent(FeedEvent& event);
 
   SystemsSeams s_;
   std::int32_t startTimeTicks_;
@@ -108,6 +119,9 @@ class SystemsLogic {
   std::int32_t ratePeriodTraps_ = 0;
   bool viewOptionAsked_ = false;
   bool feedStarted_ = false;
+  bool resetPending_ = false;
+  // An event taken from the feed that could not be resolved for want of the database.
+  std::optional<FeedEvent> heldBack_;
   std::vector<SystemsListRow> rows_;
   StatusPanels panels_;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "console/common/database_failure.h"
 #include "console/common/text_limit.h"
 #include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
@@ -52,7 +53,7 @@ void TrapDetailLogic::step(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
-    prompt_.show({kProgramTitle, error.what(), ui::Icon::Warning, ui::Buttons::Ok});
+    prompt_.show({kProgramTitle, FailureText(error), ui::Icon::Warning, ui::Buttons::Ok});
   }
 }
 
@@ -114,7 +115,7 @@ bool TrapDetailLogic::Ok(const std::string& notes) {
     db_.execute("UPDATE EventTrap SET EventNotes = ? WHERE SequenceNumber = ?",
                 {text, SequenceNumber});
   } catch (const db::DbError& error) {
-    prompt_.show({kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+    prompt_.show({kProgramTitle, FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
   fields_.txtUserNotes = text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "console/common/database_failure.h"
 #include "console/common/trap_acknowledgement.h"
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
@@ -194,6 +195,7 @@ void TrapListLogic::Reset(std::int32_t ForceReset) {
     listener_->aboutToReset();
     rows_.clear();
     reloading_ = true;
+    reloadFailed_ = false;
     try {
       if (live())
         reloadLive();
@@ -201,6 +203,7 @@ void TrapListLogic::Reset(std::int32_t ForceReset) {
         reloadHistory();
     } catch (const std::exception& error) {
       // The rows read so far stay; the window stays usable.
+      reloadFailed_ = live() && IsDatabaseUnreachable(error);
       reportError(error);
     }
     reloading_ = false;
@@ -217,7 +220,17 @@ void TrapListLogic::Reset(std::int32_t ForceReset) {
 
 void TrapListLogic::reportError(const std::exception& error) {
   s_.log.write(error.what());
-  s_.prompt.show({kProgramTitle, error.what(), ui::Icon::Critical, ui::Buttons::Ok});
+  if (catchingUp_) return;
+  s_.prompt.show({kProgramTitle, FailureText(error), ui::Icon::Critical, ui::Buttons::Ok});
+}
+
+bool TrapListLogic::CatchUp(bool systemsReset) {
+  if (!live() || loadPhase_ == kLoadPhaseLoading || !(reloadFailed_ || systemsReset)) return false;
+  if (!s_.db.reconnect()) return false;
+  catchingUp_ = true;
+  Reset(s_.context.gMaxViewTraps);
+  catchingUp_ = false;
+  return true;
 }
 
 int TrapListLogic::findSequence(std::int32_t sequence) const {
@@ -315,7 +328,15 @@ bool TrapListLogic::AskCriteria(TrapWindowDialogs& dialogs, std::string& caption
   WindowCriteria shown;
   shown.LoadStatus = kLoadStatusNew;
   std::string windowName = caption;
-  WindowCriteria chosen = dialogs.askCriteria(!live(), shown, windowName);
+  WindowCriteria chosen;
+  try {
+    chosen = dialogs.askCriteria(!live(), shown, windowName);
+  } catch (const std::exception& error) {
+    // The dialog reads its lists from the database: a window that cannot ask its criteria
+    // says why and closes unloaded, as when the dialog is cancelled.
+    reportError(error);
+    return false;
+  }
   if (chosen.bCancel) return false;
   if (!windowName.empty()) caption = windowName;
   criteria_ = chosen;

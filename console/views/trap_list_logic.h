@@ -107,6 +107,12 @@ class TrapListLogic {
   void Reset(std::int32_t ForceReset = 0);
   void AcknowledgeTrap(std::int32_t SequenceNumber);
   void UpdateStatusBar();
+  // Live, asked by the poller before it hands on new traps: a reload that failed because
+  // the database could not be reached runs again once the connection is back, and every
+  // window reloads after the Systems window's own reset ran late (`systemsReset`), since the
+  // feed then starts again from a new boundary. A failure here only goes to the log. True
+  // when the rows were reloaded.
+  bool CatchUp(bool systemsReset);
 
   // The user's selection, as the list reports it (0-based positions).
   void setSelected(int index, bool selected);
@@ -119,7 +125,8 @@ class TrapListLogic {
   int selectedPosition() const;
 
   // Opening: a user-defined live window and a history window ask their criteria (and may
-  // rename `caption`); false when the dialog was cancelled: the window closes unloaded.
+  // rename `caption`); false when the dialog was cancelled or could not read its lists (the
+  // failure is shown): the window closes unloaded.
   bool AskCriteria(TrapWindowDialogs& dialogs, std::string& caption);
   void ShowTrapDetail(TrapWindowDialogs& dialogs);
   void ShowWindowParameters(TrapWindowDialogs& dialogs, std::string& caption);
@@ -142,6 +149,7 @@ class TrapListLogic {
   void SelectFirstRow();
   void selectOnly(int index);
   int findSequence(std::int32_t sequence) const;
+  // Shows a failed reload's message once; a failure while catching up only goes to the log.
   void reportError(const std::exception& error);
 
   TrapListSeams s_;
@@ -151,6 +159,9 @@ class TrapListLogic {
   WindowCriteria criteria_;
   int loadPhase_ = kLoadPhaseLoading;
   bool reloading_ = false;
+  // The last reload failed for an unreachable database; CatchUp runs it again.
+  bool reloadFailed_ = false;
+  bool catchingUp_ = false;
   std::int32_t SelectedSequence_ = 0;
   std::int32_t FollowingSequence_ = 0;
   std::int32_t RemovedSinceReset_ = 0;

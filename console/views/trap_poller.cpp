@@ -14,9 +14,13 @@ constexpr std::size_t kResolveBufferSize = 256;
 void TrapPoller::CheckTraps() {
   std::vector<LiveTrapTarget*> windows =
       liveWindows_ ? liveWindows_() : std::vector<LiveTrapTarget*>{};
-  bool completed = systems_.CheckTraps([&windows](const traps::TrapInfo& trap) {
-    for (LiveTrapTarget* window : windows) window->PublicAddTraps(trap);
-  });
+  bool completed = systems_.CheckTraps(
+      [&windows](const traps::TrapInfo& trap) {
+        for (LiveTrapTarget* window : windows) window->PublicAddTraps(trap);
+      },
+      [&windows](bool systemsReset) {
+        for (LiveTrapTarget* window : windows) window->CatchUp(systemsReset);
+      });
   if (!completed) return;
   for (LiveTrapTarget* window : windows) window->UpdateStatusBar();
 }

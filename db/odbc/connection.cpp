@@ -2,6 +2,7 @@
 
 #include <odbcinst.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -112,21 +113,27 @@ Environment::Environment() {
 }
 
 Connection::Connection(const Environment& env, std::string_view source,
-                       std::chrono::seconds loginTimeout) {
+                       std::chrono::seconds loginTimeout)
+    : env_(&env), source_(source), loginTimeout_(loginTimeout) {
+  open();
+  engine_ = EngineFromName(infoText(SQL_DBMS_NAME));
+}
+
+void Connection::open() {
   SQLHANDLE dbc = SQL_NULL_HANDLE;
-  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env.handle(), &dbc))) {
-    ThrowFrom(SQL_HANDLE_ENV, env.handle(), "cannot allocate a connection");
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_->handle(), &dbc))) {
+    ThrowFrom(SQL_HANDLE_ENV, env_->handle(), "cannot allocate a connection");
   }
   handle_ = Handle(SQL_HANDLE_DBC, dbc);
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout.count())), 0);
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout_.count())), 0);
 
-  const std::string label = SourceLabel(source);
-  if (source.find('=') == std::string_view::npos &&
-      source.find_first_of(";{}") != std::string_view::npos) {
+  const std::string label = SourceLabel(source_);
+  if (source_.find('=') == std::string::npos &&
+      source_.find_first_of(";{}") != std::string::npos) {
     throw DbError(label + " is not a valid data source name", Diagnostic{});
   }
-  std::string text = ConnectionText(source);
+  std::string text = ConnectionText(source_);
   // The completed connection string is not asked for: it would hold the password.
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
@@ -138,7 +145,6 @@ Connection::Connection(const Environment& env, std::string_view source,
     throw DbError("cannot connect to " + label, first);
   }
   connected_ = true;
-  engine_ = EngineFromName(infoText(SQL_DBMS_NAME));
 }
 
 Connection::~Connection() {
@@ -150,6 +156,79 @@ Connection::~Connection() {
     }
   }
   if (connected_) SQLDisconnect(handle_.get());
+}
+
+void BackOff::failed(Clock::time_point now) {
+  next_ = now + wait_;
+  wait_ = std::min(wait_ * 2, waits_.longestWait);
+}
+
+void BackOff::reset() {
+  wait_ = waits_.firstWait;
+  next_ = {};
+}
+
+void Connection::reconnectWhenLost(ReconnectWaits waits) {
+  reconnects_ = true;
+  backOff_ = BackOff(waits);
+}
+
+bool Connection::lostBy(const DbError& error) const {
+  if (error.isConnectionLost()) return true;
+  if (!reconnects_ || lost_) return lost_;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  SQLRETURN rc = SQLGetConnectAttr(handle_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+  return Succeeded(rc) && dead == SQL_CD_TRUE;
+}
+
+DbError Connection::markLost(const DbError& error) {
+  DbError loss = error.isConnectionLost()
+                     ? error
+                     : DbError("the connection to the database was lost",
+                               Diagnostic{"08S01", error.nativeCode(), error.driverMessage()});
+  if (reconnects_ && !lost_) {
+    lost_ = true;
+    lastFailure_ = loss;
+    backOff_.reset();  // the first attempt is due at once
+  }
+  return loss;
+}
+
+void Connection::detach(Statement* statement) {
+  std::erase(statements_, statement);
+}
+
+void Connection::ensureOpen() {
+  if (!lost_) return;
+  // Inside a transaction the loss stands until the transaction has ended: a connection made
+  // again would run the rest of it as separate statements.
+  if (inTransaction_ || !backOff_.due()) throw *lastFailure_;
+  try {
+    // The statements let go of their handles while the old connection still exists.
+    for (Statement* statement : statements_) statement->release();
+    if (connected_) SQLDisconnect(handle_.get());
+    connected_ = false;
+    handle_.reset();
+    open();
+  } catch (const DbError& error) {
+    backOff_.failed();
+    lastFailure_ = error;
+    throw;
+  }
+  lost_ = false;
+  lastFailure_.reset();
+  backOff_.reset();
+}
+
+bool Connection::reconnect() {
+  if (!lost_) return true;
+  if (inTransaction_) return false;
+  try {
+    ensureOpen();
+    return true;
+  } catch (const DbError&) {
+    return false;
+  }
 }
 
 std::string Connection::infoText(SQLUSMALLINT infoType) const {
@@ -204,6 +283,7 @@ std::int64_t Connection::insertReturningKey(std::string_view sql, std::string_vi
 void Connection::begin(bool write) {
   if (inTransaction_)
     throw DbError("a transaction is already open on this connection", Diagnostic{});
+  ensureOpen();
   if (engine_ == Engine::SQLite) {
     execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
   } else {
@@ -216,6 +296,11 @@ void Connection::begin(bool write) {
 
 void Connection::end(bool commit) {
   inTransaction_ = false;
+  if (lost_) {
+    // The server dropped the transaction with the connection.
+    if (commit) throw *lastFailure_;
+    return;
+  }
   if (engine_ == Engine::SQLite) {
     execute(commit ? "COMMIT" : "ROLLBACK");
     return;
@@ -224,8 +309,13 @@ void Connection::end(bool commit) {
   SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT,
                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   if (!Succeeded(rc)) {
-    ThrowFrom(SQL_HANDLE_DBC, handle_.get(),
-              commit ? "cannot commit the transaction" : "cannot roll back the transaction");
+    try {
+      ThrowFrom(SQL_HANDLE_DBC, handle_.get(),
+                commit ? "cannot commit the transaction" : "cannot roll back the transaction");
+    } catch (const DbError& error) {
+      if (lostBy(error)) throw markLost(error);
+      throw;
+    }
   }
 }
 

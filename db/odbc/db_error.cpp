@@ -39,4 +39,22 @@ bool DbError::isBusy() const {
          m.find("database schema is locked") != std::string::npos;
 }
 
+bool DbError::isConnectionLost() const {
+  const std::string& state = sqlState();
+  // 57P01 administrator shut-down, 57P02 crash shut-down, 57P03 cannot connect now.
+  if (state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03")
+    return true;
+  // psqlODBC reports the first statement after the server ended the session as a general
+  // error with libpq's text.
+  const std::string& m = diagnostic_.message;
+  for (const char* text :
+       {"server closed the connection unexpectedly",
+        "terminating connection due to administrator command", "no connection to the server",
+        "connection to server was lost", "could not send data to server",
+        "could not receive data from server"}) {
+    if (m.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace cvd::db

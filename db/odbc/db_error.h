@@ -32,6 +32,10 @@ class DbError : public std::runtime_error {
   // or locked SQLite database, a lock time-out, a deadlock or serialization failure): the
   // same statement may well succeed once the lock is gone.
   bool isBusy() const;
+  // True when the connection itself is gone or cannot be made (SQLSTATE class 08, or the
+  // server shutting down or starting up): the statement never ran, or its end is unknown, and
+  // nothing more runs on this connection until it is made again.
+  bool isConnectionLost() const;
 
  private:
   Diagnostic diagnostic_;

@@ -23,21 +23,67 @@ constexpr std::size_t kTextBufferBytes = 2 * kTextColumnCharacters;
 
 }  // namespace
 
+template <class Step>
+auto Statement::onConnection(bool again, Step step) {
+  for (;;) {
+    try {
+      connection_.ensureOpen();
+      if (handle_.get() == SQL_NULL_HANDLE) prepare();
+      return step();
+    } catch (const DbError& error) {
+      if (!connection_.lostBy(error)) throw;
+      DbError loss = connection_.markLost(error);
+      if (!again || !connection_.mayRunAgain()) throw loss;
+      again = false;
+    }
+  }
+}
+
 Statement::Statement(Connection& connection, std::string_view sql)
-    : connection_(connection), sql_(sql) {
+    : connection_(connection), sql_(sql), queryTimeout_(connection.queryTimeout()) {
+  connection_.attach(this);
+  try {
+    onConnection(connection_.mayRunAgain(), [] { return 0; });
+  } catch (...) {
+    connection_.detach(this);
+    throw;
+  }
+}
+
+Statement::~Statement() { connection_.detach(this); }
+
+void Statement::prepare() {
   SQLHANDLE stmt = SQL_NULL_HANDLE;
-  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt))) {
-    ThrowFrom(SQL_HANDLE_DBC, connection.handle(), "cannot allocate a statement");
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_.handle(), &stmt))) {
+    ThrowFrom(SQL_HANDLE_DBC, connection_.handle(), "cannot allocate a statement");
   }
   handle_ = Handle(SQL_HANDLE_STMT, stmt);
   SQLRETURN rc = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(sql_.data()),
                             static_cast<SQLINTEGER>(sql_.size()));
-  if (!Succeeded(rc))
-    ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot prepare \"" + Shortened(sql_) + "\"");
-  if (connection.queryTimeout().count() > 0) setQueryTimeout(connection.queryTimeout());
+  if (!Succeeded(rc)) {
+    // A handle that holds no prepared text is not kept: the next run prepares again.
+    try {
+      ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot prepare \"" + Shortened(sql_) + "\"");
+    } catch (...) {
+      handle_.reset();
+      throw;
+    }
+  }
+  if (queryTimeout_.count() > 0) applyQueryTimeout();
+}
+
+void Statement::release() {
+  handle_.reset();
+  bound_.clear();
+  names_.reset();
+  cursorOpen_ = false;
 }
 
 std::int64_t Statement::execute(const std::vector<Param>& params) {
+  return onConnection(connection_.mayRunAgain(), [&] { return executeOnce(params); });
+}
+
+std::int64_t Statement::executeOnce(const std::vector<Param>& params) {
   SQLHSTMT stmt = handle_.get();
   if (cursorOpen_) SQLFreeStmt(stmt, SQL_CLOSE);
   cursorOpen_ = false;
@@ -215,8 +261,15 @@ std::optional<Row> Statement::fetch() {
     cursorOpen_ = false;
     return std::nullopt;
   }
-  if (!Succeeded(rc))
-    ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot fetch from \"" + Shortened(sql_) + "\"");
+  if (!Succeeded(rc)) {
+    try {
+      ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot fetch from \"" + Shortened(sql_) + "\"");
+    } catch (const DbError& error) {
+      // The rows read so far stand; the rest is not read again here.
+      if (connection_.lostBy(error)) throw connection_.markLost(error);
+      throw;
+    }
+  }
   std::vector<std::optional<std::string>> values;
   values.reserve(names.size());
   for (std::size_t c = 1; c <= names.size(); ++c)
@@ -229,12 +282,17 @@ std::optional<Row> Statement::fetch() {
 namespace cvd::db {
 
 void Statement::setQueryTimeout(std::chrono::seconds limit) {
+  queryTimeout_ = limit;
+  // A statement released by its connection takes the time-out when it is prepared again.
+  if (handle_.get() != SQL_NULL_HANDLE) applyQueryTimeout();
+}
+
+void Statement::applyQueryTimeout() {
   SQLHSTMT stmt = handle_.get();
   SQLRETURN rc =
       SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit.count())), 0);
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_.count())), 0);
   if (!Succeeded(rc)) ThrowFrom(SQL_HANDLE_STMT, stmt, "cannot set the query time-out");
-  queryTimeout_ = limit;
 }
 
 }  // namespace cvd::db

@@ -24,6 +24,10 @@ namespace cvd::db {
 class Statement {
  public:
   Statement(Connection& connection, std::string_view sql);
+  ~Statement();
+  // The connection holds the address of each of its statements.
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
 
   // Binds the parameters (in marker order) and runs the statement. SUCCESS_WITH_INFO counts as
   // success (its records stay in diagnostics()); an UPDATE or DELETE that touches no row
@@ -50,6 +54,7 @@ class Statement {
   void setQueryTimeout(std::chrono::seconds limit);
 
  private:
+  friend class Connection;
   // One marker's buffer and binding, kept between executions: the driver holds the addresses
   // of `text`, the number fields and `indicator`, and reads them at every execute.
   struct BoundValue {
@@ -63,6 +68,17 @@ class Statement {
     SQLLEN indicator = 0;
   };
 
+  // Allocates the handle on the connection as it is now and prepares the text.
+  void prepare();
+  // Lets go of the handle (the connection is about to be made again); the next run prepares
+  // the statement again on the new one.
+  void release();
+  // Runs `step` on a prepared handle. A loss of the connection is told to the connection;
+  // with `again` the step runs once more when the connection could be made again.
+  template <class Step>
+  auto onConnection(bool again, Step step);
+  std::int64_t executeOnce(const std::vector<Param>& params);
+  void applyQueryTimeout();
   void bindValue(std::size_t index, const Param& param);
   void describeResult();
   std::optional<std::string> readColumn(SQLUSMALLINT column);

@@ -31,6 +31,9 @@ int EventFeed::start(std::int32_t startTime) {
   try {
     env_ = std::make_unique<db::Environment>();
     connection_ = std::make_unique<db::Connection>(*env_, source_, kLoginTimeout);
+    // A server that restarts under the feed: the connection is made again with growing waits
+    // and the row query prepared again, and the next cycle reads on from the watermark.
+    connection_->reconnectWhenLost(reconnectWaits_);
   } catch (const db::DbError&) {
     connection_.reset();
     result = kFeedNoConnection;

@@ -1,5 +1,7 @@
 // The console event feed: a thread that polls EventTrap every 5 seconds and queues each new,
-// unacknowledged row for the console, which takes them one at a time.
+// unacknowledged row for the console, which takes them one at a time. A database server that
+// restarts or stops under a running feed costs no row: the connection is made again with
+// growing waits, and the next cycle reads on from the watermark.
 //
 //   EventFeed feed("cvddb");
 //   int result = feed.start(startTime);     // kFeedStarted, kFeedNoConnection, ...
@@ -79,6 +81,9 @@ class EventFeed {
   long threadExitCode() const { return thread_ ? thread_->exitCode() : 0; }
   // The queue of the running feed; nullptr while stopped.
   EventQueue* queue() const { return queue_.get(); }
+  // The waits between attempts to connect again after the server dropped the connection,
+  // for the feeds started from now on (tests shorten them).
+  void setReconnectWaits(db::ReconnectWaits waits) { reconnectWaits_ = waits; }
 
  private:
   long poll();
@@ -86,6 +91,7 @@ class EventFeed {
   std::string source_;
   std::unique_ptr<Pacer> pacer_;
   std::size_t poolSlots_;
+  db::ReconnectWaits reconnectWaits_;
   std::atomic<bool> running_{false};
   std::unique_ptr<db::Environment> env_;
   std::unique_ptr<db::Connection> connection_;

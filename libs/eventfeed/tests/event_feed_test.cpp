@@ -4,9 +4,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "db/testing/db_test.h"
+#include "db/testing/pg_cluster.h"
 #include "libs/eventfeed/event_feed.h"
 #include "libs/eventfeed/tests/feed_rows.h"
 
@@ -118,6 +122,55 @@ TEST(EventFeedWithoutDatabaseTest, UnknownDataSourceIs2007) {
   EXPECT_EQ(feed.queue()->size(), 0u);
   feed.stop();
   EXPECT_FALSE(feed.running());
+}
+
+// The feed outlives its database server: the cycle after a restart connects again and reads
+// on from the watermark, a cycle while the server is down reads nothing and the thread runs
+// on, and what was stored meanwhile (the watermark's own second included) comes once, in
+// order, when the server is back.
+TEST(EventFeedServerTest, ARestartOrAStopOfTheServerLosesNoTrapAndRepeatsNone) {
+  auto cluster = db::testing::PostgresCluster::Create();
+  if (!cluster) GTEST_SKIP() << "no PostgreSQL server binaries";
+  db::testing::TestDataSource source(cluster->server());
+  auto db = source.connect();
+  InsertTrap(*db, 100, "192.0.2.1", "before");
+  auto pacer = std::make_unique<SteppedPacer>();
+  SteppedPacer& steps = *pacer;
+  EventFeed feed(source.name(), std::move(pacer));
+  feed.setReconnectWaits({0ms, 0ms});
+  ASSERT_EQ(feed.start(100), kFeedStarted);
+  ASSERT_TRUE(steps.waitForPauses(1));
+  std::vector<std::string> taken;
+  auto takeAll = [&] {
+    while (auto event = feed.queue()->takeOldest()) taken.push_back(event->EventDescription);
+  };
+  std::size_t pauses = 1;
+  auto cycle = [&] {
+    steps.step();
+    ASSERT_TRUE(steps.waitForPauses(++pauses));
+    takeAll();
+  };
+  takeAll();
+
+  cluster->restart();
+  db = source.connect();
+  InsertTrap(*db, 100, "192.0.2.1", "after the restart");
+  cycle();
+  EXPECT_EQ(taken, (std::vector<std::string>{"before", "after the restart"}));
+
+  db.reset();
+  cluster->stop();
+  cycle();
+  EXPECT_TRUE(feed.running());
+  cluster->start();
+  db = source.connect();
+  InsertTrap(*db, 100, "192.0.2.1", "same second, while down");
+  InsertTrap(*db, 101, "192.0.2.1", "next second");
+  cycle();
+  cycle();
+  EXPECT_EQ(taken, (std::vector<std::string>{"before", "after the restart",
+                                             "same second, while down", "next second"}));
+  feed.stop();
 }
 
 }  // namespace
