@@ -13,8 +13,6 @@ namespace {
 // bare OID element may hold detail::kMaxOidArcs.
 constexpr std::size_t kMaxOidTextArcs = 127;
 
-[[noreturn]] void Malformed() { throw SnmpExceptions::kMalformed; }
-
 // Tag, contents and full size of the element at cursor.
 struct Element {
   std::uint8_t tag;
@@ -26,12 +24,12 @@ struct Element {
 // Reads the tag and length of the element at cursor, refusing it when fewer than minCount
 // bytes remain.
 Element ReadElement(const std::uint8_t* cursor, std::size_t count, std::size_t minCount) {
-  if (cursor == nullptr || count < minCount || count < 2) Malformed();
+  if (cursor == nullptr || count < minCount || count < 2) ThrowMalformed();
   Element e{};
   e.tag = cursor[0];
   if (cursor[1] < 0x80) {  // the short form, read here without a call
     e.length = cursor[1];
-    if (e.length > count - 2) Malformed();
+    if (e.length > count - 2) ThrowMalformed();
     e.contents = cursor + 2;
     e.size = 2 + e.length;
     return e;
@@ -49,7 +47,7 @@ void Advance(const std::uint8_t*& cursor, std::size_t& count, const Element& e) 
 // The OBJECT IDENTIFIER element at cursor; the caller moves past it once it has taken it.
 Element ReadOidElement(const std::uint8_t* cursor, std::size_t count) {
   Element e = ReadElement(cursor, count, 2);
-  if (e.tag != kSyntaxObjectId) Malformed();
+  if (e.tag != kSyntaxObjectId) ThrowMalformed();
   return e;
 }
 
@@ -64,18 +62,18 @@ void ReadVarbindOid(const std::uint8_t*& cursor, std::size_t& count, detail::Wir
 
 std::size_t DecodeLength(const std::uint8_t* position, std::size_t count,
                          const std::uint8_t*& contents) {
-  if (position == nullptr || count < 1) Malformed();
+  if (position == nullptr || count < 1) ThrowMalformed();
   std::size_t first = position[0];
   std::size_t length = first;
   std::size_t lengthOctets = 1;
   if (first >= 0x80) {
     std::size_t n = first & 0x7F;
-    if (n > 2 || n > count - 1) Malformed();
+    if (n > 2 || n > count - 1) ThrowMalformed();
     length = 0;
     for (std::size_t i = 1; i <= n; ++i) length = (length << 8) | position[i];
     lengthOctets = 1 + n;
   }
-  if (length > count - lengthOctets) Malformed();
+  if (length > count - lengthOctets) ThrowMalformed();
   contents = position + lengthOctets;
   return length;
 }
@@ -95,14 +93,14 @@ std::uint64_t DecodeInteger(const std::uint8_t*& cursor, std::size_t& count, std
       maxOctets = 8;
       break;
     default:
-      Malformed();
+      ThrowMalformed();
   }
   const std::uint8_t* p = e.contents;
   std::size_t n = e.length;
   bool negative = e.tag == kSyntaxInteger && n > 0 && (p[0] & 0x80) != 0;
   if (n > maxOctets) {
     // One octet more is a leading zero that keeps an unsigned value's high bit clear.
-    if (n != maxOctets + 1 || p[0] != 0) Malformed();
+    if (n != maxOctets + 1 || p[0] != 0) ThrowMalformed();
     ++p;
     --n;
   }
@@ -118,7 +116,7 @@ std::span<const std::uint8_t> DecodeOctets(const std::uint8_t*& cursor, std::siz
                                            std::uint8_t& tag) {
   Element e = ReadElement(cursor, count, 2);
   if (e.tag != kSyntaxOctetString && e.tag != kSyntaxOpaque && e.tag != kSyntaxNsapAddress) {
-    Malformed();
+    ThrowMalformed();
   }
   tag = e.tag;
   Advance(cursor, count, e);
@@ -127,7 +125,7 @@ std::span<const std::uint8_t> DecodeOctets(const std::uint8_t*& cursor, std::siz
 
 SnmpIpAddress DecodeIpAddress(const std::uint8_t*& cursor, std::size_t& count, std::uint8_t& tag) {
   Element e = ReadElement(cursor, count, 6);
-  if (e.tag != kSyntaxIpAddress || e.length != 4) Malformed();
+  if (e.tag != kSyntaxIpAddress || e.length != 4) ThrowMalformed();
   SnmpIpAddress address;
   std::memcpy(address.octets.data(), e.contents, 4);
   tag = e.tag;
@@ -138,11 +136,11 @@ SnmpIpAddress DecodeIpAddress(const std::uint8_t*& cursor, std::size_t& count, s
 std::span<const std::uint8_t> DecodeBitString(const std::uint8_t*& cursor, std::size_t& count,
                                               std::uint8_t& tag, std::uint64_t& bitCount) {
   Element e = ReadElement(cursor, count, 3);
-  if (e.tag != kSyntaxBitString || e.length < 1) Malformed();
+  if (e.tag != kSyntaxBitString || e.length < 1) ThrowMalformed();
   std::uint64_t unusedBits = e.contents[0];
   std::uint64_t bits = 8 * std::uint64_t{e.length - 1};
   // More unused bits than the bytes hold would give a negative bit count.
-  if (unusedBits > bits) Malformed();
+  if (unusedBits > bits) ThrowMalformed();
   tag = e.tag;
   bitCount = bits - unusedBits;
   Advance(cursor, count, e);
@@ -177,12 +175,12 @@ SnmpVarbind DecodeVarbind(const std::uint8_t*& cursor, std::size_t& count) {
 
 void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarbind& varbind) {
   Element e = ReadElement(cursor, count, 2);
-  if (e.tag != 0x30) Malformed();
+  if (e.tag != 0x30) ThrowMalformed();
   const std::uint8_t* inner = e.contents;
   std::size_t remaining = e.length;
 
   ReadVarbindOid(inner, remaining, varbind.oid_);
-  if (remaining < 1) Malformed();
+  if (remaining < 1) ThrowMalformed();
   std::uint8_t tag = inner[0];
   varbind.SetSyntax(tag);
   switch (tag) {
@@ -219,14 +217,14 @@ void DecodeVarbindInto(const std::uint8_t*& cursor, std::size_t& count, SnmpVarb
     case kSyntaxNoSuchObject:
     case kSyntaxNoSuchInstance:
     case kSyntaxEndOfMibView:
-      if (remaining < 2 || inner[1] != 0) Malformed();
+      if (remaining < 2 || inner[1] != 0) ThrowMalformed();
       inner += 2;
       remaining -= 2;
       break;
     default:
-      Malformed();
+      ThrowMalformed();
   }
-  if (remaining != 0) Malformed();
+  if (remaining != 0) ThrowMalformed();
   Advance(cursor, count, e);
 }
 

@@ -20,4 +20,7 @@ enum class SnmpExceptions : int {
   kWaitFailed = 35,  // waiting for a library mutex failed
 };
 
+// Received data that is not well-formed BER.
+[[noreturn]] inline void ThrowMalformed() { throw SnmpExceptions::kMalformed; }
+
 }  // namespace cvd::snmp

@@ -14,16 +14,14 @@ namespace {
 
 constexpr std::uint8_t kSequenceTag = 0x30;
 
-[[noreturn]] void Malformed() { throw SnmpExceptions::kMalformed; }
-
 // Reads the header of a constructed element at cursor whose contents must run exactly to the
 // end of the datagram, and steps into its contents.
 void EnterToEnd(std::uint8_t expectedTag, const std::uint8_t*& cursor, std::size_t& count) {
-  if (count < 2 || cursor[0] != expectedTag) Malformed();
+  if (count < 2 || cursor[0] != expectedTag) ThrowMalformed();
   const std::uint8_t* contents = nullptr;
   std::size_t length = DecodeLength(cursor + 1, count - 1, contents);
   std::size_t headerSize = static_cast<std::size_t>(contents - cursor);
-  if (headerSize + length != count) Malformed();
+  if (headerSize + length != count) ThrowMalformed();
   cursor = contents;
   count = length;
 }
@@ -119,18 +117,18 @@ void SnmpPdu::DecodeMessage(const std::uint8_t* bytes, std::size_t length) {
 
   std::uint8_t tag = 0;
   std::uint64_t versionValue = DecodeInteger(cursor, count, tag);
-  if (tag != kSyntaxInteger) Malformed();
+  if (tag != kSyntaxInteger) ThrowMalformed();
   version = static_cast<std::int32_t>(static_cast<std::uint32_t>(versionValue));
 
   auto communityBytes = DecodeOctets(cursor, count, tag);
-  if (tag != kSyntaxOctetString) Malformed();
+  if (tag != kSyntaxOctetString) ThrowMalformed();
   community.assign(communityBytes.begin(),
                    std::find(communityBytes.begin(), communityBytes.end(), std::uint8_t{0}));
 
-  if (count < 1) Malformed();
+  if (count < 1) ThrowMalformed();
   pduType = cursor[0];
   EnterToEnd(pduType, cursor, count);
-  if (pduType < kPduGetRequest || pduType > kPduReport) Malformed();
+  if (pduType < kPduGetRequest || pduType > kPduReport) ThrowMalformed();
 
   if (pduType == kPduTrapV1) {
     DecodeOid(cursor, count, enterprise);

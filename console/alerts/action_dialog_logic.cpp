@@ -8,11 +8,6 @@ namespace cvd::alerts {
 
 namespace {
 
-std::string TextOf(const db::Row& row, std::size_t column) {
-  if (row.isNull(column)) return {};
-  return row.text(column);
-}
-
 void AddDistinct(std::vector<std::string>& list, std::string value) {
   if (std::ranges::find(list, value) == list.end()) list.push_back(std::move(value));
 }
@@ -96,11 +91,11 @@ void ActionDialogLogic::loadBeep(std::int32_t id) {
                            "SELECT Description, Beep_Count, Duration, Delay, Frequency FROM "
                            "Beep_Detail ORDER BY Beep_ID DESC");
   if (!row) return;
-  fields.beepDesc = TextOf(*row, 0);
-  fields.beepCount = TextOf(*row, 1);
-  fields.duration = TextOf(*row, 2);
-  fields.delay = TextOf(*row, 3);
-  fields.freq = TextOf(*row, 4);
+  fields.beepDesc = row->text(0);
+  fields.beepCount = row->text(1);
+  fields.duration = row->text(2);
+  fields.delay = row->text(3);
+  fields.freq = row->text(4);
 }
 
 void ActionDialogLogic::loadEmail(std::int32_t id) {
@@ -111,18 +106,18 @@ void ActionDialogLogic::loadEmail(std::int32_t id) {
   for (const auto& row : db_.query(
            "SELECT Smtp_Server, Email_To FROM Email_Detail WHERE Email_ID > ? ORDER BY Email_ID",
            {kNoAction})) {
-    AddDistinct(fields.smtpServers, TextOf(row, 0));
-    AddDistinct(fields.emailTos, TextOf(row, 1));
+    AddDistinct(fields.smtpServers, row.text(0));
+    AddDistinct(fields.emailTos, row.text(1));
   }
   if (id > kNoAction) {
     auto row = db_.queryOne(
         "SELECT Smtp_Server, Email_To, Email_From, Subject FROM Email_Detail WHERE Email_ID = ?",
         {id});
     if (!row) return;
-    fields.smtpServer = TextOf(*row, 0);
-    fields.emailTo = TextOf(*row, 1);
-    fields.emailFrom = TextOf(*row, 2);
-    fields.subject = TextOf(*row, 3);
+    fields.smtpServer = row->text(0);
+    fields.emailTo = row->text(1);
+    fields.emailFrom = row->text(2);
+    fields.subject = row->text(3);
     return;
   }
   if (id < 0 || !mailDefaults_) return;
@@ -146,12 +141,12 @@ void ActionDialogLogic::loadList(const char* table, const char* key, const char*
   const db::Row* chosen = nullptr;
   for (const auto& row : rows) {
     if (row.int32(0) <= kNoAction) continue;
-    list.push_back(TextOf(row, 1));
+    list.push_back(row.text(1));
     if (row.int32(0) == id) chosen = &row;
   }
   if (list.empty()) return;
   if (id <= kNoAction) chosen = &rows.back();
-  if (chosen) text = TextOf(*chosen, 1);
+  if (chosen) text = chosen->text(1);
 }
 
 bool ActionDialogLogic::refuse(const char* text) {

@@ -10,10 +10,6 @@ namespace {
 // The generic list of the alert dialog has no "-All-": position 6 is enterpriseSpecific.
 constexpr std::int32_t kEnterpriseSpecific = 6;
 
-std::string TextOf(const db::Row& row, std::size_t column) {
-  return row.isNull(column) ? std::string() : row.text(column);
-}
-
 // One step of showing a stored alert: a database error in it is passed over, so the controls
 // the step would fill keep their defaults and the next step runs.
 template <typename Step>
@@ -54,7 +50,7 @@ void AlertConfigLogic::loadAlert() {
         "SELECT Description, Trap_ID FROM Trap_Action_Group WHERE Trap_Group_ID = ?", {gEvtGrpId});
     found = alert.has_value();
     if (!alert) return;
-    description = TextOf(*alert, 0);
+    description = alert->text(0);
     trapId = alert->isNull(1) ? 0 : alert->int32(1);
   });
   if (!found) return;
@@ -79,10 +75,10 @@ void AlertConfigLogic::showCriteria(std::int32_t trapId) {
       "FROM Trap_Detail WHERE Trap_Table_ID = ?",
       {trapId});
   if (!c) return;
-  if (!TextOf(*c, 0).empty()) panel_.typeSource(TextOf(*c, 0));
-  if (!TextOf(*c, 4).empty()) panel_.typeVarBinds(TextOf(*c, 4));
+  if (!c->text(0).empty()) panel_.typeSource(c->text(0));
+  if (!c->text(4).empty()) panel_.typeVarBinds(c->text(4));
   if (!c->isNull(2)) panel_.chooseGenericCode(c->int32(2));
-  const std::string oid = TextOf(*c, 1);
+  const std::string oid = c->text(1);
   const std::int32_t specific = c->isNull(3) ? 0 : c->int32(3);
   if (oid.empty()) return;
   // A criterion whose enterprise or trap has no name keeps its OID and number: an edit must

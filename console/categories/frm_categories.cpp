@@ -8,12 +8,13 @@
 #include "console/categories/ui_frm_categories.h"
 #include "ui/widgets/column_widths.h"
 #include "ui/widgets/cursor.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::categories {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 // Twips of the design: the client area and the split from the left edge.
 constexpr int kClientWidth = 11310 * 96 / 1440;

@@ -5,12 +5,13 @@
 
 #include "console/categories/ui_frm_trp_cat_wiz.h"
 #include "console/common/trap_selection_panel.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::categories {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 }  // namespace
 

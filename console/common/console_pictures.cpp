@@ -194,4 +194,10 @@ QPixmap ProductPicture(int size) {
   });
 }
 
+QList<QIcon> SeverityIcons(const QList<SeverityImage>& images) {
+  QList<QIcon> icons;
+  for (const SeverityImage& image : images) icons.append(image.icon);
+  return icons;
+}
+
 }  // namespace cvd::console

@@ -18,6 +18,8 @@ struct SeverityImage {
   QIcon icon;
 };
 QList<SeverityImage> SeverityImages();
+// The icons of `images`, in their order: what the list models of the trap and system windows show.
+QList<QIcon> SeverityIcons(const QList<SeverityImage>& images);
 
 // The toolbar icons by button key: "Trap Details", "Trap Categories", "Alerts", "Filters",
 // "Report", "Help". An unknown key gives a null icon.

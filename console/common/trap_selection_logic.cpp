@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/common/system_rows.h"
 #include "console/common/text_limit.h"
 #include "console/traps/trap_text.h"
 
@@ -10,7 +11,6 @@ namespace cvd::console {
 
 namespace {
 
-constexpr int kSeverityCount = 6;
 constexpr int kGenericCount = 7;
 
 bool LessIgnoringCase(std::string_view a, std::string_view b) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "console/common/ui_trap_selection_panel.h"
+#include "ui/widgets/display_text.h"
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
@@ -15,7 +16,7 @@ namespace {
 // Room the trap list leaves beside its one column for the vertical scroll bar.
 constexpr int kScrollBarTwips = 400;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 void ShowItems(QComboBox& box, const std::vector<std::string>& items, int current) {
   QStringList wanted;

@@ -12,12 +12,13 @@
 #include <QTimer>
 
 #include "console/common/trap_selection_panel.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::console {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 QDate DateOf(const LocalMoment& m) { return QDate(m.year, m.month, m.day); }
 QTime TimeOf(const LocalMoment& m) { return QTime(m.hour, m.minute, m.second); }

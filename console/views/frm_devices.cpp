@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 
+#include "console/common/console_pictures.h"
 #include "console/common/kxsins_binding.h"
 #include "console/settings/console_names.h"
 #include "console/views/frm_traps.h"
@@ -21,16 +22,6 @@
 #include "ui/widgets/twips.h"
 
 namespace cvd::console {
-
-namespace {
-
-QList<QIcon> Icons(const QList<SeverityImage>& images) {
-  QList<QIcon> icons;
-  for (const SeverityImage& image : images) icons.append(image.icon);
-  return icons;
-}
-
-}  // namespace
 
 std::int32_t ClockSeconds(const ui::Clock& clock) {
   return static_cast<std::int32_t>(
@@ -55,7 +46,7 @@ FrmDevices::FrmDevices(MainWindow& gMainForm, EventFeed& feed, std::int32_t Star
                 resolve ? std::move(resolve)
                         : ResolveNameFn([](char* buffer) { return KxResolveSystemName(buffer); })) {
   ui_->setupUi(this);
-  model_ = new SystemsRowsModel(logic_, Icons(gMainForm.imlSeverity()), this);
+  model_ = new SystemsRowsModel(logic_, SeverityIcons(gMainForm.imlSeverity()), this);
   sorted_ = new QSortFilterProxyModel(this);
   sorted_->setSourceModel(model_);
   ui_->lvDevices->setModel(sorted_);

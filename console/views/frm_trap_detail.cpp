@@ -6,12 +6,13 @@
 #include "console/common/console_pictures.h"
 #include "console/views/ui_frm_trap_detail.h"
 #include "ui/widgets/cursor.h"
+#include "ui/widgets/display_text.h"
 
 namespace cvd::console {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/common/console_pictures.h"
 #include "console/common/refresh_trap_windows.h"
 #include "console/common/systems_window.h"
 #include "console/views/console_trap_dialogs.h"
@@ -30,12 +31,6 @@ constexpr int kColumnTwips[kTrapColumnCount] = {2540, 2540, 4233, 2540, 0, 0};
 constexpr int kDateColumnTwips = 2000;
 constexpr int kVariablesSpareTwips = 360;
 constexpr int kVariablesMinimumTwips = 1000;
-
-QList<QIcon> Icons(const QList<SeverityImage>& images) {
-  QList<QIcon> icons;
-  for (const SeverityImage& image : images) icons.append(image.icon);
-  return icons;
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ TrapListForm::TrapListForm(MainWindow& gMainForm, TrapListMode mode)
       viewer_(TextViewer()) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  model_ = new TrapRowsModel(logic_, Icons(gMainForm.imlSeverity()), this);
+  model_ = new TrapRowsModel(logic_, SeverityIcons(gMainForm.imlSeverity()), this);
   logic_.setListener(model_);
   ui_->lvTraps->setModel(model_);
   ui_->lvTraps->setIconSize(QSize(16, 16));

@@ -15,7 +15,7 @@ namespace {
 constexpr int kRefreshEvery = 10000;
 constexpr int kRatePeriodTicks = 30;
 // Pages of the recount are never smaller, so that filtered rows cost few queries.
-constexpr std::int64_t kSmallestPage = 256;
+constexpr std::int64_t kSmallestRecountPage = 256;
 
 std::int32_t& Count(SystemRow& row, int severity) {
   return row.counts[ColumnOfSeverity(severity) - kFirstCountColumn];
@@ -163,7 +163,7 @@ void SystemsLogic::resetOnce() {
       "Source, EnterpriseOid, SpecificTrap, GenericTrap, EventDescription, Event_ExtDescr",
       where, std::move(params), false, std::nullopt, [&] {
         return static_cast<std::size_t>(
-            std::max<std::int64_t>(std::int64_t{limit} - shown, kSmallestPage));
+            std::max<std::int64_t>(std::int64_t{limit} - shown, kSmallestRecountPage));
       }};
   WalkStoredTraps(s_.db, query, [&](const db::Row& row) {
     traps::TrapInfo trap;

@@ -21,7 +21,7 @@ constexpr const char* kStoredColumns =
     "Source, EnterpriseOid, SpecificTrap, EventDescription, Event_ExtDescr, SequenceNumber, "
     "EventNotes, EventTime, GenericTrap";
 // Pages of a live reload are never smaller, so that skipped rows cost few queries.
-constexpr std::int64_t kSmallestPage = 256;
+constexpr std::int64_t kSmallestReloadPage = 256;
 
 std::string Panel(const char* label, std::int64_t value) {
   return label + std::to_string(value) + " ";
@@ -160,15 +160,16 @@ void TrapListLogic::reloadLive() {
   // boundary, and of its own second those the feed delivered, up to PrevMaxSequence (the
   // acknowledgements take the same rows).
   const std::int32_t throughSequence = s_.prevMaxSequence ? s_.prevMaxSequence() : 0;
-  StoredTrapQuery query{kStoredColumns,
-                        where,
-                        std::move(params),
-                        true,
-                        TrapKey{prevMaxTicks, throughSequence + 1},
-                        [&] {
-                          return static_cast<std::size_t>(std::max<std::int64_t>(
-                              limit - static_cast<std::int64_t>(rows_.size()), kSmallestPage));
-                        }};
+  StoredTrapQuery query{
+      kStoredColumns,
+      where,
+      std::move(params),
+      true,
+      TrapKey{prevMaxTicks, throughSequence + 1},
+      [&] {
+        return static_cast<std::size_t>(std::max<std::int64_t>(
+            limit - static_cast<std::int64_t>(rows_.size()), kSmallestReloadPage));
+      }};
   traps::TrapInfo trap;
   WalkStoredTraps(s_.db, query, [&](const db::Row& row) {
     if (!readStored(row, trap)) return true;

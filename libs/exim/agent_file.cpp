@@ -15,7 +15,7 @@ constexpr std::size_t kMaxRootBytes = 511;
 constexpr const char* kIniName = "Yqw.ini";
 constexpr const char* kTempName = "Yqw.tmp";
 constexpr const char* kAgentFolder = "Agent";
-constexpr const char* kEnd = "[End]";
+constexpr const char* kAgentEnd = "[End]";
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,7 @@ void AgentFile::addItem(AgentItemKind kind, const std::string& path) const {
   std::ifstream in(ini, std::ios::binary);
   if (!in || fs::is_directory(ini, ignored)) {
     std::ofstream out(ini, std::ios::binary | std::ios::trunc);
-    out << header << "\n" << entry << " = " << path << "\n" << kEnd << "\n";
+    out << header << "\n" << entry << " = " << path << "\n" << kAgentEnd << "\n";
     return;
   }
 
@@ -79,7 +79,7 @@ void AgentFile::addItem(AgentItemKind kind, const std::string& path) const {
   if (fs::file_size(ini, ignored) == 0) fs::remove(ini, ignored);
   if (found) return;
   std::ofstream out(ini, std::ios::binary | std::ios::app);
-  out << "\n\n" << header << "\n" << entry << " = " << path << "\n" << kEnd;
+  out << "\n\n" << header << "\n" << entry << " = " << path << "\n" << kAgentEnd;
 }
 
 void AgentFile::copyToAgentFolder() const {

@@ -27,10 +27,6 @@ FlatMib& Library() {
 
 std::string_view Text(const char* text) { return text != nullptr ? text : ""; }
 
-std::filesystem::path StorePath(const char* path) {
-  return path != nullptr && *path != '\0' ? path : kDefaultStoreFile;
-}
-
 // Copies at most size - 1 characters and the terminating zero.
 void CopyOut(char* buffer, std::size_t size, std::string_view text) {
   if (buffer == nullptr) return;
@@ -62,7 +58,7 @@ int MpEiSetPromptCallback(MpEiPromptCallback callback, void* context) {
 }
 
 int MpEiLoadMibs(const char* path) {
-  return Guard(MP_NO_MEMORY, [&] { return Library().LoadMibs(StorePath(path)); });
+  return Guard(MP_NO_MEMORY, [&] { return Library().LoadMibs(StoreFileOrDefault(path)); });
 }
 
 int MpEiLoadModules(char* nameOut) {
@@ -83,7 +79,8 @@ int MpEiCompileFile(const char* defFile) {
 }
 
 int MpEiSaveMibs(const char* path, void* owner) {
-  return Guard(MP_GENERAL_ERROR, [&] { return Library().SaveMibs(StorePath(path), owner); });
+  return Guard(MP_GENERAL_ERROR,
+               [&] { return Library().SaveMibs(StoreFileOrDefault(path), owner); });
 }
 
 int MpEiDumpMibContents(const char* outFile, const char* moduleName) {

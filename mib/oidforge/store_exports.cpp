@@ -16,16 +16,12 @@ namespace {
 
 using namespace cvd::mib;
 
-std::filesystem::path StorePath(const char* path) {
-  return path != nullptr && *path != '\0' ? path : kDefaultStoreFile;
-}
-
 }  // namespace
 
 MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store) {
   if (store == nullptr) return MP_GENERAL_ERROR;
   return RunForStatus([&] {
-    std::unique_ptr<_MIB_LIST> loaded = LoadStoreFile(StorePath(path));
+    std::unique_ptr<_MIB_LIST> loaded = LoadStoreFile(StoreFileOrDefault(path));
     if (*store != nullptr) {
       **store = std::move(*loaded);
     } else {
@@ -36,7 +32,7 @@ MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store) {
 
 MP_STATUS MpSaveMibs(const char* path, _MIB_LIST* store) {
   if (store == nullptr) return MP_SUCCESS;
-  return RunForStatus([&] { SaveStoreFile(StorePath(path), *store); });
+  return RunForStatus([&] { SaveStoreFile(StoreFileOrDefault(path), *store); });
 }
 
 MP_STATUS MpReleaseMasterMib(_MIB_LIST* store) {

@@ -11,6 +11,11 @@ namespace cvd::mib {
 // The store file used when a caller names none: "mymibs.bin" in the current folder.
 inline constexpr const char* kDefaultStoreFile = "mymibs.bin";
 
+// The store file a caller names, or kDefaultStoreFile when it names none (null or empty).
+inline std::filesystem::path StoreFileOrDefault(const char* path) {
+  return path != nullptr && *path != '\0' ? path : kDefaultStoreFile;
+}
+
 // The backup of a store file: its path with ".bak" appended.
 std::filesystem::path StoreBackupPath(const std::filesystem::path& storeFile);
 

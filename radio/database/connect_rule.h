@@ -2,6 +2,7 @@
 // connect string for it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 namespace cvd::radio {
 
 inline constexpr const char* kDefaultDataSource = "ZIRez";
+// How long opening a connection to the data source may take.
+inline constexpr auto kLoginTimeout = std::chrono::seconds(15);
 // Settings that hold the login of a data source reached with one ("...sqlserver...=NAME").
 // Without them the data source's own login applies; nothing is built in.
 inline constexpr const char* kDataSourceUserKey = "DataSourceUID";

@@ -9,8 +9,6 @@ namespace cvd::radio {
 
 namespace {
 
-constexpr auto kLoginTimeout = std::chrono::seconds(15);
-
 std::string Report(const char* method, const db::DbError& failure) {
   return std::string("CDBException in ") + method +
          "(): ODBC RETCODE = " + std::to_string(kOdbcErrorReturn) + "\n" + StateText(failure) +

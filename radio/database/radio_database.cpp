@@ -9,7 +9,6 @@ namespace cvd::radio {
 
 namespace {
 
-constexpr auto kLoginTimeout = std::chrono::seconds(15);
 constexpr const char* kMissingDataSource = "Data source name is missing";
 constexpr const char* kMissingStatement = "SQL statement is missing";
 constexpr const char* kReadOnly = "Database is read only.";

@@ -17,27 +17,27 @@ using namespace cvd::radio::testing;
 using cvd::testing::VethHost;
 using cvd::testing::VethNetwork;
 
-const std::string E = kEnterprise;
+const std::string Ent = kEnterprise;
 
 // A radio of family 7: it answers the objects of the third probe only, and the firmware and
 // transfer objects of families 2 and 7.
 std::string Family7Radio() {
-  std::string text = E + ".5.2.9.0 string R7\n" + E + ".5.2.1.0 string serial-9\n" + E +
-                     ".5.2.2.0 integer 3\n" + E + ".5.2.4.0 ipaddress 10.1.2.3\n" + E +
-                     ".7.2.2.1.0 integer 44\n" + E + ".5.4.1.11.0 string 2.1.0\n" + E +
-                     ".5.4.1.9.0 string 2.0.9\n" + E + ".5.4.1.10.0 integer 1\n" + E +
-                     ".5.4.1.8.0 integer 1\n" + E + ".5.3.2.0 ipaddress 0.0.0.0\n" + E +
-                     ".5.3.3.0 string none\n" + E + ".5.3.5.0 integer 0\n" + E +
-                     ".7.2.2.3.1.1.3.17 string unit\n" + E + ".7.2.2.3.1.2.3.17 integer 5\n" + E +
-                     ".7.2.2.3.1.6.3.17 string up\n";
+  std::string text = Ent + ".5.2.9.0 string R7\n" + Ent + ".5.2.1.0 string serial-9\n" + Ent +
+                     ".5.2.2.0 integer 3\n" + Ent + ".5.2.4.0 ipaddress 10.1.2.3\n" + Ent +
+                     ".7.2.2.1.0 integer 44\n" + Ent + ".5.4.1.11.0 string 2.1.0\n" + Ent +
+                     ".5.4.1.9.0 string 2.0.9\n" + Ent + ".5.4.1.10.0 integer 1\n" + Ent +
+                     ".5.4.1.8.0 integer 1\n" + Ent + ".5.3.2.0 ipaddress 0.0.0.0\n" + Ent +
+                     ".5.3.3.0 string none\n" + Ent + ".5.3.5.0 integer 0\n" + Ent +
+                     ".7.2.2.3.1.1.3.17 string unit\n" + Ent + ".7.2.2.3.1.2.3.17 integer 5\n" +
+                     Ent + ".7.2.2.3.1.6.3.17 string up\n";
   // Transfer objects are indexed by station address and file name; snmpd wants them present.
   for (const char* base : {".5.4.1.1.1.3", ".5.4.2.2.1.3"})
     for (const char* station : {".127.0.0.1", ".192.0.2.1"}) {
-      text += E + base + station + ".2.97.98 integer 0\n";
-      text += E + base + station + ".3.102.200.122 integer 0\n";
+      text += Ent + base + station + ".2.97.98 integer 0\n";
+      text += Ent + base + station + ".3.102.200.122 integer 0\n";
     }
   for (int n = 1; n <= 12; ++n)
-    text += E + ".1.1.1.1.1.1." + std::to_string(n) + ".0 integer " + std::to_string(n) + "\n";
+    text += Ent + ".1.1.1.1.1.1." + std::to_string(n) + ".0 integer " + std::to_string(n) + "\n";
   return text;
 }
 
@@ -91,7 +91,7 @@ TEST_F(RadioOperations, FirmwareParametersAndImage) {
 
   EXPECT_EQ(activateFWImage(address_, 5, 2, community_), -4);
   EXPECT_EQ(activateFWImage(address_, 7, 2, community_), 1);
-  EXPECT_EQ(agent_->SetLog(), std::vector<std::string>{E + ".5.4.1.8.0 integer 2"});
+  EXPECT_EQ(agent_->SetLog(), std::vector<std::string>{Ent + ".5.4.1.8.0 integer 2"});
 }
 
 TEST_F(RadioOperations, TransfersWriteTheirObjectsAtTheStationAddress) {
@@ -104,17 +104,17 @@ TEST_F(RadioOperations, TransfersWriteTheirObjectsAtTheStationAddress) {
   std::vector<Case> cases = {
       {"download image",
        downloadFile(0, address_, 2, ab, 0, community_),
-       {E + ".5.4.1.1.1.3.127.0.0.1.2.97.98 integer 1"}},
+       {Ent + ".5.4.1.1.1.3.127.0.0.1.2.97.98 integer 1"}},
       {"download file",
        downloadFile(1, address_, 7, high, 4, community_),
-       {E + ".5.4.2.2.1.3.127.0.0.1.3.102.200.122 integer 1"}},
+       {Ent + ".5.4.2.2.1.3.127.0.0.1.3.102.200.122 integer 1"}},
       {"upload file",
        uploadFile(1, address_, 2, ab, community_),
-       {E + ".5.4.2.2.1.3.127.0.0.1.2.97.98 integer 2"}},
+       {Ent + ".5.4.2.2.1.3.127.0.0.1.2.97.98 integer 2"}},
       {"upload configuration",
        uploadFile(2, address_, 7, ab, community_),
-       {E + ".5.3.2.0 ipaddress 127.0.0.1", E + ".5.3.3.0 string \"ab\"",
-        E + ".5.3.5.0 integer 1"}},
+       {Ent + ".5.3.2.0 ipaddress 127.0.0.1", Ent + ".5.3.3.0 string \"ab\"",
+        Ent + ".5.3.5.0 integer 1"}},
       {"unknown family", downloadFile(0, address_, 10, ab, 0, community_), {}},
       {"unknown kind", uploadFile(0, address_, 2, ab, community_), {}},
   };
@@ -127,7 +127,7 @@ TEST_F(RadioOperations, TransfersWriteTheirObjectsAtTheStationAddress) {
 }
 
 TEST_F(RadioOperations, AFailedFirstSetStopsTheUpload) {
-  agent_->SetObjects(Family7Radio() + E + ".5.3.2.0 refuse\n");
+  agent_->SetObjects(Family7Radio() + Ent + ".5.3.2.0 refuse\n");
   char ab[] = "ab";
   EXPECT_EQ(uploadFile(2, address_, 2, ab, community_), -8);
   for (const std::string& line : agent_->SetLog())
@@ -155,7 +155,7 @@ TEST(RadioOnNetwork, DownloadTellsTheRadioTheAddressItReachedTheStationAt) {
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(radio->SetLog(),
-            std::vector<std::string>{E + ".5.4.1.1.1.3.192.0.2.1.2.97.98 integer 1"});
+            std::vector<std::string>{Ent + ".5.4.1.1.1.3.192.0.2.1.2.97.98 integer 1"});
 }
 
 }  // namespace

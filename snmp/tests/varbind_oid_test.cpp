@@ -39,7 +39,7 @@ Bytes VarbindOfOid(const Bytes& contents) {
   return Element(0x30, inner);
 }
 
-SnmpVarbind Decoded(const Bytes& bytes) {
+SnmpVarbind DecodedVarbind(const Bytes& bytes) {
   const std::uint8_t* cursor = bytes.data();
   std::size_t count = bytes.size();
   SnmpVarbind varbind = DecodeVarbind(cursor, count);
@@ -47,7 +47,7 @@ SnmpVarbind Decoded(const Bytes& bytes) {
   return varbind;
 }
 
-Bytes Encoded(const SnmpVarbind& varbind) {
+Bytes EncodedVarbind(const SnmpVarbind& varbind) {
   Bytes buffer(8192);
   std::uint8_t* position = buffer.data() + buffer.size();
   EncodeVarbind(varbind, position, buffer.data());
@@ -85,7 +85,7 @@ TEST(VarbindOids, ReceivedContentsReadAsTextAndEncodeInShortestForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    SnmpVarbind varbind = Decoded(VarbindOfOid(c.contents));
+    SnmpVarbind varbind = DecodedVarbind(VarbindOfOid(c.contents));
     // A copy and a move made before anyone read the text make it themselves.
     SnmpVarbind copy = varbind;
     SnmpVarbind moved = std::move(copy);
@@ -94,12 +94,12 @@ TEST(VarbindOids, ReceivedContentsReadAsTextAndEncodeInShortestForm) {
     EXPECT_EQ(std::string(varbind.octets().begin(), varbind.octets().end()), c.text);
     EXPECT_EQ(moved.oid(), c.text);
     EXPECT_EQ(moved.GetText(), c.text);
-    EXPECT_EQ(ToHex(Encoded(varbind)), ToHex(VarbindOfOid(c.encoded)));
-    EXPECT_EQ(ToHex(Encoded(moved)), ToHex(VarbindOfOid(c.encoded)));
+    EXPECT_EQ(ToHex(EncodedVarbind(varbind)), ToHex(VarbindOfOid(c.encoded)));
+    EXPECT_EQ(ToHex(EncodedVarbind(moved)), ToHex(VarbindOfOid(c.encoded)));
     // A copy made after the text was read carries it.
     SnmpVarbind later = varbind;
     EXPECT_EQ(later.oid(), c.text);
-    EXPECT_EQ(ToHex(Encoded(later)), ToHex(VarbindOfOid(c.encoded)));
+    EXPECT_EQ(ToHex(EncodedVarbind(later)), ToHex(VarbindOfOid(c.encoded)));
   }
 }
 
@@ -109,16 +109,16 @@ TEST(VarbindOids, SetTextsKeepTheirSpelling) {
   padded.SetValue("1.3.006");
   EXPECT_EQ(padded.oid(), "1.3.06.0001");
   EXPECT_EQ(padded.GetText(), "1.3.006");
-  EXPECT_EQ(ToHex(Encoded(padded)), "30 09 06 03 2B 06 01 06 02 2B 06");
+  EXPECT_EQ(ToHex(EncodedVarbind(padded)), "30 09 06 03 2B 06 01 06 02 2B 06");
 
   // A first arc written with a leading zero is valid text the encoder refuses, as it was.
   SnmpVarbind firstArc = testing::Binding("01.3.6", kSyntaxNull);
   EXPECT_EQ(firstArc.oid(), "01.3.6");
-  EXPECT_EQ(CodeOf([&] { Encoded(firstArc); }), 2);
+  EXPECT_EQ(CodeOf([&] { EncodedVarbind(firstArc); }), 2);
   SnmpVarbind firstArcValue = testing::Binding("1.3", kSyntaxObjectId);
   firstArcValue.SetValue("02.3");
   EXPECT_EQ(firstArcValue.GetText(), "02.3");
-  EXPECT_EQ(CodeOf([&] { Encoded(firstArcValue); }), 2);
+  EXPECT_EQ(CodeOf([&] { EncodedVarbind(firstArcValue); }), 2);
 
   // An OID value read under another syntax is its text.
   SnmpVarbind value = testing::Binding("1.3.6.1.2.1.1.2.0", kSyntaxObjectId);
@@ -126,7 +126,7 @@ TEST(VarbindOids, SetTextsKeepTheirSpelling) {
   value.SetSyntax(kSyntaxOctetString);
   Bytes octets = value.GetOctets();
   EXPECT_EQ(std::string(octets.begin(), octets.end()), "1.3.6.1.4.1.9.1");
-  SnmpVarbind back = Decoded(Encoded(value));
+  SnmpVarbind back = DecodedVarbind(EncodedVarbind(value));
   EXPECT_EQ(back.syntax(), kSyntaxOctetString);
   EXPECT_EQ(back.GetText(), "1.3.6.1.4.1.9.1");
 }
@@ -135,7 +135,7 @@ TEST(VarbindOids, NamesAndValuesSetFromTheirOwnText) {
   auto [contents, longText] = LongOid(60);
   for (const std::string& text : {std::string("1.3.6.1.2.1.1.5.0"), longText}) {
     SCOPED_TRACE(text.size());
-    SnmpVarbind varbind = Decoded(VarbindOfOid(Hex("2B 06 01")));
+    SnmpVarbind varbind = DecodedVarbind(VarbindOfOid(Hex("2B 06 01")));
     varbind.SetOid(text);
     varbind.SetOid(varbind.oid());
     EXPECT_EQ(varbind.oid(), text);
@@ -143,7 +143,7 @@ TEST(VarbindOids, NamesAndValuesSetFromTheirOwnText) {
     varbind.SetValue(varbind.GetText());
     varbind.SetValue(varbind.octets());
     EXPECT_EQ(varbind.GetText(), text);
-    SnmpVarbind back = Decoded(Encoded(varbind));
+    SnmpVarbind back = DecodedVarbind(EncodedVarbind(varbind));
     EXPECT_EQ(back.oid(), text);
     EXPECT_EQ(back.GetText(), text);
     // Plain octets set from an OID value's own text.
@@ -160,7 +160,7 @@ TEST(VarbindOids, ReadersOnSeveralThreadsSeeOneText) {
                                       "1.3.6.1.2.1.2.2.1.8.7"},
         std::pair<Bytes, std::string>{longContents, longText}}) {
     for (int round = 0; round < 20; ++round) {
-      const SnmpVarbind varbind = Decoded(VarbindOfOid(contents));
+      const SnmpVarbind varbind = DecodedVarbind(VarbindOfOid(contents));
       std::vector<std::string> seen(8);
       std::vector<std::thread> readers;
       for (std::string& mine : seen) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace cvd::ui {
 
 QString DisplayText(std::string_view text);
+
+// A text of the programs unchanged, as a QString (the texts are UTF-8).
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace cvd::ui

@@ -70,7 +70,7 @@ class CategoryImportTest : public db::testing::DatabaseTest {
     return text;
   }
 
-  testing::TempDir folder_;
+  cvd::testing::TempDir folder_;
   ui::testing::TempRegistry registry_;
   std::optional<exim::CategoryExchange> exchange_;
   ScriptedPrompt prompt_;

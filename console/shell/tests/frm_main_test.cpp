@@ -232,7 +232,7 @@ TEST_F(FrmMainTest, CommandsWithoutAnActiveWindowAndThoseThatStartPrograms) {
   h_.prompt.verify();
 
   // The help page opens in the desktop's browser.
-  testing::TempDir help;
+  cvd::testing::TempDir help;
   std::ofstream(help.path() / "kxconsole-help.html") << "<html></html>";
   main->setHelpPage(help.path() / "kxconsole-help.html");
   action(*main, "mnuHelpContents").trigger();
@@ -262,7 +262,7 @@ TEST_F(FrmMainTest, ImportCategoriesFromTheChosenFile) {
   h_.dialogs.verify();
   EXPECT_TRUE(imported.empty());
 
-  testing::TempDir folder;
+  cvd::testing::TempDir folder;
   std::string file = (folder.path() / "routers.cvdcat").string();
   std::ofstream(file) << exim::FormatCategoryBlock({.name = "Routers", .description = "r"});
   h_.dialogs.expect("dlgCommonDialog", [&file](QDialog& dialog) {

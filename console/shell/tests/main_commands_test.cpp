@@ -78,7 +78,7 @@ TEST(MainCommandsTest, RenameKeepsTheCaptionOnAnEmptyAnswerOrCancel) {
 }
 
 TEST(MainCommandsTest, AMissingMibCompilerSaysSo) {
-  testing::TempDir install;  // holds no oidscope
+  cvd::testing::TempDir install;  // holds no oidscope
   ui::ProcessLauncher launcher;
   ScriptedPrompt prompt;
   prompt.expect({"Kestrion", "Could not start 'Mib Compiler'.", ui::Icon::Warning});
@@ -119,7 +119,7 @@ TEST(MainCommandsTest, SupportFallsBackToTheInstallFolderThenAsksForMail) {
 }
 
 TEST(MainCommandsTest, HelpOpensTheLocalPageInTheBrowserOrSaysThereIsNone) {
-  testing::TempDir install;
+  cvd::testing::TempDir install;
   RecordingLauncher launcher;
   ScriptedPrompt prompt;
   auto page = install.path() / "kxconsole-help.html";

@@ -4,21 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::exim {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::FileText;
 
 class AgentFileTest : public ::testing::Test {
  protected:
@@ -43,7 +38,7 @@ class AgentFileTest : public ::testing::Test {
 
 TEST_F(AgentFileTest, CreatesTheFileWithItsSection) {
   agent_.addItem(AgentItemKind::File, "C:\\Configs\\router.cfg");
-  EXPECT_EQ(ReadAll(ini()), "[CatFileItems]\nfile_system_path = C:\\Configs\\router.cfg\n[End]\n");
+  EXPECT_EQ(FileText(ini()), "[CatFileItems]\nfile_system_path = C:\\Configs\\router.cfg\n[End]\n");
   EXPECT_FALSE(fs::exists(product_ / "Yqw.tmp"));
 }
 
@@ -51,7 +46,7 @@ TEST_F(AgentFileTest, AddsAsFirstEntryOfTheSection) {
   std::ofstream(ini(), std::ios::binary)
       << "[General]\r\nInterval = 5\r\n[CatRegItems]\r\nregistry_path = HKLM\\Old\\A\r\n[End]";
   agent_.addItem(AgentItemKind::Registry, "HKLM\\SOFTWARE\\Router\\Mode");
-  EXPECT_EQ(ReadAll(ini()),
+  EXPECT_EQ(FileText(ini()),
             "[General]\r\nInterval = 5\r\n[CatRegItems]\r\nregistry_path = "
             "HKLM\\SOFTWARE\\Router\\Mode\nregistry_path = HKLM\\Old\\A\r\n[End]");
 }
@@ -59,7 +54,7 @@ TEST_F(AgentFileTest, AddsAsFirstEntryOfTheSection) {
 TEST_F(AgentFileTest, AppendsASectionTheFileLacks) {
   std::ofstream(ini(), std::ios::binary) << "[CatRegItems]\nregistry_path = HKLM\\A\\B\n[End]\n";
   agent_.addItem(AgentItemKind::File, "/etc\\hosts");
-  EXPECT_EQ(ReadAll(ini()),
+  EXPECT_EQ(FileText(ini()),
             "[CatRegItems]\nregistry_path = HKLM\\A\\B\n[End]\n"
             "\n\n[CatFileItems]\nfile_system_path = /etc\\hosts\n[End]");
 }
@@ -68,7 +63,7 @@ TEST_F(AgentFileTest, CopiesTheFileToTheAgentFolder) {
   std::ofstream(product_ / "Agent" / "Yqw.ini") << "old";
   agent_.addItem(AgentItemKind::File, "C:\\a\\b");
   agent_.copyToAgentFolder();
-  EXPECT_EQ(ReadAll(product_ / "Agent" / "Yqw.ini"), ReadAll(ini()));
+  EXPECT_EQ(FileText(product_ / "Agent" / "Yqw.ini"), FileText(ini()));
 }
 
 TEST_F(AgentFileTest, LeavesMachinesWithoutTheProductAlone) {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "db/testing/db_test.h"
 #include "libs/exim/exim_api.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::exim {
 namespace {
@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 using db::Connection;
 using db::Param;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::FileText;
 
 // Rows as the category manager writes them.
 class CategoryRows {
@@ -198,7 +193,7 @@ TEST_P(CategoryExchangeTest, ExportWritesTheFixtureAndImportRebuildsEveryTable) 
   std::vector<std::string> stored = rows_->snapshot();
   fs::path file = files_ / "both.cvdcat";
   ASSERT_EQ(exportBoth(file).code, kExImDone);
-  EXPECT_EQ(ReadAll(file), ReadAll(fs::path(EXIM_FIXTURES) / "routers_printers.cvdcat"));
+  EXPECT_EQ(FileText(file), FileText(fs::path(EXIM_FIXTURES) / "routers_printers.cvdcat"));
 
   rows_->deleteAll();
   ExImOutcome imported = exchange_->importFile(file);
@@ -218,7 +213,7 @@ TEST_P(CategoryExchangeTest, ExportWritesTheFixtureAndImportRebuildsEveryTable) 
   // What was imported exports to the same file.
   fs::path back = files_ / "back.cvdcat";
   ASSERT_EQ(exportBoth(back).code, kExImDone);
-  EXPECT_EQ(ReadAll(back), ReadAll(file));
+  EXPECT_EQ(FileText(back), FileText(file));
 }
 
 TEST_P(CategoryExchangeTest, ExistingCategoryKeepsItsDetailsAndGainsNewItems) {
@@ -271,8 +266,8 @@ TEST_P(CategoryExchangeTest, ImportTellsTheChangeTrackingAgent) {
   std::string expected =
       "[CatFileItems]\nfile_system_path = C:\\Configs\\router.cfg\n[End]\n"
       "\n\n[CatRegItems]\nregistry_path = HKLM\\SOFTWARE\\Router\\Mode\n[End]";
-  EXPECT_EQ(ReadAll(product / "Yqw.ini"), expected);
-  EXPECT_EQ(ReadAll(product / "Agent" / "Yqw.ini"), expected);
+  EXPECT_EQ(FileText(product / "Yqw.ini"), expected);
+  EXPECT_EQ(FileText(product / "Agent" / "Yqw.ini"), expected);
 }
 
 TEST_P(CategoryExchangeTest, DescriptionWithLineBreaksImportsBack) {
@@ -298,7 +293,7 @@ TEST_P(CategoryExchangeTest, ExportSkipsItemsWhoseRowIsGone) {
   db().execute("DELETE FROM Trap_Group_Detail WHERE EventDescription = ?", {"gone"});
   fs::path file = files_ / "routers.cvdcat";
   ASSERT_EQ(exchange_->exportCategory("Routers", file).code, kExImDone);
-  std::string text = ReadAll(file);
+  std::string text = FileText(file);
   EXPECT_EQ(text.find("gone"), std::string::npos);
   EXPECT_NE(text.find("\nVarBind = kept\n"), std::string::npos);
 }
@@ -358,7 +353,7 @@ TEST_P(CategoryExchangeTest, TheLibraryExportsAndImportsThroughItsPlainNames) {
     EXPECT_EQ(exportFn(&request), kExImDone);
   }
   EXPECT_EQ(message[0], '\0');
-  EXPECT_EQ(ReadAll(path), ReadAll(fs::path(EXIM_FIXTURES) / "routers_printers.cvdcat"));
+  EXPECT_EQ(FileText(path), FileText(fs::path(EXIM_FIXTURES) / "routers_printers.cvdcat"));
 
   std::copy_n("Nothing", 8, name.begin());
   EXPECT_EQ(exportFn(&request), kExImDatabaseFailed);

@@ -13,7 +13,7 @@ using reg::Hive;
 using reg::Value;
 using testing::AnsweringPrompt;
 
-constexpr const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
+constexpr const char* kCorvidaKey = "SOFTWARE\\Halcyra\\Corvida";
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -78,9 +78,9 @@ TEST_F(StartupTest, EachFailureEndsStartUpWithItsMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    registry_.registry().deleteKey(Hive::LocalMachine, kSuite, true);
+    registry_.registry().deleteKey(Hive::LocalMachine, kCorvidaKey, true);
     if (c.rootDir) {
-      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kCorvidaKey, "LocalRootDir",
                                 Value::String(install_.path().string())));
     }
     Run run = start(c.library, c.dataSource, c.chdirWorks);
@@ -98,9 +98,9 @@ TEST_F(StartupTest, EachFailureEndsStartUpWithItsMessage) {
   const std::vector<std::string>* events[] = {&none, &none, &beforeMessage, &beforeMessage};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
-    registry_.registry().deleteKey(Hive::LocalMachine, kSuite, true);
+    registry_.registry().deleteKey(Hive::LocalMachine, kCorvidaKey, true);
     if (cases[i].rootDir) {
-      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+      ASSERT_TRUE(registry_.set(Hive::LocalMachine, kCorvidaKey, "LocalRootDir",
                                 Value::String(install_.path().string())));
     }
     EXPECT_EQ(start(cases[i].library, cases[i].dataSource, cases[i].chdirWorks).events, *events[i]);
@@ -113,7 +113,7 @@ TEST_F(StartupTest, EachFailureEndsStartUpWithItsMessage) {
 }
 
 TEST_F(StartupTest, ACompleteInstallationConnectsAndFindsTheProductsThere) {
-  ASSERT_TRUE(registry_.set(Hive::LocalMachine, kSuite, "LocalRootDir",
+  ASSERT_TRUE(registry_.set(Hive::LocalMachine, kCorvidaKey, "LocalRootDir",
                             Value::String(install_.path().string())));
   ASSERT_TRUE(registry_.set(Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
                             "INSTALLPATH", Value::String("/opt/marlowen")));
