@@ -25,8 +25,12 @@ Registry& Reports() {
 
 }  // namespace
 
+std::chrono::milliseconds DropReportInterval() {
+  return kDropReportSeconds * PacingClock::SecondOfThisProcess();
+}
+
 DropReport::DropReport(const ReceiverLog& log, const char* tag, int line, std::string format,
-                       std::chrono::seconds interval, Clock clock)
+                       std::chrono::milliseconds interval, Clock clock)
     : log_(log),
       tag_(tag),
       line_(line),

@@ -16,12 +16,17 @@
 #include <optional>
 #include <string>
 
+#include "receiver/core/pacing_clock.h"
 #include "receiver/core/periodic_thread.h"
 #include "receiver/core/receiver_log.h"
 
 namespace cvd::receiver {
 
-inline constexpr std::chrono::seconds kDropReportInterval{10};
+// A report writes at most one line in this many seconds of the receiver's pacing clock (so a
+// test that shortens the pacing second shortens the interval with it).
+inline constexpr int kDropReportSeconds = 10;
+// kDropReportSeconds of this process's pacing second.
+std::chrono::milliseconds DropReportInterval();
 
 class DropReport {
  public:
@@ -35,7 +40,7 @@ class DropReport {
   // "Dropped %llu traps: the action queue is full.\n". `clock` (tests) replaces the
   // steady clock.
   DropReport(const ReceiverLog& log, const char* tag, int line, std::string format,
-             std::chrono::seconds interval = kDropReportInterval, Clock clock = {});
+             std::chrono::milliseconds interval = DropReportInterval(), Clock clock = {});
   ~DropReport();
   DropReport(const DropReport&) = delete;
   DropReport& operator=(const DropReport&) = delete;
@@ -75,7 +80,7 @@ class DropReport {
   const char* const tag_;
   const int line_;
   const std::string format_;
-  const std::chrono::seconds interval_;
+  const std::chrono::milliseconds interval_;
   const Clock clock_;
   mutable std::mutex mutex_;
   Source source_;

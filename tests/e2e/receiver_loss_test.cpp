@@ -1,7 +1,9 @@
 // What the receiver service loses is written when it is lost: under a trap storm, a syslog
 // flood, a full disk and a database that refuses every item, once the receiver has been quiet
-// for 15 seconds and again after the service is stopped, the rows stored and the drops the
+// for a while and again after the service is stopped, the rows stored and the drops the
 // log counts (the kernel's among them) add up to what was sent, in a bounded number of lines.
+// The receiver runs on a short pacing second (see receiver_service_fixture.h), so its drop
+// reports write a line a second at most, and the quiet waited for is counted in those seconds.
 // A stop in the middle of a storm leaves no decoded trap unstored and uncounted. A receiver
 // started while its database server is down names traps through its MIB store.
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 
 #include "db/setup/setup.h"
 #include "db/testing/pg_cluster.h"
+#include "receiver/core/drop_report.h"
 #include "receiver/tests/logged_counts.h"
 #include "snmp/snmp_pdu.h"
 #include "tests/e2e/receiver_service_fixture.h"
@@ -29,8 +32,8 @@ using receiver::testing::LoggedSum;
 
 constexpr std::uint16_t kSyslogPort = 514;
 // The quiet time after which every loss must have been written: the receiver writes a count
-// within 10 s of its first drop.
-constexpr auto kQuiet = std::chrono::seconds(15);
+// within a drop report's interval of its first drop.
+constexpr auto kQuiet = 5 * receiver::kDropReportSeconds * kPacingSecond;
 
 std::vector<std::uint8_t> TrapDatagram() {
   snmp::SnmpPdu trap;

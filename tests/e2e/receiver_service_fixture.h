@@ -41,6 +41,10 @@ inline bool WaitFor(const std::function<bool()>& done) {
 }
 using cvd::testing::FileText;
 
+// The receiver's pauses (its start's 13 seconds, its five-second supervision passes, its drop
+// reports' interval) pass at a tenth of a second to the second on a test's machine.
+inline constexpr std::chrono::milliseconds kPacingSecond{100};
+
 // The machine the receiver service runs on, for a fixture that names its data source: a
 // state folder of its own (registry, services, event log, network messages), the install
 // folder with the compiled MIB store and trapsink.ini, the Manager key, KxReceiver installed
@@ -157,9 +161,9 @@ class ReceiverMachine {
   cvd::testing::TempDir root_;
   cvd::testing::ScopedEnv rootEnv_{reg::Registry::kRootVariable, root_.path().string()};
   cvd::testing::ScopedEnv netSendEnv_{netsend::kProgramVariable, NETSEND};
-  // The receiver's pauses (its start's 13 seconds, its five-second supervision passes) pass at
-  // a tenth of a second to the second: the service inherits the variable.
-  cvd::testing::ScopedEnv pacingEnv_{receiver::kPacingSecondVariable, "100"};
+  // The service inherits the variable.
+  cvd::testing::ScopedEnv pacingEnv_{receiver::kPacingSecondVariable,
+                                     std::to_string(kPacingSecond.count())};
   std::filesystem::path install_ = dir_ / "Marlowen Manager";
   std::optional<reg::Registry> registry_;
   service::ScHandle manager_;
