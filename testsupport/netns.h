@@ -9,8 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "testsupport/wait_for.h"
 
 namespace cvd::testing {
 
@@ -34,6 +38,14 @@ inline std::string EnterPrivateNetworkNamespace() {
   }
   close(fd);
   return failure;
+}
+
+// True when a UDP socket of the caller's network namespace is bound to the port: a peer
+// started in the background is listening once it is.
+inline bool UdpPortBound(std::uint16_t port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
+  return FileText("/proc/net/udp").find(wanted) != std::string::npos;
 }
 
 }  // namespace cvd::testing

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "bench/trap/trap_traffic.h"
+#include "testsupport/netns.h"
 #include "testsupport/wait_for.h"
 
 namespace cvd::bench {
@@ -54,11 +55,7 @@ Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::
 }
 
 void WaitForPort(std::uint16_t port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
-  testing::WaitUntil(
-      [&] { return testing::FileText("/proc/net/udp").find(wanted) != std::string::npos; },
-      std::chrono::seconds(10));
+  testing::WaitUntil([&] { return testing::UdpPortBound(port); }, std::chrono::seconds(10));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "libs/mail/tests/smtp_peers.h"
 #include "tests/e2e/receiver_service_fixture.h"
 #include "testsupport/background_program.h"
+#include "testsupport/netns.h"
 
 namespace cvd::e2e {
 namespace {
@@ -104,6 +105,8 @@ TEST_P(AlertViewerTest, ARegisteredViewerReceivesEveryStoredTrap) {
        "TRAP agent=%a enterprise=%N generic=%w specific=%q\n%v\nEND\n",
        "udp:127.0.0.1:" + std::to_string(kViewerPort)},
       dir_ / "trapd.log");
+  // A trap forwarded before snmptrapd listens would be lost on the way, not by the receiver.
+  ASSERT_TRUE(WaitFor([] { return cvd::testing::UdpPortBound(kViewerPort); })) << Log();
   StartReceiver();
 
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -22,6 +22,7 @@
 #include "receiver/tests/logged_counts.h"
 #include "snmp/snmp_pdu.h"
 #include "tests/e2e/receiver_service_fixture.h"
+#include "testsupport/netns.h"
 
 namespace cvd::e2e {
 namespace {
@@ -82,13 +83,6 @@ std::uint64_t Flood(std::uint16_t port, const std::vector<std::uint8_t>& datagra
   }
   close(fd);
   return sent;
-}
-
-// True when a UDP socket of this network namespace is bound to the port.
-bool UdpPortBound(std::uint16_t port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
-  return FileText("/proc/net/udp").find(wanted) != std::string::npos;
 }
 
 // Every drop the log counts: the queues that were full (the action queue's, the trap port's,
@@ -211,7 +205,7 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
       break;
     }
     case Load::SyslogFlood:
-      ASSERT_TRUE(WaitFor([] { return UdpPortBound(kSyslogPort); })) << Log();
+      ASSERT_TRUE(WaitFor([] { return cvd::testing::UdpPortBound(kSyslogPort); })) << Log();
       sent = Flood(kSyslogPort, SyslogDatagram(), 40000, 0);
       break;
     case Load::FullDisk:
