@@ -9,6 +9,7 @@
 
 #include "db/odbc/connection.h"
 #include "db/setup/setup.h"
+#include "receiver/core/pacing_clock.h"
 #include "tests/install/hidden_build.h"
 #include "tests/install/installation.h"
 #include "testsupport/machine_processes.h"
@@ -52,10 +53,13 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
   std::string ini = FileText(tree_.bin() / "trapsink.ini");
   ASSERT_TRUE(std::regex_search(ini, port, std::regex("traps_port = (\\d+)"))) << ini;
 
-  auto started = RunWithoutTheBuild((tree_.bin() / "kxsc").string(), {"start", "KxReceiver"},
-                                    tree_.environment());
+  // The receiver spaces out the start of its threads over about 13 seconds; here they pass at
+  // a tenth of a second to the second (the service inherits the variable).
+  auto environment = tree_.environment();
+  environment[receiver::kPacingSecondVariable] = "100";
+  auto started =
+      RunWithoutTheBuild((tree_.bin() / "kxsc").string(), {"start", "KxReceiver"}, environment);
   ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
-  // The receiver spaces out the start of its threads over about 13 seconds.
   ASSERT_TRUE(WaitUntil(
       [&] {
         std::string log = Log();
