@@ -227,20 +227,26 @@ TEST_P(ConnectionTest, ConcurrentReadThenWriteTransactionsBothSucceed) {
 // it (Connection::execute included).
 TEST_P(ConnectionTest, StatementBehindAHeldLockEndsAtItsQueryTimeOut) {
   db().execute("INSERT INTO EventTrap (EventTime, EventAck) VALUES (?, ?)", {10, 0});
+  // The waiting connection. On SQLite a statement waits for a lock as long as the data
+  // source's busy time-out (5 s): this one takes a second's, not to wait that out each time.
+  Connection waiter(source().odbc(),
+                    engine() == Engine::SQLite ? "DSN=" + source().name() + ";Timeout=1000"
+                                                 : "DSN=" + source().name(),
+                    std::chrono::seconds(5));
   for (bool fromConnection : {false, true}) {
     SCOPED_TRACE(fromConnection ? "the connection's time-out" : "the statement's time-out");
     // Another connection changes the row and keeps its transaction open.
     auto holder = source().connect();
     std::optional<Transaction> held(std::in_place, *holder);
     holder->execute("UPDATE EventTrap SET EventAck = 2");
-    auto waited = std::async(std::launch::async, [this, fromConnection]() -> std::string {
+    auto waited = std::async(std::launch::async, [&waiter, fromConnection]() -> std::string {
       const char* sql = "UPDATE EventTrap SET EventAck = 1 WHERE EventAck = 0";
       try {
         if (fromConnection) {
-          db().setQueryTimeout(std::chrono::seconds(1));
-          db().execute(sql);
+          waiter.setQueryTimeout(std::chrono::seconds(1));
+          waiter.execute(sql);
         } else {
-          Statement update(db(), sql);
+          Statement update(waiter, sql);
           update.setQueryTimeout(std::chrono::seconds(1));
           update.execute();
         }
