@@ -45,6 +45,26 @@ const std::filesystem::path& DriverFolder() {
   return folder.path();
 }
 
+// Makes the test's database on the server. PostgreSQL 15 writes a new database's copy of
+// its template through the write-ahead log by default; on the tests' cluster a plain copy of
+// the template's files (STRATEGY FILE_COPY) takes a tenth of that, and a run makes hundreds of
+// these databases. The suite's own set-up (setup::CreatePostgresDatabase, which the set-up
+// tests cover) keeps the server's default. A server before 15 knows no STRATEGY.
+void CreateTestDatabase(const Environment& env, const setup::PostgresServer& server,
+                        const std::string& database) {
+  const std::string maintenance =
+      setup::PostgresDataSource("maintenance", server, "postgres").connectionString();
+  Connection db(env, maintenance, std::chrono::seconds(5));
+  const std::string create = "CREATE DATABASE \"" + database +
+                             "\" ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0";
+  if (db.queryOne("SELECT CASE WHEN current_setting('server_version_num')::int >= 150000 "
+                  "THEN 1 ELSE 0 END")
+          ->int64(0) == 1)
+    db.execute(create + " STRATEGY FILE_COPY");
+  else
+    db.execute(create);
+}
+
 }  // namespace
 
 std::string UniqueDatabaseName() {
@@ -91,7 +111,7 @@ TestDataSource::TestDataSource(Engine engine, std::optional<setup::PostgresServe
   if (engine == Engine::PostgreSQL) {
     if (!server_) throw DbError("no PostgreSQL server for tests (CVD_TEST_PGHOST)", Diagnostic{});
     postgresDatabase_ = UniqueDatabaseName();
-    setup::CreatePostgresDatabase(env_, *server_, postgresDatabase_);
+    CreateTestDatabase(env_, *server_, postgresDatabase_);
     source = setup::PostgresDataSource(name_, *server_, postgresDatabase_);
   } else {
     source = setup::SqliteDataSource(name_, folder_.path() / (name_ + ".db"));
