@@ -3,7 +3,7 @@
 // for a while and again after the service is stopped, the rows stored and the drops the
 // log counts (the kernel's among them) add up to what was sent, in a bounded number of lines.
 // The receiver runs on a short pacing second (see receiver_service_fixture.h), so its drop
-// reports write a line a second at most, and the quiet waited for is counted in those seconds.
+// reports write a line a second at most.
 // A stop in the middle of a storm leaves no decoded trap unstored and uncounted. A receiver
 // started while its database server is down names traps through its MIB store.
 #include <arpa/inet.h>
@@ -32,9 +32,14 @@ using ::testing::Not;
 using receiver::testing::LoggedSum;
 
 constexpr std::uint16_t kSyslogPort = 514;
-// The quiet time after which every loss must have been written: the receiver writes a count
-// within a drop report's interval of its first drop.
-constexpr auto kQuiet = 5 * receiver::kDropReportSeconds * kPacingSecond;
+// The quiet time after which every loss must have been written. A database slowed down by
+// the storm may stall for several seconds (a statement on a full disk, a busy time-out) and
+// then store or refuse what waited, so a quiet this long is required before the counts are
+// taken as final...
+constexpr auto kQuiet = std::chrono::seconds(15);
+// ...unless they already add up to what was sent, and nothing more has been stored or written
+// for two of the drop reports' intervals (a late line would count a loss twice).
+constexpr auto kQuietOnceCounted = 2 * receiver::kDropReportSeconds * kPacingSecond;
 
 std::vector<std::uint8_t> TrapDatagram() {
   snmp::SnmpPdu trap;
@@ -161,20 +166,24 @@ class ReceiverLossTest : public ::testing::TestWithParam<LossCase>, public Recei
     const char* table = GetParam().load == Load::SyslogFlood ? "Events_Table" : "EventTrap";
     return db_->queryOne(std::string("SELECT COUNT(*) FROM ") + table)->int64(0);
   }
-  // Waits until the receiver has been quiet for kQuiet: no row stored and no line written in
-  // that time (a database slowed down by the storm may still store or refuse for a while after
-  // the last datagram). False when it is not quiet within two minutes.
-  bool WaitForQuiet() {
+  // Waits until the receiver has been quiet: no row stored and no line written for kQuiet,
+  // or for kQuietOnceCounted once the rows and the logged drops add up to `sent`. False when
+  // it is not quiet within two minutes.
+  bool WaitForQuiet(std::uint64_t sent) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     auto state = std::make_pair(Stored(), WholeLog().size());
     auto since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      const auto now = std::make_pair(Stored(), WholeLog().size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const std::string log = WholeLog();
+      const auto now = std::make_pair(Stored(), log.size());
+      const auto quiet = std::chrono::steady_clock::now() - since;
       if (now != state) {
         state = now;
         since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since >= kQuiet) {
+      } else if (quiet >= kQuiet ||
+                 (quiet >= kQuietOnceCounted &&
+                  static_cast<std::uint64_t>(now.first) + LoggedDrops(log) == sent)) {
         return true;
       }
     }
@@ -218,7 +227,7 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
       sent = Flood(kTrapPort, TrapDatagram(), 5000, 2000);
       break;
   }
-  ASSERT_TRUE(WaitForQuiet()) << WholeLog();
+  ASSERT_TRUE(WaitForQuiet(sent)) << WholeLog();
   std::string log = WholeLog();
   const std::int64_t stored = Stored();
   EXPECT_EQ(static_cast<std::uint64_t>(stored) + LoggedDrops(log), sent) << log;
