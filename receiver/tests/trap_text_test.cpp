@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"
@@ -419,9 +420,16 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
-  // The queue was full before the last three were read: they cost no decoding.
-  EXPECT_THAT(Log(),
-              HasSubstr("::Dropped 3 traps: the action queue was full when they arrived.\n"));
+  // The queue was full before the last three were read: they cost no decoding. They are told
+  // in one line when the thread took the whole run at once, else the first at once and the
+  // rest at the thread's stop; the lines add up to three either way.
+  const std::string log = Log();
+  const std::regex full(
+      "::Dropped (\\d+) traps: the action queue was full when they arrived\\.\n");
+  std::uint64_t dropped = 0;
+  for (std::sregex_iterator line(log.begin(), log.end(), full), end; line != end; ++line)
+    dropped += std::stoull((*line)[1].str());
+  EXPECT_EQ(dropped, 3u) << log;
   EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(Log(),
               HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
