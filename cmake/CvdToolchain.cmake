@@ -31,15 +31,15 @@ else()
 endif()
 
 # The sources of the test programs themselves (not the libraries they test, which keep the
-# configuration's level) compile with light optimisation and line tables only: a test source
+# configuration's level) compile without optimisation and with line tables only: a test source
 # is mostly GoogleTest's macros and templates, and at -O2 with full debug information it takes
-# two to three times as long to compile as at -O1 -g1, while the tests run no slower to speak
-# of. The sanitizer build compiles them at -O0, where its instrumentation costs least (about
-# half the time of -O1 for a window test), and with AddressSanitizer only: the
-# UndefinedBehaviorSanitizer's checks of every arithmetic and conversion in GoogleTest's
-# expanded macros took a third of each test source's compile, and what they would check is
-# the tests' own bookkeeping. The libraries and programs under test keep both sanitizers at
-# -O1, and the test programs link both runtimes. Failures still report file and line.
+# two to three times as long to compile as at -O0 -g1 (-O1 costs another 10 to 15 %), while the
+# tests run no slower to speak of: their time goes to the code under test, to peers and waits.
+# The sanitizer build compiles them with AddressSanitizer only: the UndefinedBehaviorSanitizer's
+# checks of every arithmetic and conversion in GoogleTest's expanded macros took a third of each
+# test source's compile, and what they would check is the tests' own bookkeeping. The
+# libraries and programs under test keep both sanitizers at -O1, and the test programs link
+# both runtimes. Failures still report file and line.
 # cmake/CvdPrecompiledHeaders.cmake gives the same flags to the precompiled headers of the
 # tests, which must match. A build folder for debugging a test can set its own
 # (-DCVD_TEST_SOURCE_OPTIONS="-O0;-g").
@@ -47,6 +47,6 @@ if(NOT DEFINED CVD_TEST_SOURCE_OPTIONS)
   if(CVD_SANITIZE)
     set(CVD_TEST_SOURCE_OPTIONS -O0 -g1 -fno-sanitize=undefined)
   else()
-    set(CVD_TEST_SOURCE_OPTIONS -O1 -g1)
+    set(CVD_TEST_SOURCE_OPTIONS -O0 -g1)
   endif()
 endif()

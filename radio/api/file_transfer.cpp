@@ -57,7 +57,7 @@ int StartTransfer(Transfer transfer, const char* address, int family, const char
   if (family != kFamily1 && family != kFamily2 && family != kFamily7) return kZarnUnknownFamily;
   if (std::strlen(fileName) > kMaxFileNameBytes) return kZarnBadArgument;
   char station[20] = "";
-  int result = IsIPReachable(address, nullptr, kRadioTimeoutMs, kRadioAttempts, station);
+  int result = IsIPReachable(address, nullptr, RadioTimeoutMs(), kRadioAttempts, station);
   if (result != kZarnSuccess) return result;
   for (const auto& request : TransferWrites(transfer, family, index, station, fileName)) {
     result = WriteRadioObjects(address, request, community);

@@ -24,6 +24,13 @@ inline constexpr int kFamily10 = 10;
 inline constexpr long kRadioTimeoutMs = 3000;
 inline constexpr int kRadioAttempts = 3;
 
+// Milliseconds an attempt of this process waits, 1 to kRadioTimeoutMs; tests set it to try a
+// silent radio without waiting out every attempt. Unset or out of range: kRadioTimeoutMs.
+inline constexpr const char* kRadioTimeoutVariable = "CVD_RADIO_TIMEOUT_MS";
+
+// The wait of one attempt in this process (kRadioTimeoutVariable).
+long RadioTimeoutMs();
+
 // One GET of the objects; on success their value texts go to values in order.
 int ReadRadioObjects(const char* address, const std::vector<std::string>& oids, char (*values)[256],
                      const char* community);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "radio/api/radio_objects.h"
 #include "radio/api/zarn_server_api.h"
 #include "radio/tests/radio_agent.h"
+#include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
 
 namespace {
@@ -136,6 +138,7 @@ TEST_F(RadioOperations, AFailedFirstSetStopsTheUpload) {
 
 TEST_F(RadioOperations, ARadioThatDoesNotAnswerPingGetsNoSet) {
   std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
+  cvd::testing::ScopedEnv shortAttempts(cvd::radio::kRadioTimeoutVariable, "100");
   char ab[] = "ab";
   EXPECT_EQ(downloadFile(0, address_, 2, ab, 0, community_), -6);
   EXPECT_TRUE(agent_->SetLog().empty());

@@ -1,8 +1,9 @@
 #include "receiver/core/pacing_clock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
+
+#include "platform/process/environment.h"
 
 namespace cvd::receiver {
 
@@ -12,12 +13,8 @@ constexpr std::chrono::milliseconds kReadyCheck{2};
 }  // namespace
 
 std::chrono::milliseconds PacingClock::SecondOfThisProcess() {
-  const char* text = std::getenv(kPacingSecondVariable);
-  if (text == nullptr || *text == '\0') return std::chrono::seconds(1);
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < 1 || value > 1000) return std::chrono::seconds(1);
-  return std::chrono::milliseconds(value);
+  return std::chrono::milliseconds(
+      process::NumberFromEnvironment(kPacingSecondVariable, 1, 1000, 1000));
 }
 
 std::int64_t PacingClock::now() const { return static_cast<std::int64_t>(std::time(nullptr)); }

@@ -48,6 +48,9 @@ void AddInterfaces() {
 // UTF-8 decides how strings cross.
 ProgramResult RunChecks(const std::string& mode, const std::string& address) {
   std::map<std::string, std::string> env = {{"LC_ALL", "C"}, {"LANG", "C"}};
+  // A silent radio is tried with attempts of 100 ms instead of 3000 (every attempt of every
+  // probe waits out its time).
+  if (mode == "unreachable") env["CVD_RADIO_TIMEOUT_MS"] = "100";
 #ifdef JAVA_PRELOAD
   // The natives of the sanitizer build need the sanitizer runtimes loaded before the JVM.
   env["LD_PRELOAD"] = JAVA_PRELOAD;
@@ -94,7 +97,7 @@ TEST_F(JavaBindings, EveryNativeAgainstARadio) {
                             }));
 }
 
-// Every probe waits its three attempts of 3000 ms before the next one is tried.
+// Every probe waits its three attempts before the next one is tried.
 TEST_F(JavaBindings, AnUnreachableRadioHasNoFamily) {
   ExpectCleanRun(RunChecks("unreachable", "127.0.0.2"));
 }
