@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -45,24 +47,86 @@ const std::filesystem::path& DriverFolder() {
   return folder.path();
 }
 
-// Makes the test's database on the server. PostgreSQL 15 writes a new database's copy of
-// its template through the write-ahead log by default; on the tests' cluster a plain copy of
-// the template's files (STRATEGY FILE_COPY) takes a tenth of that, and a run makes hundreds of
-// these databases. The suite's own set-up (setup::CreatePostgresDatabase, which the set-up
-// tests cover) keeps the server's default. A server before 15 knows no STRATEGY.
-void CreateTestDatabase(const Environment& env, const setup::PostgresServer& server,
-                        const std::string& database) {
-  const std::string maintenance =
-      setup::PostgresDataSource("maintenance", server, "postgres").connectionString();
-  Connection db(env, maintenance, std::chrono::seconds(5));
+// Makes a database on the server that is a copy of `from`. PostgreSQL 15 writes a new
+// database's copy of its template through the write-ahead log by default; on the tests' cluster
+// a plain copy of the template's files (STRATEGY FILE_COPY) takes a tenth of that, and a run
+// makes hundreds of these databases. The suite's own set-up (setup::CreatePostgresDatabase,
+// which the set-up tests cover) keeps the server's default. A server before 15 knows no
+// STRATEGY.
+void CopyDatabase(Connection& maintenance, const std::string& database, const std::string& from) {
   const std::string create = "CREATE DATABASE \"" + database +
-                             "\" ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0";
-  if (db.queryOne("SELECT CASE WHEN current_setting('server_version_num')::int >= 150000 "
-                  "THEN 1 ELSE 0 END")
+                             "\" ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE \"" + from +
+                             "\"";
+  if (maintenance
+          .queryOne("SELECT CASE WHEN current_setting('server_version_num')::int >= 150000 "
+                    "THEN 1 ELSE 0 END")
           ->int64(0) == 1)
-    db.execute(create + " STRATEGY FILE_COPY");
+    maintenance.execute(create + " STRATEGY FILE_COPY");
   else
-    db.execute(create);
+    maintenance.execute(create);
+}
+
+// The template database that holds `schema`, named after the statements that make it (a
+// changed schema gets a template of its own).
+std::string TemplateName(const schema::Schema& schema) {
+  std::string statements;
+  for (const auto& sql : schema::PrepareStatements(Engine::PostgreSQL)) statements += sql + ";\n";
+  for (const auto& table : schema.tables)
+    for (const auto& sql : schema::CreateTableStatements(table, Engine::PostgreSQL))
+      statements += sql + ";\n";
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (unsigned char c : statements) hash = (hash ^ c) * 1099511628211ULL;
+  char name[40];
+  std::snprintf(name, sizeof name, "cvdtemplate_%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+// Makes the template of `schema` on the server unless it is there: a database under a name of
+// this process's own, the schema applied, then renamed, so that a template under the final
+// name is always whole. Programs that start at once take turns on an advisory lock, and the
+// second finds the first's template. The templates stay on the server (the run's cluster is
+// thrown away with them).
+std::string TemplateOf(const Environment& env, const setup::PostgresServer& server,
+                       Connection& maintenance, const schema::Schema& schema) {
+  const std::string name = TemplateName(schema);
+  const auto exists = [&] {
+    return maintenance.queryOne("SELECT 1 FROM pg_database WHERE datname = ?", {name}).has_value();
+  };
+  if (exists()) return name;
+  constexpr const char* kLock = "74061";  // any number no other test locks
+  maintenance.queryOne(std::string("SELECT pg_advisory_lock(") + kLock + ")");
+  try {
+    if (!exists()) {
+      const std::string building = name + "_" + std::to_string(getpid());
+      CopyDatabase(maintenance, building, "template0");
+      try {
+        setup::CreateSchema(env, setup::PostgresDataSource("template", server, building), schema);
+        maintenance.execute("ALTER DATABASE \"" + building + "\" RENAME TO \"" + name + "\"");
+      } catch (const DbError&) {
+        try {
+          setup::DropPostgresDatabase(env, server, building);
+        } catch (const DbError&) {
+          // The first error is the one to report.
+        }
+        throw;
+      }
+    }
+  } catch (...) {
+    maintenance.queryOne(std::string("SELECT pg_advisory_unlock(") + kLock + ")");
+    throw;
+  }
+  maintenance.queryOne(std::string("SELECT pg_advisory_unlock(") + kLock + ")");
+  return name;
+}
+
+// Makes the test's database on the server, holding `schema`: a copy of the schema's template,
+// which saves each case the dozens of catalog look-ups and statements of applying it.
+void CreateTestDatabase(const Environment& env, const setup::PostgresServer& server,
+                        const std::string& database, const schema::Schema& schema) {
+  Connection maintenance(
+      env, setup::PostgresDataSource("maintenance", server, "postgres").connectionString(),
+      std::chrono::seconds(5));
+  CopyDatabase(maintenance, database, TemplateOf(env, server, maintenance, schema));
 }
 
 }  // namespace
@@ -111,12 +175,12 @@ TestDataSource::TestDataSource(Engine engine, std::optional<setup::PostgresServe
   if (engine == Engine::PostgreSQL) {
     if (!server_) throw DbError("no PostgreSQL server for tests (CVD_TEST_PGHOST)", Diagnostic{});
     postgresDatabase_ = UniqueDatabaseName();
-    CreateTestDatabase(env_, *server_, postgresDatabase_);
+    CreateTestDatabase(env_, *server_, postgresDatabase_, schema);
     source = setup::PostgresDataSource(name_, *server_, postgresDatabase_);
   } else {
     source = setup::SqliteDataSource(name_, folder_.path() / (name_ + ".db"));
+    setup::CreateSchema(env_, source, schema);
   }
-  setup::CreateSchema(env_, source, schema);
   setup::RegisterDataSource(source, setup::Scope::User);
 }
 

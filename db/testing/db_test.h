@@ -46,7 +46,9 @@ std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info);
 // and one data source registered there, on a fresh database that holds `schema`. ODBCSYSINI
 // names one folder for the whole program with a copy of the installed drivers, since unixODBC
 // keeps the first it sees. Any number of data sources, on either engine, may follow one
-// another in one process. On PostgreSQL the database is dropped again at the end.
+// another in one process. On PostgreSQL the database is a copy of a template database that
+// holds the schema (made by the first case on that server, "cvdtemplate_..." after the
+// schema's statements, and left there) and is dropped again at the end.
 class TestDataSource {
  public:
   // Throws when the engine is not available (PostgreSQL without a server).

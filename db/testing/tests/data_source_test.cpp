@@ -39,5 +39,39 @@ TEST(TestDataSourceTest, EachSourceReachesItsOwnEngineAndDatabase) {
   if (!postgres) GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
 }
 
+// Each source holds its schema whole (every table, with its seed rows) and nothing of the other
+// one, however the schemas follow one another; on PostgreSQL the later sources of a schema are
+// copies of what the first one made.
+TEST(TestDataSourceTest, EachSourceHoldsItsSchemaWholeAndNoOther) {
+  std::vector<Engine> engines = {Engine::SQLite};
+  if (TestPostgresServer()) engines.push_back(Engine::PostgreSQL);
+  const schema::Schema& events = schema::EventDatabase();
+  const schema::Schema& logins = schema::ViewerLoginStore();
+  for (Engine engine : engines) {
+    for (const schema::Schema* schema : {&logins, &events, &logins, &events}) {
+      SCOPED_TRACE(schema->name + " on " + std::string(EngineName(engine)));
+      TestDataSource source(engine, *schema);
+      auto db = source.connect();
+      for (const auto& table : schema->tables) {
+        EXPECT_EQ(db->queryOne("SELECT COUNT(*) FROM " + table.name)->int64(0), table.seedRows)
+            << table.name;
+      }
+      const schema::Schema& other = schema == &events ? logins : events;
+      EXPECT_THROW(db->queryOne("SELECT COUNT(*) FROM " + other.tables.front().name), DbError);
+      // What this case writes is in no later copy: a row taking every default, as seed rows do.
+      const schema::Table* written = &schema->tables.back();
+      for (const auto& table : schema->tables) {
+        if (table.seedRows > 0) {
+          written = &table;
+          break;
+        }
+      }
+      db->execute("INSERT INTO " + written->name + " DEFAULT VALUES");
+    }
+  }
+  if (engines.size() == 1)
+    GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+}
+
 }  // namespace
 }  // namespace cvd::db::testing
