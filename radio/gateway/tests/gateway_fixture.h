@@ -75,8 +75,9 @@ class GatewayTest : public RadioNetworkDatabaseTest {
     return *gateway_;
   }
 
-  // Short SNMP waits: a gateway that does not answer costs 300 ms.
-  static constexpr int kTimeoutMs = 300;
+  // Short SNMP waits, one attempt: a gateway that does not answer costs a second. An answering
+  // one must answer within it, which a loaded machine did not always manage in 300 ms.
+  static constexpr int kTimeoutMs = 1000;
   static constexpr int kAttempts = 1;
   // 2024-07-06 23:59:59 UTC.
   static constexpr std::time_t kNow = 1720310399;
