@@ -15,10 +15,16 @@ function(cvd_folder_label out_var)
   set(${out_var} "${top}" PARENT_SCOPE)
 endfunction()
 
-# cvd_add_gtest(<name> SOURCES <files...> [LIBS <targets...>])
-# Builds one GoogleTest program and registers each of its cases with CTest.
+# The IETF base modules' store (mib/testsupport/base_store.h), compiled once per ctest run by
+# the fixture base_store before the cases of the programs that take these properties.
+set(CVD_BASE_STORE_FIXTURE FIXTURES_REQUIRED base_store ENVIRONMENT
+    "CVD_TEST_BASE_STORE=${PROJECT_BINARY_DIR}/mib/testsupport/base-store/mymibs.bin")
+
+# cvd_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [PROPERTIES <test properties...>])
+# Builds one GoogleTest program and registers each of its cases with CTest, with the properties
+# given (as name value pairs) besides its label.
 function(cvd_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport GTest::gtest_main GTest::gmock)
   if("cvd_ui_test_main" IN_LIST ARG_LIBS)
@@ -27,7 +33,8 @@ function(cvd_add_gtest name)
     cvd_precompile_test(${name} FALSE)
   endif()
   cvd_folder_label(label)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${label}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${label}" ${ARG_PROPERTIES})
 endfunction()
 
 # cvd_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>])
