@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "radio/api/radio_objects.h"
 #include "radio/tests/radio_agent.h"
 #include "testsupport/run_program.h"
 
@@ -50,7 +51,7 @@ ProgramResult RunChecks(const std::string& mode, const std::string& address) {
   std::map<std::string, std::string> env = {{"LC_ALL", "C"}, {"LANG", "C"}};
   // A silent radio is tried with attempts of 100 ms instead of 3000 (every attempt of every
   // probe waits out its time).
-  if (mode == "unreachable") env["CVD_RADIO_TIMEOUT_MS"] = "100";
+  if (mode == "unreachable") env[cvd::radio::kRadioTimeoutVariable] = "100";
 #ifdef JAVA_PRELOAD
   // The natives of the sanitizer build need the sanitizer runtimes loaded before the JVM.
   env["LD_PRELOAD"] = JAVA_PRELOAD;
