@@ -15,6 +15,24 @@ function(cvd_folder_label out_var)
   set(${out_var} "${top}" PARENT_SCOPE)
 endfunction()
 
+# cvd_test_paths(<target> <PRIVATE|PUBLIC|INTERFACE> <NAME> <path> [<NAME> <path>...])
+# Compile definitions that name a file or folder of the build or source tree (a program under
+# test, a peer's script, fixtures): each NAME stands for a const char* holding the absolute path,
+# which testsupport/tree_path.h makes when the test runs from the path relative to the build
+# folder. The compile commands then hold no absolute path, so a clone of the tree in another
+# folder (each CI run) takes the objects from the compiler cache instead of compiling them anew.
+function(cvd_test_paths target scope)
+  set(args ${ARGN})
+  set(definitions)
+  while(args)
+    list(POP_FRONT args name path)
+    list(APPEND definitions
+         "${name}=::cvd::testing::TreePath(\"$<PATH:RELATIVE_PATH,${path},${PROJECT_BINARY_DIR}>\")")
+  endwhile()
+  target_compile_definitions(${target} ${scope} ${definitions})
+  target_compile_options(${target} ${scope} "SHELL:-include testsupport/tree_path.h")
+endfunction()
+
 # The IETF base modules' store (mib/testsupport/base_store.h), compiled once per ctest run by
 # the fixture base_store before the cases of the programs that take these properties.
 set(CVD_BASE_STORE_FIXTURE FIXTURES_REQUIRED base_store ENVIRONMENT

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
   const std::string mosy = argv[1];
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const bool smidump = fs::exists(SMIDUMP_PROGRAM);
-  const std::vector<std::string> env = {"CVD_IETF_MIB_DIR=" CVD_IETF_MIB_DIR,
-                                        "CVD_MIBDIRS=", "SMIPATH=" CVD_IETF_MIB_DIR};
+  const std::vector<std::string> env = {std::string("CVD_IETF_MIB_DIR=") + CVD_IETF_MIB_DIR,
+                                        "CVD_MIBDIRS=", std::string("SMIPATH=") + CVD_IETF_MIB_DIR};
   cvd::testing::TempDir dir;
   const Case cases[] = {
       {"SMIv1 objects, STATUS mandatory against deprecated", "mandatory", "deprecated", WriteSmiV1},

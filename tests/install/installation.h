@@ -58,15 +58,15 @@ class Installation {
     std::vector<std::string> args{"--no-build",  "--no-start", "--build",
                                   CVD_BUILD_DIR, "--prefix",   prefix().string()};
     args.insert(args.end(), more.begin(), more.end());
-    return RunProgram(kScript, args, environment());
+    return RunProgram(Script(), args, environment());
   }
   // scripts/install --uninstall. With an answer the uninstall runs on a terminal, where its
   // question is asked and answered so; without one it has no terminal, which keeps the
   // settings.
   ProgramResult uninstall(const std::string& answer = {}) const {
-    std::vector<std::string> command{kScript, "--uninstall", "--prefix", prefix().string()};
+    std::vector<std::string> command{Script(), "--uninstall", "--prefix", prefix().string()};
     if (answer.empty())
-      return RunProgram(kScript, {command.begin() + 1, command.end()}, environment());
+      return RunProgram(Script(), {command.begin() + 1, command.end()}, environment());
     std::string line;
     for (const auto& word : command) line += "'" + word + "' ";
     return RunProgram("/bin/sh",
@@ -89,7 +89,7 @@ class Installation {
   }
 
  private:
-  static constexpr const char* kScript = CVD_SOURCE_DIR "/scripts/install";
+  static std::string Script() { return std::string(CVD_SOURCE_DIR) + "/scripts/install"; }
   cvd::testing::TempDir dir_;
 };
 

@@ -29,8 +29,8 @@ class StandInReceiver {
     control.set(service::kPipeTimeoutValue, reg::Value::Dword(10000));
     manager_ = service::OpenSCManager(service::kManagerAllAccess);
     service::ServiceConfig config;
-    config.imagePath =
-        "\"" STAND_IN_RECEIVER "\" \"" + root.string() + "\"" + (ignoreStop ? " ignore-stop" : "");
+    config.imagePath = "\"" + std::string(STAND_IN_RECEIVER) + "\" \"" + root.string() + "\"" +
+                       (ignoreStop ? " ignore-stop" : "");
     service_ =
         service::CreateService(manager_, kReceiverServiceName, service::kServiceAllAccess, config);
   }

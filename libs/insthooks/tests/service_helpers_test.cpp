@@ -24,7 +24,8 @@ class ServiceHelpersTest : public ::testing::Test {
     auto manager = service::OpenSCManager(service::kManagerAllAccess);
     ASSERT_TRUE(manager);
     service::ServiceConfig config;
-    config.imagePath = "\"" TEST_SERVICE "\" run \"" + (root_ / "work").string() + "\"";
+    config.imagePath =
+        "\"" + std::string(TEST_SERVICE) + "\" run \"" + (root_ / "work").string() + "\"";
     ASSERT_TRUE(
         service::CreateService(manager, kReceiverService, service::kServiceAllAccess, config));
   }

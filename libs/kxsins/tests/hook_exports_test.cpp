@@ -65,7 +65,7 @@ TEST(BridgeExportsTest, DefaultMailSettingsThroughTheMailLibraryBeside) {
 
 // The first category of the exchange library's sample file, as a default-category file.
 void WriteDefaultCategories(const fs::path& folder) {
-  std::ifstream in(EXIM_FIXTURES "/routers_printers.cvdcat");
+  std::ifstream in(std::string(EXIM_FIXTURES) + "/routers_printers.cvdcat");
   std::stringstream text;
   text << in.rdbuf();
   std::string all = text.str();

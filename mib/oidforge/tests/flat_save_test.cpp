@@ -72,7 +72,8 @@ class FlatSaveTest : public ::testing::Test {
   // Installs the stand-in service in `mode` (see test_service.cpp); `start` runs it.
   void Install(const std::string& name, const std::string& mode, bool start) {
     ServiceConfig config;
-    config.imagePath = "\"" TEST_SERVICE "\" " + mode + " \"" + work_.string() + "\"";
+    config.imagePath =
+        "\"" + std::string(TEST_SERVICE) + "\" " + mode + " \"" + work_.string() + "\"";
     ScHandle service = CreateService(manager_, name, kServiceAllAccess, config);
     ASSERT_TRUE(service);
     if (!start) return;

@@ -49,7 +49,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   std::string imagePath(const std::string& mode) const {
-    return "\"" TEST_SERVICE "\" " + mode + " \"" + work_.string() + "\"";
+    return "\"" + std::string(TEST_SERVICE) + "\" " + mode + " \"" + work_.string() + "\"";
   }
 
   ScHandle create(const std::string& name, const std::string& mode) {

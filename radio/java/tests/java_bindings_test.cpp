@@ -57,10 +57,11 @@ ProgramResult RunChecks(const std::string& mode, const std::string& address) {
   env["LD_PRELOAD"] = JAVA_PRELOAD;
   env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1";
 #endif
-  return RunProgram(JAVA_EXECUTABLE,
-                    {"-Xcheck:jni", "-Djava.library.path=" ZARN_LIBRARY_DIR, "-cp",
-                     ZARN_API_JAR ":" CHECK_JAR, "RadioBindingsCheck", mode, address},
-                    env);
+  return RunProgram(
+      JAVA_EXECUTABLE,
+      {"-Xcheck:jni", std::string("-Djava.library.path=") + ZARN_LIBRARY_DIR, "-cp",
+       std::string(ZARN_API_JAR) + ":" + CHECK_JAR, "RadioBindingsCheck", mode, address},
+      env);
 }
 
 void ExpectCleanRun(const ProgramResult& run) {
