@@ -93,29 +93,36 @@ std::string TemplateOf(const Environment& env, const setup::PostgresServer& serv
     return maintenance.queryOne("SELECT 1 FROM pg_database WHERE datname = ?", {name}).has_value();
   };
   if (exists()) return name;
-  constexpr const char* kLock = "74061";  // any number no other test locks
-  maintenance.queryOne(std::string("SELECT pg_advisory_lock(") + kLock + ")");
-  try {
-    if (!exists()) {
-      const std::string building = name + "_" + std::to_string(getpid());
-      CopyDatabase(maintenance, building, "template0");
+  // Held until the end of this function; the server also lets go of it when the connection
+  // closes.
+  struct TemplateLock {
+    explicit TemplateLock(Connection& db) : db(db) {
+      db.queryOne("SELECT pg_advisory_lock(74061)");
+    }
+    ~TemplateLock() {
       try {
-        setup::CreateSchema(env, setup::PostgresDataSource("template", server, building), schema);
-        maintenance.execute("ALTER DATABASE \"" + building + "\" RENAME TO \"" + name + "\"");
+        db.queryOne("SELECT pg_advisory_unlock(74061)");
       } catch (const DbError&) {
-        try {
-          setup::DropPostgresDatabase(env, server, building);
-        } catch (const DbError&) {
-          // The first error is the one to report.
-        }
-        throw;
+        // A lost connection has let go of it already.
       }
     }
-  } catch (...) {
-    maintenance.queryOne(std::string("SELECT pg_advisory_unlock(") + kLock + ")");
-    throw;
+    Connection& db;
+  } lock(maintenance);  // 74061: any number no other test locks
+  if (!exists()) {
+    const std::string building = name + "_" + std::to_string(getpid());
+    CopyDatabase(maintenance, building, "template0");
+    try {
+      setup::CreateSchema(env, setup::PostgresDataSource("template", server, building), schema);
+      maintenance.execute("ALTER DATABASE \"" + building + "\" RENAME TO \"" + name + "\"");
+    } catch (const DbError&) {
+      try {
+        setup::DropPostgresDatabase(env, server, building);
+      } catch (const DbError&) {
+        // The first error is the one to report.
+      }
+      throw;
+    }
   }
-  maintenance.queryOne(std::string("SELECT pg_advisory_unlock(") + kLock + ")");
   return name;
 }
 
