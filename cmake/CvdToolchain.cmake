@@ -40,9 +40,7 @@ endif()
 # test source's compile, and what they would check is the tests' own bookkeeping. The
 # libraries and programs under test keep both sanitizers at -O1, and the test programs link
 # both runtimes. Failures still report file and line.
-# cmake/CvdPrecompiledHeaders.cmake gives the same flags to the precompiled headers of the
-# tests, which must match. A build folder for debugging a test can set its own
-# (-DCVD_TEST_SOURCE_OPTIONS="-O0;-g").
+# A build folder for debugging a test can set its own (-DCVD_TEST_SOURCE_OPTIONS="-O0;-g").
 if(NOT DEFINED CVD_TEST_SOURCE_OPTIONS)
   if(CVD_SANITIZE)
     set(CVD_TEST_SOURCE_OPTIONS -O0 -g1 -fno-sanitize=undefined)

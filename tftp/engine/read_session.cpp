@@ -13,7 +13,6 @@ namespace cvd::tftp {
 
 namespace {
 constexpr std::size_t kFileChunk = 64 * 1024;
-constexpr int kMaxTimeouts = 4;
 }  // namespace
 
 CRRQSession::CRRQSession(SessionSetup setup, std::vector<uint8_t> packet, int file)

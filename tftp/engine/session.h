@@ -49,6 +49,8 @@ class CSessionThread {
 
  protected:
   enum class Wait { kReply, kTimeout, kFailed };
+  // Time-outs in a row after which a transfer gives up.
+  static constexpr int kMaxTimeouts = 4;
 
   virtual void Run() = 0;
   // Releases what the session holds; runs on every way out of Run.

@@ -13,7 +13,6 @@ namespace cvd::tftp {
 
 namespace {
 
-constexpr int kMaxTimeouts = 4;
 constexpr int64_t kProgressStepWithoutSize = 10240;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 

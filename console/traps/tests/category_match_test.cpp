@@ -3,9 +3,9 @@
 #include "console/traps/tests/test_traps.h"
 #include "console/traps/trap_matching.h"
 
+namespace cvd::traps {
 namespace {
 
-using namespace cvd::traps;
 using namespace cvd::traps::testing;
 
 TEST(CategoryMatchTest, ATrapBelongsToACategoryWhenOneDefinitionMatchesInEveryField) {
@@ -50,3 +50,4 @@ TEST(CategoryMatchTest, ATrapBelongsToACategoryWhenOneDefinitionMatchesInEveryFi
 }
 
 }  // namespace
+}  // namespace cvd::traps

@@ -5,9 +5,9 @@
 #include "console/traps/tests/trap_db_fixture.h"
 #include "console/traps/trap_caches.h"
 
+namespace cvd::traps {
 namespace {
 
-using namespace cvd::traps;
 using namespace cvd::traps::testing;
 using cvd::categories::FilterCriteria;
 
@@ -153,3 +153,4 @@ TEST_P(ResolutionTableTest, NamesSeverityAndFilteredFlag) {
 CVD_DB_TEST_ON_ALL_ENGINES(ResolutionTableTest);
 
 }  // namespace
+}  // namespace cvd::traps

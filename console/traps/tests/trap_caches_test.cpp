@@ -11,9 +11,9 @@
 
 #include "console/traps/tests/trap_db_fixture.h"
 
+namespace cvd::traps {
 namespace {
 
-using namespace cvd::traps;
 using namespace cvd::traps::testing;
 using ::testing::ElementsAre;
 using ::testing::Field;
@@ -232,3 +232,4 @@ TEST_P(TrapCachesTest, MonitoredSystemsNameTheirSources) {
 CVD_DB_TEST_ON_ALL_ENGINES(TrapCachesTest);
 
 }  // namespace
+}  // namespace cvd::traps

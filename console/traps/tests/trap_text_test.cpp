@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cvd::traps {
 namespace {
-
-using namespace cvd::traps;
 
 TEST(TrapTextTest, NamesOfGenericNumbersAndSeverities) {
   const std::pair<int, const char*> generic[] = {{0, "coldStart"},
@@ -60,3 +59,4 @@ TEST(TrapTextTest, LocalTimeIsUtcMinusTheBias) {
 }
 
 }  // namespace
+}  // namespace cvd::traps
