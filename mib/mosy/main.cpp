@@ -4,8 +4,10 @@
 // Imported modules are found in the MIB file's folder, then in the IETF base module folder,
 // then in the folders of CVD_MIBDIRS (separated by ':'). The base module folder is
 // CVD_IETF_MIB_DIR when set; else, for an installed mosy, the installation's
-// share/halcyra/mibs (beside the bin folder that holds mosy); else the folder set at build
-// time, for a mosy run from its build.
+// share/halcyra/mibs (beside the bin folder that holds mosy); else, for a mosy run from its
+// build, the link "ietf-mibs" beside it, which the build points at the modules it was given.
+// No path of the build is written into the program: an installed mosy names only folders of
+// its installation.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +24,13 @@ std::string Environment(const char* name, const char* fallback) {
 
 std::string BaseFolder() {
   if (const char* configured = std::getenv("CVD_IETF_MIB_DIR")) return configured;
-  if (auto self = cvd::process::OwnProgram()) {
-    auto installed = self->parent_path().parent_path() / "share" / "halcyra" / "mibs";
-    std::error_code error;
-    if (std::filesystem::is_directory(installed, error)) return installed.string();
-  }
-  return MOSY_DEFAULT_BASE_DIR;
+  auto self = cvd::process::OwnProgram();
+  if (!self) return {};
+  std::error_code error;
+  for (const auto& folder : {self->parent_path().parent_path() / "share" / "halcyra" / "mibs",
+                             self->parent_path() / "ietf-mibs"})
+    if (std::filesystem::is_directory(folder, error)) return folder.string();
+  return {};
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // configuration settings, stops and deletes KxReceiver and removes what the product made
 // besides its files (work files, the suite's keys, data source and shortcuts); then every
 // file the installation recorded goes, then the second hook removes what is left of the
-// shortcuts and keys. It works on the installation it belongs to: the folder above its bin.
+// shortcuts and keys; last, what the set-up wrote to the registry besides the products' keys
+// (the values and keys it recorded as made by it). It works on the installation it belongs
+// to: the folder above its bin.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "libs/insthooks/install_paths.h"
 #include "libs/kxsins/kxsins_api.h"
 #include "packaging/uninstall/installed_files.h"
+#include "packaging/uninstall/installed_registry.h"
 #include "platform/process/program_path.h"
 #include "platform/registry/registry.h"
 
@@ -74,11 +77,14 @@ int main(int argc, char**) {
   const fs::path records = prefix / "share" / "halcyra";
   cvd::packaging::ReadRecord(records / "install-manifest.txt", installed);
   cvd::packaging::ReadRecord(records / "setup-manifest.txt", installed);
+  cvd::packaging::InstalledRegistry written;
+  cvd::packaging::ReadRegistryRecord(records / "setup-registry.txt", written);
   cvd::packaging::RemoveInstalled(installed, prefix);
 
   manager.unInitialize(0, 0, 0);
   if (viewerInstalled) viewer.unInitialize(0, 0, 0);
   // Folders the second hooks emptied.
   cvd::packaging::RemoveInstalled(installed, prefix);
+  cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   return 0;
 }

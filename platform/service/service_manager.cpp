@@ -447,7 +447,9 @@ bool ControlService(const ScHandle& service, std::uint32_t control, ServiceStatu
   auto before = folder.readStatus();
   if (!before) return Fail(win32::kErrorServiceCannotAcceptCtrl);
 
+  // The pipe is its starter's: another administrator may not control root's service.
   int fd = open(folder.controlPipe().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) return Fail(win32::kErrorAccessDenied);
   if (fd < 0) return Fail(win32::kErrorServiceCannotAcceptCtrl);
   std::uint32_t word = control;
   bool sent = write(fd, &word, sizeof word) == sizeof word;

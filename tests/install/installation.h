@@ -55,10 +55,16 @@ class Installation {
 
   // scripts/install from this build, neither building nor starting the services.
   ProgramResult install(const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> args{"--no-build",  "--no-start", "--build",
-                                  CVD_BUILD_DIR, "--prefix",   prefix().string()};
+    std::vector<std::string> args{"--no-start"};
     args.insert(args.end(), more.begin(), more.end());
-    return RunProgram(Script(), args, environment());
+    return installFromBuild(args, environment());
+  }
+  // scripts/install from this build, starting the services (without systemd: by kxsc boot)
+  // with these variables besides the installation's, which the services inherit.
+  ProgramResult installAndStart(const std::map<std::string, std::string>& more) const {
+    auto env = environment();
+    env.insert(more.begin(), more.end());
+    return installFromBuild({}, env);
   }
   // scripts/install --uninstall. With an answer the uninstall runs on a terminal, where its
   // question is asked and answered so; without one it has no terminal, which keeps the
@@ -89,6 +95,13 @@ class Installation {
   }
 
  private:
+  ProgramResult installFromBuild(const std::vector<std::string>& more,
+                                 const std::map<std::string, std::string>& env) const {
+    std::vector<std::string> args{"--no-build", "--build", CVD_BUILD_DIR, "--prefix",
+                                  prefix().string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(Script(), args, env);
+  }
   static std::string Script() { return std::string(CVD_SOURCE_DIR) + "/scripts/install"; }
   cvd::testing::TempDir dir_;
 };

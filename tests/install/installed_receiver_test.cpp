@@ -1,9 +1,13 @@
 // The trap manager as installed: KxReceiver, registered by scripts/install, started through
 // the installed kxsc with the source and build trees out of sight, stores a trap sent by
 // net-snmp's snmptrap; the uninstall then stops it and takes the installation away, keeping
-// the settings and the database with the trap in it.
+// the settings and the database with the trap in it. An install that starts the receiver says
+// whether it listens, or why it stopped.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -96,6 +100,75 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
       std::chrono::seconds(5));
   EXPECT_EQ(kept.queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0), 1);
 }
+
+struct StartCase {
+  const char* name;
+  bool portTaken;  // by another program's socket
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallStartTest : public ::testing::TestWithParam<StartCase> {
+ protected:
+  void SetUp() override {
+    // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
+    if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+  }
+  void TearDown() override {
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
+      kill(pid, SIGKILL);
+    if (other_ >= 0) close(other_);
+  }
+  // Another program's socket on UDP port 162.
+  ::testing::AssertionResult TakeTheTrapPort() {
+    other_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(162);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (other_ < 0 || bind(other_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      return ::testing::AssertionFailure() << "cannot bind UDP port 162";
+    return ::testing::AssertionSuccess();
+  }
+
+  Installation tree_;
+  int other_ = -1;
+};
+
+// The install waits for the receiver it started: it says that it listens, or that it stopped,
+// with the line of its log that says why and the setting to change.
+TEST_P(InstallStartTest, SaysWhetherTheReceiverListens) {
+  if (GetParam().portTaken) {
+    ASSERT_TRUE(TakeTheTrapPort());
+  }
+  // The receiver's start and its supervision pass at a tenth of a second to the second.
+  auto installed = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}});
+  const std::string said = installed.out + installed.err;
+  auto query = RunProgram((tree_.bin() / "kxsc").string(), {"query", "KxReceiver"},
+                          tree_.environment());
+  if (GetParam().portTaken) {
+    EXPECT_NE(installed.exitCode, 0) << said;
+    EXPECT_NE(said.find("KxReceiver stopped"), std::string::npos) << said;
+    EXPECT_NE(said.find("[RXWINTRAPS] Line 110::Trap port 162 already in use."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("traps_port in " + (tree_.bin() / "trapsink.ini").string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("listens"), std::string::npos) << said;
+    EXPECT_NE(query.out.find("STOPPED"), std::string::npos) << query.out;
+  } else {
+    EXPECT_EQ(installed.exitCode, 0) << said;
+    EXPECT_NE(said.find("KxReceiver listens for traps on UDP port 162"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("stopped"), std::string::npos) << said;
+    EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrapPort, InstallStartTest,
+                         ::testing::Values(StartCase{"Taken", true}, StartCase{"Free", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cvd::install::testing

@@ -131,6 +131,20 @@ END
   EXPECT_NE(FileText(work / "mymibs.def").find("testName"), std::string::npos);
 }
 
+// An installed program names no path of the checkout or the build: nothing it would find there
+// (a MIB folder, a help page, a library) is the installation's. Every file of the tree is
+// read, programs and libraries as the bytes they hold.
+TEST_F(InstalledTreeTest, NoFileNamesTheCheckoutOrTheBuild) {
+  const std::string checkout = fs::path(CVD_SOURCE_DIR).lexically_normal().string();
+  const std::string build = fs::path(CVD_BUILD_DIR).lexically_normal().string();
+  for (const auto& file : Files(tree_.prefix())) {
+    if (fs::is_symlink(file)) continue;  // the help pages' links, into the tree
+    std::string bytes = FileText(file);
+    for (const auto& path : {checkout, build})
+      EXPECT_EQ(bytes.find(path), std::string::npos) << file << " names " << path;
+  }
+}
+
 // The values the programs read at start-up, and a second install that keeps what the
 // consoles changed and counts the trap manager once.
 TEST_F(InstalledTreeTest, SetUpWritesTheValuesTheProgramsRead) {

@@ -1,3 +1,7 @@
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +117,45 @@ TEST_F(KxscTest, BootStartsAutomaticServicesAndShutdownStopsThem) {
   EXPECT_EQ(r.out, "[SC] ControlService A Auto SUCCESS\n[SC] ControlService B Demand SUCCESS\n");
   EXPECT_EQ(state("A Auto"), "1  STOPPED");
   EXPECT_EQ(state("B Demand"), "1  STOPPED");
+}
+
+// An administrator who is not root may not control a service that root started (its control
+// pipe is root's): kxsc says access is denied, as for every other right it lacks.
+TEST_F(KxscTest, StopOfRootsServiceByAnotherAdministratorIsDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a service as root";
+  const group* admins = getgrnam("nogroup");
+  if (admins == nullptr) GTEST_SKIP() << "no group nogroup";
+  const gid_t gid = admins->gr_gid;
+  // The state folder as the install leaves it: its administrators' group may read and write
+  // the folder and the registry store.
+  ASSERT_EQ(chown(root_.path().c_str(), 0, gid), 0);
+  ASSERT_EQ(chmod(root_.path().c_str(), 02775), 0);
+  auto work = root_ / "work";
+  std::filesystem::create_directories(work);
+  std::string binPath = std::string("\"") + TEST_SERVICE + "\" run \"" + work.string() + "\"";
+  ASSERT_EQ(kxsc({"create", "Kx Svc", "binPath=", binPath}).exitCode, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
+    if (entry.path().filename().string().rfind("registry.db", 0) == 0)
+      ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0) << entry.path();
+  ASSERT_EQ(kxsc({"start", "Kx Svc"}).exitCode, 0);
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] {
+        return kxsc({"query", "Kx Svc"}).out.find("STATE              : 4  RUNNING") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(60)));
+
+  // nobody, with the administrators' group as its own.
+  const std::string group = std::to_string(gid);
+  auto r = RunProgram("/usr/bin/setpriv",
+                      {"--reuid=65534", "--regid=" + group, "--clear-groups", KXSC, "stop", "Kx Svc"},
+                      {{cvd::reg::Registry::kRootVariable, root_.path().string()},
+                       {"CVD_ADMIN_GROUP", "nogroup"}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "[SC] ControlService FAILED 5:\n\nAccess is denied.\n");
+  EXPECT_NE(kxsc({"query", "Kx Svc"}).out.find("STATE              : 4  RUNNING"),
+            std::string::npos);
+  EXPECT_EQ(kxsc({"stop", "Kx Svc"}).exitCode, 0);
 }
 
 TEST_F(KxscTest, UsageErrors) {
