@@ -234,14 +234,7 @@ TEST_P(ReceiverRunTest, EveryLegalEncodingOfATrapIsStoredOnce) {
       MarkForwarded(EncodeTrap(LegalTrapEncodings().front(), "forwarded"))};
   for (const TrapEncoding& encoding : LegalTrapEncodings())
     datagrams.push_back(EncodeTrap(encoding, encoding.name));
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port_));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (const auto& datagram : datagrams)
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
+  cvd::testing::SendToLoopback(port_, datagrams);
 
   const auto sent = static_cast<std::int64_t>(LegalTrapEncodings().size());
   ASSERT_TRUE(WaitFor([&] { return Count("EventTrap") == sent; })) << Log();

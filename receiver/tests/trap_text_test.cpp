@@ -28,6 +28,7 @@
 namespace cvd::receiver {
 namespace {
 
+using cvd::testing::SendToLoopback;
 using testing::LoggedSum;
 
 using ::testing::EndsWith;
@@ -227,18 +228,6 @@ class QueueTest : public ::testing::Test {
   ReceiverLog log_;
 };
 
-// Sends each datagram to the loopback port, in order.
-void SendTo(int port, const std::vector<std::vector<std::uint8_t>>& datagrams) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (const auto& datagram : datagrams)
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
-}
-
 TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
   std::optional<TrapProcessor> processor(std::in_place, log_, queue);
@@ -300,7 +289,7 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     const std::vector<std::vector<std::uint8_t>> burst(c.burst, trap.EncodePdu());
     constexpr std::uint64_t kSent = 150;
     for (std::uint64_t sent = 0; sent < kSent;) {
-      SendTo(config.trapsPort, burst);
+      SendToLoopback(config.trapsPort, burst);
       sent += c.burst;
       // A burst fits the socket buffer, so the kernel drops none: only our own drops count.
       ASSERT_TRUE(cvd::testing::WaitUntil(
@@ -355,7 +344,7 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
   const std::vector<std::vector<std::uint8_t>> run = {
       trap(0), {0x30, 0x03, 0x02, 0x01}, trap(1), get.EncodePdu(), trap(2), trap(3), trap(4),
       trap(5)};
-  SendTo(config.trapsPort, run);
+  SendToLoopback(config.trapsPort, run);
   ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == 6; },
                                       std::chrono::seconds(60)));
   thread.reset();
@@ -406,7 +395,7 @@ TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
   trap.errorStatus = 6;
   const std::vector<std::uint8_t> zeroInside = trap.EncodePdu();
   trap.community = "public";
-  SendTo(config.trapsPort, {MarkForwarded(trap.EncodePdu()), zeroInside});
+  SendToLoopback(config.trapsPort, {MarkForwarded(trap.EncodePdu()), zeroInside});
   ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() == 1; }, std::chrono::seconds(60)));
   thread.reset();
   auto item = queue.take(std::chrono::milliseconds(0));
