@@ -1,4 +1,4 @@
-// A loopback UDP port for a test's own server or peer.
+// A loopback UDP port for a test's own server or peer, and datagrams sent to one.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace cvd::testing {
 
@@ -22,6 +23,18 @@ inline std::uint16_t FreeLoopbackPort(int type = SOCK_DGRAM) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+// Sends each datagram to the UDP port on 127.0.0.1, in order.
+inline void SendToLoopback(int port, const std::vector<std::vector<std::uint8_t>>& datagrams) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (const auto& datagram : datagrams)
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
 }
 
 }  // namespace cvd::testing

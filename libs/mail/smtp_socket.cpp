@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -48,6 +50,7 @@ bool SmtpSocket::connect(const std::string& address, std::uint16_t port,
   if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
+  timeout_ = timeout;
   timeval limit{};
   limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   limit.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
@@ -62,12 +65,26 @@ bool SmtpSocket::connect(const std::string& address, std::uint16_t port,
 
 bool SmtpSocket::sendAll(std::string_view text) {
   if (fd_ < 0) return false;
+  // The whole text is one send bounded by one time-out, as a blocking send would be: when the
+  // time-out ends it part-way, the send has failed, whatever it sent. (Sending the rest again
+  // would wait a whole time-out more on a server that stopped reading.)
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + timeout_;
   while (!text.empty()) {
     // MSG_NOSIGNAL: a server that hung up is a failed step, not a SIGPIPE for the process.
-    ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      text.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
+    }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(sent));
+    if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd writable{fd_, POLLOUT, 0};
+    if (::poll(&writable, 1, static_cast<int>(std::min<std::int64_t>(left, INT32_MAX))) < 0 &&
+        errno != EINTR)
+      return false;
   }
   return true;
 }

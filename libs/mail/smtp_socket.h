@@ -27,7 +27,8 @@ class SmtpSocket {
   // Connects to the dotted IPv4 `address`; `timeout` bounds every later send and receive.
   bool connect(const std::string& address, std::uint16_t port, std::chrono::milliseconds timeout);
   bool isOpen() const { return fd_ >= 0; }
-  // Sends all of `text`; false when the connection fails first.
+  // Sends all of `text` within one time-out; false when the connection fails or the time-out
+  // ends first.
   bool sendAll(std::string_view text);
   // Reads one whole reply and returns its code; nothing when the connection fails or ends
   // first, or the reply is not made of "ddd" lines.
@@ -41,6 +42,7 @@ class SmtpSocket {
 
  private:
   int fd_ = -1;
+  std::chrono::milliseconds timeout_{0};
   std::string pending_;  // received bytes after the last whole line
   std::string reply_;
 };

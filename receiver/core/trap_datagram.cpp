@@ -13,8 +13,11 @@ namespace cvd::receiver {
 namespace {
 
 constexpr std::uint8_t kSequence = 0x30;  // the SNMP library keeps its own to itself
-constexpr std::uint8_t kLongLength1 = 0x81;
 constexpr std::size_t kAddressOctets = 4;
+// The mark: version 0 in two content octets, and the agent address's length in the long form.
+constexpr std::array<std::uint8_t, 4> kMarkedVersion = {snmp::kSyntaxInteger, 2, 0, 0};
+constexpr std::array<std::uint8_t, 3> kMarkedAddressHeader = {snmp::kSyntaxIpAddress, 0x81,
+                                                              kAddressOctets};
 
 // One element's tag and length octets at the front of `bytes`. The contents need not all be
 // there: a datagram read cut short still shows its first elements.
@@ -37,19 +40,20 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> bytes) {
   return header;
 }
 
-// Where the parts of an SNMPv1 trap message lie: the message and PDU headers, the elements
-// before the agent address, and the agent address element itself.
+// Where the parts of an SNMPv1 trap message lie: the message and PDU headers, the version
+// element, the elements between it and the agent address, and the agent address element.
 struct TrapLayout {
   Header message;
+  std::size_t versionStart = 0;    // offset of the version's tag
+  std::size_t communityStart = 0;  // offset of the community's tag, just after the version
+  std::size_t pduStart = 0;        // offset of the PDU's tag
   Header pdu;
-  std::size_t pduStart = 0;      // offset of the PDU's tag
   std::size_t addressStart = 0;  // offset of the agent address's tag
   Header address;
 };
 
 // Reads an element whose whole contents must be there, advancing `at` past it.
-std::optional<Header> Skip(std::span<const std::uint8_t> bytes, std::size_t& at,
-                           std::uint8_t tag) {
+std::optional<Header> Skip(std::span<const std::uint8_t> bytes, std::size_t& at, std::uint8_t tag) {
   auto header = ReadHeader(bytes.subspan(at));
   if (!header || header->tag != tag || bytes.size() - at < header->headerSize + header->length)
     return std::nullopt;
@@ -57,28 +61,47 @@ std::optional<Header> Skip(std::span<const std::uint8_t> bytes, std::size_t& at,
   return header;
 }
 
-std::optional<TrapLayout> ReadLayout(std::span<const std::uint8_t> bytes) {
+// The layout up to the Trap-PDU's header of an SNMPv1 message (version 0, however written).
+std::optional<TrapLayout> ReadUpToPdu(std::span<const std::uint8_t> bytes) {
   TrapLayout layout;
   auto message = ReadHeader(bytes);
   if (!message || message->tag != kSequence) return std::nullopt;
   layout.message = *message;
   std::size_t at = message->headerSize;
+  layout.versionStart = at;
   auto version = Skip(bytes, at, snmp::kSyntaxInteger);
-  if (!version || version->length != 1 || bytes[at - 1] != 0) return std::nullopt;
+  if (!version || version->length == 0 ||
+      !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at - version->length),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](std::uint8_t octet) { return octet == 0; }))
+    return std::nullopt;
+  layout.communityStart = at;
   if (!Skip(bytes, at, snmp::kSyntaxOctetString)) return std::nullopt;
   auto pdu = ReadHeader(bytes.subspan(at));
   if (!pdu || pdu->tag != snmp::kPduTrapV1) return std::nullopt;
   layout.pdu = *pdu;
   layout.pduStart = at;
-  at += pdu->headerSize;
+  return layout;
+}
+
+std::optional<TrapLayout> ReadLayout(std::span<const std::uint8_t> bytes) {
+  auto layout = ReadUpToPdu(bytes);
+  if (!layout) return std::nullopt;
+  std::size_t at = layout->pduStart + layout->pdu.headerSize;
   if (!Skip(bytes, at, snmp::kSyntaxObjectId)) return std::nullopt;
   auto address = ReadHeader(bytes.subspan(at));
   if (!address || address->tag != snmp::kSyntaxIpAddress || address->length != kAddressOctets ||
       bytes.size() - at < address->headerSize + address->length)
     return std::nullopt;
-  layout.addressStart = at;
-  layout.address = *address;
+  layout->addressStart = at;
+  layout->address = *address;
   return layout;
+}
+
+bool HasMarkedVersion(std::span<const std::uint8_t> bytes, const TrapLayout& layout) {
+  const auto version =
+      bytes.subspan(layout.versionStart, layout.communityStart - layout.versionStart);
+  return std::equal(version.begin(), version.end(), kMarkedVersion.begin(), kMarkedVersion.end());
 }
 
 // The tag and length octets of an element, written as the SNMP library writes them.
@@ -94,26 +117,33 @@ std::vector<std::uint8_t> HeaderBytes(std::uint8_t tag, std::size_t length) {
 std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
   std::vector<std::uint8_t> original(message.begin(), message.end());
   auto layout = ReadLayout(message);
-  if (!layout || layout->address.headerSize != 2 ||
-      message.size() != layout->message.headerSize + layout->message.length)
+  // The PDU ends where the message ends.
+  if (!layout || HasMarkedVersion(message, *layout) ||
+      message.size() != layout->message.headerSize + layout->message.length ||
+      message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length)
     return original;
   const Header& outer = layout->message;
   const Header& pdu = layout->pdu;
-  // The address grows by one octet, and with it the PDU and the message around it.
-  const std::vector<std::uint8_t> pduHeader = HeaderBytes(pdu.tag, pdu.length + 1);
-  const std::size_t outerLength = outer.length - pdu.headerSize + pduHeader.size() + 1;
+  // The version and the address header grow, and with them the PDU and the message around
+  // them (whose headers may grow in turn).
+  const std::size_t pduLength =
+      pdu.length - layout->address.headerSize + kMarkedAddressHeader.size();
+  const std::vector<std::uint8_t> pduHeader = HeaderBytes(pdu.tag, pduLength);
+  const std::size_t outerLength = outer.length - (layout->communityStart - layout->versionStart) +
+                                  kMarkedVersion.size() - pdu.headerSize + pduHeader.size() +
+                                  pduLength - pdu.length;
   std::vector<std::uint8_t> marked = HeaderBytes(outer.tag, outerLength);
   marked.reserve(marked.size() + outerLength);
   auto copy = [&](std::size_t from, std::size_t to) {
     marked.insert(marked.end(), message.begin() + static_cast<std::ptrdiff_t>(from),
                   message.begin() + static_cast<std::ptrdiff_t>(to));
   };
-  copy(outer.headerSize, layout->pduStart);  // version and community
+  marked.insert(marked.end(), kMarkedVersion.begin(), kMarkedVersion.end());
+  copy(layout->communityStart, layout->pduStart);  // community
   marked.insert(marked.end(), pduHeader.begin(), pduHeader.end());
   copy(layout->pduStart + pdu.headerSize, layout->addressStart);  // enterprise
-  marked.insert(marked.end(), {snmp::kSyntaxIpAddress, kLongLength1,
-                               static_cast<std::uint8_t>(kAddressOctets)});
-  copy(layout->addressStart + 2, message.size());  // the address octets and the rest
+  marked.insert(marked.end(), kMarkedAddressHeader.begin(), kMarkedAddressHeader.end());
+  copy(layout->addressStart + layout->address.headerSize, message.size());  // address and the rest
   return marked;
 }
 
@@ -140,9 +170,8 @@ std::optional<std::string> WholeCommunity(std::span<const std::uint8_t> datagram
 }
 
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram) {
-  auto layout = ReadLayout(datagram);
-  return layout && layout->address.headerSize == 3 &&
-         datagram[layout->addressStart + 1] == kLongLength1;
+  auto layout = ReadUpToPdu(datagram);
+  return layout && HasMarkedVersion(datagram, *layout);
 }
 
 }  // namespace cvd::receiver

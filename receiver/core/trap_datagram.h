@@ -3,11 +3,14 @@
 //
 // Forwarded traps: another receiver registered as a viewer never stores or forwards a
 // forwarded trap again (two receivers that register each other, or three in a ring, would
-// otherwise pass one trap round for ever). A forwarded trap stays the SNMPv1 trap the viewers expect, field for field: the mark is the
-// length of the Trap-PDU's agent address written in the long form (0x81 0x04) instead of the
-// short one (0x04). X.690 leaves that choice to the sender and every BER decoder reads the
-// same four octets from both; no agent spends two octets on the length of a four-octet
-// address, so a trap written so comes from a receiver of the suite.
+// otherwise pass one trap round for ever). A forwarded trap stays the SNMPv1 trap the viewers
+// expect, field for field. The mark is the message's version, 0, written in two content
+// octets (02 02 00 00) instead of one: BER requires an integer's fewest octets, so no
+// encoder of an agent writes it, while decoders read the same 0 from it, ours included.
+// Whatever length forms an agent's encoder chooses, its trap is never taken for a forwarded
+// one. The agent address's length is also written in the long form (40 81 04),
+// the mark that receivers of earlier releases look for, so that they leave our forwarded
+// traps alone too; it is no mark here, as an agent may write it.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +21,12 @@
 
 namespace cvd::receiver {
 
-// The encoded SNMPv1 trap message with its agent address marked. A message that is no
-// SNMPv1 Trap-PDU, or one already marked, comes back as it was.
+// The encoded SNMPv1 trap message, marked. A message that is no SNMPv1 Trap-PDU, or one
+// already marked, comes back as it was.
 std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message);
 
-// True when the datagram (or its first bytes, for one cut short) is an SNMPv1 Trap-PDU
-// message with the mark.
+// True when the datagram (or its first bytes up to the PDU's header, for one cut short) is an
+// SNMPv1 Trap-PDU message with the mark.
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram);
 
 // The version number of an SNMP message (0 SNMPv1, 1 SNMPv2c, 3 SNMPv3), read from its

@@ -12,8 +12,10 @@
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
 #include "receiver/core/receiver.h"
+#include "receiver/core/trap_datagram.h"
 #include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "receiver/tests/trap_encodings.h"
 #include "receiver/trapsink/run_hooks_wiring.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/netns.h"
@@ -221,6 +223,38 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
   EXPECT_EQ(entries[0].eventId, 2001u);
   EXPECT_EQ(entries[0].category, 3);
   EXPECT_EQ(entries[0].type, eventlog::kInformation);
+}
+
+// An agent's encoder may write any length of a trap in the long form: each such trap is stored
+// once, while the same trap as a receiver forwarded it is not stored.
+TEST_P(ReceiverRunTest, EveryLegalEncodingOfATrapIsStoredOnce) {
+  WriteIni(port_);
+  StartListening();
+  std::vector<std::vector<std::uint8_t>> datagrams = {
+      MarkForwarded(EncodeTrap(LegalTrapEncodings().front(), "forwarded"))};
+  for (const TrapEncoding& encoding : LegalTrapEncodings())
+    datagrams.push_back(EncodeTrap(encoding, encoding.name));
+  cvd::testing::SendToLoopback(port_, datagrams);
+
+  const auto sent = static_cast<std::int64_t>(LegalTrapEncodings().size());
+  ASSERT_TRUE(WaitFor([&] { return Count("EventTrap") == sent; })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  EXPECT_EQ(Count("EventTrap"), sent);
+  std::vector<std::string> descriptions;
+  for (const db::Row& row :
+       db().query("SELECT EventDescription, Source, SpecificTrap, EnterpriseOid FROM EventTrap")) {
+    descriptions.push_back(row.text(0));
+    EXPECT_EQ(row.text(1), kEncodedAgent);
+    EXPECT_EQ(row.int64(2), kEncodedSpecific);
+    EXPECT_EQ(row.text(3), kEncodedEnterprise);
+  }
+  for (const TrapEncoding& encoding : LegalTrapEncodings()) {
+    EXPECT_EQ(std::count(descriptions.begin(), descriptions.end(),
+                         std::string("sysName=") + encoding.name),
+              1)
+        << encoding.name;
+  }
+  EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 1u) << Log();
 }
 
 TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {

@@ -28,6 +28,7 @@
 namespace cvd::receiver {
 namespace {
 
+using cvd::testing::SendToLoopback;
 using testing::LoggedSum;
 
 using ::testing::EndsWith;
@@ -156,53 +157,6 @@ TEST(TrapRecordTest, CommunityControlBytesAreEscapedAndLongTextsCutByCharacters)
   }
 }
 
-// A trap forwarded to the viewers carries the mark of a receiver: the agent address's length
-// in the long form. The mark changes no field that a decoder reads, whatever the lengths
-// around it (the message's and the PDU's lengths may need one more octet with it).
-TEST(ForwardedTrapTest, TheMarkLeavesEveryFieldAsItWasAndIsFoundAgain) {
-  for (std::size_t textLength : {0, 10, 90, 118, 119, 120, 200, 226, 227, 240, 300, 1000}) {
-    SCOPED_TRACE(textLength);
-    snmp::SnmpPdu trap;
-    trap.pduType = snmp::kPduTrapV1;
-    trap.community = "public";
-    trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
-    snmp::ParseIpv4Text("10.1.2.3", trap.agentAddress);
-    trap.errorStatus = 6;
-    trap.errorIndex = 17;
-    trap.requestId = 1700000123;
-    trap.varbinds.push_back(Text(std::string(textLength, 'x')));
-    const std::vector<std::uint8_t> plain = trap.EncodePdu();
-    const std::vector<std::uint8_t> marked = MarkForwarded(plain);
-    EXPECT_GT(marked.size(), plain.size());
-    EXPECT_LE(marked.size(), plain.size() + 3);
-    EXPECT_FALSE(IsForwardedTrap(plain));
-    EXPECT_TRUE(IsForwardedTrap(marked));
-    EXPECT_EQ(MarkForwarded(marked), marked);  // marked once only
-    // A datagram read cut short still shows the mark.
-    EXPECT_TRUE(IsForwardedTrap(std::span(marked).first(std::min<std::size_t>(marked.size(), 60))));
-
-    snmp::SnmpPdu decoded;
-    decoded.DecodeMessage(marked.data(), marked.size());
-    EXPECT_EQ(decoded.version, 0);
-    EXPECT_EQ(decoded.community, "public");
-    EXPECT_EQ(decoded.pduType, snmp::kPduTrapV1);
-    EXPECT_EQ(decoded.enterprise, trap.enterprise);
-    EXPECT_EQ(decoded.agentAddress.ToText(), "10.1.2.3");
-    EXPECT_EQ(decoded.errorStatus, 6);
-    EXPECT_EQ(decoded.errorIndex, 17);
-    EXPECT_EQ(decoded.requestId, 1700000123);
-    ASSERT_EQ(decoded.varbinds.size(), 1u);
-    EXPECT_EQ(decoded.varbinds[0].GetText(), std::string(textLength, 'x'));
-  }
-  // Anything but an SNMPv1 trap stays as it was.
-  snmp::SnmpPdu get;
-  get.pduType = snmp::kPduGetRequest;
-  get.community = "public";
-  const std::vector<std::uint8_t> request = get.EncodePdu();
-  EXPECT_EQ(MarkForwarded(request), request);
-  EXPECT_FALSE(IsForwardedTrap(request));
-}
-
 TEST(AgentTrapTest, ReadsSystemInformationByPosition) {
   snmp::SnmpPdu pdu;
   pdu.varbinds = {Integer(1), Text("x"),      Text("HOST'1"),
@@ -274,18 +228,6 @@ class QueueTest : public ::testing::Test {
   ReceiverLog log_;
 };
 
-// Sends each datagram to the loopback port, in order.
-void SendTo(int port, const std::vector<std::vector<std::uint8_t>>& datagrams) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (const auto& datagram : datagrams)
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
-}
-
 TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   ActionQueue queue(log_);
   std::optional<TrapProcessor> processor(std::in_place, log_, queue);
@@ -347,7 +289,7 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     const std::vector<std::vector<std::uint8_t>> burst(c.burst, trap.EncodePdu());
     constexpr std::uint64_t kSent = 150;
     for (std::uint64_t sent = 0; sent < kSent;) {
-      SendTo(config.trapsPort, burst);
+      SendToLoopback(config.trapsPort, burst);
       sent += c.burst;
       // A burst fits the socket buffer, so the kernel drops none: only our own drops count.
       ASSERT_TRUE(cvd::testing::WaitUntil(
@@ -402,7 +344,7 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
   const std::vector<std::vector<std::uint8_t>> run = {
       trap(0), {0x30, 0x03, 0x02, 0x01}, trap(1), get.EncodePdu(), trap(2), trap(3), trap(4),
       trap(5)};
-  SendTo(config.trapsPort, run);
+  SendToLoopback(config.trapsPort, run);
   ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() + thread->droppedTraps() == 6; },
                                       std::chrono::seconds(60)));
   thread.reset();
@@ -453,7 +395,7 @@ TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
   trap.errorStatus = 6;
   const std::vector<std::uint8_t> zeroInside = trap.EncodePdu();
   trap.community = "public";
-  SendTo(config.trapsPort, {MarkForwarded(trap.EncodePdu()), zeroInside});
+  SendToLoopback(config.trapsPort, {MarkForwarded(trap.EncodePdu()), zeroInside});
   ASSERT_TRUE(cvd::testing::WaitUntil([&] { return queue.size() == 1; }, std::chrono::seconds(60)));
   thread.reset();
   auto item = queue.take(std::chrono::milliseconds(0));

@@ -259,6 +259,22 @@ TEST(SendMailWireTest, ASilentServerCostsOneTimeOut) {
   EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "QUIT"}));
 }
 
+// The peer stops reading in the middle of a message far larger than the socket buffers and
+// reads on only after the client's time-out, well before a second one would end. The send that
+// timed out fails the mail there, whatever it had sent: the rest is not sent once the peer
+// reads again, and the connection is closed without the closing dot or QUIT.
+TEST(SendMailWireTest, ASendThatTimesOutPartWayFailsTheMail) {
+  constexpr auto kTimeOut = std::chrono::seconds(2);
+  ScriptedSmtpPeer peer(kGreeting, Accepting(), kTimeOut + std::chrono::seconds(1));
+  MailMessage mail = Sample();
+  mail.body = std::string(16 << 20, 'x');
+  SmtpOptions options = OptionsFor(peer.port());
+  options.timeout = kTimeOut;
+  EXPECT_EQ(SendMail(mail, options), kMailExchangeFailed);
+  EXPECT_EQ(peer.verbs(), (Verbs{"HELO", "MAIL", "RCPT", "DATA"}));
+  EXPECT_LT(peer.received().size(), mail.body.size());
+}
+
 TEST(TestMailServerTest, SilentServerEndsAtTheTimeOut) {
   ScriptedSmtpPeer peer({}, {});
   SmtpOptions options = OptionsFor(peer.port());

@@ -30,17 +30,26 @@ namespace cvd::mail::testing {
 // A reply may come in pieces, sent a moment apart, to show that the client waits for the
 // whole reply. A verb without a reply (or with an empty one) closes the connection; a reply of
 // one empty piece sends nothing and waits for the next command.
+//
+// `stallInData`: after it accepted DATA the peer reads nothing for that long, on a small
+// receive buffer, so that a large message fills the buffers and the client's send waits; then
+// it reads on as before.
 class ScriptedSmtpPeer {
  public:
   using Reply = std::vector<std::string>;
 
-  ScriptedSmtpPeer(Reply greeting, std::map<std::string, Reply> replies)
-      : greeting_(std::move(greeting)), replies_(std::move(replies)) {
+  ScriptedSmtpPeer(Reply greeting, std::map<std::string, Reply> replies,
+                   std::chrono::milliseconds stallInData = {})
+      : greeting_(std::move(greeting)), replies_(std::move(replies)), stallInData_(stallInData) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
+    // Set before listen, so that the accepted connection has it and the kernel does not grow it.
+    const int smallBuffer = 4096;
+    if (stallInData_.count() > 0)
+      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(listener_, 1) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -116,12 +125,14 @@ class ScriptedSmtpPeer {
       if (reply == replies_.end() || reply->second.empty()) break;
       send(fd, reply->second);
       inData = verb == "DATA" && reply->second.size() > 0 && reply->second[0].rfind("354", 0) == 0;
+      if (inData) std::this_thread::sleep_for(stallInData_);
     }
     close(fd);
   }
 
   Reply greeting_;
   std::map<std::string, Reply> replies_;
+  std::chrono::milliseconds stallInData_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::thread thread_;
