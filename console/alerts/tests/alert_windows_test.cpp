@@ -195,7 +195,7 @@ TEST_P(AlertWindowsTest, ALongDescriptionKeepsEveryActionInView) {
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     EXPECT_EQ(tree.header()->sectionSize(0), 113);
     EXPECT_EQ(tree.topLevelItem(1)->toolTip(0).toStdString(), longest);
-    EXPECT_LT(shown.width(), 600);
+    EXPECT_LT(shown.width(), 600);  // about its designed 442 pixels, not the text's width
     const int viewport = tree.viewport()->width();
     for (int column = 1; column < 5; ++column) {
       SCOPED_TRACE(column);
