@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -17,7 +16,7 @@ namespace cvd::alerts {
 
 namespace {
 
-// The columns' least widths, in pixels: Description and the four actions.
+// The columns' widths, in pixels: Description's always, the four actions' at least.
 constexpr int kColumnWidths[] = {113, 67, 67, 85, 78};
 
 }  // namespace
@@ -57,14 +56,13 @@ FrmAlerts::FrmAlerts(ui::Services services, db::Connection& db, AlertListState& 
   list.setCurrentItem(nullptr);
   list.clearSelection();
   ui_->lblHelp->setText(ui::DisplayText(kAlertListHelp));
-  // The list is as wide as its columns (up to two thirds of the screen), so the stored alerts'
-  // descriptions show beside their actions; a longer one scrolls.
+  // The list is as wide as its columns, whatever the descriptions: the action cells, where
+  // actions are switched, stay in view beside a description cut short.
+  fitColumns();
   int columns = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
   for (int column = 0; column < list.columnCount(); ++column)
     columns += list.header()->sectionSize(column);
-  list.setMinimumWidth(std::max(
-      list.sizeHint().width(),
-      std::min(columns, list.screen()->availableGeometry().width() * 2 / 3)));
+  list.setMinimumWidth(std::max(list.sizeHint().width(), columns));
   setFixedSize(sizeHint());
 }
 
@@ -79,7 +77,9 @@ void FrmAlerts::done(int result) {
 }
 
 void FrmAlerts::showRow(QTreeWidgetItem& item, const AlertListRow& row) {
+  // A description longer than its column is read whole in its tooltip.
   item.setText(0, QString::fromStdString(row.description));
+  item.setToolTip(0, item.text(0));
   for (int column = 1; column <= 4; ++column) {
     const AlertCell& cell = row.cells[static_cast<std::size_t>(column - 1)];
     item.setText(column, cell.text());
@@ -98,8 +98,23 @@ void FrmAlerts::showRows() {
     if (!item) item = new QTreeWidgetItem(&list);
     showRow(*item, rows[i]);
   }
-  // Every description shows whole; the list scrolls sideways when they are wider than it.
-  ui::FitColumnsToTexts(list, kColumnWidths);
+  fitColumns();
+}
+
+void FrmAlerts::fitColumns() {
+  // Description keeps its width; each action column shows its heading and its texts whole, and
+  // the last one takes what the list has over.
+  QTreeWidget& list = *ui_->lvAlerts;
+  QHeaderView& header = *list.header();
+  header.setStretchLastSection(false);
+  header.resizeSection(0, kColumnWidths[0]);
+  int used = kColumnWidths[0];
+  for (int column = 1; column < 5; ++column) {
+    int width = std::max(kColumnWidths[column], ui::ColumnTextWidth(list, column));
+    if (column == 4) width = std::max(width, list.viewport()->width() - used);
+    header.resizeSection(column, width);
+    used += width;
+  }
 }
 
 int FrmAlerts::selectedRow() const {
@@ -131,7 +146,7 @@ int FrmAlerts::pictureColumnAt(const QPoint& point, int* row) const {
 
 bool FrmAlerts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->lvAlerts->viewport() && event->type() == QEvent::Resize)
-    ui::FitColumnsToTexts(*ui_->lvAlerts, kColumnWidths);
+    fitColumns();
   // A left press on a picture switches its action.
   if (watched == ui_->lvAlerts->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);

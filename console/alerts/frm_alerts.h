@@ -37,6 +37,7 @@ class FrmAlerts : public QDialog {
  private:
   void showRow(QTreeWidgetItem& item, const AlertListRow& row);
   void showRows();
+  void fitColumns();
   int selectedRow() const;
   // The cell column (1 to 4) whose picture lies under `point` of the list's viewport, or 0.
   int pictureColumnAt(const QPoint& point, int* row) const;

@@ -79,13 +79,20 @@ void FrmTrpCatWiz::setButtonsEnabled(bool enabled) {
 void FrmTrpCatWiz::nextFinish() {
   logic_.txtCatName = ui_->txtCatName->text().toStdString();
   logic_.txtCatDescription = ui_->txtCatDescription->toPlainText().toStdString();
+  const bool onCriteria = !logic_.categoryPage();
   setButtonsEnabled(false);
   const bool done = logic_.NextFinish();
   setButtonsEnabled(true);
-  if (done)
+  if (done) {
     accept();
-  else
-    showState();
+    return;
+  }
+  showState();
+  // A Finish refused for the category's name: the name is there to be typed anew.
+  if (onCriteria && logic_.categoryPage()) {
+    ui_->txtCatName->setFocus();
+    ui_->txtCatName->selectAll();
+  }
 }
 
 bool FrmTrpCatWiz::eventFilter(QObject* watched, QEvent* event) {

@@ -161,10 +161,11 @@ bool WizardLogic::nextFinish() {
         Inform("A category with this name viz. '" + txtCatName +
                " ' already exists. Please assign a unique name.");
       } else {
+        // The rows are empty here, unless a refused Finish sent the user back to rename the
+        // category: then they are kept for the Finish under the new name.
         StartFrom = kNewCategoryTraps;
         panel_.LoadEnterprises();
         PanelDefaults();
-        rows_.clear();
       }
       return false;
     case kNewCategoryTraps:
@@ -172,10 +173,11 @@ bool WizardLogic::nextFinish() {
           !Ask("Do you want to proceed without adding any members to '" + txtCatName + "'?"))
         return false;
       // A category whose trap group exists already could not get its definitions: it is
-      // not staged, and the wizard stays with its rows.
+      // not staged, and the wizard goes back to the name with its rows, for another name.
       if (work_.TrapGroupTaken(db_, txtCatName)) {
         prompt_.show(
             {kConsoleTitle, TrapGroupExistsText(txtCatName), ui::Icon::Critical, ui::Buttons::Ok});
+        StartFrom = kNewCategory;
         return false;
       }
       break;

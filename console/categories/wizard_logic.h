@@ -3,7 +3,8 @@
 // work (CategoryWork). The modes keep the manager's numbers:
 //
 //   5  new category, name page ("Add Category", "&Next >"); Next moves on to 6
-//   6  new category, criteria page ("Add Trap Detail")
+//   6  new category, criteria page ("Add Trap Detail"); a Finish refused for the name's trap
+//      group goes back to 5 with the definitions kept
 //   8  new description of GroupName ("Edit Category")
 //   9  definitions added to GroupName ("Add Trap Detail")
 //   10 definition TrapTableID of GroupName replaced ("Edit Trap Detail")

@@ -179,23 +179,35 @@ TEST_P(AlertWindowsTest, AnAlertWithEveryActionKindIsAddedThroughTheDialogs) {
   EXPECT_EQ(Flag(), 1u);
 }
 
-// Every column shows its heading and its texts whole, a long description too: the list
-// scrolls sideways rather than cut it short.
-TEST_P(AlertWindowsTest, EveryColumnShowsItsTextsWhole) {
+// A description of any length keeps the list at its first size: Description stays 113 pixels
+// wide with the whole text in its tooltip, and every action cell, where actions are switched,
+// lies inside the list with its heading and its text whole.
+TEST_P(AlertWindowsTest, ALongDescriptionKeepsEveryActionInView) {
+  std::string longest;
+  while (longest.size() < 230) longest += "Power supply failed on the core router of building 7; ";
+  longest.resize(230);
   AddStoredAlert("Link up", {});
-  AddStoredAlert("Power supply failed on the core router of building 7",
-                 {.beepId = SaveBeepAction(db(), {"one", 1, 1, 0, 440})});
+  AddStoredAlert(longest, {.beepId = SaveBeepAction(db(), {"one", 1, 1, 0, 440})});
   auto list = List();
-  h_.dialogs.expect("frmAlerts", [](QDialog& shown) {
+  h_.dialogs.expect("frmAlerts", [&](QDialog& shown) {
     auto& tree = FormDriver(shown).control<QTreeWidget>("lvAlerts");
     QApplication::processEvents();
     ASSERT_EQ(tree.topLevelItemCount(), 2);
-    for (int column = 0; column < 5; ++column) {
+    EXPECT_EQ(tree.header()->sectionSize(0), 113);
+    EXPECT_EQ(tree.topLevelItem(1)->toolTip(0).toStdString(), longest);
+    EXPECT_LT(shown.width(), 600);  // about its designed 442 pixels, not the text's width
+    const int viewport = tree.viewport()->width();
+    for (int column = 1; column < 5; ++column) {
       SCOPED_TRACE(column);
       const int width = tree.header()->sectionSize(column);
       EXPECT_GE(width, static_cast<QAbstractItemView&>(tree).sizeHintForColumn(column));
       EXPECT_GE(width, tree.header()->sectionSizeHint(column));
+      EXPECT_GE(tree.header()->sectionViewportPosition(column), 0);
+      EXPECT_LE(tree.header()->sectionViewportPosition(column) + width, viewport);
     }
+    shown.setObjectName("frmAlerts-long");
+    ui::testing::SaveScreenshot(shown, "KxConsole");
+    shown.setObjectName("frmAlerts");
     FormDriver(shown).click("cmdOK");
   });
   h_.dialogs.run(*list);

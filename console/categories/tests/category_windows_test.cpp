@@ -203,16 +203,19 @@ TEST_P(CategoryWindowsTest, CategoriesAreCreatedEditedAndDeletedThroughTheWizard
 }
 
 // A trap group "<name>_Trap" left over from an earlier category of the name: Finish says so
-// and the wizard stays with its rows; a group written by another console after Finish is met
-// at OK, which says so and keeps the manager open with its edits. Nothing is half written.
-TEST_P(CategoryWindowsTest, ALeftOverTrapGroupKeepsTheWizardAndTheManagerOpen) {
-  const ui::Message exists{"Kestrion", "This group viz. 'Lone_Trap' already exists.",
-                           Icon::Critical};
-  auto leaveGroup = [this] {
-    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
-                 {"Lone_Trap", "left over"});
+// and goes back to the name page with the definitions kept, for a Finish under another name;
+// a group written by another console after Finish is met at OK, which says so and keeps the
+// manager open with its edits. Nothing is half written.
+TEST_P(CategoryWindowsTest, ALeftOverTrapGroupSendsTheWizardBackToTheNameAndKeepsTheManagerOpen) {
+  auto exists = [](const std::string& name) {
+    return ui::Message{"Kestrion", "This group viz. '" + name + "_Trap' already exists.",
+                       Icon::Critical};
   };
-  leaveGroup();
+  auto leaveGroup = [this](const std::string& name) {
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {name + "_Trap", "left over"});
+  };
+  leaveGroup("Lone");
   h_.dialogs.expect("frmCategories", [&](QDialog& manager) {
     FormDriver form(manager);
     h_.dialogs.expect("frmTrpCatWiz", [&](QDialog& wizard) {
@@ -221,32 +224,47 @@ TEST_P(CategoryWindowsTest, ALeftOverTrapGroupKeepsTheWizardAndTheManagerOpen) {
       w.click("cmdNextFinish");
       w.choose("cboGeneric", "coldStart");
       w.click("cmdAdd");
-      h_.prompt.expect(exists);
+      w.choose("cboGeneric", "linkDown");
+      w.click("cmdAdd");
+      h_.prompt.expect(exists("Lone"));
       w.click("cmdNextFinish");
-      EXPECT_TRUE(wizard.isVisible());
+      ASSERT_TRUE(wizard.isVisible());
+      EXPECT_EQ(w.caption(), "Add Category");
+      EXPECT_EQ(w.text("cmdNextFinish"), "&Next >");
+      auto& name = w.control<QLineEdit>("txtCatName");
+      EXPECT_TRUE(name.isVisible());
+      EXPECT_TRUE(name.isEnabled());
+      EXPECT_EQ(name.text(), "Lone");
+      EXPECT_EQ(wizard.focusWidget(), &name);
+      EXPECT_EQ(name.selectedText(), "Lone");
+      Shot(wizard, "renamed");
+      w.type("txtCatName", "Solo");
+      w.click("cmdNextFinish");
       EXPECT_EQ(w.caption(), "Add Trap Detail");
-      db().execute("DELETE FROM Trap_Group_Master");
       w.click("cmdNextFinish");
       EXPECT_FALSE(wizard.isVisible());
     });
     form.click("cmdCreateEvtGrp");
-    EXPECT_EQ(form.text("lblTitle1"), "Lone");
-    leaveGroup();
-    h_.prompt.expect(exists);
+    EXPECT_EQ(form.text("lblTitle1"), "Solo");
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 2);
+    leaveGroup("Solo");
+    h_.prompt.expect(exists("Solo"));
     form.click("cmdOK");
     EXPECT_TRUE(manager.isVisible());
     EXPECT_EQ(form.control<QTreeWidget>("tvEvtGrps").topLevelItemCount(), 1);
-    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 1);
-    EXPECT_FALSE(ReadCategory(db(), "Lone"));
-    db().execute("DELETE FROM Trap_Group_Master");
+    EXPECT_EQ(form.control<QTreeWidget>("lvEvtDetails").topLevelItemCount(), 2);
+    EXPECT_FALSE(ReadCategory(db(), "Solo"));
+    db().execute("DELETE FROM Trap_Group_Master WHERE Trap_Group_Name = 'Solo_Trap'");
     form.click("cmdOK");
     EXPECT_FALSE(manager.isVisible());
   });
   OpenCategoryManager(h_.services(), db(), *caches_, nullptr, [] {});
-  const auto lone = ReadCategory(db(), "Lone");
-  ASSERT_TRUE(lone);
-  ASSERT_EQ(lone->definitions.size(), 1u);
-  EXPECT_EQ(lone->definitions[0].definition.genericTrap, 0);
+  EXPECT_FALSE(ReadCategory(db(), "Lone"));
+  const auto solo = ReadCategory(db(), "Solo");
+  ASSERT_TRUE(solo);
+  ASSERT_EQ(solo->definitions.size(), 2u);
+  EXPECT_EQ(solo->definitions[0].definition.genericTrap, 0);
+  EXPECT_EQ(solo->definitions[1].definition.genericTrap, 2);
 }
 
 // A commit the database refuses (a table it writes is gone): the database's own text is

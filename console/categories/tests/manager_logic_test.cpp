@@ -398,8 +398,8 @@ TEST_P(ManagerLogicTest, ACategoryWhoseTrapGroupIsLeftOverIsNeverStoredWithoutIt
     ASSERT_TRUE(w.Add());
     prompt_.expect(exists);
     EXPECT_FALSE(w.NextFinish());
-    EXPECT_EQ(w.StartFrom, kNewCategoryTraps);
     EXPECT_EQ(w.TrapRows().size(), 1u);
+    // Cancel: nothing staged.
   }));
   EXPECT_FALSE(manager_->bModified());
 
@@ -434,6 +434,82 @@ TEST_P(ManagerLogicTest, ACategoryWhoseTrapGroupIsLeftOverIsNeverStoredWithoutIt
   EXPECT_TRUE(manager_->Ok());
   ASSERT_TRUE(ReadCategory(db(), "Lone"));
   EXPECT_EQ(ReadCategory(db(), "Lone")->definitions.size(), 2u);
+}
+
+// Finish on a name whose trap group is left over goes back to the name page with the
+// definitions kept: Next under another name and Finish store them, however many names were
+// refused first, and a category without definitions too.
+TEST_P(ManagerLogicTest, ARefusedTrapGroupSendsTheWizardBackToTheNameWithItsRows) {
+  for (const char* group : {"Lone_Trap", "Other_Trap"})
+    db().execute("INSERT INTO Trap_Group_Master (Trap_Group_Name, Trap_Group_Desc) VALUES (?, ?)",
+                 {std::string(group), "left over"});
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> generics;  // one definition each
+    std::vector<const char*> refused;    // names tried first, whose trap group is left over
+  };
+  const Case cases[] = {
+      {"Fresh", {0}, {"Lone"}},
+      {"Third", {2, 3}, {"Lone", "Other"}},
+      {"Bare", {}, {"Other"}},
+  };
+  manager_->Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Finish on the criteria page; a category without definitions is confirmed first, and a
+    // left-over trap group is said.
+    auto finish = [&](WizardLogic& w, bool refused) {
+      if (c.generics.empty())
+        prompt_.expect(Question("Do you want to proceed without adding any members to '" +
+                                w.txtCatName + "'?"),
+                       Answer::Yes);
+      if (refused)
+        prompt_.expect({"Kestrion", "This group viz. '" + w.txtCatName + "_Trap' already exists.",
+                        Icon::Critical});
+      return w.NextFinish();
+    };
+    ASSERT_TRUE(RunWizard(kNewCategory, [&](WizardLogic& w) {
+      w.txtCatName = c.refused.front();
+      ASSERT_FALSE(w.NextFinish());
+      for (std::int32_t generic : c.generics) {
+        w.panel().chooseGenericCode(generic);
+        w.panel().chooseSeverityCode(1);
+        ASSERT_TRUE(w.Add());
+      }
+      for (const char* refused : c.refused) {
+        if (w.StartFrom == kNewCategory) {
+          w.txtCatName = refused;
+          ASSERT_FALSE(w.NextFinish());
+        }
+        EXPECT_FALSE(finish(w, true));
+        EXPECT_EQ(w.StartFrom, kNewCategory);
+        EXPECT_TRUE(w.categoryPage());
+        EXPECT_TRUE(w.nameEnabled());
+        EXPECT_EQ(w.caption(), "Add Category");
+        EXPECT_EQ(w.nextFinishText(), "&Next >");
+        EXPECT_EQ(w.txtCatName, refused);
+        EXPECT_EQ(w.TrapRows().size(), c.generics.size());
+      }
+      w.txtCatName = c.name;
+      ASSERT_FALSE(w.NextFinish());
+      EXPECT_EQ(w.StartFrom, kNewCategoryTraps);
+      EXPECT_EQ(w.TrapRows().size(), c.generics.size());
+      EXPECT_TRUE(finish(w, false));
+      EXPECT_EQ(w.GroupName, c.name);
+    }));
+  }
+  EXPECT_TRUE(manager_->Ok());
+  manager_->Closed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stored = ReadCategory(db(), c.name);
+    ASSERT_TRUE(stored);
+    std::vector<std::int32_t> generics;
+    for (const auto& d : stored->definitions) generics.push_back(d.definition.genericTrap);
+    EXPECT_EQ(generics, c.generics);
+  }
+  EXPECT_FALSE(ReadCategory(db(), "Lone"));
+  EXPECT_FALSE(ReadCategory(db(), "Other"));
 }
 
 CVD_DB_TEST_ON_ALL_ENGINES(ManagerLogicTest);
