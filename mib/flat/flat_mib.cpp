@@ -32,14 +32,18 @@ void FlatMib::MoveModuleCursorToFirst() {
 }
 
 MP_STATUS FlatMib::LoadMibs(const std::filesystem::path& storeFile) {
+  StoreFileSeen seen;
   MP_STATUS status = RunForStatus([&] {
-    std::unique_ptr<_MIB_LIST> loaded = LoadStoreFile(storeFile);
+    std::unique_ptr<_MIB_LIST> loaded = LoadStoreFile(storeFile, &seen);
     if (store_) {
       *store_ = std::move(*loaded);
     } else {
       store_ = std::move(loaded);
     }
   });
+  // A file found missing or damaged is seen as well: a save may write it, unless another
+  // writer makes or mends it first.
+  seen_[storeFile.lexically_normal()] = seen;
   if (status != MP_SUCCESS) return status;
   // The nodes the searches stood on are gone with the old lists.
   search_.Reset();
@@ -73,8 +77,14 @@ MP_STATUS FlatMib::CompileFile(const std::filesystem::path& defFile) {
 
 MP_STATUS FlatMib::SaveMibs(const std::filesystem::path& storeFile, void* owner) {
   if (store_) {
-    MP_STATUS status = RunForStatus([&] { SaveStoreFile(storeFile, *store_); });
+    const std::filesystem::path key = storeFile.lexically_normal();
+    auto known = seen_.find(key);
+    StoreFileSeen written;
+    MP_STATUS status = RunForStatus([&] {
+      written = SaveStoreFile(storeFile, *store_, known != seen_.end() ? &known->second : nullptr);
+    });
     if (status != MP_SUCCESS) return status;
+    seen_[key] = written;
   }
   OfferServiceRestart(prompt_, owner, services_);
   return MP_SUCCESS;

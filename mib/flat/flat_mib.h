@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "mib/flat/service_restart.h"
 #include "mib/store/mib_records.h"
 #include "mib/store/mp_status.h"
+#include "mib/store/store_file.h"
 
 namespace cvd::mib {
 
@@ -41,7 +43,10 @@ class FlatMib {
   MP_STATUS CompileFile(const std::filesystem::path& defFile);
 
   // Writes the store file; only when that succeeded, offers to restart the services that
-  // read it. The write's status (0 without a store).
+  // read it. The write's status (0 without a store). A file that this store was read from or
+  // saved to is overwritten only while it is as the store saw it last: a file that another
+  // writer changed since (or made, where there was none) is left alone, MP_STORE_CHANGED,
+  // until it is read again. A file that is gone is written anew.
   MP_STATUS SaveMibs(const std::filesystem::path& storeFile, void* owner);
 
   // Writes the module dump of the module of exactly that name. 0; 1 no store, no modules or
@@ -76,6 +81,8 @@ class FlatMib {
   void MoveModuleCursorToFirst();
 
   std::unique_ptr<_MIB_LIST> store_;
+  // What the store saw last of each store file it read or wrote.
+  std::map<std::filesystem::path, StoreFileSeen> seen_;
   std::optional<std::size_t> moduleCursor_;  // none: past the last module
   NodeSearch search_;
   MibPrompt prompt_;

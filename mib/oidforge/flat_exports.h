@@ -41,7 +41,9 @@ OIDFORGE_API int MpEiCompileFile(const char* defFile);
 
 // Writes the store to the store file. Only when that succeeded, asks through the prompt
 // whether to restart the services that read the store (KxReceiver, then YqSnmp) and on Yes
-// stops and starts each, saying which could not be. MP_STATUS of the write.
+// stops and starts each, saying which could not be. MP_STATUS of the write; 15
+// (MP_STORE_CHANGED) and nothing written when another writer changed or made the file since
+// the library last read or wrote it.
 OIDFORGE_API int MpEiSaveMibs(const char* path, void* owner);
 
 // Writes "mymibs.out" lines for every definition of the module of exactly that name. 0; 1 no

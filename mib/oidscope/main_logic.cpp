@@ -368,14 +368,37 @@ void MainLogic::save() {
             ui::Icon::Warning);
   } else if (flags_.gModuleCompiled || flags_.gModuleDeleted) {
     int status = library_.saveMibs(file(kStoreFile));
-    if (!errors_.rows.empty()) showStatusRow(SaveStatusText(status));
-    // A save that failed leaves the changes to be saved again.
-    if (status == 0) flags_ = {};
+    if (status == kStoreChangedStatus) {
+      busy(false);
+      offerReload();
+    } else {
+      if (!errors_.rows.empty()) showStatusRow(SaveStatusText(status));
+      // A save that failed leaves the changes to be saved again.
+      if (status == 0) flags_ = {};
+    }
   } else {
     busy(false);
     message("No changes made after the last save.", ui::Icon::Warning);
   }
   status_ = kReady;
+  busy(false);
+}
+
+// Another program (a second window, another user, a program that compiles with mosy) saved
+// the store file after this window read it: saving over it would drop the modules it added.
+// The file stays as it is; the user may read it again and repeat the compiles and deletes.
+void MainLogic::offerReload() {
+  if (!ask("The compiled MIBs in '" + file(kStoreFile) +
+           "' were changed by another program since they were loaded, so they are not "
+           "overwritten.\rDo you want to load them again? The MIBs compiled or deleted since "
+           "the last save are then dropped; compile or delete them again and save.")) {
+    return;
+  }
+  busy(true);
+  modules_.clearRows();
+  if (loadStore()) listModules();
+  flags_ = {};
+  focusModules();
   busy(false);
 }
 

@@ -168,6 +168,8 @@ class MainLogic {
   void compileFile(const std::string& mibFile);
   void showCompileErrors();
   void showStatusRow(const std::string& text);
+  // The store file changed behind the window: offers to read it again, dropping the changes.
+  void offerReload();
   void removeModuleItem(const std::string& name);
   void selectModuleNamed(const std::string& name);
 

@@ -16,6 +16,10 @@ namespace cvd::oidscope {
 // The library file, found by the dynamic linker's search (the program's run path included).
 inline constexpr const char* kOidForgeLibrary = "liboidforge.so";
 
+// The save's status when the store file was changed by another program since the store was
+// read from it: nothing was written.
+inline constexpr int kStoreChangedStatus = 15;
+
 // Thrown when the library or one of its functions cannot be found; what() describes it.
 class OidForgeMissing : public std::runtime_error {
  public:

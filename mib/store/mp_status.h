@@ -18,4 +18,5 @@ enum MP_STATUS : int {
   MP_INCOMPLETE_MIB = 12,
   MP_NOT_FOUND = 13,
   MP_MODULE_OID_DIFFERS = 14,  // the module was compiled before with a different OID
+  MP_STORE_CHANGED = 15,       // the store file changed since it was read: a save leaves it alone
 };

@@ -4,11 +4,17 @@
 #include "platform/registry/registry.h"
 #include "suite/common/support_settings.h"
 #include "suite/support/frm_cvd_support.h"
+#include "ui/widgets/single_instance.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   using namespace cvd::support;
   cvd::ui::StandardServices services;
+  cvd::ui::SingleInstance instance("cvdSupport");
+  if (!cvd::ui::ClaimOrActivatePrevious(
+          instance, services.services().prompt,
+          {kSupportTitle, cvd::ui::AlreadyRunningText(kSupportTitle), cvd::ui::Icon::Warning}))
+    return 0;
   cvd::reg::Registry& registry = cvd::reg::Registry::Machine();
   WizardState state;
   SystemFacts facts;
@@ -24,6 +30,7 @@ int main(int argc, char** argv) {
                          QCoreApplication::applicationDirPath().toStdString(),
                          ChooseSaveFile};
   FrmCvdSupport window(context);
+  instance.onActivate([&window] { return cvd::ui::ShowInFront(window); });
   window.show();
   return app.exec();
 }

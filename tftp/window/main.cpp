@@ -15,11 +15,20 @@
 #include "tftp/window/main_frame.h"
 #include "tftp/window/tftp_settings.h"
 #include "ui/widgets/services.h"
+#include "ui/widgets/single_instance.h"
 
 int main(int argc, char** argv) {
   // The command line as given, before Qt takes its own options out of it.
   std::vector<std::string> params(argv + 1, argv + argc);
   QApplication app(argc, argv);
+  cvd::ui::StandardServices services;
+  // One window per user: a second one could not serve port 69 beside the first.
+  cvd::ui::SingleInstance instance("zarntftp");
+  if (!cvd::ui::ClaimOrActivatePrevious(
+          instance, services.services().prompt,
+          {cvd::tftp::kProgramTitle, cvd::ui::AlreadyRunningText(cvd::tftp::kProgramTitle),
+           cvd::ui::Icon::Warning}))
+    return 0;
   cvd::tftp::CTftpCommandLineInfo commandLine;
   commandLine.ParseCommandLine(params);
 
@@ -27,7 +36,6 @@ int main(int argc, char** argv) {
   cvd::tftp::TftpSettings settings =
       cvd::tftp::LoadSettings(registry, commandLine, cvd::tftp::DefaultFolder());
 
-  cvd::ui::StandardServices services;
   QWidget* owner = nullptr;
   auto picker = [&owner](const std::string& prompt) -> std::optional<std::string> {
     QString folder = QFileDialog::getExistingDirectory(owner, QString::fromStdString(prompt), "/");
@@ -39,6 +47,7 @@ int main(int argc, char** argv) {
   cvd::tftp::CMainFrame frame(services.services(), settings, picker, helpFile);
   owner = &frame;
   frame.setWindowIcon(QIcon(cvd::tftp::kProgramImage));
+  instance.onActivate([&frame] { return cvd::ui::ShowInFront(frame); });
   frame.show();
   const int result = app.exec();
   cvd::tftp::SaveSettings(registry, frame.settings());

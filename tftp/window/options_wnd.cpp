@@ -55,18 +55,21 @@ void COptionsWnd::browse(FolderSetting which) {
   showFolders();
 }
 
-// Enter in a path field takes the typed folder, as the Browse button would.
-// A folder that does not exist is refused and stays in its field as typed, to be mended.
+// Enter in a path field takes the typed folder, as the Browse button would. A folder that
+// is refused leaves the field showing the folder in force, the one served and saved.
 void COptionsWnd::applyTyped(FolderSetting which) {
   QLineEdit* field = which == FolderSetting::Incoming   ? ui_->txtIncoming
                      : which == FolderSetting::Outgoing ? ui_->txtOutgoing
                                                         : ui_->txtLog;
-  if (logic_->setTypedFolder(which, field->text().toStdString())) showFolders();
+  logic_->setTypedFolder(which, field->text().toStdString());
+  showFolders();
 }
 
-// Enter in the port field moves the server to the typed port.
+// Enter in the port field moves the server to the typed port; a refused port leaves the
+// field showing the port in force.
 void COptionsWnd::applyPort() {
-  if (logic_->setTypedPort(ui_->txtPort->text().toStdString())) showFolders();
+  logic_->setTypedPort(ui_->txtPort->text().toStdString());
+  showFolders();
 }
 
 void COptionsWnd::showFolders() {

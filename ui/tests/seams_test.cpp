@@ -1,9 +1,11 @@
 // The program-side seams: real message boxes, Qt timers and the process launcher.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -85,9 +87,51 @@ TEST(MessageBoxPromptTest, ABoxBelongsToTheActiveWindow) {
   AnswerNextBox([&](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &owner); }, QMessageBox::Ok);
   owned.show({"Kestrion", "Saved.", Icon::Information});
 
+  // While no window is active (a dialog has just closed), a box still opens over the
+  // program's window; only a program with no window shown gets a box of its own.
+  QApplication::setActiveWindow(nullptr);
+  AnswerNextBox([&](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &window); }, QMessageBox::Ok);
+  prompt.show({"Kestrion", "Saved.", Icon::Information});
+  window.hide();
   QApplication::setActiveWindow(nullptr);
   AnswerNextBox([](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), nullptr); }, QMessageBox::Ok);
   prompt.show({"Kestrion", "Saved.", Icon::Information});
+}
+
+// The moment after a dialog of the window closed (a file chooser), before the window manager
+// activates the window again: the next box still opens over the window, in its middle.
+TEST(MessageBoxPromptTest, ABoxAfterADialogOpensOverTheWindowBeforeItIsActiveAgain) {
+  QMainWindow window;
+  window.setGeometry(300, 200, 640, 480);
+  MessageBoxPrompt prompt;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  {
+    QDialog chooser(&window);
+    QTimer::singleShot(0, &chooser, &QDialog::accept);
+    chooser.exec();
+  }
+  QApplication::setActiveWindow(nullptr);
+  AnswerNextBox(
+      [&](QMessageBox& box) {
+        EXPECT_EQ(box.parentWidget(), &window);
+        EXPECT_TRUE(window.frameGeometry().contains(box.frameGeometry().center()));
+      },
+      QMessageBox::No);
+  EXPECT_EQ(
+      prompt.show({"Proceed?", "Do you want to compile 'IF-MIB'", Icon::Question, Buttons::YesNo}),
+      Answer::No);
+
+  // A box asked while a modal dialog is up opens over the dialog.
+  QDialog dialog(&window);
+  QTimer::singleShot(0, &dialog, [&] {
+    QApplication::setActiveWindow(nullptr);
+    AnswerNextBox([&](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &dialog); },
+                  QMessageBox::Ok);
+    prompt.show({"Mib Compiler", "No MIB selected.", Icon::Warning});
+    dialog.accept();
+  });
+  dialog.exec();
 }
 
 // A box asked from inside busy sections shows the normal pointer; the busy pointers come back

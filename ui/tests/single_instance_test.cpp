@@ -10,6 +10,7 @@
 #include <future>
 
 #include "testsupport/temp_dir.h"
+#include "ui/doubles/scripted_prompt.h"
 #include "ui/widgets/single_instance.h"
 
 namespace cvd::ui {
@@ -52,6 +53,42 @@ TEST(SingleInstanceTest, TheSecondInstanceActivatesTheFirst) {
   EXPECT_FALSE(AskFromOutside(second));
   first.onActivate(nullptr);
   EXPECT_FALSE(AskFromOutside(second));
+}
+
+// A later start of a program that keeps its window's size: the first window comes forward
+// as it was; only a first instance that does not answer is reported, in the program's words.
+TEST(SingleInstanceTest, ALaterStartBringsTheWindowForwardOrSaysItCouldNot) {
+  for (const char* program : {"oidscope", "cvdSupport", "zarntftp"}) {
+    SCOPED_TRACE(program);
+    cvd::testing::TempDir folder;
+    SingleInstance first(program, folder.path());
+    testing::ScriptedPrompt prompt;
+    const Message unanswered{"Mib Compiler", AlreadyRunningText("Mib Compiler"), Icon::Warning};
+    ASSERT_TRUE(ClaimOrActivatePrevious(first, prompt, unanswered));
+    QWidget window;
+    window.showMinimized();
+    first.onActivate([&] { return ShowInFront(window); });
+
+    SingleInstance later(program, folder.path());
+    auto started = std::async(std::launch::async,
+                              [&] { return ClaimOrActivatePrevious(later, prompt, unanswered); });
+    while (started.wait_for(5ms) != std::future_status::ready) QApplication::processEvents();
+    EXPECT_FALSE(started.get());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(window.isMaximized());
+
+    first.onActivate(nullptr);
+    prompt.expect(unanswered);
+    started = std::async(std::launch::async,
+                         [&] { return ClaimOrActivatePrevious(later, prompt, unanswered); });
+    while (started.wait_for(5ms) != std::future_status::ready) QApplication::processEvents();
+    EXPECT_FALSE(started.get());
+    prompt.verify();
+  }
+  EXPECT_EQ(AlreadyRunningText("Mib Compiler"),
+            "You are already running an instance of 'Mib Compiler'. Please switch to it manually "
+            "as error was encountered while trying to switch to the previous instance.");
 }
 
 TEST(SingleInstanceTest, TheLockGoesWithTheInstance) {

@@ -1,8 +1,10 @@
 #include "ui/widgets/message_box_prompt.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QWindow>
 
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/display_text.h"
@@ -74,8 +76,32 @@ Answer FromQt(int button) {
 
 }  // namespace
 
+MessageBoxPrompt::MessageBoxPrompt(QWidget* parent)
+    : parent_(parent), watcher_(std::make_unique<QObject>()) {
+  if (qApp == nullptr) return;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watcher_.get(), [this] {
+    if (QWidget* active = QApplication::activeWindow()) lastActive_ = active;
+  });
+}
+
+MessageBoxPrompt::~MessageBoxPrompt() = default;
+
 QWidget* MessageBoxPrompt::owner() const {
-  return parent_ ? parent_ : QApplication::activeWindow();
+  if (parent_) return parent_;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (lastActive_ && lastActive_->isVisible()) return lastActive_;
+  // No window was active yet: the program's main window, the first shown that is no
+  // splash, tool tip or pop-up.
+  QWidget* shown = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->isMinimized()) continue;
+    Qt::WindowType type = window->windowType();
+    if (type == Qt::SplashScreen || type == Qt::ToolTip || type == Qt::Popup) continue;
+    if (window->inherits("QMainWindow")) return window;
+    if (!shown) shown = window;
+  }
+  return shown;
 }
 
 Answer MessageBoxPrompt::show(const Message& message) {

@@ -83,4 +83,28 @@ bool ShowMaximizedInFront(QWidget& window) {
   return wasVisible;
 }
 
+bool ShowInFront(QWidget& window) {
+  bool wasVisible = window.isVisible();
+  if (window.isMinimized()) {
+    window.showNormal();
+  } else {
+    window.show();
+  }
+  window.raise();
+  window.activateWindow();
+  return wasVisible;
+}
+
+bool ClaimOrActivatePrevious(SingleInstance& instance, Prompt& prompt, const Message& unanswered) {
+  if (instance.claim()) return true;
+  if (!instance.activatePrevious()) prompt.show(unanswered);
+  return false;
+}
+
+std::string AlreadyRunningText(const std::string& programTitle) {
+  return "You are already running an instance of '" + programTitle +
+         "'. Please switch to it manually as error was encountered while trying to switch to the "
+         "previous instance.";
+}
+
 }  // namespace cvd::ui

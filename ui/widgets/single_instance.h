@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/prompt.h"
+
 class QLocalServer;
 class QLockFile;
 class QWidget;
@@ -51,5 +53,15 @@ class SingleInstance {
 // The usual answer of a main window to an activation request: shown maximised, raised and
 // activated. True when the window was visible before (a hidden window counts as not found).
 bool ShowMaximizedInFront(QWidget& window);
+// The same for a window that keeps its size: shown as it was (restored when minimised).
+bool ShowInFront(QWidget& window);
+
+// The start of a program that runs once per user: true when this process is the first
+// instance (it then answers requests on the event loop). A later start asks the first to come
+// to the front and gives false; when the first did not answer, `unanswered` is shown first.
+bool ClaimOrActivatePrevious(SingleInstance& instance, Prompt& prompt, const Message& unanswered);
+
+// What a program without a text of its own shows when its running instance did not answer.
+std::string AlreadyRunningText(const std::string& programTitle);
 
 }  // namespace cvd::ui

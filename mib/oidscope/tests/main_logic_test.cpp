@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
 
 #include "mib/oidscope/tests/scope_fixture.h"
@@ -338,6 +341,61 @@ TEST_F(MainLogicTest, DeleteAndViewsKeepUnsavedChanges) {
   logic->remove();
   prompt.expect(ScopeFolder::SaveAndExit(), Answer::No);
   EXPECT_TRUE(logic->queryClose());
+}
+
+// A second window on the same program folder, in a process of its own (a copy of this one
+// with the store as this window read it): compiles `module` and saves the store file.
+void CompileAndSaveElsewhere(OidForge& library, const fs::path& folder, const std::string& module) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string ignored;
+    bool saved = library.callMosy(ScopeFolder::Base(module), folder.string()) == 0 &&
+                 library.compileFile((folder / "mymibs.def").string()) == 0 &&
+                 library.saveMibs((folder / "mymibs.bin").string(), true) == 0;
+    _exit(saved ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(MainLogicTest, AStoreSavedByAnotherWindowIsNotOverwritten) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  saveAnsweringNo();
+  CompileAndSaveElsewhere(*library, folder.folder(), "SNMPv2-TC");
+  const std::string theirs = ScopeFolder::Read(folder.store());
+
+  compileNew(folder.write("scope.mib", kScopeMib));
+  const Message changed{"Mib Compiler",
+                        "The compiled MIBs in '" + folder.store().string() +
+                            "' were changed by another program since they were loaded, so they "
+                            "are not overwritten.\rDo you want to load them again? The MIBs "
+                            "compiled or deleted since the last save are then dropped; compile "
+                            "or delete them again and save.",
+                        Icon::Question, Buttons::YesNo};
+  // No: nothing changes, neither the file nor the window; the close cannot save either.
+  prompt.expect(changed, Answer::No);
+  logic->save();
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), theirs);
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  EXPECT_EQ(logic->flags(), (ChangeFlags{true, false, true}));
+  EXPECT_NE(errors().back(), "Saved successfully");
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+  prompt.expect(changed, Answer::No);
+  EXPECT_FALSE(logic->queryClose());
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), theirs);
+
+  // Yes: the file is read again; the compile done once more is saved beside theirs.
+  prompt.expect(changed, Answer::Yes);
+  logic->save();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "SNMPv2-TC"));
+  EXPECT_EQ(logic->flags(), ChangeFlags{});
+  compileNew(folder.write("scope.mib", kScopeMib));
+  saveAnsweringNo();
+  restart();
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "SNMPv2-TC", "CVD-SCOPE-MIB"));
 }
 
 TEST_F(MainLogicTest, FindsModulesOidsAndIdentifiers) {

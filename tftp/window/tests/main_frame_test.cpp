@@ -146,14 +146,18 @@ TEST_F(MainFrameTest, OptionsChangeTheSettingsAtOnce) {
   emit form.control<QLineEdit>("txtLog").returnPressed();
   EXPECT_EQ(frame->settings().logpath, logs.string());
 
-  // A folder that does not exist is refused there, and the setting stays.
+  // A folder that does not exist is refused there; the setting stays, and its field shows
+  // the folder in force again, which is the one served and saved.
   const auto missing = (folder_ / "no such folder").string();
-  for (const char* field : {"txtIncoming", "txtOutgoing", "txtLog"}) {
+  const std::pair<const char*, std::string> inForce[] = {
+      {"txtIncoming", in_.string()}, {"txtOutgoing", "/srv/firmware"}, {"txtLog", logs.string()}};
+  for (const auto& [field, folder] : inForce) {
     SCOPED_TRACE(field);
     harness_.prompt.expect({"Vantorel TFTP Server", "The folder '" + missing + "' does not exist.",
                             ui::Icon::Information, ui::Buttons::Ok});
     form.type(field, missing);
     emit form.control<QLineEdit>(field).returnPressed();
+    EXPECT_EQ(form.text(field), folder);
   }
   EXPECT_EQ(frame->settings().inpath, in_.string());
   EXPECT_EQ(frame->settings().outpath, "/srv/firmware");
@@ -218,6 +222,7 @@ TEST_F(MainFrameTest, APortThatIsTakenIsSaidAndAnotherPortCanBeChosen) {
                             ui::Icon::Information, ui::Buttons::Ok});
     form.type("txtPort", bad);
     emit form.control<QLineEdit>("txtPort").returnPressed();
+    EXPECT_EQ(form.text("txtPort"), other);
   }
   EXPECT_TRUE(frame->server().IsRunning());
   EXPECT_EQ(frame->settings().port, static_cast<std::uint32_t>(std::stoi(other)));
