@@ -42,8 +42,6 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
                     "Dropped %llu traps: the receive queue of the trap port is full.\n"),
       kernelDrops_(log, kTagRxTraps, 121,
                    "Dropped %llu traps: the system's receive buffer of the trap port was full.\n"),
-      undecoded_(log, kTagRxTraps, 125,
-                 "Dropped %llu traps: the action queue was full when they arrived.\n"),
       forwarded_(log, kTagRxTraps, 122, "Ignored traps forwarded by a receiver: %llu.\n"),
       unreadable_(log, kTagRxTraps, 123,
                   "Dropped %llu datagrams on the trap port that are no SNMP message.\n"),
@@ -148,12 +146,8 @@ void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
       message.community = std::move(*whole);
     handle(message, clock_.now());
   }
-  // Told apart from the traps the queue refused once they were read ("Dropped Trap...no
-  // buffers"), and counted by the queue as refused all the same.
-  if (undecoded > 0) {
-    undecoded_.add(undecoded);
-    queue_.refuse(undecoded);
-  }
+  // Told with the traps the queue refused once they were read, as one loss each.
+  if (undecoded > 0) processor_.dropForFullQueue(undecoded);
 }
 
 void TrapThread::countSessionDrops() {

@@ -45,7 +45,7 @@ class TrapThread : public WorkerThread {
   // generic trap is handed on whole, leaving `message` empty.
   void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
   // The traps the action queue refused so far, before or after they were decoded.
-  std::uint64_t droppedTraps() const { return processor_.droppedTraps() + undecoded_.total(); }
+  std::uint64_t droppedTraps() const { return processor_.droppedTraps(); }
   // The traps the session's receive queue dropped and this thread counted so far.
   std::uint64_t droppedDatagrams() const { return sessionDrops_.total(); }
 
@@ -74,7 +74,6 @@ class TrapThread : public WorkerThread {
   // Declared after the session, whose socket one of them reads: they go first.
   DropReport sessionDrops_;
   DropReport kernelDrops_;
-  DropReport undecoded_;
   DropReport forwarded_;
   DropReport unreadable_;
   DropReport snmpv3_;

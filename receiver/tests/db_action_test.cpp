@@ -88,7 +88,7 @@ struct OtherReceiver {
   }
 
   ReceiverLog log;
-  ActionQueue queue{log};
+  ActionQueue queue;
   TrapProcessor processor{log, queue};
   PacingClock clock;
   std::atomic<int> stored{0};
@@ -114,9 +114,9 @@ class DbActionTest : public ReceiverDatabaseTest {
     hooks.waits = waits_;
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(thread_->start());
-    ASSERT_TRUE(WaitFor(
-        [this] { return queue_.accepting() || thread_->exitCode() != win32::kStillActive; }));
-    ASSERT_TRUE(queue_.accepting()) << Log();
+    ASSERT_TRUE(
+        WaitFor([this] { return thread_->ready() || thread_->exitCode() != win32::kStillActive; }));
+    ASSERT_TRUE(thread_->ready()) << Log();
   }
   void Put(const snmp::SnmpPdu& pdu) {
     if (pdu.enterprise == kAgentEnterprise) {
@@ -135,7 +135,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   }
 
   PacingClock clock_;
-  ActionQueue queue_{log_, kQueueBound};
+  ActionQueue queue_{kQueueBound};
   TrapProcessor processor_{log_, queue_};
   DatabaseWaits waits_;
   std::unique_ptr<DbActionThread> thread_;
@@ -354,7 +354,7 @@ TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatemen
   StartThread();
   OtherReceiver other(config_, dir_ / "other.log");
   ASSERT_TRUE(other.thread->start());
-  ASSERT_TRUE(WaitFor([&] { return other.queue.accepting(); })) << ReadText(other.log.file());
+  ASSERT_TRUE(WaitFor([&] { return other.thread->ready(); })) << ReadText(other.log.file());
   auto otherLog = [&] { return ReadText(other.log.file()); };
 
   // Both learned the computers at start, before either was reported: each takes the other's
@@ -457,6 +457,8 @@ TEST_P(DbActionTest, KeepsTryingWhileTheDatabaseCannotBeReachedAndCountsWhatItCa
   // Every item is stored or counted: the event in hand and the queued traps at the stop.
   EXPECT_EQ(LoggedSum(log, "::Dropped ", nullptr), kQueueBound + 1);
   EXPECT_EQ(LoggedSum(log, "::Dropped Trap...no buffers: "), 3u);
+  // Each once: the refused traps are not counted again by the queue.
+  EXPECT_EQ(LoggedDrops(log).sum, kQueueBound + 1 + 3) << log;
 }
 
 TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsThere) {
