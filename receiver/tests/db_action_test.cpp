@@ -472,17 +472,25 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
     return Log().find("::The database is still not reachable") != std::string::npos;
   })) << Log();
   EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
-  EXPECT_FALSE(queue_.accepting());  // nothing is taken before the first connection
+  EXPECT_FALSE(thread.ready());
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
   EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+  // What arrives before the first connection waits in the queue, as in a later outage.
+  for (int i = 0; i < 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, i, {}));
+  EXPECT_EQ(queue_.size(), 3u);
 
   CopyField(config_.dbName, source().name().c_str());  // the database is there again
-  ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return thread.ready(); })) << Log();
   EXPECT_THAT(Log(), ::testing::ContainsRegex("::Connected to the database again \\(attempt "
                                               "[0-9]+\\).\n"));
-  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
-  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 3, {}));
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 4; })) << Log();
+  EXPECT_EQ(db().queryOne("SELECT MIN(SpecificTrap), MAX(SpecificTrap) FROM EventTrap")->int64(1),
+            3);
   thread.stopAndJoin();
+  DropReport::FlushAll();
+  EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
