@@ -35,7 +35,6 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
       log_(log),
       clock_(clock),
       queue_(queue),
-      datagramBound_(datagramBound),
       processor_(log, queue, store),
       session_(datagramBound),
       sessionDrops_(log, kTagRxTraps, 120,
@@ -90,7 +89,9 @@ int TrapThread::run() {
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
   }
+  // The port stops reading first; then everything it read is handled, stored or counted.
   listening_.store(false);
+  session_.StopReceiving();
   if (!failed) drainAtStop(batch);
   countSessionDrops();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
@@ -98,8 +99,8 @@ int TrapThread::run() {
 }
 
 void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
-  // Bounded: in a storm the session goes on receiving while this runs.
-  for (std::size_t taken = 0; taken < datagramBound_ + kDatagramRun;) {
+  // The session no longer reads: what waits in its queue, at most its bound, is all there is.
+  for (;;) {
     std::size_t got = 0;
     try {
       got = session_.ReceiveDatagrams(batch, kDatagramRun, 0);
@@ -107,7 +108,6 @@ void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
       return;
     }
     if (got == 0) return;
-    taken += got;
     countSessionDrops();
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
