@@ -417,7 +417,7 @@ int DbActionThread::run() {
   // waited for like one lost later, while the queue holds what arrives.
   queue_.setAccepting(true);
   bool connected = connectWithBackOff();
-  if (connected) serve();
+  if (connected) connected = serve();
   drainAtStop(connected);
   if (hooks_.stopped) hooks_.stopped();
   systemCache_.clear();
