@@ -4,8 +4,9 @@
 // log counts (the kernel's among them) add up to what was sent, in a bounded number of lines.
 // The receiver runs on a short pacing second (see receiver_service_fixture.h), so its drop
 // reports write a line a second at most.
-// A stop in the middle of a storm leaves no decoded trap unstored and uncounted. A receiver
-// started while its database server is down names traps through its MIB store.
+// A stop in the middle of a storm leaves nothing the receiver read unstored and uncounted. A
+// receiver started while its database server is down names traps through its MIB store and
+// stores the traps sent before the server came up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/mount.h>
