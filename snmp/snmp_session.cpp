@@ -29,12 +29,16 @@ SnmpSession::SnmpSession(std::size_t queueBound) : queue_(queueBound) {
 }
 
 SnmpSession::~SnmpSession() {
+  StopReceiving();
+  close(wakeFd_);
+  // The sockets close with the map, after the thread that reads them has ended.
+}
+
+void SnmpSession::StopReceiving() {
   stopping_ = true;
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
-  close(wakeFd_);
-  // The sockets close with the map, after the thread that reads them has ended.
 }
 
 std::uint16_t SnmpSession::OpenSessionPort(std::uint16_t port, std::int32_t timeoutMs,

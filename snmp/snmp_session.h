@@ -44,7 +44,7 @@ class SnmpSession {
  public:
   // At most queueBound unsolicited datagrams wait for the owner; more are dropped and counted.
   explicit SnmpSession(std::size_t queueBound = kDatagramQueueBound);
-  // Wakes the receive thread and joins it, then closes every socket.
+  // Stops the receive thread (StopReceiving), then closes every socket.
   ~SnmpSession();
   SnmpSession(const SnmpSession&) = delete;
   SnmpSession& operator=(const SnmpSession&) = delete;
@@ -59,6 +59,10 @@ class SnmpSession {
   std::uint16_t OpenPort(std::uint16_t port, bool search);
   // Starts the receive thread; the set of sockets is fixed from here on. Code 9 on failure.
   void StartReceiveThread();
+  // Ends the receive thread: nothing more is read from the sockets (they stay open until the
+  // session ends), and every datagram it read waits in the queue, or was counted as dropped,
+  // when this returns. An owner that stops calls this first, then takes what waits.
+  void StopReceiving();
 
   // This host's IPv4 address: the first address its own name resolves to. Code 25 on failure.
   static SnmpIpAddress LocalHostAddress();

@@ -4,7 +4,7 @@ namespace cvd::receiver {
 
 bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   if (!accepting_.load()) {
-    notRunning_.add();
+    refuse(1);
     return false;
   }
   bool full = false;
@@ -27,7 +27,7 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
     }
   }
   if (full) {
-    overrun_.add();
+    refuse(1);
     return false;
   }
   // The one consumer waits only while the queue is empty: a run of items costs it one

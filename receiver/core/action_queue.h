@@ -1,19 +1,20 @@
 // The bounded queue between the producers (trap and syslog threads) and the database action
-// thread. Items are refused until the consumer says it runs, and beyond 10000 waiting items;
-// refusals are counted in rate-limited log lines, so a storm costs no log line per item.
+// thread. Items are refused while no consumer takes them (before the database action thread
+// starts, after it stopped) and beyond 10000 waiting items. The queue counts its refusals;
+// the producer that had to drop the item tells it, in its rate-limited line ("Dropped
+// Trap...no buffers"), so that each loss is written once and a storm costs no line per item.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "receiver/core/drop_report.h"
-#include "receiver/core/receiver_log.h"
 #include "receiver/core/trap_records.h"
 
 namespace cvd::receiver {
@@ -24,11 +25,7 @@ inline constexpr std::size_t kKeptItems = 2048;
 
 class ActionQueue {
  public:
-  explicit ActionQueue(const ReceiverLog& log, std::size_t bound = kActionQueueBound)
-      : bound_(bound),
-        notRunning_(log, kTagEvtAction, 120,
-                    "QwacPutTrap()...Action thread not inited yet. %llu items refused.\n"),
-        overrun_(log, kTagEvtAction, 126, "QwacPutTrap()....size overrun: %llu items refused.\n") {}
+  explicit ActionQueue(std::size_t bound = kActionQueueBound) : bound_(bound) {}
 
   // Appends the item; false (the item stays with the caller) when the consumer does not run
   // or the queue is full.
@@ -57,14 +54,13 @@ class ActionQueue {
   bool full() const { return count_.load(std::memory_order_relaxed) >= bound_; }
   // Counts items that a producer dropped because full() said the queue had no room, as if
   // put had refused them.
-  void refuse(std::uint64_t count) { overrun_.add(count); }
+  void refuse(std::uint64_t count) { refused_.fetch_add(count, std::memory_order_relaxed); }
   // Everything refused so far, for want of room or because the consumer did not run.
-  std::uint64_t refusedTotal() const { return notRunning_.total() + overrun_.total(); }
+  std::uint64_t refusedTotal() const { return refused_.load(std::memory_order_relaxed); }
 
  private:
   const std::size_t bound_;
-  DropReport notRunning_;
-  DropReport overrun_;
+  std::atomic<std::uint64_t> refused_{0};
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<ActionItem>> items_;

@@ -413,16 +413,27 @@ void DbActionThread::drainAtStop(bool connected) {
 }
 
 int DbActionThread::run() {
-  // A server that is down when the receiver starts is waited for like one lost later; the
-  // queue takes items only once the thread is connected.
-  if (!connectWithBackOff()) return kStatusSuccess;
+  // The queue takes items from the start: a server that is down when the receiver starts is
+  // waited for like one lost later, while the queue holds what arrives.
+  queue_.setAccepting(true);
+  bool connected = connectWithBackOff();
+  if (connected) connected = serve();
+  drainAtStop(connected);
+  if (hooks_.stopped) hooks_.stopped();
+  systemCache_.clear();
+  closeDb();
+  for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_}) report->flush();
+  return kStatusSuccess;
+}
+
+bool DbActionThread::serve() {
   StallWatch stalls(log_, hooks_.waits.stallAfter);
   stalls_ = &stalls;
   stalls.begin();
   if (hooks_.loadRules) hooks_.loadRules(*connection_);
   loadSystemCache();
   stalls.end();
-  queue_.setAccepting(true);
+  connected_.store(true);
   log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
   std::vector<std::unique_ptr<ActionItem>> batch;
   batchLimit_ =
@@ -441,12 +452,7 @@ int DbActionThread::run() {
     if (!connected) break;
   }
   stalls_ = nullptr;
-  drainAtStop(connected);
-  if (hooks_.stopped) hooks_.stopped();
-  systemCache_.clear();
-  closeDb();
-  for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_}) report->flush();
-  return kStatusSuccess;
+  return connected;
 }
 
 }  // namespace cvd::receiver

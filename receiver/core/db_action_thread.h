@@ -5,11 +5,12 @@
 // costs one reconnection and one retry; an item that fails again is dropped and counted. A
 // database that cannot be reached (a server restarting or down, at start or later) is tried
 // again with growing waits for as long as the receiver runs, while the queue holds what
-// arrives. A statement that does not answer for a while (a stalled server) is told when the
-// stall begins and when it ends. At the stop, what waits in the queue is stored for a
-// little while and the rest counted.
+// arrives, before the first connection as after. A statement that does not answer for a
+// while (a stalled server) is told when the stall begins and when it ends. At the stop, what
+// waits in the queue is stored for a little while and the rest counted.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -110,8 +111,9 @@ class DbActionThread : public WorkerThread {
                  const PacingClock& clock, DbActionHooks hooks = {});
   ~DbActionThread() override { stopAndJoin(); }
 
-  // Connected: the queue takes items.
-  bool ready() const override { return queue_.accepting(); }
+  // Connected, with the rules and the system cache loaded. The queue takes items from the
+  // thread's start, connected or not.
+  bool ready() const override { return connected_.load(); }
 
  protected:
   int run() override;
@@ -160,6 +162,10 @@ class DbActionThread : public WorkerThread {
   bool storeBatch(std::vector<std::unique_ptr<ActionItem>>& batch);
   // At the stop: stores what waits for a little while, then counts the rest.
   void drainAtStop(bool connected);
+  // Once connected: loads the rules and the cache, then stores what the queue brings until
+  // the thread is stopped. False when the connection was lost for good (a stop while the
+  // database could not be reached).
+  bool serve();
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;
@@ -175,7 +181,8 @@ class DbActionThread : public WorkerThread {
   // on it since: a failing item drops at once instead of costing a reconnection each.
   bool reconnectedForFailure_ = false;
   std::size_t batchLimit_ = kTrapRunLimit;
-  StallWatch* stalls_ = nullptr;  // the run's, while the thread stores
+  StallWatch* stalls_ = nullptr;        // the run's, while the thread stores
+  std::atomic<bool> connected_{false};  // ready()
   DropReport reconnects_;
   DropReport refused_;
   DropReport droppedAtStop_;

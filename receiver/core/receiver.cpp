@@ -53,7 +53,7 @@ int Receiver::run(char* installDir) {
   // The trap port is bound before anything slow (the MIB store, the database), so that traps
   // sent while the receiver starts, or restarts, wait in the system's buffer until the trap
   // thread reads them. A port that is taken is left to the trap thread, which ends on it.
-  ActionQueue queue(log_, queueBound_);
+  ActionQueue queue(queueBound_);
   TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound);
   rxTraps.openPort();
   DbActionHooks hooks = hooks_;

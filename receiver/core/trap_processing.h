@@ -57,7 +57,13 @@ class TrapProcessor {
   // not match its layout, or a specific number other than 1, 2 and 3.
   void dropAgentTrap() { unreadableAgentTraps_.add(); }
 
-  // The traps the queue refused so far.
+  // Drops `count` traps unread because the queue is full (full() said so): counted by the
+  // queue as refused and told in the same line as the traps it refused.
+  void dropForFullQueue(std::uint64_t count) {
+    queue_.refuse(count);
+    dropped_.add(count);
+  }
+  // The traps the queue refused so far, read or not.
   std::uint64_t droppedTraps() const { return dropped_.total(); }
 
  private:

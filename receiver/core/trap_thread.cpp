@@ -35,15 +35,12 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
       log_(log),
       clock_(clock),
       queue_(queue),
-      datagramBound_(datagramBound),
       processor_(log, queue, store),
       session_(datagramBound),
       sessionDrops_(log, kTagRxTraps, 120,
                     "Dropped %llu traps: the receive queue of the trap port is full.\n"),
       kernelDrops_(log, kTagRxTraps, 121,
                    "Dropped %llu traps: the system's receive buffer of the trap port was full.\n"),
-      undecoded_(log, kTagRxTraps, 125,
-                 "Dropped %llu traps: the action queue was full when they arrived.\n"),
       forwarded_(log, kTagRxTraps, 122, "Ignored traps forwarded by a receiver: %llu.\n"),
       unreadable_(log, kTagRxTraps, 123,
                   "Dropped %llu datagrams on the trap port that are no SNMP message.\n"),
@@ -92,7 +89,9 @@ int TrapThread::run() {
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
   }
+  // The port stops reading first; then everything it read is handled, stored or counted.
   listening_.store(false);
+  session_.StopReceiving();
   if (!failed) drainAtStop(batch);
   countSessionDrops();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
@@ -100,8 +99,8 @@ int TrapThread::run() {
 }
 
 void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
-  // Bounded: in a storm the session goes on receiving while this runs.
-  for (std::size_t taken = 0; taken < datagramBound_ + kDatagramRun;) {
+  // The session no longer reads: what waits in its queue, at most its bound, is all there is.
+  for (;;) {
     std::size_t got = 0;
     try {
       got = session_.ReceiveDatagrams(batch, kDatagramRun, 0);
@@ -109,7 +108,6 @@ void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
       return;
     }
     if (got == 0) return;
-    taken += got;
     countSessionDrops();
     handleBatch(batch);
     session_.GiveBackDatagrams(batch);
@@ -148,12 +146,8 @@ void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
       message.community = std::move(*whole);
     handle(message, clock_.now());
   }
-  // Told apart from the traps the queue refused once they were read ("Dropped Trap...no
-  // buffers"), and counted by the queue as refused all the same.
-  if (undecoded > 0) {
-    undecoded_.add(undecoded);
-    queue_.refuse(undecoded);
-  }
+  // Told with the traps the queue refused once they were read, as one loss each.
+  if (undecoded > 0) processor_.dropForFullQueue(undecoded);
 }
 
 void TrapThread::countSessionDrops() {

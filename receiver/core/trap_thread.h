@@ -45,7 +45,7 @@ class TrapThread : public WorkerThread {
   // generic trap is handed on whole, leaving `message` empty.
   void handle(snmp::SnmpPdu& message, std::int64_t receivedAt);
   // The traps the action queue refused so far, before or after they were decoded.
-  std::uint64_t droppedTraps() const { return processor_.droppedTraps() + undecoded_.total(); }
+  std::uint64_t droppedTraps() const { return processor_.droppedTraps(); }
   // The traps the session's receive queue dropped and this thread counted so far.
   std::uint64_t droppedDatagrams() const { return sessionDrops_.total(); }
 
@@ -58,8 +58,8 @@ class TrapThread : public WorkerThread {
   void handleBatch(std::deque<snmp::SnmpDatagram>& batch);
   // Counts a message of another type than Trap-PDU, one line per version and type.
   void refuse(const snmp::SnmpPdu& message);
-  // At the stop: what the session still holds is handled like the rest, so that nothing it
-  // received goes without being stored or counted.
+  // At the stop, once the session no longer reads: what it still holds is handled like the
+  // rest, so that nothing it read goes without being stored or counted.
   void drainAtStop(std::deque<snmp::SnmpDatagram>& batch);
   // Adds what the session dropped since the last call to the drop report.
   void countSessionDrops();
@@ -68,13 +68,11 @@ class TrapThread : public WorkerThread {
   const ReceiverLog& log_;
   const PacingClock& clock_;
   ActionQueue& queue_;
-  const std::size_t datagramBound_;
   TrapProcessor processor_;
   snmp::SnmpSession session_;
   // Declared after the session, whose socket one of them reads: they go first.
   DropReport sessionDrops_;
   DropReport kernelDrops_;
-  DropReport undecoded_;
   DropReport forwarded_;
   DropReport unreadable_;
   DropReport snmpv3_;

@@ -25,7 +25,7 @@ using namespace cvd::receiver;
 constexpr int kDescriptionBinding = 9;
 
 struct Receiver {
-  Receiver() : queue(log), thread(config, log, queue, clock) {
+  Receiver() : thread(config, log, queue, clock) {
     ResetConfig(config);
     queue.setAccepting(true);
   }

@@ -88,7 +88,7 @@ struct OtherReceiver {
   }
 
   ReceiverLog log;
-  ActionQueue queue{log};
+  ActionQueue queue;
   TrapProcessor processor{log, queue};
   PacingClock clock;
   std::atomic<int> stored{0};
@@ -114,9 +114,9 @@ class DbActionTest : public ReceiverDatabaseTest {
     hooks.waits = waits_;
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(thread_->start());
-    ASSERT_TRUE(WaitFor(
-        [this] { return queue_.accepting() || thread_->exitCode() != win32::kStillActive; }));
-    ASSERT_TRUE(queue_.accepting()) << Log();
+    ASSERT_TRUE(
+        WaitFor([this] { return thread_->ready() || thread_->exitCode() != win32::kStillActive; }));
+    ASSERT_TRUE(thread_->ready()) << Log();
   }
   void Put(const snmp::SnmpPdu& pdu) {
     if (pdu.enterprise == kAgentEnterprise) {
@@ -135,7 +135,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   }
 
   PacingClock clock_;
-  ActionQueue queue_{log_, kQueueBound};
+  ActionQueue queue_{kQueueBound};
   TrapProcessor processor_{log_, queue_};
   DatabaseWaits waits_;
   std::unique_ptr<DbActionThread> thread_;
@@ -354,7 +354,7 @@ TEST_P(DbActionTest, TwoReceiversReportingOneComputerKeepOneRowAndFailNoStatemen
   StartThread();
   OtherReceiver other(config_, dir_ / "other.log");
   ASSERT_TRUE(other.thread->start());
-  ASSERT_TRUE(WaitFor([&] { return other.queue.accepting(); })) << ReadText(other.log.file());
+  ASSERT_TRUE(WaitFor([&] { return other.thread->ready(); })) << ReadText(other.log.file());
   auto otherLog = [&] { return ReadText(other.log.file()); };
 
   // Both learned the computers at start, before either was reported: each takes the other's
@@ -457,6 +457,8 @@ TEST_P(DbActionTest, KeepsTryingWhileTheDatabaseCannotBeReachedAndCountsWhatItCa
   // Every item is stored or counted: the event in hand and the queued traps at the stop.
   EXPECT_EQ(LoggedSum(log, "::Dropped ", nullptr), kQueueBound + 1);
   EXPECT_EQ(LoggedSum(log, "::Dropped Trap...no buffers: "), 3u);
+  // Each once: the refused traps are not counted again by the queue.
+  EXPECT_EQ(LoggedDrops(log).sum, kQueueBound + 1 + 3) << log;
 }
 
 TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsThere) {
@@ -470,17 +472,25 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
     return Log().find("::The database is still not reachable") != std::string::npos;
   })) << Log();
   EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
-  EXPECT_FALSE(queue_.accepting());  // nothing is taken before the first connection
+  EXPECT_FALSE(thread.ready());
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
   EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+  // What arrives before the first connection waits in the queue, as in a later outage.
+  for (int i = 0; i < 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, i, {}));
+  EXPECT_EQ(queue_.size(), 3u);
 
   CopyField(config_.dbName, source().name().c_str());  // the database is there again
-  ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return thread.ready(); })) << Log();
   EXPECT_THAT(Log(), ::testing::ContainsRegex("::Connected to the database again \\(attempt "
                                               "[0-9]+\\).\n"));
-  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
-  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
+  Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 3, {}));
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 4; })) << Log();
+  EXPECT_EQ(db().queryOne("SELECT MIN(SpecificTrap), MAX(SpecificTrap) FROM EventTrap")->int64(1),
+            3);
   thread.stopAndJoin();
+  DropReport::FlushAll();
+  EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {

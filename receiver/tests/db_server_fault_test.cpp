@@ -226,13 +226,9 @@ class DbServerLimitsTest : public DbServerFaultTest {
     receiver_.setActionQueueBound(kQueueBound);
     config_.logSizeKb = 1 << 20;  // every line of the run stays in the log
   }
-  // Everything the log counts as given up: refused by the full queue, dropped by the trap
-  // port's queues, refused by the database, or still waiting at the stop.
-  std::uint64_t LoggedDrops() const {
-    const std::string log = Log();
-    return LoggedSum(log, "Dropped Trap...no buffers: ") + LoggedSum(log, "::Dropped ") +
-           LoggedSum(log, "DB Access failed. Dropped ");
-  }
+  // Everything the log counts as given up, each loss once: refused by the full queue, dropped
+  // by the trap port's queues, refused by the database, or still waiting at the stop.
+  std::uint64_t LoggedDrops() const { return testing::LoggedDrops(Log()).sum; }
   // The pids of the server's sessions on the test's database, other than psql's own.
   std::vector<std::string> Backends() {
     if (!db_) db_ = source_->connect();

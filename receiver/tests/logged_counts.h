@@ -1,10 +1,13 @@
 // Reading the counts that rate-limited log lines carry ("Dropped Trap...no buffers: 12 traps
-// dropped."), so that tests can check that they add up to everything given up.
+// dropped."), so that tests can check that they add up to everything given up, each loss once.
 #pragma once
 
 #include <cctype>
 #include <cstdint>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace cvd::receiver::testing {
 
@@ -24,6 +27,63 @@ inline std::uint64_t LoggedSum(const std::string& log, const std::string& prefix
   }
   if (lines) *lines = count;
   return sum;
+}
+
+// Every line of the log that counts items received and not stored (dropped, refused or
+// ignored, on any path), read by its text. `lines` gets how many there were; `unknown` gets
+// every line that speaks of a loss in a way this reader does not know, so that a new kind of
+// drop line cannot go uncounted in a test without the test saying so. Lines of what a stored
+// item could not be given afterwards (the viewers' copies, alert actions) and the outage's
+// running total are no loss of a received item and are passed over.
+struct LoggedDropLines {
+  std::uint64_t sum = 0;
+  int lines = 0;
+  std::vector<std::string> unknown;
+};
+
+inline LoggedDropLines LoggedDrops(const std::string& log) {
+  // Each with one group: the number of items of the line.
+  static const std::regex kCounted[] = {
+      std::regex(R"(^Dropped Trap\.\.\.no buffers: (\d+) (traps|messages) dropped\.$)"),
+      std::regex(R"(^DB Access failed\. Dropped (\d+) items\.$)"),
+      std::regex(R"(^Ignored traps forwarded by a receiver: (\d+)\.$)"),
+      std::regex(R"(^Refused (\d+) SNMPv3 messages: .*$)"),
+      std::regex(R"(^Rxed Unaccepted Request Type -?\d+: (\d+) \S+ messages refused\.$)"),
+      std::regex(R"(^QwacPutTrap\(\)\.{3,4}.*: (\d+) items refused\.$)"),
+      std::regex(R"(^QwacPutTrap\(\)\.{3}.* yet\. (\d+) items refused\.$)"),
+      std::regex(
+          R"(^Dropped (\d+) (traps|datagrams|agent traps|syslog messages|items at the stop)\b.*$)"),
+  };
+  static const std::regex kPassedOver[] = {
+      std::regex(
+          R"(^Dropped \d+ (items for the viewers|net send actions|custom actions|beeps and mails)\b.*$)"),
+      std::regex(R"(^QwacBeep\(\)|^QwacSendEmail\(\))"),
+      std::regex(R"(^The database is still not reachable .*dropped since it was lost\.$)"),
+      std::regex(R"(^Dropped \d+ view requests\b|^Refused \d+ view requests\b)"),
+  };
+  static const std::regex kLoss(R"(dropped|refused|ignored)", std::regex::icase);
+  LoggedDropLines found;
+  std::istringstream text(log);
+  for (std::string line; std::getline(text, line);) {
+    const std::size_t at = line.find(" Line ");
+    const std::size_t start = at == std::string::npos ? std::string::npos : line.find("::", at);
+    if (start == std::string::npos) continue;
+    const std::string message = line.substr(start + 2);
+    if (!std::regex_search(message, kLoss)) continue;
+    std::smatch match;
+    bool known = false;
+    for (const std::regex& counted : kCounted) {
+      if (!std::regex_match(message, match, counted)) continue;
+      found.sum += std::stoull(match[1].str());
+      ++found.lines;
+      known = true;
+      break;
+    }
+    for (const std::regex& passed : kPassedOver)
+      known = known || std::regex_search(message, passed);
+    if (!known) found.unknown.push_back(message);
+  }
+  return found;
 }
 
 }  // namespace cvd::receiver::testing

@@ -41,8 +41,7 @@ class ReceiverDatabaseTest : public db::testing::DatabaseTest {
     log_.setLevel(3);
   }
   std::string Log() const { return ReadText(log_.file()); }
-  // True once the trap thread listens and the database action thread takes items: traps that
-  // come while the action thread still connects are refused, as they should be.
+  // True once the trap thread listens and the database action thread is connected.
   bool TakesTraps() const {
     std::string log = Log();
     return log.find("Listening for traps.") != std::string::npos &&

@@ -29,6 +29,8 @@ namespace cvd::receiver {
 namespace {
 
 using cvd::testing::SendToLoopback;
+using testing::LoggedDropLines;
+using testing::LoggedDrops;
 using testing::LoggedSum;
 
 using ::testing::EndsWith;
@@ -229,15 +231,14 @@ class QueueTest : public ::testing::Test {
 };
 
 TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
-  ActionQueue queue(log_);
+  ActionQueue queue;
   std::optional<TrapProcessor> processor(std::in_place, log_, queue);
   snmp::SnmpPdu trap;
   trap.pduType = snmp::kPduTrapV1;
   processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), 0u);
-  EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 120::QwacPutTrap()...Action thread not inited "
-                               "yet. 1 items refused.\n"));
-  EXPECT_THAT(Log(), HasSubstr("::Dropped Trap...no buffers: 1 traps dropped.\n"));
+  EXPECT_THAT(Log(), HasSubstr("[RXWINTRAPS] Line 240::Dropped Trap...no buffers: 1 traps "
+                               "dropped.\n"));
 
   queue.setAccepting(true);
   for (std::size_t i = 0; i < kActionQueueBound; ++i) {
@@ -250,11 +251,12 @@ TEST_F(QueueTest, EveryRefusedTrapIsCountedInAFewLines) {
   constexpr std::uint64_t kStorm = 5000;
   for (std::uint64_t i = 0; i < kStorm; ++i) processor->processAllTraps(trap);
   EXPECT_EQ(queue.size(), kActionQueueBound);
-  EXPECT_THAT(Log(), HasSubstr("::QwacPutTrap()....size overrun: 1 items refused.\n"));
   processor.reset();  // tells what it still holds
-  int lines = 0;
-  EXPECT_EQ(LoggedSum(Log(), "Dropped Trap...no buffers: ", &lines), kStorm + 1);
-  EXPECT_LE(lines, 5);
+  // One loss, one count: the drop lines of the whole log add up to the refused traps.
+  const LoggedDropLines drops = LoggedDrops(Log());
+  EXPECT_EQ(drops.sum, kStorm + 1) << Log();
+  EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
+  EXPECT_LE(drops.lines, 5);
   for (std::size_t i = 0; i < 3; ++i) {
     auto item = queue.take(std::chrono::milliseconds(0));
     ASSERT_TRUE(item);
@@ -275,7 +277,7 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     std::filesystem::remove(dir_ / "trapsinklog.txt");
     QwrxConfig config;
     PacingClock clock;
-    ActionQueue queue(log_, 100);
+    ActionQueue queue(100);
     queue.setAccepting(true);
     std::optional<TrapThread> thread;
     StartTrapThread(thread, config, clock, queue, c.datagramBound);
@@ -300,18 +302,16 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
     }
     const std::uint64_t socketDrops = thread->droppedDatagrams();
     thread.reset();  // tells what it still holds
-    int lines = 0, socketLines = 0;
-    const std::string log = Log();
-    // "Dropped <n> traps: ..." lines: the trap port's queue, and the action queue full before
-    // a trap was read.
-    EXPECT_EQ(queue.size() + LoggedSum(log, "Dropped Trap...no buffers: ", &lines) +
-                  LoggedSum(log, "Dropped ", &socketLines),
-              kSent);
+    // Every drop line of the log, whatever its path (the trap port's queue, the action queue
+    // full before or after a trap was read), each loss once.
+    const LoggedDropLines drops = LoggedDrops(Log());
+    EXPECT_EQ(queue.size() + drops.sum, kSent) << Log();
+    EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
     EXPECT_EQ(queue.size(), std::min<std::uint64_t>(100, kSent - socketDrops));
     if (c.burst == 1) {
       EXPECT_EQ(socketDrops, 0u);
     }
-    EXPECT_LE(lines + socketLines, 10);
+    EXPECT_LE(drops.lines, 10);
   }
 }
 
@@ -321,7 +321,7 @@ TEST_F(QueueTest, TrapsSentAreTrapsQueuedPlusTrapsLoggedAsDropped) {
 TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
   QwrxConfig config;
   PacingClock clock;
-  ActionQueue queue(log_, 3);
+  ActionQueue queue(3);
   queue.setAccepting(true);
   std::optional<TrapThread> thread;
   StartTrapThread(thread, config, clock, queue);
@@ -362,16 +362,12 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
     EXPECT_EQ(item->pdu.enterprise, "1.3.6.1.4.1.9.9.41");
     EXPECT_EQ(item->pdu.varbinds.size(), 2u);
   }
-  // The queue was full before the last three were read: they cost no decoding. They are told
-  // in one line when the thread took the whole run at once, else the first at once and the
-  // rest at the thread's stop; the lines add up to three either way.
+  // The queue was full before the last three were read: they cost no decoding, and are told
+  // as any trap the full queue refused, in one line when the thread took the whole run at
+  // once, else the first at once and the rest at the thread's stop.
   const std::string log = Log();
-  const std::regex full(
-      "::Dropped (\\d+) traps: the action queue was full when they arrived\\.\n");
-  std::uint64_t dropped = 0;
-  for (std::sregex_iterator line(log.begin(), log.end(), full), end; line != end; ++line)
-    dropped += std::stoull((*line)[1].str());
-  EXPECT_EQ(dropped, 3u) << log;
+  EXPECT_EQ(LoggedSum(log, "::Dropped Trap...no buffers: "), 3u) << log;
+  EXPECT_EQ(LoggedDrops(log).sum, 3u + 1 + 1) << log;  // with the request and the non-message
   EXPECT_THAT(Log(), HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(Log(),
               HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
@@ -382,7 +378,7 @@ TEST_F(QueueTest, ARunOfDatagramsIsHandledInOrderUpToTheFullQueue) {
 TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
   QwrxConfig config;
   PacingClock clock;
-  ActionQueue queue(log_);
+  ActionQueue queue;
   queue.setAccepting(true);
   std::optional<TrapThread> thread;
   StartTrapThread(thread, config, clock, queue);
@@ -406,7 +402,7 @@ TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {
   log_.setLevel(3);
-  ActionQueue queue(log_);
+  ActionQueue queue;
   queue.setAccepting(true);
   TrapProcessor processor(log_, queue);
   snmp::SnmpPdu trap;
@@ -483,7 +479,7 @@ TEST_F(QueueTest, AnItemGivenBackIsFilledWithNothingOfWhatItHeld) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.held);
-    ActionQueue queue(log_);
+    ActionQueue queue;
     queue.setAccepting(true);
     TrapProcessor processor(log_, queue);
     std::vector<std::unique_ptr<ActionItem>> done;

@@ -40,7 +40,7 @@ class ViewerThread : public WorkerThread {
         clock_(clock),
         listenerPort_(listenerPort),
         isLocal_(std::move(isLocal)),
-        queue_(log, SIZE_MAX),
+        queue_(SIZE_MAX),
         dropped_(log, kTagEvtView, 215,
                  "Dropped %llu items for the viewers: the viewer queue is full.\n"),
         droppedAtStop_(log, kTagEvtView, 216,

@@ -1,7 +1,10 @@
 // The session against sockets and a fixture agent of the test's own: port choice, the codes
 // of misuse, retransmission, replies that are late, foreign, long or broken, parallel
-// requests, the datagram queue, and destruction while the receive thread waits.
+// requests, the datagram queue, the stop of the receive thread, and destruction while it
+// waits.
+#include <linux/sockios.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -493,6 +496,33 @@ TEST(SnmpSessionQueue, DatagramsBeyondTheBoundAreCountedAsDropped) {
   sender.SendTo(port, {0xEE});
   ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 1);
   EXPECT_EQ(session.DroppedDatagrams(), kSent - kBound);
+}
+
+// An owner that stops: once StopReceiving returns, everything the thread read waits in the
+// queue, and what comes afterwards stays in the socket, unread.
+TEST(SnmpSessionQueue, AfterStopReceivingWhatWasReadWaitsAndNothingMoreIsRead) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  session.StartReceiveThread();
+  const int fd = session.SocketFd(port);
+  auto unread = [fd] {
+    int bytes = 0;
+    ioctl(fd, SIOCINQ, &bytes);  // the first datagram waiting in the socket, 0 when none
+    return bytes;
+  };
+  FixtureSocket sender("127.0.0.1");
+  constexpr int kRead = 50;
+  for (int i = 0; i < kRead; ++i) sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xAB});
+  ASSERT_TRUE(cvd::testing::WaitUntil([&] { return unread() == 0; }, std::chrono::seconds(30)));
+  session.StopReceiving();
+  for (int i = 0; i < 20; ++i) sender.SendTo(port, {0xEE, 0xEE, 0xEE});
+  std::deque<SnmpDatagram> taken;
+  EXPECT_EQ(session.ReceiveDatagrams(taken, 1000, 0), static_cast<std::size_t>(kRead));
+  for (int i = 0; i < kRead && i < static_cast<int>(taken.size()); ++i)
+    EXPECT_EQ(taken[i].data[0], static_cast<std::uint8_t>(i));
+  EXPECT_EQ(session.ReceiveDatagrams(taken, 1000, 0), 0u);
+  EXPECT_EQ(unread(), 3);
 }
 
 // A burst that fits the session's receive buffer as bytes of traps waits in the kernel while

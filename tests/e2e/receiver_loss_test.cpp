@@ -4,8 +4,9 @@
 // log counts (the kernel's among them) add up to what was sent, in a bounded number of lines.
 // The receiver runs on a short pacing second (see receiver_service_fixture.h), so its drop
 // reports write a line a second at most.
-// A stop in the middle of a storm leaves no decoded trap unstored and uncounted. A receiver
-// started while its database server is down names traps through its MIB store.
+// A stop in the middle of a storm leaves nothing the receiver read unstored and uncounted. A
+// receiver started while its database server is down names traps through its MIB store and
+// stores the traps sent before the server came up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/mount.h>
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "db/setup/setup.h"
@@ -90,18 +93,40 @@ std::uint64_t Flood(std::uint16_t port, const std::vector<std::uint8_t>& datagra
   return sent;
 }
 
-// Every drop the log counts: the queues that were full (the action queue's, the trap port's,
-// the kernel's socket buffers), the items the database refused, and those left at the stop.
-std::uint64_t LoggedDrops(const std::string& log) {
-  return LoggedSum(log, "Dropped Trap...no buffers: ") + LoggedSum(log, "::Dropped ") +
-         LoggedSum(log, "DB Access failed. Dropped ");
+// Every drop the log counts, on any path (the action queue's, the trap port's and the
+// kernel's socket buffers, the items the database refused, those left at the stop), each
+// loss once.
+std::uint64_t DroppedInLog(const std::string& log) {
+  return receiver::testing::LoggedDrops(log).sum;
 }
-std::size_t DropLines(const std::string& log) {
-  int lines[3] = {};
-  LoggedSum(log, "Dropped Trap...no buffers: ", &lines[0]);
-  LoggedSum(log, "::Dropped ", &lines[1]);
-  LoggedSum(log, "DB Access failed. Dropped ", &lines[2]);
-  return static_cast<std::size_t>(lines[0] + lines[1] + lines[2]);
+
+// The UDP counters of this network namespace (the receiver's and the test's own), as nstat
+// reads them: what the processes read from their sockets, and what the kernel dropped for
+// want of room in a socket's receive buffer.
+struct UdpCounters {
+  std::uint64_t inDatagrams = 0;
+  std::uint64_t rcvbufErrors = 0;
+};
+UdpCounters ReadUdpCounters() {
+  std::istringstream snmp(cvd::testing::FileText("/proc/net/snmp"));
+  std::vector<std::string> names;
+  UdpCounters counters;
+  for (std::string line; std::getline(snmp, line);) {
+    if (line.rfind("Udp: ", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    if (names.empty()) {
+      for (std::string name; fields >> name;) names.push_back(name);
+      continue;
+    }
+    for (const std::string& name : names) {
+      std::uint64_t value = 0;
+      fields >> value;
+      if (name == "InDatagrams") counters.inDatagrams = value;
+      if (name == "RcvbufErrors") counters.rcvbufErrors = value;
+    }
+    break;
+  }
+  return counters;
 }
 
 enum class Load { TrapStorm, SyslogFlood, FullDisk, DatabaseGiveUp };
@@ -183,7 +208,7 @@ class ReceiverLossTest : public ::testing::TestWithParam<LossCase>, public Recei
         since = std::chrono::steady_clock::now();
       } else if (quiet >= kQuiet ||
                  (quiet >= kQuietOnceCounted &&
-                  static_cast<std::uint64_t>(now.first) + LoggedDrops(log) == sent)) {
+                  static_cast<std::uint64_t>(now.first) + DroppedInLog(log) == sent)) {
         return true;
       }
     }
@@ -230,14 +255,18 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
   ASSERT_TRUE(WaitForQuiet(sent)) << WholeLog();
   std::string log = WholeLog();
   const std::int64_t stored = Stored();
-  EXPECT_EQ(static_cast<std::uint64_t>(stored) + LoggedDrops(log), sent) << log;
+  // Every drop line of the log, whatever its text, adds up to what was not stored: no loss is
+  // told twice, and none goes untold.
+  const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
+  EXPECT_EQ(drops.sum, sent - static_cast<std::uint64_t>(stored)) << log;
+  EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
   std::cout << GetParam().name << ": sent " << sent << ", stored " << stored
-            << ", logged as dropped " << LoggedDrops(log) << " in " << DropLines(log)
-            << " lines, log " << log.size() << " bytes\n";
+            << ", logged as dropped " << drops.sum << " in " << drops.lines << " lines, log "
+            << log.size() << " bytes\n";
   // A line per report and interval, not per item.
-  EXPECT_LE(DropLines(log), 40u) << log;
+  EXPECT_LE(drops.lines, 40) << log;
   if (load == Load::TrapStorm || load == Load::SyslogFlood) {
-    EXPECT_GT(LoggedDrops(log), 0u);
+    EXPECT_GT(DroppedInLog(log), 0u);
   }
   if (load == Load::FullDisk) {
     EXPECT_GT(LoggedSum(log, "DB Access failed. Dropped "), 0u);
@@ -246,7 +275,7 @@ TEST_P(ReceiverLossTest, StoredAndLoggedDropsAddUpToWhatWasSentWhenQuietAndAfter
   StopService();
   log = WholeLog();
   EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
-  EXPECT_EQ(static_cast<std::uint64_t>(stored) + LoggedDrops(log), sent) << log;
+  EXPECT_EQ(DroppedInLog(log), sent - static_cast<std::uint64_t>(stored)) << log;
   EXPECT_EQ(Status().win32ExitCode, 0u);
 }
 
@@ -263,32 +292,49 @@ INSTANTIATE_TEST_SUITE_P(
                                Load::DatabaseGiveUp}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stop (kxsc stop) in the middle of a storm of 10,000 traps a second: every trap the
-// receiver decoded (each logs "Rxed Trap from" at this debug level) is stored or counted.
-TEST_P(ReceiverServiceTest, AStopDuringAStormLeavesNoDecodedTrapUntold) {
-  WriteIni(source().name(), "logsize = 1048576\n");
-  StartReceiver();
-  std::atomic<bool> stop{false};
-  std::uint64_t sent = 0;
-  std::thread storm([&] { sent = Flood(kTrapPort, TrapDatagram(), 30000, 10000, &stop); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  StopService();
-  stop = true;
-  storm.join();
-  const std::string log = WholeLog();
-  ASSERT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
-  std::size_t decoded = 0;
-  for (std::size_t at = 0; (at = log.find("::Rxed Trap from 10.1.1.1.\n", at)) != std::string::npos;
-       ++at)
-    ++decoded;
-  const std::int64_t stored = Count("EventTrap");
-  EXPECT_GT(decoded, 0u);
-  EXPECT_EQ(static_cast<std::uint64_t>(stored) + LoggedSum(log, "Dropped Trap...no buffers: ") +
-                LoggedSum(log, "items at the stop"),
-            decoded)
-      << "sent " << sent;
-  std::cout << "stop in a storm: sent " << sent << ", decoded " << decoded << ", stored " << stored
-            << ", counted at the stop " << LoggedSum(log, "::Dropped ") << "\n";
+// A stop (kxsc stop) in the middle of a storm, at several rates: every trap the receiver
+// read from its port (the kernel's count of this namespace) is stored or counted in the log
+// by the time the service reads as stopped. The kernel's own drops, of datagrams never read,
+// are told too but are no part of what was read.
+TEST_P(ReceiverServiceTest, AStopDuringAStormLeavesNothingReadUntold) {
+  struct Rate {
+    int perSecond;  // 0: as fast as one socket sends
+    std::uint64_t most;
+  };
+  WriteIni(source().name(), "logsize = 1048576\ndebug = 2\n");
+  for (const Rate rate : {Rate{10000, 30000}, Rate{30000, 90000}, Rate{0, 2000000}}) {
+    SCOPED_TRACE(rate.perSecond);
+    std::filesystem::remove(install_ / "trapsinklog.txt");
+    db().execute("DELETE FROM EventTrap");
+    StartReceiver();
+    const UdpCounters before = ReadUdpCounters();
+    std::atomic<bool> stop{false};
+    std::uint64_t sent = 0;
+    std::thread storm(
+        [&] { sent = Flood(kTrapPort, TrapDatagram(), rate.most, rate.perSecond, &stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    StopService();
+    stop = true;
+    storm.join();
+    const UdpCounters after = ReadUdpCounters();
+    const std::string log = WholeLog();
+    ASSERT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+    const std::uint64_t read = after.inDatagrams - before.inDatagrams;
+    const std::uint64_t stored = static_cast<std::uint64_t>(Count("EventTrap"));
+    const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
+    std::uint64_t notRead = 0;  // the kernel's drops, told in their own line
+    const std::regex kernelLine(
+        "::Dropped (\\d+) traps: the system's receive buffer of the trap port was full\\.\n");
+    for (std::sregex_iterator line(log.begin(), log.end(), kernelLine), end; line != end; ++line)
+      notRead += std::stoull((*line)[1].str());
+    EXPECT_GT(read, 0u);
+    EXPECT_EQ(stored + drops.sum - notRead, read) << "sent " << sent << "\n" << log;
+    EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
+    std::cout << "stop in a storm at " << (rate.perSecond ? std::to_string(rate.perSecond) : "most")
+              << "/s: sent " << sent << ", read " << read << ", stored " << stored << ", logged "
+              << drops.sum - notRead << " (and " << notRead << " the kernel dropped; RcvbufErrors "
+              << after.rcvbufErrors - before.rcvbufErrors << ")\n";
+  }
 }
 
 // A receiver started while its database server is down: the MIB store names traps from the
@@ -334,6 +380,32 @@ TEST_F(ReceiverOwnServerTest, AReceiverStartedWhileItsServerIsDownStillNamesTrap
   EXPECT_EQ(db->queryOne("SELECT EventDescription FROM EventTrap")->text(0), "sysName=core-router");
   EXPECT_GT(db->queryOne("SELECT COUNT(*) FROM EventStructure")->int64(0), 0) << Log();
   EXPECT_THAT(Log(), Not(HasSubstr("Reading MIBS failed.")));
+}
+
+// The same start with traps sent while the server is still down: the queue holds them from the
+// start, as in a later outage, and every one is stored once the server is up.
+TEST_F(ReceiverOwnServerTest, TrapsSentBeforeTheFirstConnectionAreStoredOnceTheServerIsUp) {
+  constexpr std::uint64_t kTraps = 100;
+  cluster_->stop();
+  StartService();
+  ASSERT_TRUE(WaitFor([this] {
+    const std::string log = Log();
+    return log.find("connecting again in 2000 ms") != std::string::npos &&
+           log.find("Listening for traps.") != std::string::npos;
+  })) << Log();
+  ASSERT_EQ(Flood(kTrapPort, TrapDatagram(), kTraps, 1000), kTraps);
+  // The trap thread has read them all (the kernel's count) before the server comes up.
+  ASSERT_TRUE(WaitFor([] { return ReadUdpCounters().inDatagrams >= kTraps; }));
+  cluster_->start();
+  auto db = source_->connect();
+  ASSERT_TRUE(WaitFor([&] {
+    return db->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0) ==
+           static_cast<std::int64_t>(kTraps);
+  })) << Log();
+  StopService();
+  EXPECT_EQ(db->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0),
+            static_cast<std::int64_t>(kTraps));
+  EXPECT_EQ(DroppedInLog(WholeLog()), 0u) << WholeLog();
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ class ReceiverMachine {
     ASSERT_EQ(key.set(name, value), 0);
   }
 
-  // Starts KxReceiver and waits until its trap thread listens and its action thread takes
-  // items (traps that come while it still connects are refused).
+  // Starts KxReceiver and waits until its trap thread listens and its action thread is
+  // connected (traps that come before wait in the queue).
   void StartReceiver() {
     StartService();
     ASSERT_TRUE(WaitFor([this] {

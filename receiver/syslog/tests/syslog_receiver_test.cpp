@@ -103,7 +103,7 @@ class SyslogReceiverTest : public ReceiverDatabaseTest {
     };
     dbAction_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(dbAction_->start());
-    ASSERT_TRUE(WaitFor([this] { return queue_.accepting(); })) << Log();
+    ASSERT_TRUE(WaitFor([this] { return dbAction_->ready(); })) << Log();
     syslog_ = std::make_unique<SyslogThread>(config_, log_, queue_, clock_);
     ASSERT_TRUE(syslog_->start());
     ASSERT_TRUE(WaitFor([this] {
@@ -125,7 +125,7 @@ class SyslogReceiverTest : public ReceiverDatabaseTest {
 
   std::uint16_t port_ = 0;
   PacingClock clock_{std::chrono::milliseconds(10)};
-  ActionQueue queue_{log_};
+  ActionQueue queue_;
   std::unique_ptr<DbActionThread> dbAction_;
   std::unique_ptr<SyslogThread> syslog_;
   std::mutex mutex_;
@@ -368,11 +368,16 @@ TEST_P(SyslogReceiverTest, RefusedMessagesAreReported) {
   ASSERT_TRUE(WaitFor([this] { return Log().find("Listening for syslog") != std::string::npos; }));
   for (int i = 0; i < 50; ++i) SendDatagram(port_, "<13>refused 'quoted'");
   ASSERT_TRUE(WaitFor([this] { return syslog_->droppedMessages() == 51; }));
-  syslog_.reset();  // tells what it still holds
+  syslog_.reset();         // tells what it still holds
+  DropReport::FlushAll();  // and the queue, as the receiver's stop does
   const std::string log = Log();
   int lines = 0;
   EXPECT_EQ(LoggedSum(log, "Dropped Trap...no buffers: ", &lines), 51u);
   EXPECT_LE(lines, 5);
+  // One loss, one count: no other line counts the same messages again.
+  const LoggedDropLines drops = LoggedDrops(log);
+  EXPECT_EQ(drops.sum, 51u) << log;
+  EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
   EXPECT_THAT(log, ::testing::Not(HasSubstr("QwsylProcessMsg failed(). Status: 2010")));
 }
 
