@@ -5,7 +5,6 @@
 
 #include "platform/registry/registry_values.h"
 #include "platform/win32/win32_errors.h"
-#include "suite/common/computer_name.h"
 
 namespace cvd::explorer {
 namespace {
@@ -64,16 +63,21 @@ const std::vector<DomainNode>& ExplorerLogic::loadSystems(
   return tree_;
 }
 
-std::vector<ShareRow> ExplorerLogic::clickNode(int domain, int computer) {
+std::vector<ShareRow> ExplorerLogic::clickNode(
+    int domain, int computer, const std::function<void(const std::string&)>& showTitle) {
   std::vector<ShareRow> rows;
   if (domain < 0 || domain >= static_cast<int>(tree_.size())) return rows;
-  if (computer < 0 || computer >= static_cast<int>(tree_[domain].computers.size())) {
-    listTitle_ = kSharedResources;
-    return rows;
-  }
+  const bool isComputer =
+      computer >= 0 && computer < static_cast<int>(tree_[domain].computers.size());
+  listTitle_ = kSharedResources;
+  if (isComputer) listTitle_ += std::string(" on '") + tree_[domain].computers[computer].name + "'";
+  if (showTitle) showTitle(listTitle_);
+  if (!isComputer) return rows;
   ComputerNode& node = tree_[domain].computers[computer];
-  listTitle_ = std::string(kSharedResources) + " on '" + node.name + "'";
-  if (node.tag <= 0) {
+  // This computer is listed from its own facts: whatever kind the network takes it for (a
+  // Linux host is no Windows computer), its shares are its own.
+  const bool thisComputer = isThisComputer(node.name);
+  if (node.tag <= 0 && !thisComputer) {
     int type = systemType_(node.name);
     if (type <= 0) {
       prompt_.show({kExplorerTitle,
@@ -90,10 +94,14 @@ std::vector<ShareRow> ExplorerLogic::clickNode(int domain, int computer) {
   for (const ShareInfo& share : inventory_.shares(node.name))
     rows.push_back({share.name, share.maxUses == -1 ? "Unlimited" : std::to_string(share.maxUses),
                     share.path, node.name});
-  if (rows.empty() && node.name != currentDomain_)
+  if (rows.empty() && node.name != currentDomain_ && !thisComputer)
     prompt_.show({kExplorerTitle, "Unable to read shared resources on " + node.name + ".",
                   ui::Icon::Warning});
   return rows;
+}
+
+bool ExplorerLogic::isThisComputer(const std::string& name) const {
+  return strcasecmp(name.c_str(), inventory_.thisComputer().c_str()) == 0;
 }
 
 void ExplorerLogic::openShare(const ShareRow& share) {
@@ -118,9 +126,7 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
   if (node->empty()) return;
   // Only this computer can be described: other computers' facts are read through Windows'
   // remote management, which this system does not offer.
-  bool local = *node == currentDomain_ ||
-               strcasecmp(node->c_str(), suite::getLocalComputerName().c_str()) == 0;
-  if (!local) {
+  if (*node != currentDomain_ && !isThisComputer(*node)) {
     prompt_.show({kExplorerTitle, std::string(kSystemInfoUnavailable) + "\r" + kOnlyThisComputer,
                   ui::Icon::Warning});
     return;

@@ -86,8 +86,10 @@ class ExplorerLogic {
   const std::vector<DomainNode>& tree() const { return tree_; }
 
   // A click on a node: a domain (computer -1) lists nothing; a computer lists its shares,
-  // looking its operating system up on the first click. Sets the list's title.
-  std::vector<ShareRow> clickNode(int domain, int computer);
+  // looking its operating system up on the first click (this computer lists its own shares
+  // without). Sets the list's title and hands it to `showTitle` before any box is shown.
+  std::vector<ShareRow> clickNode(int domain, int computer,
+                                  const std::function<void(const std::string&)>& showTitle = {});
   const std::string& listTitle() const { return listTitle_; }
 
   void openShare(const ShareRow& share);
@@ -100,6 +102,8 @@ class ExplorerLogic {
 
  private:
   std::string readString(const char* key, const char* value) const;
+  // The computer the program runs on, as the network names it, ignoring case.
+  bool isThisComputer(const std::string& name) const;
   // Starts the program; the launcher's result (0 started).
   long run(const std::vector<std::string>& argv);
 

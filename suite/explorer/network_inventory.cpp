@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include "libs/inventory/cvd_util.h"
+#include "platform/netbrowse/local_browser.h"
+#include "platform/netbrowse/network_browser.h"
 #include "platform/text/buffer_text.h"
 #include "suite/common/program_library.h"
 
@@ -78,6 +80,15 @@ class CvdUtilInventory : public NetworkInventory {
     SystemDetails details{name, 0, 0, systemName, 0, 0, 0, description, address};
     if ((netServerGetInfo_(&details) & 0xFFFF) == 0) return -1;
     return details.SystemType;
+  }
+
+  std::string thisComputer() override {
+    // The network the library walks is the one the browser opens: the map when one is set.
+    std::unique_ptr<netbrowse::NetworkBrowser> network;
+    std::string problem;
+    if (netbrowse::OpenNetworkBrowser(network, problem) != netbrowse::kSuccess)
+      return netbrowse::HostComputerName();
+    return network->localComputerName();
   }
 
   bool updateThisSystem(const std::string& computer) override {

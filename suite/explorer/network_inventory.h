@@ -35,6 +35,9 @@ class NetworkInventory {
                        const std::string& server) = 0;
   // The operating-system code the computer reports of itself; -1 when it does not answer.
   virtual int querySystemType(const std::string& computer) = 0;
+  // This computer's name on the network: the one the network map marks as this computer,
+  // else the host name.
+  virtual std::string thisComputer() = 0;
   // Refreshes the computer's inventory row from the network.
   virtual bool updateThisSystem(const std::string& computer) = 0;
 };

@@ -23,8 +23,9 @@ using ui::Icon;
 class ExplorerLogicTest : public ::testing::Test {
  protected:
   ExplorerLogicTest() {
-    inventory_.network = std::vector<DomainComputers>{
-        {"WORKGROUP", {"FILES", "", "DESK1"}}, {"", {"LOST"}}, {"LAB", {"OLDBOX", "GHOST"}}};
+    inventory_.network = std::vector<DomainComputers>{{"WORKGROUP", {"FILES", "", "DESK1", "here"}},
+                                                      {"", {"LOST"}},
+                                                      {"LAB", {"OLDBOX", "GHOST"}}};
     inventory_.shareLists["FILES"] = {{"Docs", -1, "/srv/docs"}, {"Reports", 10, "/srv/reports"}};
     inventory_.types = {{"FILES", 7}, {"DESK1", 10}, {"OLDBOX", 3}};
   }
@@ -76,7 +77,7 @@ TEST_F(ExplorerLogicTest, TreeLeavesOutNamelessNodes) {
   loaded();
   ASSERT_EQ(logic_.tree().size(), 2u);
   EXPECT_EQ(logic_.tree()[0].name, "WORKGROUP");
-  ASSERT_EQ(logic_.tree()[0].computers.size(), 2u);
+  ASSERT_EQ(logic_.tree()[0].computers.size(), 3u);
   EXPECT_EQ(logic_.tree()[0].computers[1].name, "DESK1");
   EXPECT_EQ(logic_.tree()[1].name, "LAB");
   EXPECT_EQ(statuses_, (std::vector<std::string>{kGathering, kLoading, kReady}));
@@ -121,6 +122,32 @@ TEST_F(ExplorerLogicTest, ClickingNodes) {
   prompt_.verify();
   EXPECT_EQ(logic_.tree()[1].computers[1].tag, 0);
   EXPECT_EQ(logic_.tree()[0].computers[0].tag, 7);
+
+  // This computer is shown with its own facts, whatever the network makes of its kind, and
+  // whether or not it offers shares.
+  inventory_.asked.clear();
+  EXPECT_TRUE(logic_.clickNode(0, 2).empty());
+  EXPECT_EQ(logic_.listTitle(), "Shared Resources on 'here'");
+  inventory_.shareLists["here"] = {{"Public", 5, "/srv/public"}};
+  rows = logic_.clickNode(0, 2);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Public");
+  EXPECT_EQ(rows[0].server, "here");
+  EXPECT_EQ(inventory_.asked, (std::vector<std::string>{"shares here", "shares here"}));
+  prompt_.verify();
+}
+
+// The list's title names the computer clicked before any box about it is shown.
+TEST_F(ExplorerLogicTest, TheTitleNamesTheComputerBeforeItsMessage) {
+  loaded();
+  logic_.clickNode(0, 0);
+  std::vector<std::string> titles;
+  const auto shown = [&](const std::string& title) { titles.push_back(title); };
+  prompt_.expect({kExplorerTitle, "Unable to read shared resources on DESK1.", Icon::Warning});
+  logic_.clickNode(0, 1, shown);
+  prompt_.verify();
+  logic_.clickNode(1, -1, shown);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Shared Resources on 'DESK1'", "Shared Resources"}));
 }
 
 TEST_F(ExplorerLogicTest, OpeningAShare) {
@@ -159,15 +186,18 @@ TEST_F(ExplorerLogicTest, Tools) {
   ASSERT_EQ(launcher_.launches().size(), 3u);
   EXPECT_EQ(launcher_.launches()[0].argv, (std::vector<std::string>{"/opt/corvida/cvdSupport"}));
 
-  // System information: nothing selected; another computer; this computer with the desktop's
-  // program, without any, then with the program the registry names.
+  // System information: nothing selected; another computer (the host's own name too, where
+  // the network names this computer otherwise); this computer with the desktop's program,
+  // without any, then with the program the registry names.
   prompt_.expect({kExplorerTitle, kSelectSystem, Icon::Warning});
   logic_.systemInformation(std::nullopt);
-  prompt_.expect(
-      {kExplorerTitle,
-       std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
-       Icon::Warning});
-  logic_.systemInformation("FILES");
+  for (const std::string other : {std::string("FILES"), suite::getLocalComputerName()}) {
+    prompt_.expect(
+        {kExplorerTitle,
+         std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
+         Icon::Warning});
+    logic_.systemInformation(other);
+  }
   prompt_.verify();
   const std::size_t before = launcher_.launches().size();
   launcher_.failWith("hardinfo", 2);
@@ -179,10 +209,10 @@ TEST_F(ExplorerLogicTest, Tools) {
                   std::string(kSystemInfoUnavailable) +
                       "\rNo system-information program is installed (hardinfo or kinfocenter).",
                   Icon::Warning});
-  logic_.systemInformation(suite::getLocalComputerName());
+  logic_.systemInformation("here");
   prompt_.verify();
   put(kMsinfoKey, "PATH", "/usr/bin/hardinfo");
-  logic_.systemInformation(suite::getLocalComputerName());
+  logic_.systemInformation("HERE");
   EXPECT_EQ(launcher_.launches().back().argv, (std::vector<std::string>{"/usr/bin/hardinfo"}));
   launcher_.failWith("/usr/bin/hardinfo", 5);
   prompt_.expect({kExplorerTitle,

@@ -25,6 +25,7 @@ class FakeInventory : public NetworkInventory {
     auto found = types.find(computer);
     return found == types.end() ? -1 : found->second;
   }
+  std::string thisComputer() override { return thisComputerName; }
   bool updateThisSystem(const std::string& computer) override {
     asked.push_back("update " + computer);
     return true;
@@ -34,6 +35,7 @@ class FakeInventory : public NetworkInventory {
   std::optional<std::vector<DomainComputers>> network;
   std::map<std::string, std::vector<ShareInfo>> shareLists;
   std::map<std::string, int> types;
+  std::string thisComputerName = "HERE";
   bool connects = true;
   std::vector<std::string> asked;
 };
