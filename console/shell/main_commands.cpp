@@ -115,9 +115,11 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
           {kProgramTitle, "Unable to display Help Contents.", ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
-  // Errors of the browser are its own; the console goes on.
-  launcher.startDetached({"xdg-open", helpPage.string()}, {});
-  return true;
+  const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpPage.string()}, {});
+  if (!result.failed()) return true;
+  prompt.show({kProgramTitle, "Unable to display Help Contents.\r" + ui::WhyPageNotShown(result),
+               ui::Icon::Critical, ui::Buttons::Ok});
+  return false;
 }
 
 }  // namespace cvd::console

@@ -16,10 +16,9 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path
   if (!fs::is_regular_file(helpFile, error)) {
     why = "The help page '" + helpFile.string() + "' is missing.";
   } else {
-    long result = launcher.startDetached({kHelpOpener, helpFile.string()}, {});
-    if (result == 0) return true;
-    why = ui::WhyNotStarted(kHelpOpener, result) +
-          " It opens the help page in the desktop's browser (Debian package xdg-utils).";
+    const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpFile.string()}, {});
+    if (!result.failed()) return true;
+    why = ui::WhyPageNotShown(result);
   }
   prompt.show({kProgramTitle, "HELP! Error occured while trying to display 'Help'.\r" + why,
                ui::Icon::Critical});

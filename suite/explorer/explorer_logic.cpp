@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "libs/inventory/launch.h"
 #include "platform/registry/registry_values.h"
 #include "platform/win32/win32_errors.h"
 
@@ -15,7 +16,7 @@ constexpr const char* kSupportProgram = "cvdSupport";
 
 ExplorerLogic::ExplorerLogic(NetworkInventory& inventory, reg::Registry registry,
                              ui::Prompt& prompt, ui::Launcher& launcher, SystemTypeFn systemType,
-                             std::string supportAddress, std::filesystem::path shareOpener)
+                             std::string supportAddress, std::string shareOpener)
     : inventory_(inventory),
       registry_(std::move(registry)),
       prompt_(prompt),
@@ -105,17 +106,20 @@ bool ExplorerLogic::isThisComputer(const std::string& name) const {
 }
 
 void ExplorerLogic::openShare(const ShareRow& share) {
-  if (inventory_.connect(kConnectionDrive, share.name, share.server)) return;
-  std::string text = "Unable to launch detailed view for '" + share.name + "'.";
-  // The library says no more than that it failed; a missing opener is the common reason.
-  std::error_code error;
-  if (access(shareOpener_.c_str(), X_OK) != 0)
-    text += "\r" +
-            ui::WhyNotStarted(shareOpener_.string(), std::filesystem::exists(shareOpener_, error)
-                                                         ? win32::kErrorAccessDenied
-                                                         : win32::kErrorFileNotFound) +
-            " It opens shares in the desktop's file manager (Debian package xdg-utils).";
-  prompt_.show({kExplorerTitle, text, ui::Icon::Warning});
+  // The desktop's opener on the share's address, as the inventory library opens shares, so
+  // that an opener that finds no program for smb:// addresses is heard of.
+  const ui::HandOff result =
+      launcher_.handOff({shareOpener_, inventory::ShareUrl(share.server, share.name)}, "/");
+  if (!result.failed()) return;
+  prompt_.show(
+      {kExplorerTitle,
+       "Unable to launch detailed view for '" + share.name + "'.\r" +
+           ui::WhyHandOffFailed(shareOpener_, result) +
+           (result.startResult != 0
+                ? " It opens shares in the desktop's file manager (Debian package xdg-utils)."
+                : " Please install a file manager that opens smb:// shares (Debian packages "
+                  "nautilus and gvfs-backends, for one)."),
+       ui::Icon::Warning});
 }
 
 void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {

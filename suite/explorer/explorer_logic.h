@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "libs/inventory/launch.h"
 #include "platform/registry/registry.h"
 #include "suite/explorer/network_inventory.h"
 #include "ui/launcher.h"
@@ -19,7 +18,6 @@ namespace cvd::explorer {
 
 inline constexpr const char* kExplorerTitle = "Corvida Explorer";
 inline constexpr const char* kAllComputers = "All Computers";
-inline constexpr const char* kConnectionDrive = "P:";
 inline constexpr const char* kExplorerKey = "SOFTWARE\\Halcyra\\cvdExplorer";
 inline constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
 inline constexpr const char* kMsinfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
@@ -70,11 +68,11 @@ using SystemTypeFn = std::function<int(const std::string& computer)>;
 
 class ExplorerLogic {
  public:
-  // `shareOpener` is the program the inventory library opens shares with; a share that does
-  // not open is explained by it when it is missing.
+  // `shareOpener` opens a share's smb:// address in the desktop's file manager; a share that
+  // does not open says why: the opener is missing, or it found no program for the address.
   ExplorerLogic(NetworkInventory& inventory, reg::Registry registry, ui::Prompt& prompt,
                 ui::Launcher& launcher, SystemTypeFn systemType, std::string supportAddress,
-                std::filesystem::path shareOpener = inventory::kFileManagerOpener);
+                std::string shareOpener = ui::kDesktopOpener);
 
   // Start-up: the working directory from the registry. False after its message, when the
   // program must end.
@@ -113,7 +111,7 @@ class ExplorerLogic {
   ui::Launcher& launcher_;
   SystemTypeFn systemType_;
   std::string supportAddress_;
-  std::filesystem::path shareOpener_;
+  std::string shareOpener_;
   std::string currentDomain_ = kAllComputers;
   std::vector<DomainNode> tree_;
   std::string listTitle_ = kSharedResources;

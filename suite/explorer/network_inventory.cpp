@@ -24,7 +24,6 @@ class CvdUtilInventory : public NetworkInventory {
            get(getNextDomain_, "cvdGetNextDomain") && get(getNextSystem_, "cvdGetNextSystem") &&
            get(releaseMemory_, "cvdReleaseMemory") &&
            get(getSystemShareList_, "cvdGetSystemShareList") &&
-           get(connectSystem_, "cvdConnectSystem") &&
            get(netServerGetInfo_, "cvdNetServerGetInfo") &&
            get(updateThisSystem_, "cvdUpdateThisSystem");
   }
@@ -67,12 +66,6 @@ class CvdUtilInventory : public NetworkInventory {
     return result;
   }
 
-  bool connect(const std::string& drive, const std::string& share,
-               const std::string& server) override {
-    ShareTarget target{drive.c_str(), share.c_str(), server.c_str()};
-    return (connectSystem_(&target) & 0xFFFF) != 0;
-  }
-
   int querySystemType(const std::string& computer) override {
     char name[kCvdTextBufferSize] = {}, systemName[kCvdSystemNameSize] = {},
          description[kCvdTextBufferSize] = {}, address[kCvdAddressSize] = {};
@@ -110,7 +103,6 @@ class CvdUtilInventory : public NetworkInventory {
   int (*getNextSystem_)(SystemNode**, SystemEntry*) = nullptr;
   int (*releaseMemory_)(DomainNode*) = nullptr;
   int (*getSystemShareList_)(void**, int*, int*, const char*, ShareEntry*) = nullptr;
-  int (*connectSystem_)(ShareTarget*) = nullptr;
   int (*netServerGetInfo_)(SystemDetails*) = nullptr;
   int (*updateThisSystem_)(char*) = nullptr;
 };

@@ -9,8 +9,10 @@
 #include "suite/explorer/system_type.h"
 #include "suite/explorer/tests/fake_inventory.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::explorer {
@@ -150,26 +152,38 @@ TEST_F(ExplorerLogicTest, TheTitleNamesTheComputerBeforeItsMessage) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Shared Resources on 'DESK1'", "Shared Resources"}));
 }
 
+// A share opens in the desktop's file manager through its opener, which is looked for along
+// PATH; an opener that is missing or finds no program for smb:// shares is said, with what to
+// install.
 TEST_F(ExplorerLogicTest, OpeningAShare) {
-  ShareRow docs{"Docs", "Unlimited", "/srv/docs", "FILES"};
-  logic_.openShare(docs);
-  // A share that does not open, with its opener there (/bin/sh stands for it), and missing.
-  inventory_.connects = false;
-  ExplorerLogic withOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", "/bin/sh");
-  prompt_.expect({kExplorerTitle, "Unable to launch detailed view for 'Docs'.", Icon::Warning});
-  withOpener.openShare(docs);
-  cvd::testing::TempDir folder;
-  const auto opener = (folder / "xdg-open").string();
-  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", opener);
+  ui::ProcessLauncher launcher;
+  ExplorerLogic logic(inventory_, registry_.registry(), prompt_, launcher, {}, "");
+  const ShareRow docs{"Team docs", "Unlimited", "/srv/docs", "FILES"};
+  const std::string failed = "Unable to launch detailed view for 'Team docs'.\r";
+  {
+    ui::testing::StubOpener opener(0);
+    logic.openShare(docs);
+    // The address is the share's, its blank encoded; no user or password travels.
+    EXPECT_EQ(cvd::testing::FileText(opener.arguments()), "smb://FILES/Team%20docs\n");
+  }
+  {
+    ui::testing::StubOpener opener(ui::kNoHandlerExit);
+    prompt_.expect({kExplorerTitle,
+                    failed + "The program 'xdg-open' found no program to open it with (exit status "
+                             "3). Please install a file manager that opens smb:// shares (Debian "
+                             "packages nautilus and gvfs-backends, for one).",
+                    Icon::Warning});
+    logic.openShare(docs);
+    prompt_.verify();
+  }
+  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher, {}, "",
+                              "cvd-no-such-opener");
   prompt_.expect({kExplorerTitle,
-                  "Unable to launch detailed view for 'Docs'.\rThe program '" + opener +
-                      "' was not found. It opens shares in the desktop's file manager (Debian "
-                      "package xdg-utils).",
+                  failed + "The program 'cvd-no-such-opener' was not found. It opens shares in the "
+                           "desktop's file manager (Debian package xdg-utils).",
                   Icon::Warning});
   withoutOpener.openShare(docs);
   prompt_.verify();
-  // The explorer's drive travels; no user or password does.
-  EXPECT_EQ(inventory_.asked, std::vector<std::string>(3, "connect P: \\\\FILES\\Docs"));
 }
 
 TEST_F(ExplorerLogicTest, Tools) {

@@ -225,7 +225,8 @@ TEST(ExplorerShareTest, EnterOpensTheChosenShare) {
   list.setFocus();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&list, &enter);
-  EXPECT_EQ(inventory.asked.back(), "connect P: \\\\FILES\\Reports");
+  EXPECT_EQ(h.launcher.launches().back().argv,
+            (std::vector<std::string>{"xdg-open", "smb://FILES/Reports"}));
 }
 
 }  // namespace

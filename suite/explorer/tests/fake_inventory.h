@@ -15,11 +15,6 @@ class FakeInventory : public NetworkInventory {
     asked.push_back("shares " + computer);
     return shareLists[computer];
   }
-  bool connect(const std::string& drive, const std::string& share,
-               const std::string& server) override {
-    asked.push_back("connect " + drive + " \\\\" + server + "\\" + share);
-    return connects;
-  }
   int querySystemType(const std::string& computer) override {
     asked.push_back("query " + computer);
     auto found = types.find(computer);
@@ -36,7 +31,6 @@ class FakeInventory : public NetworkInventory {
   std::map<std::string, std::vector<ShareInfo>> shareLists;
   std::map<std::string, int> types;
   std::string thisComputerName = "HERE";
-  bool connects = true;
   std::vector<std::string> asked;
 };
 
