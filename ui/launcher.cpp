@@ -64,7 +64,7 @@ long ProcessLauncher::startDetached(const std::vector<std::string>& argv,
 }
 
 HandOff ProcessLauncher::handOff(const std::vector<std::string>& argv,
-                                 const std::filesystem::path& workingDirectory,
+                                 const std::filesystem::path& workingDirectory, const Pump& pump,
                                  std::chrono::milliseconds wait) {
   HandOff result;
   const auto located = Located(argv);
@@ -80,8 +80,13 @@ HandOff ProcessLauncher::handOff(const std::vector<std::string>& argv,
   process::Process helper;
   result.startResult = process::Start(*located, options, helper);
   if (result.startResult != 0) return result;
-  if (helper.wait(wait) == win32::kWaitObject0)
-    result.exitCode = static_cast<int>(helper.exitCode());
+  const auto giveUpAt = std::chrono::steady_clock::now() + wait;
+  while (helper.exitCode() == win32::kStillActive && std::chrono::steady_clock::now() < giveUpAt) {
+    helper.wait(std::min<std::chrono::milliseconds>(wait, std::chrono::milliseconds(50)));
+    if (pump) pump();
+  }
+  if (long code = helper.exitCode(); code != win32::kStillActive)
+    result.exitCode = static_cast<int>(code);
   // A helper still running is reaped when it ends (Process hands it to its reaper).
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,14 @@ struct HandOff {
   bool failed() const { return startResult != 0 || (exitCode && *exitCode != 0); }
 };
 
-// How long a hand-off is waited for. xdg-open that finds no program for the request ends at
-// once; one that found it ends as soon as its program has the request, or, on a desktop
-// without an opener of its own, runs that program in the foreground and is taken as done.
-inline constexpr std::chrono::milliseconds kHandOffWait{2000};
+// How long a hand-off is waited for. xdg-open that finds no program for the request ends after
+// trying each it knows (3.4 s measured on a busy machine); one that found it ends as soon as
+// its program has the request, or, on a desktop without an opener of its own, runs that
+// program in the foreground and is taken as done when the wait ends.
+inline constexpr std::chrono::milliseconds kHandOffWait{6000};
+
+// Keeps a window painting while a hand-off is waited for.
+using Pump = std::function<void()>;
 
 // xdg-open's exit status when no program to open the request is installed.
 inline constexpr int kNoHandlerExit = 3;
@@ -37,9 +42,10 @@ class Launcher {
                              const std::filesystem::path& workingDirectory,
                              pid_t* pid = nullptr) = 0;
   // Starts a helper that hands a request on (xdg-open on a page or a share) as startDetached
-  // does, and waits up to `wait` for it to end, so that a helper that could not do it is known.
+  // does, and waits up to `wait` for it to end, so that a helper that could not do it is known;
+  // `pump` runs every 50 ms meanwhile.
   virtual HandOff handOff(const std::vector<std::string>& argv,
-                          const std::filesystem::path& workingDirectory,
+                          const std::filesystem::path& workingDirectory, const Pump& pump = {},
                           std::chrono::milliseconds wait = kHandOffWait) = 0;
 };
 
@@ -65,7 +71,7 @@ class ProcessLauncher : public Launcher {
   long startDetached(const std::vector<std::string>& argv,
                      const std::filesystem::path& workingDirectory, pid_t* pid = nullptr) override;
   HandOff handOff(const std::vector<std::string>& argv,
-                  const std::filesystem::path& workingDirectory,
+                  const std::filesystem::path& workingDirectory, const Pump& pump = {},
                   std::chrono::milliseconds wait = kHandOffWait) override;
 };
 

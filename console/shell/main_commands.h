@@ -64,6 +64,7 @@ bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registr
 // finds no browser: the error, with what to install.
 inline constexpr const char* kHelpPage = "kxconsole-help.html";
 bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
-                      const std::filesystem::path& helpPage, bool fromToolbar);
+                      const std::filesystem::path& helpPage, bool fromToolbar,
+                      const ui::Pump& pump = {});
 
 }  // namespace cvd::console

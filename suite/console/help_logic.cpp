@@ -8,7 +8,8 @@ namespace cvd::suite {
 
 namespace fs = std::filesystem;
 
-bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile) {
+bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile,
+                      const ui::Pump& pump) {
   std::error_code error;
   // The opener starts whatever the name is, so a missing page is caught here, where it can
   // still be said.
@@ -16,7 +17,7 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path
   if (!fs::is_regular_file(helpFile, error)) {
     why = "The help page '" + helpFile.string() + "' is missing.";
   } else {
-    const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpFile.string()}, {});
+    const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpFile.string()}, {}, pump);
     if (!result.failed()) return true;
     why = ui::WhyPageNotShown(result);
   }

@@ -105,11 +105,11 @@ bool ExplorerLogic::isThisComputer(const std::string& name) const {
   return strcasecmp(name.c_str(), inventory_.thisComputer().c_str()) == 0;
 }
 
-void ExplorerLogic::openShare(const ShareRow& share) {
+void ExplorerLogic::openShare(const ShareRow& share, const ui::Pump& pump) {
   // The desktop's opener on the share's address, as the inventory library opens shares, so
   // that an opener that finds no program for smb:// addresses is heard of.
   const ui::HandOff result =
-      launcher_.handOff({shareOpener_, inventory::ShareUrl(share.server, share.name)}, "/");
+      launcher_.handOff({shareOpener_, inventory::ShareUrl(share.server, share.name)}, "/", pump);
   if (!result.failed()) return;
   prompt_.show(
       {kExplorerTitle,

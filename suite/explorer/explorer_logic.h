@@ -90,7 +90,8 @@ class ExplorerLogic {
                                   const std::function<void(const std::string&)>& showTitle = {});
   const std::string& listTitle() const { return listTitle_; }
 
-  void openShare(const ShareRow& share);
+  // `pump` keeps the window painting while the desktop's opener is waited for.
+  void openShare(const ShareRow& share, const ui::Pump& pump = {});
   // The tools: `node` is the selected node's text, nothing when none is selected.
   void systemInformation(const std::optional<std::string>& node);
   void performanceMonitor();

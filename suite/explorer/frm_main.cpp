@@ -1,5 +1,6 @@
 #include "suite/explorer/frm_main.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -136,7 +137,8 @@ void FrmMain::openSelectedShare() {
   const ShareRow& share = shares_.row(current.row());
   ui::BusyCursor hourglass;
   status("Busy processing " + share.name + " ...");
-  logic_.openShare(share);
+  logic_.openShare(share,
+                   [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   status(kReady);
 }
 

@@ -14,7 +14,7 @@ long RecordingLauncher::startDetached(const std::vector<std::string>& argv,
 }
 
 HandOff RecordingLauncher::handOff(const std::vector<std::string>& argv,
-                                   const std::filesystem::path& workingDirectory,
+                                   const std::filesystem::path& workingDirectory, const Pump&,
                                    std::chrono::milliseconds) {
   HandOff result;
   result.startResult = startDetached(argv, workingDirectory);

@@ -27,7 +27,7 @@ class RecordingLauncher : public Launcher {
   long startDetached(const std::vector<std::string>& argv,
                      const std::filesystem::path& workingDirectory, pid_t* pid = nullptr) override;
   HandOff handOff(const std::vector<std::string>& argv,
-                  const std::filesystem::path& workingDirectory,
+                  const std::filesystem::path& workingDirectory, const Pump& pump = {},
                   std::chrono::milliseconds wait = kHandOffWait) override;
 
   const std::vector<Launch>& launches() const { return launches_; }

@@ -233,10 +233,13 @@ TEST(ProcessLauncherTest, AHandOffReportsHowTheHelperEnded) {
     testing::StubOpener done(0);
     EXPECT_FALSE(launcher.handOff({"xdg-open", "page.htm"}, {}).failed());
   }
-  // Still running when the wait ends: handed on.
-  HandOff running = launcher.handOff({"/bin/sleep", "3"}, {}, 50ms);
+  // Still running when the wait ends: handed on; the window was kept painting meanwhile.
+  int pumped = 0;
+  HandOff running = launcher.handOff(
+      {"/bin/sleep", "3"}, {}, [&] { ++pumped; }, 200ms);
   EXPECT_FALSE(running.exitCode.has_value());
   EXPECT_FALSE(running.failed());
+  EXPECT_GE(pumped, 3);
   HandOff missing = launcher.handOff({"cvd-no-such-opener", "page.htm"}, {});
   EXPECT_TRUE(missing.failed());
   EXPECT_EQ(WhyHandOffFailed("cvd-no-such-opener", missing),
