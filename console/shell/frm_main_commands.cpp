@@ -1,5 +1,6 @@
 // The commands of the main window's menus, popups and toolbar: each finds the child windows
 // it acts on and hands the decisions to the command layer (main_commands.h).
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +26,9 @@ ActiveChild KindOf(const QWidget* form) {
   if (form->objectName() == "frmReport") return ActiveChild::History;
   return ActiveChild::Systems;
 }
+
+// Keeps the window painting while the desktop's opener is waited for.
+void PaintMeanwhile() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 
@@ -63,8 +67,10 @@ void FrmMain::wireCommands() {
   on(u.mnuWindowTileVertical, [this] { arrange(2); });
   on(u.mnuWindowClose, [this] { closeWindow(); });
   on(u.mnuWindowCloseAll, [this] { closeTrapWindows(); });
-  on(u.mnuHelpContents,
-     [this] { ShowHelpContents(services_.launcher, services_.prompt, helpPage_, false); });
+  on(u.mnuHelpContents, [this] {
+    ui::BusyCursor hourglass;
+    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, false, PaintMeanwhile);
+  });
   on(u.mnuHelpSupport, [this] {
     StartSupport(services_.launcher, services_.prompt, registry_, context_.gInstallPath);
   });
@@ -87,7 +93,10 @@ void FrmMain::toolbarClicked(const QString& key) {
   if (key == "Alerts") u.mnuOptionsAlerts->trigger();
   if (key == "Filters") u.mnuOptionsFilters->trigger();
   if (key == "Report") u.mnuReportsHistory->trigger();
-  if (key == "Help") ShowHelpContents(services_.launcher, services_.prompt, helpPage_, true);
+  if (key == "Help") {
+    ui::BusyCursor hourglass;
+    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, true, PaintMeanwhile);
+  }
 }
 
 QWidget* FrmMain::activeForm() const {

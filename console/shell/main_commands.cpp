@@ -102,7 +102,8 @@ bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registr
 }
 
 bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
-                      const std::filesystem::path& helpPage, bool fromToolbar) {
+                      const std::filesystem::path& helpPage, bool fromToolbar,
+                      const ui::Pump& pump) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(helpPage, ignored)) {
     if (fromToolbar)
@@ -115,9 +116,11 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
           {kProgramTitle, "Unable to display Help Contents.", ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
-  // Errors of the browser are its own; the console goes on.
-  launcher.startDetached({"xdg-open", helpPage.string()}, {});
-  return true;
+  const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpPage.string()}, {}, pump);
+  if (!result.failed()) return true;
+  prompt.show({kProgramTitle, "Unable to display Help Contents.\r" + ui::WhyPageNotShown(result),
+               ui::Icon::Critical, ui::Buttons::Ok});
+  return false;
 }
 
 }  // namespace cvd::console

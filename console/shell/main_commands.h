@@ -60,9 +60,11 @@ bool StartSupport(ui::Launcher& launcher, ui::Prompt& prompt, const reg::Registr
                   const std::filesystem::path& installPath);
 
 // The console's help, a local HTML page opened in the desktop's browser (xdg-open). Without
-// the page: the error of the menu, or the toolbar's information.
+// the page: the error of the menu, or the toolbar's information. An opener that is missing or
+// finds no browser: the error, with what to install.
 inline constexpr const char* kHelpPage = "kxconsole-help.html";
 bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
-                      const std::filesystem::path& helpPage, bool fromToolbar);
+                      const std::filesystem::path& helpPage, bool fromToolbar,
+                      const ui::Pump& pump = {});
 
 }  // namespace cvd::console

@@ -96,17 +96,28 @@ CompactionResult DatabaseCompaction::compact() {
   CompactionResult result;
   result.sizeBefore = DatabaseSize(*connection);
   if (connection->engine() == db::Engine::PostgreSQL) {
-    // Another program's open transaction on a table would hold VACUUM FULL for ever.
-    connection->execute("SET lock_timeout = '5s'");
-    for (const auto& table : db::schema::EventDatabase().tables)
-      connection->execute("VACUUM FULL " + table.name);
+    // Another program's open transaction on a table would hold VACUUM FULL for ever: a lock is
+    // waited for 5 s. Every table's lock is asked for first, all at once, so that a table held
+    // elsewhere fails the compaction after that wait, before any table is rewritten (VACUUM
+    // FULL runs outside a transaction, so the locks are let go again before it).
+    const auto& tables = db::schema::EventDatabase().tables;
+    connection->execute("SET lock_timeout = '" + std::to_string(kLockWait.count()) + "s'");
+    {
+      std::string names;
+      for (const auto& table : tables) names += (names.empty() ? "" : ", ") + table.name;
+      db::Transaction probe(*connection);
+      connection->execute("LOCK TABLE " + names + " IN ACCESS EXCLUSIVE MODE");
+      probe.rollback();
+    }
+    for (const auto& table : tables) connection->execute("VACUUM FULL " + table.name);
     progress("Checking integrity of compacted Database", 60);
     for (const auto& table : db::schema::EventDatabase().tables)
       connection->query("SELECT COUNT(*) FROM " + table.name);
   } else {
     // The driver waits for a lock twice over, in SQLite's busy handler and then in its own
-    // retry, each as long as the data source's time-out; without SQLite's, another program's
-    // open transaction costs that time-out once, as the other statements of the suite.
+    // retry, each as long as the data source's time-out (Timeout, 5000 ms: kLockWait); without
+    // SQLite's, another program's open transaction costs that time-out once, as the other
+    // statements of the suite.
     connection->execute("PRAGMA busy_timeout = 0");
     connection->execute("VACUUM");
     connection->query("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -53,6 +53,11 @@ struct CompactionHooks {
   std::function<void(const std::string& text, int percent)> progress;
 };
 
+// How long compaction waits for a table that another program holds before it fails: the
+// SQLite data source's busy time-out (Timeout 5000), and the lock time-out it sets on
+// PostgreSQL.
+inline constexpr std::chrono::seconds kLockWait{5};
+
 struct CompactionResult {
   bool done = false;
   std::int64_t sizeBefore = 0, sizeAfter = 0;

@@ -174,8 +174,11 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   });
   // The tree's Edit stays off until its pop-up menu opens on a group.
   ui_->mnuPopUpTreeEdit->setEnabled(false);
-  connect(ui_->mnuHelpContents, &QAction::triggered, this,
-          [this] { ShowHelpContents(services_.launcher, services_.prompt, world_.helpFile); });
+  connect(ui_->mnuHelpContents, &QAction::triggered, this, [this] {
+    ui::BusyCursor hourglass;
+    ShowHelpContents(services_.launcher, services_.prompt, world_.helpFile,
+                     [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  });
   connect(ui_->mnuHelpSupport, &QAction::triggered, this,
           [this] { StartSupportCentre(world_.registry, services_.launcher, services_.prompt); });
   connect(ui_->mnuHelpAbout, &QAction::triggered, this, &FrmMain::showAbout);

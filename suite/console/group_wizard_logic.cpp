@@ -13,6 +13,15 @@ namespace {
 // An octet box as a number; an empty box counts as 0.
 int OctetValue(const std::string& text) { return std::max(OctetNumber(text), 0); }
 
+// A subnet the wizard takes: a first octet of 1 to 255, then two more of 0 to 255, none left
+// empty. Trailing 0 octets widen the subnet (10, 0 and 0 hold every address "10.x.y.z").
+bool WizardSubnet(const std::array<std::string, 3>& octets) {
+  return OctetNumber(octets[0]) > 0 &&
+         std::all_of(octets.begin(), octets.end(), [](const std::string& octet) {
+           return OctetNumber(octet) >= 0 && OctetNumber(octet) <= 255;
+         });
+}
+
 constexpr const char* kNotUnique = "The group name you entered is not unique.";
 
 }  // namespace
@@ -72,9 +81,7 @@ void GroupWizardLogic::updateFinish() {
       buttons_.finish = true;
       break;
     case GroupKind::Subnet:
-      // As Add Subnet's "&OK": a box left empty or at 0 would store another subnet than the
-      // one meant (198.0.51.0 for 198.51.100), so each of the three must hold 1 to 255.
-      buttons_.finish = SubnetComplete(octets_);
+      buttons_.finish = WizardSubnet(octets_);
       break;
     case GroupKind::Manual:
       buttons_.finish = !members_.empty();
@@ -110,7 +117,7 @@ std::string GroupWizardLogic::subnet() const {
 
 bool GroupWizardLogic::finish() {
   // "&Finish" is not offered for such a subnet; nothing is written for one either.
-  if (kind_ == GroupKind::Subnet && !SubnetComplete(octets_)) return false;
+  if (kind_ == GroupKind::Subnet && !WizardSubnet(octets_)) return false;
   prompt_.show({kProgramTitle,
                 "'Corvida Management Console' will now start populating the newly created "
                 "group.\rIf you have a large network this may take a few minutes.",

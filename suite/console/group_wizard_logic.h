@@ -51,7 +51,7 @@ class GroupWizardLogic {
   void chooseKind(GroupKind kind) { kind_ = kind; }
   void chooseOsFamily(int index) { osFamily_ = index; }
   // An octet box of the subnet page (0 to 2) changed; returns what the box shows (a value
-  // above 255 becomes "255"). "&Finish" is offered when each of the three holds 1 to 255.
+  // above 255 becomes "255"). "&Finish" is offered when none is empty and the first is not 0.
   std::string setOctet(int box, const std::string& text);
   void selectMembers(std::vector<std::string> members);
 

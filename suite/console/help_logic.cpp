@@ -8,7 +8,8 @@ namespace cvd::suite {
 
 namespace fs = std::filesystem;
 
-bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile) {
+bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile,
+                      const ui::Pump& pump) {
   std::error_code error;
   // The opener starts whatever the name is, so a missing page is caught here, where it can
   // still be said.
@@ -16,10 +17,9 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path
   if (!fs::is_regular_file(helpFile, error)) {
     why = "The help page '" + helpFile.string() + "' is missing.";
   } else {
-    long result = launcher.startDetached({kHelpOpener, helpFile.string()}, {});
-    if (result == 0) return true;
-    why = ui::WhyNotStarted(kHelpOpener, result) +
-          " It opens the help page in the desktop's browser (Debian package xdg-utils).";
+    const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpFile.string()}, {}, pump);
+    if (!result.failed()) return true;
+    why = ui::WhyPageNotShown(result);
   }
   prompt.show({kProgramTitle, "HELP! Error occured while trying to display 'Help'.\r" + why,
                ui::Icon::Critical});

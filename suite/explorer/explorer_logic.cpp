@@ -3,9 +3,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "libs/inventory/launch.h"
 #include "platform/registry/registry_values.h"
 #include "platform/win32/win32_errors.h"
-#include "suite/common/computer_name.h"
 
 namespace cvd::explorer {
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* kSupportProgram = "cvdSupport";
 
 ExplorerLogic::ExplorerLogic(NetworkInventory& inventory, reg::Registry registry,
                              ui::Prompt& prompt, ui::Launcher& launcher, SystemTypeFn systemType,
-                             std::string supportAddress, std::filesystem::path shareOpener)
+                             std::string supportAddress, std::string shareOpener)
     : inventory_(inventory),
       registry_(std::move(registry)),
       prompt_(prompt),
@@ -64,16 +64,21 @@ const std::vector<DomainNode>& ExplorerLogic::loadSystems(
   return tree_;
 }
 
-std::vector<ShareRow> ExplorerLogic::clickNode(int domain, int computer) {
+std::vector<ShareRow> ExplorerLogic::clickNode(
+    int domain, int computer, const std::function<void(const std::string&)>& showTitle) {
   std::vector<ShareRow> rows;
   if (domain < 0 || domain >= static_cast<int>(tree_.size())) return rows;
-  if (computer < 0 || computer >= static_cast<int>(tree_[domain].computers.size())) {
-    listTitle_ = kSharedResources;
-    return rows;
-  }
+  const bool isComputer =
+      computer >= 0 && computer < static_cast<int>(tree_[domain].computers.size());
+  listTitle_ = kSharedResources;
+  if (isComputer) listTitle_ += std::string(" on '") + tree_[domain].computers[computer].name + "'";
+  if (showTitle) showTitle(listTitle_);
+  if (!isComputer) return rows;
   ComputerNode& node = tree_[domain].computers[computer];
-  listTitle_ = std::string(kSharedResources) + " on '" + node.name + "'";
-  if (node.tag <= 0) {
+  // This computer is listed from its own facts: whatever kind the network takes it for (a
+  // Linux host is no Windows computer), its shares are its own.
+  const bool thisComputer = isThisComputer(node.name);
+  if (node.tag <= 0 && !thisComputer) {
     int type = systemType_(node.name);
     if (type <= 0) {
       prompt_.show({kExplorerTitle,
@@ -90,24 +95,31 @@ std::vector<ShareRow> ExplorerLogic::clickNode(int domain, int computer) {
   for (const ShareInfo& share : inventory_.shares(node.name))
     rows.push_back({share.name, share.maxUses == -1 ? "Unlimited" : std::to_string(share.maxUses),
                     share.path, node.name});
-  if (rows.empty() && node.name != currentDomain_)
+  if (rows.empty() && node.name != currentDomain_ && !thisComputer)
     prompt_.show({kExplorerTitle, "Unable to read shared resources on " + node.name + ".",
                   ui::Icon::Warning});
   return rows;
 }
 
-void ExplorerLogic::openShare(const ShareRow& share) {
-  if (inventory_.connect(kConnectionDrive, share.name, share.server)) return;
-  std::string text = "Unable to launch detailed view for '" + share.name + "'.";
-  // The library says no more than that it failed; a missing opener is the common reason.
-  std::error_code error;
-  if (access(shareOpener_.c_str(), X_OK) != 0)
-    text += "\r" +
-            ui::WhyNotStarted(shareOpener_.string(), std::filesystem::exists(shareOpener_, error)
-                                                         ? win32::kErrorAccessDenied
-                                                         : win32::kErrorFileNotFound) +
-            " It opens shares in the desktop's file manager (Debian package xdg-utils).";
-  prompt_.show({kExplorerTitle, text, ui::Icon::Warning});
+bool ExplorerLogic::isThisComputer(const std::string& name) const {
+  return strcasecmp(name.c_str(), inventory_.thisComputer().c_str()) == 0;
+}
+
+void ExplorerLogic::openShare(const ShareRow& share, const ui::Pump& pump) {
+  // The desktop's opener on the share's address, as the inventory library opens shares, so
+  // that an opener that finds no program for smb:// addresses is heard of.
+  const ui::HandOff result =
+      launcher_.handOff({shareOpener_, inventory::ShareUrl(share.server, share.name)}, "/", pump);
+  if (!result.failed()) return;
+  prompt_.show(
+      {kExplorerTitle,
+       "Unable to launch detailed view for '" + share.name + "'.\r" +
+           ui::WhyHandOffFailed(shareOpener_, result) +
+           (result.startResult != 0
+                ? " It opens shares in the desktop's file manager (Debian package xdg-utils)."
+                : " Please install a file manager that opens smb:// shares (Debian packages "
+                  "nautilus and gvfs-backends, for one)."),
+       ui::Icon::Warning});
 }
 
 void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
@@ -118,9 +130,7 @@ void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {
   if (node->empty()) return;
   // Only this computer can be described: other computers' facts are read through Windows'
   // remote management, which this system does not offer.
-  bool local = *node == currentDomain_ ||
-               strcasecmp(node->c_str(), suite::getLocalComputerName().c_str()) == 0;
-  if (!local) {
+  if (*node != currentDomain_ && !isThisComputer(*node)) {
     prompt_.show({kExplorerTitle, std::string(kSystemInfoUnavailable) + "\r" + kOnlyThisComputer,
                   ui::Icon::Warning});
     return;

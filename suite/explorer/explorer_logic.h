@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "libs/inventory/launch.h"
 #include "platform/registry/registry.h"
 #include "suite/explorer/network_inventory.h"
 #include "ui/launcher.h"
@@ -19,7 +18,6 @@ namespace cvd::explorer {
 
 inline constexpr const char* kExplorerTitle = "Corvida Explorer";
 inline constexpr const char* kAllComputers = "All Computers";
-inline constexpr const char* kConnectionDrive = "P:";
 inline constexpr const char* kExplorerKey = "SOFTWARE\\Halcyra\\cvdExplorer";
 inline constexpr const char* kSuiteKey = "SOFTWARE\\Halcyra\\Corvida";
 inline constexpr const char* kMsinfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
@@ -70,11 +68,11 @@ using SystemTypeFn = std::function<int(const std::string& computer)>;
 
 class ExplorerLogic {
  public:
-  // `shareOpener` is the program the inventory library opens shares with; a share that does
-  // not open is explained by it when it is missing.
+  // `shareOpener` opens a share's smb:// address in the desktop's file manager; a share that
+  // does not open says why: the opener is missing, or it found no program for the address.
   ExplorerLogic(NetworkInventory& inventory, reg::Registry registry, ui::Prompt& prompt,
                 ui::Launcher& launcher, SystemTypeFn systemType, std::string supportAddress,
-                std::filesystem::path shareOpener = inventory::kFileManagerOpener);
+                std::string shareOpener = ui::kDesktopOpener);
 
   // Start-up: the working directory from the registry. False after its message, when the
   // program must end.
@@ -86,11 +84,14 @@ class ExplorerLogic {
   const std::vector<DomainNode>& tree() const { return tree_; }
 
   // A click on a node: a domain (computer -1) lists nothing; a computer lists its shares,
-  // looking its operating system up on the first click. Sets the list's title.
-  std::vector<ShareRow> clickNode(int domain, int computer);
+  // looking its operating system up on the first click (this computer lists its own shares
+  // without). Sets the list's title and hands it to `showTitle` before any box is shown.
+  std::vector<ShareRow> clickNode(int domain, int computer,
+                                  const std::function<void(const std::string&)>& showTitle = {});
   const std::string& listTitle() const { return listTitle_; }
 
-  void openShare(const ShareRow& share);
+  // `pump` keeps the window painting while the desktop's opener is waited for.
+  void openShare(const ShareRow& share, const ui::Pump& pump = {});
   // The tools: `node` is the selected node's text, nothing when none is selected.
   void systemInformation(const std::optional<std::string>& node);
   void performanceMonitor();
@@ -100,6 +101,8 @@ class ExplorerLogic {
 
  private:
   std::string readString(const char* key, const char* value) const;
+  // The computer the program runs on, as the network names it, ignoring case.
+  bool isThisComputer(const std::string& name) const;
   // Starts the program; the launcher's result (0 started).
   long run(const std::vector<std::string>& argv);
 
@@ -109,7 +112,7 @@ class ExplorerLogic {
   ui::Launcher& launcher_;
   SystemTypeFn systemType_;
   std::string supportAddress_;
-  std::filesystem::path shareOpener_;
+  std::string shareOpener_;
   std::string currentDomain_ = kAllComputers;
   std::vector<DomainNode> tree_;
   std::string listTitle_ = kSharedResources;

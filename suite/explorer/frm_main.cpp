@@ -1,5 +1,6 @@
 #include "suite/explorer/frm_main.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -121,9 +122,11 @@ void FrmMain::nodeClicked(QTreeWidgetItem* item) {
   ui::BusyCursor hourglass;
   status("Busy processing " + item->text(0).toStdString() + " ...");
   shares_.setRows({});
-  shares_.setRows(
-      logic_.clickNode(item->data(0, kDomainRole).toInt(), item->data(0, kComputerRole).toInt()));
-  ui_->lblTitle_1->setText(QString::fromStdString(logic_.listTitle()));
+  shares_.setRows(logic_.clickNode(item->data(0, kDomainRole).toInt(),
+                                   item->data(0, kComputerRole).toInt(),
+                                   [this](const std::string& title) {
+                                     ui_->lblTitle_1->setText(QString::fromStdString(title));
+                                   }));
   if (shares_.rowCount() > 0) ui_->lvListView->selectRow(0);
   status(kReady);
 }
@@ -134,7 +137,8 @@ void FrmMain::openSelectedShare() {
   const ShareRow& share = shares_.row(current.row());
   ui::BusyCursor hourglass;
   status("Busy processing " + share.name + " ...");
-  logic_.openShare(share);
+  logic_.openShare(share,
+                   [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   status(kReady);
 }
 

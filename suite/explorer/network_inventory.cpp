@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include "libs/inventory/cvd_util.h"
+#include "platform/netbrowse/local_browser.h"
+#include "platform/netbrowse/network_browser.h"
 #include "platform/text/buffer_text.h"
 #include "suite/common/program_library.h"
 
@@ -22,7 +24,6 @@ class CvdUtilInventory : public NetworkInventory {
            get(getNextDomain_, "cvdGetNextDomain") && get(getNextSystem_, "cvdGetNextSystem") &&
            get(releaseMemory_, "cvdReleaseMemory") &&
            get(getSystemShareList_, "cvdGetSystemShareList") &&
-           get(connectSystem_, "cvdConnectSystem") &&
            get(netServerGetInfo_, "cvdNetServerGetInfo") &&
            get(updateThisSystem_, "cvdUpdateThisSystem");
   }
@@ -65,12 +66,6 @@ class CvdUtilInventory : public NetworkInventory {
     return result;
   }
 
-  bool connect(const std::string& drive, const std::string& share,
-               const std::string& server) override {
-    ShareTarget target{drive.c_str(), share.c_str(), server.c_str()};
-    return (connectSystem_(&target) & 0xFFFF) != 0;
-  }
-
   int querySystemType(const std::string& computer) override {
     char name[kCvdTextBufferSize] = {}, systemName[kCvdSystemNameSize] = {},
          description[kCvdTextBufferSize] = {}, address[kCvdAddressSize] = {};
@@ -78,6 +73,15 @@ class CvdUtilInventory : public NetworkInventory {
     SystemDetails details{name, 0, 0, systemName, 0, 0, 0, description, address};
     if ((netServerGetInfo_(&details) & 0xFFFF) == 0) return -1;
     return details.SystemType;
+  }
+
+  std::string thisComputer() override {
+    // The network the library walks is the one the browser opens: the map when one is set.
+    std::unique_ptr<netbrowse::NetworkBrowser> network;
+    std::string problem;
+    if (netbrowse::OpenNetworkBrowser(network, problem) != netbrowse::kSuccess)
+      return netbrowse::HostComputerName();
+    return network->localComputerName();
   }
 
   bool updateThisSystem(const std::string& computer) override {
@@ -99,7 +103,6 @@ class CvdUtilInventory : public NetworkInventory {
   int (*getNextSystem_)(SystemNode**, SystemEntry*) = nullptr;
   int (*releaseMemory_)(DomainNode*) = nullptr;
   int (*getSystemShareList_)(void**, int*, int*, const char*, ShareEntry*) = nullptr;
-  int (*connectSystem_)(ShareTarget*) = nullptr;
   int (*netServerGetInfo_)(SystemDetails*) = nullptr;
   int (*updateThisSystem_)(char*) = nullptr;
 };

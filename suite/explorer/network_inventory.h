@@ -1,5 +1,5 @@
 // What the system explorer asks of the network-inventory library: the domains with their
-// computers, a computer's shares and operating system, and the opening of a share.
+// computers, a computer's shares and operating system.
 // CvdUtilInventory binds libcvdUtil.so by name, as every program of the suite does.
 #pragma once
 
@@ -30,11 +30,11 @@ class NetworkInventory {
   // Every domain with its computers; nothing when the network cannot be walked.
   virtual std::optional<std::vector<DomainComputers>> domains() = 0;
   virtual std::vector<ShareInfo> shares(const std::string& computer) = 0;
-  // Opens \\server\share in the desktop's file manager.
-  virtual bool connect(const std::string& drive, const std::string& share,
-                       const std::string& server) = 0;
   // The operating-system code the computer reports of itself; -1 when it does not answer.
   virtual int querySystemType(const std::string& computer) = 0;
+  // This computer's name on the network: the one the network map marks as this computer,
+  // else the host name.
+  virtual std::string thisComputer() = 0;
   // Refreshes the computer's inventory row from the network.
   virtual bool updateThisSystem(const std::string& computer) = 0;
 };

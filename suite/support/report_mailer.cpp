@@ -16,6 +16,22 @@ struct LibraryCloser {
 };
 using Library = std::unique_ptr<void, LibraryCloser>;
 
+// The report's text with bare LF line ends: the composer writes a mail's line ends itself, and
+// turns each LF into CR LF, so a CR LF it is given would come out as CR CR LF.
+std::string LfLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines += '\n';
+    } else {
+      lines += text[i];
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 MailOutcome DesktopMailer::send(const MailReport& report) {
@@ -26,7 +42,7 @@ MailOutcome DesktopMailer::send(const MailReport& report) {
 
 MailOutcome DesktopMailer::compose(const MailReport& report) {
   std::vector<std::string> argv{composer_.string(), "--utf8", "--subject",
-                                report.subject,     "--body", report.body};
+                                report.subject,     "--body", LfLines(report.body)};
   for (const auto& file : report.attachments) {
     argv.push_back("--attach");
     argv.push_back(file.string());

@@ -13,4 +13,15 @@ long RecordingLauncher::startDetached(const std::vector<std::string>& argv,
   return win32::kErrorSuccess;
 }
 
+HandOff RecordingLauncher::handOff(const std::vector<std::string>& argv,
+                                   const std::filesystem::path& workingDirectory, const Pump&,
+                                   std::chrono::milliseconds) {
+  HandOff result;
+  result.startResult = startDetached(argv, workingDirectory);
+  if (result.startResult != win32::kErrorSuccess) return result;
+  auto exit = exits_.find(argv[0]);
+  result.exitCode = exit == exits_.end() ? 0 : exit->second;
+  return result;
+}
+
 }  // namespace cvd::ui::testing

@@ -16,6 +16,8 @@
 
 #include "platform/win32/win32_errors.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/services.h"
 
@@ -248,6 +250,44 @@ TEST(ProcessLauncherTest, AFailedStartNamesTheProgramAndTheReason) {
   EXPECT_EQ(WhyNotStarted("top", win32::kErrorOutOfMemory),
             "The program 'top' could not be started: Not enough memory resources are available "
             "to complete this operation.");
+}
+
+// A helper that hands a request on (xdg-open) is heard of when it cannot: its exit status
+// within the wait, named with the helper; one that still runs has taken the request on.
+TEST(ProcessLauncherTest, AHandOffReportsHowTheHelperEnded) {
+  ProcessLauncher launcher;
+  {
+    testing::StubOpener none(kNoHandlerExit);
+    HandOff result = launcher.handOff({"xdg-open", "page one.htm"}, {});
+    EXPECT_EQ(result.startResult, 0);
+    EXPECT_EQ(result.exitCode, kNoHandlerExit);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(WhyHandOffFailed("xdg-open", result),
+              "The program 'xdg-open' found no program to open it with (exit status 3).");
+    EXPECT_EQ(cvd::testing::FileText(none.arguments()), "page one.htm\n");
+  }
+  {
+    testing::StubOpener failing(4);
+    HandOff result = launcher.handOff({"xdg-open", "smb://files/docs"}, {});
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(WhyHandOffFailed("xdg-open", result),
+              "The program 'xdg-open' could not open it (exit status 4).");
+  }
+  {
+    testing::StubOpener done(0);
+    EXPECT_FALSE(launcher.handOff({"xdg-open", "page.htm"}, {}).failed());
+  }
+  // Still running when the wait ends: handed on; the window was kept painting meanwhile.
+  int pumped = 0;
+  HandOff running = launcher.handOff(
+      {"/bin/sleep", "3"}, {}, [&] { ++pumped; }, 200ms);
+  EXPECT_FALSE(running.exitCode.has_value());
+  EXPECT_FALSE(running.failed());
+  EXPECT_GE(pumped, 3);
+  HandOff missing = launcher.handOff({"cvd-no-such-opener", "page.htm"}, {});
+  EXPECT_TRUE(missing.failed());
+  EXPECT_EQ(WhyHandOffFailed("cvd-no-such-opener", missing),
+            "The program 'cvd-no-such-opener' was not found.");
 }
 
 }  // namespace

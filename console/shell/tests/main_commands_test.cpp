@@ -7,8 +7,10 @@
 #include "console/common/trap_acknowledgement.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::console {
@@ -134,6 +136,17 @@ TEST(MainCommandsTest, HelpOpensTheLocalPageInTheBrowserOrSaysThereIsNone) {
   EXPECT_TRUE(ShowHelpContents(launcher, prompt, page, false));
   ASSERT_EQ(launcher.launches().size(), 1u);
   EXPECT_EQ(launcher.launches()[0].argv, (std::vector<std::string>{"xdg-open", page.string()}));
+
+  // The desktop's opener is there but finds no browser: said, with what to install.
+  ui::testing::StubOpener opener(ui::kNoHandlerExit);
+  ui::ProcessLauncher desktop;
+  prompt.expect({"Kestrion",
+                 "Unable to display Help Contents.\rThe program 'xdg-open' found no program to "
+                 "open it with (exit status 3). Please install a web browser (Debian package "
+                 "firefox-esr, for one) to read the help.",
+                 ui::Icon::Critical});
+  EXPECT_FALSE(ShowHelpContents(desktop, prompt, page, false));
+  prompt.verify();
 }
 
 class AcknowledgeTest : public db::testing::DatabaseTest {

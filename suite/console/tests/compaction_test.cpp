@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "db/schema/schema.h"
 #include "platform/process/process.h"
 #include "platform/service/run_state.h"
 #include "platform/service/service_manager.h"
@@ -154,9 +155,24 @@ TEST_P(CompactionTest, ATransactionHeldElsewhereFailsItCleanly) {
       "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, System_Description, "
       "IP_Address) VALUES ('HOTEL', 0, '', 4, 'theirs', '')");
   const auto computers = rows("SELECT System_Name, System_Description FROM System_Table");
+  // The tables' files: VACUUM FULL writes a table anew, in a file of another number, so an
+  // unchanged number is a table left as it was. A held table is waited for once, before any
+  // table is compacted, so that the failure comes after that wait, whatever the size of the
+  // tables that come before it.
+  const auto files = [this] {
+    std::set<std::string> numbers;
+    if (engine() != db::Engine::PostgreSQL) return numbers;
+    for (const auto& table : db::schema::EventDatabase().tables)
+      numbers.insert(
+          table.name + " " +
+          db().queryOne("SELECT pg_relation_filenode(to_regclass(?))", {table.name})->text(0));
+    return numbers;
+  };
+  const auto filesBefore = files();
 
   CompactionResult result = compact();
   EXPECT_FALSE(result.done);
+  EXPECT_EQ(files(), filesBefore);
   ASSERT_EQ(prompt.shown.size(), 2u);
   EXPECT_EQ(prompt.shown[0].icon, ui::Icon::Critical);  // the engine's own description
   EXPECT_FALSE(prompt.shown[0].text.empty());

@@ -9,8 +9,10 @@
 #include "suite/console/help_logic.h"
 #include "suite/console/launch_logic.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/recording_prompt.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::suite {
@@ -156,6 +158,19 @@ TEST(HelpTest, ContentsOpensThePageOrSaysWhyItCannot) {
       EXPECT_EQ(prompt.shown[0], (ui::Message{kTitle, failed + c.why, ui::Icon::Critical}));
     }
   }
+  // The desktop's opener is there but finds no browser: said, with what to install.
+  ui::testing::StubOpener opener(ui::kNoHandlerExit);
+  ui::ProcessLauncher launcher;
+  ui::testing::RecordingPrompt prompt;
+  EXPECT_FALSE(ShowHelpContents(launcher, prompt, page));
+  EXPECT_EQ(cvd::testing::FileText(opener.arguments()), page.string() + "\n");
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0],
+            (ui::Message{kTitle,
+                         failed + "The program 'xdg-open' found no program to open it with (exit "
+                                  "status 3). Please install a web browser (Debian package "
+                                  "firefox-esr, for one) to read the help.",
+                         ui::Icon::Critical}));
 }
 
 TEST(HelpTest, SupportStartsTheSupportCentreOfTheInstallFolderThenOfTheWorkingFolder) {

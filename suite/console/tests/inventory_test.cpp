@@ -233,6 +233,20 @@ TEST_P(GroupWizardTest, RuleGroupsHoldTheirFamilyOrSubnetOnly) {
        "0|10.1.5.0",
        "All systems belonging to IP subnet 10.1.5.0",
        {"DELTA"}},
+      // Trailing 0 octets widen the subnet: 10, 0, 0 is every address that begins "10.".
+      {{"All of ten", GroupKind::Subnet, 0, {"10", "0", "0"}},
+       "0|10.0.0.0",
+       "All systems belonging to IP subnet 10.0.0.0",
+       {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}},
+      // An inner 0 octet is an octet like any other; boxes left at "000" count as 0.
+      {{"Ten zero five", GroupKind::Subnet, 0, {"10", "000", "5"}},
+       "0|10.0.5.0",
+       "All systems belonging to IP subnet 10.0.5.0",
+       {"ALPHA", "BRAVO", "ECHO"}},
+      {{"Class B", GroupKind::Subnet, 0, {"192", "168", ""}},
+       "0|192.168.0.0",
+       "All systems belonging to IP subnet 192.168.0.0",
+       {"FOXTROT"}},
       {{"Picked", GroupKind::Manual, 0, {}, {"GOLF", "ECHO"}},
        "0|",
        "User selected systems",
@@ -254,9 +268,10 @@ TEST_P(GroupWizardTest, RuleGroupsHoldTheirFamilyOrSubnetOnly) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM System_Group WHERE Group_Name = 'Fifth floor'"),
             std::set<std::string>{"1"});
 
-  // A subnet with an octet left empty or at 0 is not offered, and nothing is written for it.
+  // A subnet with a box left empty, or with 0 for its first octet, is not offered, and nothing
+  // is written for it.
   const std::array<std::string, 3> refused[] = {
-      {"10", "000", "0"}, {"10", "0", "5"}, {"198", "", "51"}, {"", "1", "1"}};
+      {"198", "", "51"}, {"10", "0", ""}, {"", "1", "1"}, {"0", "1", "1"}, {"000", "0", "0"}};
   for (const auto& octets : refused) {
     SCOPED_TRACE(octets[0] + "." + octets[1] + "." + octets[2]);
     InventoryTables tables(db());

@@ -192,16 +192,15 @@ TEST_P(WindowsTest, TheWizardMakesASubnetGroup) {
   form.type("txtSubnet_2", "300");
   EXPECT_EQ(form.text("txtSubnet_2"), "255");
   form.type("txtSubnet_2", "5");
-  // An octet at 0 would store another subnet than the one meant: refused, as Add Subnet does.
-  EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
+  // 10.0.5 is a subnet like any other; a box left empty is not.
+  EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
   form.type("txtSubnet_1", "");
   EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
   form.type("txtSubnet_1", "1");
   EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
-  // What an administrator types in one go is what the boxes take.
-  TypeAtFocus(wizard, {"txtSubnet_0"}, "10.0.5");
-  EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"10", "0", "5"}));
+  form.type("txtSubnet_0", "0");
   EXPECT_FALSE(form.control<QPushButton>("cmdFinish").isEnabled());
+  // What an administrator types in one go is what the boxes take.
   TypeAtFocus(wizard, {"txtSubnet_0"}, "10.1.5");
   EXPECT_EQ(Octets(form, "txtSubnet_"), (std::vector<std::string>{"10", "1", "5"}));
   EXPECT_TRUE(form.control<QPushButton>("cmdFinish").isEnabled());
@@ -216,7 +215,9 @@ TEST_P(WindowsTest, TheWizardMakesASubnetGroup) {
 }
 
 // A subnet typed in one go, dots and all, in the group wizard and in Add Subnet: a box that
-// is full passes the focus on, and the "." typed next does not skip a box.
+// is full passes the focus on, and the "." typed next does not skip a box. The wizard takes 0
+// octets (10, 0, 0 is every address that begins "10."); Add Subnet offers no subnet with a 0
+// among its three octets.
 TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
   db().execute(
       "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, "
@@ -224,16 +225,19 @@ TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
   struct Case {
     const char* typed;
     std::vector<std::string> boxes;
-    bool offered;  // "&Finish" and "&OK"
+    const char* stored;  // by the wizard's "&Finish"; empty: not offered
+    bool addSubnet;      // Add Subnet's "&OK" offered
   };
   const Case cases[] = {
-      {"198.51.100", {"198", "51", "100"}, true},
-      {"192.168.1", {"192", "168", "1"}, true},
-      {"10.20.30", {"10", "20", "30"}, true},
-      {"255.255.255", {"255", "255", "255"}, true},
-      {"10.0.5", {"10", "0", "5"}, false},
+      {"198.51.100", {"198", "51", "100"}, "198.51.100.0", true},
+      {"192.168.1", {"192", "168", "1"}, "192.168.1.0", true},
+      {"255.255.255", {"255", "255", "255"}, "255.255.255.0", true},
+      {"10.0.0", {"10", "0", "0"}, "10.0.0.0", false},
+      {"10.0.5", {"10", "0", "5"}, "10.0.5.0", false},
+      {"10", {"10", "000", "000"}, "10.0.0.0", false},
+      {"0.1.2", {"0", "1", "2"}, "", false},
       // A "." typed on its own after a full box moves on, as any "." does.
-      {"198..51", {"198", "000", "51"}, false},
+      {"198..51", {"198", "000", "51"}, "198.0.51.0", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -242,12 +246,18 @@ TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
       FrmCreateGroup wizard(services(), tables, {"Computers"}, [] { return true; });
       wizard.show();
       FormDriver form(wizard);
-      form.type("txtGroupName", "Docs net");
+      form.type("txtGroupName", c.typed);
       form.click("optType_1");
       form.click("cmdNext");
       TypeAtFocus(wizard, {}, c.typed);
       EXPECT_EQ(Octets(form, "txtSubnet_"), c.boxes);
-      EXPECT_EQ(form.control<QPushButton>("cmdFinish").isEnabled(), c.offered);
+      const bool offered = *c.stored != '\0';
+      EXPECT_EQ(form.control<QPushButton>("cmdFinish").isEnabled(), offered);
+      if (offered) {
+        FinishPopulating(form);
+        EXPECT_EQ(rows("SELECT IP_Subnet FROM System_Group_Detail WHERE Group_Name = ?", {c.typed}),
+                  std::set<std::string>{c.stored});
+      }
     }
     {
       MainLogic logic(db(), util, prompt, false);
@@ -256,7 +266,7 @@ TEST_P(WindowsTest, ASubnetTypedInOneGoIsTheSubnetStored) {
       TypeAtFocus(dialog, {"txt_0"}, c.typed);
       FormDriver form(dialog);
       EXPECT_EQ(Octets(form, "txt_"), c.boxes);
-      EXPECT_EQ(form.control<QPushButton>("cmdOK").isEnabled(), c.offered);
+      EXPECT_EQ(form.control<QPushButton>("cmdOK").isEnabled(), c.addSubnet);
     }
   }
   // The wizard stores what was typed, and the group holds the computers of that subnet.

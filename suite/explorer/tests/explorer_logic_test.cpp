@@ -9,8 +9,10 @@
 #include "suite/explorer/system_type.h"
 #include "suite/explorer/tests/fake_inventory.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::explorer {
@@ -23,8 +25,9 @@ using ui::Icon;
 class ExplorerLogicTest : public ::testing::Test {
  protected:
   ExplorerLogicTest() {
-    inventory_.network = std::vector<DomainComputers>{
-        {"WORKGROUP", {"FILES", "", "DESK1"}}, {"", {"LOST"}}, {"LAB", {"OLDBOX", "GHOST"}}};
+    inventory_.network = std::vector<DomainComputers>{{"WORKGROUP", {"FILES", "", "DESK1", "here"}},
+                                                      {"", {"LOST"}},
+                                                      {"LAB", {"OLDBOX", "GHOST"}}};
     inventory_.shareLists["FILES"] = {{"Docs", -1, "/srv/docs"}, {"Reports", 10, "/srv/reports"}};
     inventory_.types = {{"FILES", 7}, {"DESK1", 10}, {"OLDBOX", 3}};
   }
@@ -76,7 +79,7 @@ TEST_F(ExplorerLogicTest, TreeLeavesOutNamelessNodes) {
   loaded();
   ASSERT_EQ(logic_.tree().size(), 2u);
   EXPECT_EQ(logic_.tree()[0].name, "WORKGROUP");
-  ASSERT_EQ(logic_.tree()[0].computers.size(), 2u);
+  ASSERT_EQ(logic_.tree()[0].computers.size(), 3u);
   EXPECT_EQ(logic_.tree()[0].computers[1].name, "DESK1");
   EXPECT_EQ(logic_.tree()[1].name, "LAB");
   EXPECT_EQ(statuses_, (std::vector<std::string>{kGathering, kLoading, kReady}));
@@ -121,28 +124,66 @@ TEST_F(ExplorerLogicTest, ClickingNodes) {
   prompt_.verify();
   EXPECT_EQ(logic_.tree()[1].computers[1].tag, 0);
   EXPECT_EQ(logic_.tree()[0].computers[0].tag, 7);
+
+  // This computer is shown with its own facts, whatever the network makes of its kind, and
+  // whether or not it offers shares.
+  inventory_.asked.clear();
+  EXPECT_TRUE(logic_.clickNode(0, 2).empty());
+  EXPECT_EQ(logic_.listTitle(), "Shared Resources on 'here'");
+  inventory_.shareLists["here"] = {{"Public", 5, "/srv/public"}};
+  rows = logic_.clickNode(0, 2);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Public");
+  EXPECT_EQ(rows[0].server, "here");
+  EXPECT_EQ(inventory_.asked, (std::vector<std::string>{"shares here", "shares here"}));
+  prompt_.verify();
 }
 
+// The list's title names the computer clicked before any box about it is shown.
+TEST_F(ExplorerLogicTest, TheTitleNamesTheComputerBeforeItsMessage) {
+  loaded();
+  logic_.clickNode(0, 0);
+  std::vector<std::string> titles;
+  const auto shown = [&](const std::string& title) { titles.push_back(title); };
+  prompt_.expect({kExplorerTitle, "Unable to read shared resources on DESK1.", Icon::Warning});
+  logic_.clickNode(0, 1, shown);
+  prompt_.verify();
+  logic_.clickNode(1, -1, shown);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Shared Resources on 'DESK1'", "Shared Resources"}));
+}
+
+// A share opens in the desktop's file manager through its opener, which is looked for along
+// PATH; an opener that is missing or finds no program for smb:// shares is said, with what to
+// install.
 TEST_F(ExplorerLogicTest, OpeningAShare) {
-  ShareRow docs{"Docs", "Unlimited", "/srv/docs", "FILES"};
-  logic_.openShare(docs);
-  // A share that does not open, with its opener there (/bin/sh stands for it), and missing.
-  inventory_.connects = false;
-  ExplorerLogic withOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", "/bin/sh");
-  prompt_.expect({kExplorerTitle, "Unable to launch detailed view for 'Docs'.", Icon::Warning});
-  withOpener.openShare(docs);
-  cvd::testing::TempDir folder;
-  const auto opener = (folder / "xdg-open").string();
-  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher_, {}, "", opener);
+  ui::ProcessLauncher launcher;
+  ExplorerLogic logic(inventory_, registry_.registry(), prompt_, launcher, {}, "");
+  const ShareRow docs{"Team docs", "Unlimited", "/srv/docs", "FILES"};
+  const std::string failed = "Unable to launch detailed view for 'Team docs'.\r";
+  {
+    ui::testing::StubOpener opener(0);
+    logic.openShare(docs);
+    // The address is the share's, its blank encoded; no user or password travels.
+    EXPECT_EQ(cvd::testing::FileText(opener.arguments()), "smb://FILES/Team%20docs\n");
+  }
+  {
+    ui::testing::StubOpener opener(ui::kNoHandlerExit);
+    prompt_.expect({kExplorerTitle,
+                    failed + "The program 'xdg-open' found no program to open it with (exit status "
+                             "3). Please install a file manager that opens smb:// shares (Debian "
+                             "packages nautilus and gvfs-backends, for one).",
+                    Icon::Warning});
+    logic.openShare(docs);
+    prompt_.verify();
+  }
+  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher, {}, "",
+                              "cvd-no-such-opener");
   prompt_.expect({kExplorerTitle,
-                  "Unable to launch detailed view for 'Docs'.\rThe program '" + opener +
-                      "' was not found. It opens shares in the desktop's file manager (Debian "
-                      "package xdg-utils).",
+                  failed + "The program 'cvd-no-such-opener' was not found. It opens shares in the "
+                           "desktop's file manager (Debian package xdg-utils).",
                   Icon::Warning});
   withoutOpener.openShare(docs);
   prompt_.verify();
-  // The explorer's drive travels; no user or password does.
-  EXPECT_EQ(inventory_.asked, std::vector<std::string>(3, "connect P: \\\\FILES\\Docs"));
 }
 
 TEST_F(ExplorerLogicTest, Tools) {
@@ -159,15 +200,18 @@ TEST_F(ExplorerLogicTest, Tools) {
   ASSERT_EQ(launcher_.launches().size(), 3u);
   EXPECT_EQ(launcher_.launches()[0].argv, (std::vector<std::string>{"/opt/corvida/cvdSupport"}));
 
-  // System information: nothing selected; another computer; this computer with the desktop's
-  // program, without any, then with the program the registry names.
+  // System information: nothing selected; another computer (the host's own name too, where
+  // the network names this computer otherwise); this computer with the desktop's program,
+  // without any, then with the program the registry names.
   prompt_.expect({kExplorerTitle, kSelectSystem, Icon::Warning});
   logic_.systemInformation(std::nullopt);
-  prompt_.expect(
-      {kExplorerTitle,
-       std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
-       Icon::Warning});
-  logic_.systemInformation("FILES");
+  for (const std::string other : {std::string("FILES"), suite::getLocalComputerName()}) {
+    prompt_.expect(
+        {kExplorerTitle,
+         std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
+         Icon::Warning});
+    logic_.systemInformation(other);
+  }
   prompt_.verify();
   const std::size_t before = launcher_.launches().size();
   launcher_.failWith("hardinfo", 2);
@@ -179,10 +223,10 @@ TEST_F(ExplorerLogicTest, Tools) {
                   std::string(kSystemInfoUnavailable) +
                       "\rNo system-information program is installed (hardinfo or kinfocenter).",
                   Icon::Warning});
-  logic_.systemInformation(suite::getLocalComputerName());
+  logic_.systemInformation("here");
   prompt_.verify();
   put(kMsinfoKey, "PATH", "/usr/bin/hardinfo");
-  logic_.systemInformation(suite::getLocalComputerName());
+  logic_.systemInformation("HERE");
   EXPECT_EQ(launcher_.launches().back().argv, (std::vector<std::string>{"/usr/bin/hardinfo"}));
   launcher_.failWith("/usr/bin/hardinfo", 5);
   prompt_.expect({kExplorerTitle,

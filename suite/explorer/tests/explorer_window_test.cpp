@@ -10,11 +10,15 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTreeWidget>
+#include <fstream>
+#include <optional>
 
+#include "platform/netbrowse/local_browser.h"
 #include "suite/explorer/frm_main.h"
 #include "suite/explorer/system_type.h"
 #include "suite/explorer/tests/fake_inventory.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
@@ -27,7 +31,12 @@ using ui::testing::FormDriver;
 
 class ExplorerWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open(MAP_FILE); }
+  // The explorer on the network map `map` (empty: no map, this computer's own facts).
+  void open(const std::string& map) {
+    window_.reset();
+    logic_.reset();
+    map_.emplace("CVD_NETWORK_MAP", map);
     inventory_ = LoadCvdUtil(CVDUTIL_LIBRARY);
     ASSERT_NE(inventory_, nullptr);
     ASSERT_TRUE(h_.registry.set(reg::Hive::LocalMachine, kExplorerKey, "LocalRootDir",
@@ -74,7 +83,7 @@ class ExplorerWindowTest : public ::testing::Test {
   std::filesystem::path cwd_ = std::filesystem::current_path();
   cvd::testing::TempDir folder_;
   // The map is the whole network; no inventory database is configured.
-  cvd::testing::ScopedEnv map_{"CVD_NETWORK_MAP", MAP_FILE};
+  std::optional<cvd::testing::ScopedEnv> map_;
   cvd::testing::ScopedEnv odbcIni_{"ODBCINI", (folder_.path() / "odbc.ini").string()};
   cvd::testing::ScopedEnv odbcSysIni_{"ODBCSYSINI", folder_.path().string()};
   ui::testing::WindowHarness h_;
@@ -118,6 +127,70 @@ TEST_F(ExplorerWindowTest, BrowsesTheMapAndListsAComputersShares) {
   h_.prompt.verify();
 }
 
+// This computer, named by the network map or, without one, by its host name, lists its own
+// shares without a word, and is the computer whose information System Information shows.
+TEST_F(ExplorerWindowTest, ThisComputerIsShownWithItsOwnFacts) {
+  std::string map = cvd::testing::FileText(MAP_FILE);
+  const std::string desk = "[computer DESK1]\n";
+  map.insert(map.find(desk) + desk.size(), "this-computer = yes\n");
+  const auto marked = folder_ / "marked.map";
+  std::ofstream(marked) << map;
+  struct Case {
+    std::string map;
+    std::string domain, computer;
+  } cases[] = {
+      {marked.string(), "WORKGROUP", "DESK1"},
+      {"", "", netbrowse::HostComputerName()},
+  };
+  // Without a map the network is this computer in its workgroup.
+  open("");
+  ASSERT_EQ(logic_->tree().size(), 1u);
+  cases[1].domain = logic_->tree()[0].name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.computer);
+    open(c.map);
+    QTreeWidgetItem* here = node(c.domain.c_str(), c.computer.c_str());
+    ASSERT_NE(here, nullptr);
+    click(here);
+    EXPECT_EQ(FormDriver(*window_).text("lblTitle(1)"), "Shared Resources on '" + c.computer + "'");
+    window_->findChild<QAction*>("SystemInfo")->trigger();
+    ASSERT_FALSE(h_.launcher.launches().empty());
+    EXPECT_EQ(h_.launcher.launches().back().argv, std::vector<std::string>{"hardinfo"});
+    h_.prompt.verify();
+  }
+  ui::testing::SaveScreenshot(*window_, "cvdExplorer-this-computer");
+}
+
+// A box about the computer clicked comes with the list's title naming that computer.
+TEST_F(ExplorerWindowTest, TheTitleNamesTheComputerOfItsMessage) {
+  struct TitleAtBox : ui::Prompt {
+    ui::Answer show(const ui::Message&) override {
+      titles.push_back(FormDriver(*window).text("lblTitle(1)"));
+      return ui::Answer::Ok;
+    }
+    std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
+    QWidget* window = nullptr;
+    std::vector<std::string> titles;
+  } prompt;
+  ExplorerLogic logic(
+      *inventory_, h_.registry.registry(), prompt, h_.launcher,
+      [this](const std::string& computer) { return GetSystemType(*inventory_, computer); }, "");
+  ASSERT_TRUE(logic.start());
+  FrmMain window(logic, h_.services(), TEST_PROGRAM);
+  window.show();
+  window.MyFormActivate();
+  prompt.window = &window;
+  auto& tree = FormDriver(window).control<QTreeWidget>("tvTreeView");
+  for (const char* computer : {"FILES", "DESK1", "GHOST"}) {
+    auto found = tree.findItems(computer, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree.setCurrentItem(found[0]);
+    emit tree.itemClicked(found[0], 0);
+  }
+  EXPECT_EQ(prompt.titles, (std::vector<std::string>{"Shared Resources on 'DESK1'",
+                                                     "Shared Resources on 'GHOST'"}));
+}
+
 TEST_F(ExplorerWindowTest, AboutBoxNamesTheVersion) {
   h_.dialogs.expect("frmAbout", [](QDialog& about) {
     FormDriver box(about);
@@ -152,7 +225,8 @@ TEST(ExplorerShareTest, EnterOpensTheChosenShare) {
   list.setFocus();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&list, &enter);
-  EXPECT_EQ(inventory.asked.back(), "connect P: \\\\FILES\\Reports");
+  EXPECT_EQ(h.launcher.launches().back().argv,
+            (std::vector<std::string>{"xdg-open", "smb://FILES/Reports"}));
 }
 
 }  // namespace

@@ -15,16 +15,12 @@ class FakeInventory : public NetworkInventory {
     asked.push_back("shares " + computer);
     return shareLists[computer];
   }
-  bool connect(const std::string& drive, const std::string& share,
-               const std::string& server) override {
-    asked.push_back("connect " + drive + " \\\\" + server + "\\" + share);
-    return connects;
-  }
   int querySystemType(const std::string& computer) override {
     asked.push_back("query " + computer);
     auto found = types.find(computer);
     return found == types.end() ? -1 : found->second;
   }
+  std::string thisComputer() override { return thisComputerName; }
   bool updateThisSystem(const std::string& computer) override {
     asked.push_back("update " + computer);
     return true;
@@ -34,7 +30,7 @@ class FakeInventory : public NetworkInventory {
   std::optional<std::vector<DomainComputers>> network;
   std::map<std::string, std::vector<ShareInfo>> shareLists;
   std::map<std::string, int> types;
-  bool connects = true;
+  std::string thisComputerName = "HERE";
   std::vector<std::string> asked;
 };
 

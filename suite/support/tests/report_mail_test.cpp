@@ -76,11 +76,14 @@ class ReportMailTest : public ::testing::Test {
 };
 
 // With a mail program on the desktop the report goes to it, with its log files, for the user
-// to review as its text asks, even when a default mail account could send it at once.
+// to review as its text asks, even when a default mail account could send it at once. The
+// composer writes its own line ends, so its text has bare LFs (CR LF would double every line).
 TEST_F(ReportMailTest, TheComposerGetsTheReportFirst) {
   account();
   EXPECT_TRUE(email(composer(0)));
-  const std::string body = SummaryLogic::mailBodyText(values_) + "\r\n\r\n";
+  std::string body = SummaryLogic::mailBodyText(values_) + "\r\n\r\n";
+  ASSERT_NE(body.find("\r\n"), std::string::npos);
+  for (std::size_t at; (at = body.find("\r\n")) != std::string::npos;) body.erase(at, 1);
   EXPECT_EQ(
       composedArguments(),
       (std::vector<std::string>{"--utf8", "--subject", "Traps lost", "--body", body, "--attach",
