@@ -6,7 +6,8 @@
 // with the same socket receive buffer, inside a private network namespace. A captured SNMPv1
 // trap datagram is replayed by a sender that batches its datagrams with sendmmsg and measures
 // the rate it actually sent:
-//   - at fixed open-loop rates in fine steps, up to the first step the sender cannot reach:
+//   - at fixed open-loop rates in fine steps, up to the first step the sender cannot reach
+//     (tried twice):
 //     the rate sent, the part each kept, the kernel's drops and the process's own (sent - kept
 //     - kernel drops), CPU per trap, and the highest rate under 0.1% lost (the highest step up
 //     to which every step lost less than 0.1%), as a ratio ours / each peer;
@@ -209,6 +210,14 @@ std::string LosslessText(const Lossless& lossless) {
   return text;
 }
 
+// ours / peer of two such rates: a lower bound when ours is one, none when the peer's is (its
+// limit was not measured, so no ratio follows from it).
+std::string LosslessRatioText(const Lossless& ours, const Lossless& peer) {
+  if (ours.rate <= 0 || peer.rate <= 0) return "-";
+  if (peer.senderLimited) return "- (its limit not reached)";
+  return StringPrintf("%s%.2f", ours.senderLimited ? ">=" : "", ours.rate / peer.rate);
+}
+
 // Runs the rate steps on each sink in turn at every rate, so that a busy moment weighs on all
 // alike; a sink that kept less than half at two rates in a row sits out the higher ones, and
 // every sink stops at the first step the sender could not send at its rate.
@@ -225,12 +234,20 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
     if (std::all_of(poor.begin(), poor.end(), [](int p) { return p >= 2; })) break;
     std::printf("%9d", rate);
     double senderShort = 0;
+    std::string reruns;
     for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (poor[i] >= 2) {
         std::printf(" | %-10s %8s %7s %8s %8s %6s", "", "-", "-", "-", "-", "-");
         continue;
       }
       Step step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
+      // On a loaded machine a sender is sometimes descheduled for part of a step: once more
+      // before that ends the steps.
+      if (!step.reached()) {
+        reruns += StringPrintf("  (%s: the sender sent only %.0f/s, the step was run again)\n",
+                               sinks[i]->name.c_str(), step.sentRate);
+        step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
+      }
       std::printf(" | %-10s %8.0f %6.2f%% %8lld %8lld %6.1f", "", step.sentRate,
                   100 * step.fraction(), static_cast<long long>(step.kernelDrops),
                   static_cast<long long>(step.ownDrops()), step.cpuMicrosPerTrap());
@@ -238,7 +255,7 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
       poor[i] = step.fraction() < 0.5 ? poor[i] + 1 : 0;
       if (!step.reached()) senderShort = step.sentRate;
     }
-    std::printf("\n");
+    std::printf("\n%s", reruns.c_str());
     if (senderShort > 0) {
       std::printf("the sender sent only %.0f/s of the %d/s asked: no higher steps\n", senderShort,
                   rate);
@@ -633,9 +650,9 @@ int main(int argc, char** argv) {
       std::string line = "highest rate under 0.1% lost (every step up to it lost under 0.1%, at "
                          "the rate sent): ours " + LosslessText(figures[0]);
       for (std::size_t i = 0; i < peers.size(); ++i)
-        line += StringPrintf(", %s %s (ours / it %.2f)", peers[i]->sink.name.c_str(),
+        line += StringPrintf(", %s %s (ours / it %s)", peers[i]->sink.name.c_str(),
                              LosslessText(figures[i + 1]).c_str(),
-                             Ratio(figures[0].rate, figures[i + 1].rate));
+                             LosslessRatioText(figures[0], figures[i + 1]).c_str());
       std::printf("%s; %s\n%s", line.c_str(), MachineLoad().c_str(), peerNote.c_str());
     }
 
@@ -793,10 +810,10 @@ int main(int argc, char** argv) {
   std::printf("\nGoals (%s):\n", MachineLoad().c_str());
   for (const auto& [name, figures] : lossless) {
     std::printf(
-        "  highest rate under 0.1%% lost [%s]: ours / snmptrapd as Debian ships it %.2f (goal: "
-        "at least 3); ours / snmptrapd without its TCP-wrappers check %.2f (no goal)\n",
-        name.c_str(), Ratio(figures[0].rate, figures[1].rate),
-        Ratio(figures[0].rate, figures[2].rate));
+        "  highest rate under 0.1%% lost [%s]: ours / snmptrapd as Debian ships it %s (goal: "
+        "at least 3); ours / snmptrapd without its TCP-wrappers check %s (no goal)\n",
+        name.c_str(), LosslessRatioText(figures[0], figures[1]).c_str(),
+        LosslessRatioText(figures[0], figures[2]).c_str());
   }
   if (!lossless.empty()) std::printf("%s", peerNote.c_str());
   if (!helds.empty()) {
