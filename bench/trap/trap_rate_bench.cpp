@@ -143,7 +143,9 @@ struct Step {
   double cpuMicrosPerTrap() const { return kept ? cpuSeconds * 1e6 / kept : 0; }
 };
 
-// Waits until the sink has stored `target` more than `before`, or has stopped storing.
+// Waits until the sink has stored `target` more than `before`, or has stopped storing with
+// nothing left unread in its socket (a receiver that is slow to start reading, or descheduled
+// with traps waiting, has lost none of them yet).
 std::int64_t Drain(const Sink& sink, std::int64_t before, std::int64_t target) {
   std::int64_t last = -1;
   auto lastChange = Clock::now();
@@ -154,7 +156,8 @@ std::int64_t Drain(const Sink& sink, std::int64_t before, std::int64_t target) {
     if (now != last) {
       last = now;
       lastChange = Clock::now();
-    } else if (Clock::now() - lastChange > std::chrono::seconds(3)) {
+    } else if (Clock::now() - lastChange > std::chrono::seconds(3) &&
+               KernelQueuedBytes(sink.port) == 0) {
       // Nothing more for a while: the rest was lost (a loaded machine can pause a receiver
       // for a second or more, so the wait is generous).
       break;
