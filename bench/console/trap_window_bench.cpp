@@ -28,6 +28,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include "bench/machine_load.h"
 #include "console/shell/frm_main.h"
 #include "console/store/category_store.h"
 #include "console/views/frm_devices.h"
@@ -209,8 +210,9 @@ void Run(db::Engine engine) {
   auto filler = source.connect();
   auto fillStart = Clock::now();
   Fill(*filler);
-  std::printf("%s: %d rows stored in %.1f s\n", std::string(db::EngineName(engine)).c_str(), kRows,
-              std::chrono::duration<double>(Clock::now() - fillStart).count());
+  std::printf("%s: %d rows stored in %.1f s; %s\n", std::string(db::EngineName(engine)).c_str(),
+              kRows, std::chrono::duration<double>(Clock::now() - fillStart).count(),
+              bench::MachineLoad().c_str());
 
   ui::testing::WindowHarness h;
   console::ConsoleContext context;
@@ -342,6 +344,7 @@ void RunSystems(db::Engine engine) {
               "COUNT(*) of the unacknowledged", kSystemsRows + 1, count);
   std::printf("%-34s %9s %10.3f  (drawn after a Reset)\n", "paint of the Systems window", "",
               paint);
+  std::printf("machine %s\n", bench::MachineLoad().c_str());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // in the same run. Printed per size: both times, the time per scalar, and the ratio of the
 // enumerated compile to the plain one (goal: at most 1.5, and the same at every size, so that
 // the time grows linearly with the module).
+//
+//   mib_compile_bench [SCALARS plain|enums]
+// With arguments it compiles the one module once, for a profiler (valgrind --tool=callgrind).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/machine_load.h"
 #include "mib/compiler/definitions_compiler.h"
 #include "mib/store/store_file.h"
 #include "testsupport/temp_dir.h"
@@ -68,7 +72,7 @@ double CompileSeconds(const fs::path& storeFile, const fs::path& module, const f
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   cvd::testing::TempDir dir;
   fs::path log = dir / "mymibs.err";
   fs::path storeFile = dir / "mymibs.bin";
@@ -78,7 +82,15 @@ int main() {
     if (CompileDefinitionsFile(dir / "large.def", store, log) != MP_SUCCESS) return 1;
     cvd::mib::SaveStoreFile(storeFile, store);
   }
-  std::printf("store holds a module of %d enumerated scalars\n", kLargeModuleScalars);
+  if (argc == 3) {
+    const int scalars = std::atoi(argv[1]);
+    WriteModule(dir / "one.def", "GEN-MIB", 2, scalars, std::string(argv[2]) == "enums");
+    std::printf("%d scalars, %s: %.3f s\n", scalars, argv[2],
+                CompileSeconds(storeFile, dir / "one.def", log));
+    return 0;
+  }
+  std::printf("store holds a module of %d enumerated scalars; %s\n", kLargeModuleScalars,
+              cvd::bench::MachineLoad().c_str());
   std::printf("%8s %12s %12s %14s %14s %8s\n", "scalars", "plain s", "enums s", "plain us/obj",
               "enums us/obj", "ratio");
   double worst = 0;
@@ -98,6 +110,9 @@ int main() {
                 plainBest * 1e6 / scalars, enumsBest * 1e6 / scalars, ratio);
     fs::remove(log);
   }
-  std::printf("worst ratio enumerated/plain: %.2f (goal at most 1.5)\n", worst);
+  std::printf(
+      "worst ratio enumerated/plain: %.2f (goal at most 1.5: %s; where the time goes: "
+      "docs/benchmarks.md); %s\n",
+      worst, worst <= 1.5 ? "met" : "not met", cvd::bench::MachineLoad().c_str());
   return 0;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "testsupport/temp_dir.h"
 
 extern char** environ;
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
   };
   for (const Case& c : cases) {
     double worst = 0, largest = 0;
-    std::printf("%s (best of %d, CPU seconds)\n", c.title, rounds);
+    std::printf("%s (best of %d, CPU seconds; %s)\n", c.title, rounds,
+                cvd::bench::MachineLoad().c_str());
     std::printf("%8s %10s %10s %7s %12s %10s %10s\n", "objects", c.plainWord, c.costlyWord, "ratio",
                 "us/object", "smidump", "vs smidump");
     for (int objects : kSizes) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "snmp/snmp_pdu.h"
 
 using namespace cvd::snmp;
@@ -332,5 +333,6 @@ int main(int argc, char** argv) {
   for (const auto& [name, message] : cases) {
     if (only.empty() || name == only) ok = RunCase(name, message) && ok;
   }
+  std::printf("machine %s\n", cvd::bench::MachineLoad().c_str());
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/machine_load.h"
 #include "snmp/snmp_session.h"
 #include "snmp/tests/snmpd_agent.h"
 #include "testsupport/run_program.h"
@@ -96,6 +97,7 @@ int main() {
               Seconds(theirs), Seconds(theirStart));
   std::printf("  ratio WalkTable / snmpbulkwalk without its start: %.2f (goal: at most 1)\n",
               theirNet > 0 ? Seconds(ours) / theirNet : 0.0);
+  std::printf("machine %s\n", cvd::bench::MachineLoad().c_str());
   if (ourRows != kRows || theirRows != kRows) {
     std::printf("rows differ: WalkTable %d, snmpbulkwalk %d, configured %d\n", ourRows, theirRows,
                 kRows);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "testsupport/background_program.h"
 #include "testsupport/netns.h"
 #include "testsupport/run_program.h"
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("TFTP throughput, %d rounds of %zu bytes each way, curl as the client\n", kRounds,
-              kFileSize);
+  std::printf("TFTP throughput, %d rounds of %zu bytes each way, curl as the client; %s\n",
+              kRounds, kFileSize, cvd::bench::MachineLoad().c_str());
   std::printf("%-8s %-9s %12s %14s %8s\n", "blksize", "direction", "ours MB/s", "tftpd-hpa MB/s",
               "ratio");
   bool allOk = true;

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/machine_load.h"
 #include "bench/trap/snmptrapd_peer.h"
 #include "console/shell/restart_service.h"
 #include "snmp/snmp_pdu.h"
@@ -189,6 +190,7 @@ TEST_F(RestartGapBench, ReceiverServiceAgainstSnmptrapd) {
               kPerSecond, list(ours).c_str(), Median(ours), list(theirs).c_str(), Median(theirs),
               Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0.0);
   std::printf("console restart call (ms): %s, median %.0f\n", list(calls).c_str(), Median(calls));
+  std::printf("machine %s\n", cvd::bench::MachineLoad().c_str());
 }
 
 }  // namespace

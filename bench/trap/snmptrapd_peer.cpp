@@ -31,7 +31,7 @@ std::int64_t LineCounter::operator()() {
 Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::string& cores,
                const std::string& name, std::uint16_t port, const std::string& format,
                const std::vector<std::string>& extra, int receiveBuffer,
-               const std::vector<std::string>& tracer) {
+               const std::vector<std::string>& tracer, const std::string& preload) {
   fs::create_directories(folder);
   const fs::path out = folder / "traps.txt";
   std::ofstream(folder / "snmptrapd.conf") << "disableAuthorization yes\n"
@@ -46,6 +46,7 @@ Peer StartPeer(const fs::path& folder, const std::string& snmptrapd, const std::
   args.insert(args.end(), {"-F", format, "-Lf", out.string(), "127.0.0.1:" + std::to_string(port)});
   std::vector<std::string> env = {"MIBS=", "SNMPCONFPATH=" + folder.string(),
                                   "SNMP_PERSISTENT_DIR=" + folder.string(), "PATH=/usr/bin:/bin"};
+  if (!preload.empty()) env.push_back("LD_PRELOAD=" + preload);
   Peer peer;
   peer.program = std::make_unique<testing::BackgroundProgram>(args, folder / "stdout.txt", &env);
   peer.lines = std::make_unique<LineCounter>(out);
@@ -81,7 +82,8 @@ long Result(const std::string& line) {
 
 std::optional<PeerSyscalls> CountPeerSyscalls(const fs::path& folder, const std::string& snmptrapd,
                                               const std::string& cores, std::uint16_t port,
-                                              const std::string& datagram) {
+                                              const std::string& datagram,
+                                              const std::string& preload) {
   if (!fs::exists("/usr/bin/strace")) return std::nullopt;
   const fs::path trace = folder / "strace.txt";
   // Slow enough for a traced snmptrapd, which takes a fraction of a millisecond per trap.
@@ -90,7 +92,7 @@ std::optional<PeerSyscalls> CountPeerSyscalls(const fs::path& folder, const std:
   std::int64_t written = 0;
   {
     Peer peer = StartPeer(folder, snmptrapd, cores, "strace", port, "TRAP %a\n", {}, 1 << 20,
-                          {"/usr/bin/strace", "-f", "-qq", "-o", trace.string()});
+                          {"/usr/bin/strace", "-f", "-qq", "-o", trace.string()}, preload);
     WaitForPort(port);
     SendOpenLoop(datagram, port, kTraps, kRate);
     testing::WaitUntil([&] { return peer.sink.stored() >= kTraps; }, std::chrono::seconds(30));

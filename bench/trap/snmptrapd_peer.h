@@ -45,11 +45,12 @@ struct Peer {
 // snmptrapd as a user who logs traps to a file runs it, in `folder`, on `cores` (taskset's
 // list): no notification log kept in memory, no name lookups, no MIB loading; `format` is what
 // it writes per trap, `extra` more options, `receiveBuffer` its serverRecvBuf. `tracer` goes in
-// front of it (strace and its options).
+// front of it (strace and its options); `preload`, when given, is a shared object it runs with
+// (LD_PRELOAD).
 Peer StartPeer(const std::filesystem::path& folder, const std::string& snmptrapd,
                const std::string& cores, const std::string& name, std::uint16_t port,
                const std::string& format, const std::vector<std::string>& extra, int receiveBuffer,
-               const std::vector<std::string>& tracer = {});
+               const std::vector<std::string>& tracer = {}, const std::string& preload = {});
 
 // Waits until a socket is bound to the UDP port (a peer that has started).
 void WaitForPort(std::uint16_t port);
@@ -57,7 +58,8 @@ void WaitForPort(std::uint16_t port);
 // The system calls snmptrapd makes per trap, counted with strace over a few thousand copies of
 // `datagram`, and those of them that open and read TCP wrappers' files (Debian builds it with
 // libwrap, which reads /etc/hosts.allow and /etc/hosts.deny for every trap; no option turns
-// that off). Nothing when strace is not installed or the count failed.
+// that off; `preload` as for StartPeer). Nothing when strace is not installed or the count
+// failed.
 struct PeerSyscalls {
   double perTrap = 0;
   double wrapperFiles = 0;
@@ -65,6 +67,7 @@ struct PeerSyscalls {
 std::optional<PeerSyscalls> CountPeerSyscalls(const std::filesystem::path& folder,
                                               const std::string& snmptrapd,
                                               const std::string& cores, std::uint16_t port,
-                                              const std::string& datagram);
+                                              const std::string& datagram,
+                                              const std::string& preload = {});
 
 }  // namespace cvd::bench

@@ -49,38 +49,51 @@ std::string CopyText(const std::string& text) {
 
 }  // namespace
 
-double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count) {
+double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count,
+                   int rowsPerStatement) {
   sqlite3* db = nullptr;
   if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return -1;
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                nullptr);
   sqlite3_busy_timeout(db, 5000);
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite3 floor: %s\n", sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return -1;
-  }
+  // The full statement, and one for a last run shorter than it.
+  auto prepare = [&](int rows) {
+    std::string sql = kInsert;
+    for (int i = 1; i < rows; ++i) sql += ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+      std::fprintf(stderr, "sqlite3 floor: %s\n", sqlite3_errmsg(db));
+    return statement;
+  };
+  sqlite3_stmt* full = prepare(rowsPerStatement);
+  sqlite3_stmt* rest = count % rowsPerStatement ? prepare(count % rowsPerStatement) : nullptr;
+  bool ok = full != nullptr && (rest != nullptr || count % rowsPerStatement == 0);
   auto start = Clock::now();
-  bool ok = true;
-  for (int i = 0; i < count && ok; ++i) {
-    if (i % kRowsPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(insert, 1, row.enterpriseOid.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(insert, 2, row.genericTrap);
-    sqlite3_bind_int(insert, 3, row.specificTrap);
-    sqlite3_bind_int(insert, 4, row.eventTime);
-    sqlite3_bind_text(insert, 5, row.community.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 6, row.source.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(insert, 7, row.trapTimeTicks);
-    sqlite3_bind_int(insert, 8, row.varCount);
-    sqlite3_bind_text(insert, 9, row.eventDescription.c_str(), -1, SQLITE_STATIC);
+  for (int done = 0; done < count && ok;) {
+    if (done % kRowsPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const int rows = std::min(rowsPerStatement, count - done);
+    sqlite3_stmt* insert = rows == rowsPerStatement ? full : rest;
+    for (int r = 0; r < rows; ++r) {
+      const int n = 9 * r;
+      sqlite3_bind_text(insert, n + 1, row.enterpriseOid.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(insert, n + 2, row.genericTrap);
+      sqlite3_bind_int(insert, n + 3, row.specificTrap);
+      sqlite3_bind_int(insert, n + 4, row.eventTime);
+      sqlite3_bind_text(insert, n + 5, row.community.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, n + 6, row.source.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(insert, n + 7, row.trapTimeTicks);
+      sqlite3_bind_int(insert, n + 8, row.varCount);
+      sqlite3_bind_text(insert, n + 9, row.eventDescription.c_str(), -1, SQLITE_STATIC);
+    }
     ok = sqlite3_step(insert) == SQLITE_DONE;
     sqlite3_reset(insert);
-    if (i % kRowsPerTransaction == kRowsPerTransaction - 1 || i == count - 1)
+    done += rows;
+    if (done % kRowsPerTransaction == 0 || done == count)
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   double rate = PerSecond(count, start);
-  sqlite3_finalize(insert);
+  sqlite3_finalize(full);
+  sqlite3_finalize(rest);
   sqlite3_close(db);
   return ok ? rate : -1;
 }

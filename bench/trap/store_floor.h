@@ -1,6 +1,7 @@
 // The floors the receiver's store rate is measured against: the same EventTrap row inserted
 // as fast as the database takes it, prepared once and committed 256 rows at a time, straight
-// through sqlite3 and through the ODBC driver the receiver uses; on PostgreSQL, psql's COPY
+// through sqlite3 (256 rows per statement, as the receiver writes a run, and one row per
+// statement) and through the ODBC driver the receiver uses (one row per statement); on PostgreSQL, psql's COPY
 // of the same rows, and the receiver's own insert of the same rows run alone.
 #pragma once
 
@@ -28,8 +29,10 @@ struct EventTrapRow {
 inline constexpr int kRowsPerTransaction = 256;
 
 // Rows per second of `count` inserts into the EventTrap table of the SQLite file `database`
-// (WAL, synchronous NORMAL, as the data source sets them); -1 when it failed.
-double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count);
+// (WAL, synchronous NORMAL, as the data source sets them), `rowsPerStatement` rows in each
+// (a divisor of kRowsPerTransaction); -1 when it failed.
+double SqliteFloor(const std::filesystem::path& database, const EventTrapRow& row, int count,
+                   int rowsPerStatement);
 
 // The same through the ODBC data source `dataSource`: one prepared statement with bound
 // parameters, auto-commit off; -1 when it failed.

@@ -1,26 +1,31 @@
 // The trap path under load: our receiver (storing every trap in a SQLite event database)
 // against net-snmp's snmptrapd configured as its manual recommends for a file logger
-// (doNotRetainNotificationLogs), once writing one short line per trap and once the full trap
-// text, all on tmpfs, pinned to the same cores, with the same socket receive buffer, inside a
-// private network namespace. A captured SNMPv1 trap datagram is replayed by a sender that
-// batches its datagrams with sendmmsg and measures the rate it actually sent:
-//   - at fixed open-loop rates in fine steps, up to the first step the sender cannot reach:
+// (doNotRetainNotificationLogs, no name lookups, no MIBs), once as Debian ships it writing one
+// short line per trap, once the same with TCP wrappers' per-trap access check answered by a
+// preloaded stub, and once writing the full trap text, all on tmpfs, pinned to the same cores,
+// with the same socket receive buffer, inside a private network namespace. A captured SNMPv1
+// trap datagram is replayed by a sender that batches its datagrams with sendmmsg and measures
+// the rate it actually sent:
+//   - at fixed open-loop rates in fine steps, up to the first step the sender cannot reach
+//     (tried twice):
 //     the rate sent, the part each kept, the kernel's drops and the process's own (sent - kept
-//     - kernel drops), CPU per trap, and the lossless rate (the highest step up to which every
-//     step lost less than 0.1%), as a ratio ours / snmptrapd;
-//   - open loop for a minute from each one's lossless step down: the sustained rate, the
-//     highest rate held that long;
+//     - kernel drops), CPU per trap, and the highest rate under 0.1% lost (the highest step up
+//     to which every step lost less than 0.1%), as a ratio ours / each peer;
+//   - open loop for a minute from each one's highest step under 0.1% lost down: the sustained
+//     rate, the highest rate held that long losing under 0.1%, with what it lost;
 //   - in a closed loop (at most a window of traps ahead of what is stored), beside it;
 //   - as a storm of twice our sustained rate: the stored rate and how fast the log grows;
 //   - as one burst (10,000 traps in 50 ms), with snmptrapd given socket buffer memory equal to
 //     ours plus our queues;
-// and the floors of the same EventTrap row inserted straight through sqlite3 and through the
-// ODBC driver (prepared once, 256 rows per transaction) are measured in the same run. How many
-// system calls snmptrapd makes per trap, and how many of them go to TCP wrappers' files, is
-// counted with strace and printed with its figures. When the environment names a PostgreSQL
-// server (CVD_TEST_PGHOST, CVD_TEST_PGPORT, CVD_TEST_PGUSER), the closed loop runs once more
-// with the receiver storing into a database there, beside its insert statements run alone and
-// psql's COPY of the same rows.
+// and the floors of the same EventTrap row inserted straight through sqlite3 (256 rows per
+// statement, as the receiver writes a run, and one row per statement) and through the ODBC
+// driver (one row per statement), prepared once, 256 rows per transaction, in the same run.
+// How many system calls snmptrapd makes per trap, and how many of them go to TCP wrappers'
+// files, is counted with strace for both snmptrapd peers and printed with their figures. When
+// the environment names a PostgreSQL server (CVD_TEST_PGHOST, CVD_TEST_PGPORT,
+// CVD_TEST_PGUSER), the closed loop runs once more with the receiver storing into a database
+// there, beside its insert statements run alone and psql's COPY of the same rows. The machine's
+// load is printed with each figure.
 //
 //   trap_rate_bench <trap_sink_driver> <snmptrapd> [seconds per rate step] [store]
 // ("store": only the closed loops and the floors, for work on the database path)
@@ -42,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "bench/trap/snmptrapd_peer.h"
 #include "bench/trap/store_floor.h"
 #include "bench/trap/trap_traffic.h"
@@ -69,6 +75,7 @@ using cvd::StringPrintf;
 constexpr std::uint16_t kOurPort = 162;
 constexpr std::uint16_t kShortPeerPort = 1162;
 constexpr std::uint16_t kFullPeerPort = 1163;
+constexpr std::uint16_t kUnwrappedPeerPort = 1164;
 constexpr std::uint16_t kCapturePort = 2162;
 constexpr std::uint16_t kChargePort = 2163;
 // Every receiver asks the kernel for this receive buffer (our session's 131072 bytes, which
@@ -114,6 +121,9 @@ constexpr double kStormSeconds = 6;
 constexpr double kHoldSeconds = 60;
 constexpr int kHoldTries = 3;
 constexpr int kFloorRows = 200000;
+// The receiver's log, kept whole for the run (the default of 4 KB moves it to its backup every
+// 5 s, and a storm's log growth then read as a negative count).
+constexpr int kLogSizeKb = 1024 * 1024;
 // Enough socket buffer for a peer given as much memory as our receiver's queues hold.
 constexpr long kPeerBufferCap = 64L * 1024 * 1024;
 
@@ -125,6 +135,7 @@ struct Step {
   std::int64_t kernelDrops = 0;
   double cpuSeconds = 0;
   double fraction() const { return sent ? double(kept) / sent : 0; }
+  std::int64_t lost() const { return std::max<std::int64_t>(0, sent - kept); }
   bool lossless() const { return fraction() > 0.999; }  // less than 0.1% lost
   // The sender kept up with the rate asked (within 3%); a burst (rate 0) always does.
   bool reached() const { return rate == 0 || sentRate >= 0.97 * rate; }
@@ -132,7 +143,9 @@ struct Step {
   double cpuMicrosPerTrap() const { return kept ? cpuSeconds * 1e6 / kept : 0; }
 };
 
-// Waits until the sink has stored `target` more than `before`, or has stopped storing.
+// Waits until the sink has stored `target` more than `before`, or has stopped storing with
+// nothing left unread in its socket (a receiver that is slow to start reading, or descheduled
+// with traps waiting, has lost none of them yet).
 std::int64_t Drain(const Sink& sink, std::int64_t before, std::int64_t target) {
   std::int64_t last = -1;
   auto lastChange = Clock::now();
@@ -143,7 +156,8 @@ std::int64_t Drain(const Sink& sink, std::int64_t before, std::int64_t target) {
     if (now != last) {
       last = now;
       lastChange = Clock::now();
-    } else if (Clock::now() - lastChange > std::chrono::seconds(3)) {
+    } else if (Clock::now() - lastChange > std::chrono::seconds(3) &&
+               KernelQueuedBytes(sink.port) == 0) {
       // Nothing more for a while: the rest was lost (a loaded machine can pause a receiver
       // for a second or more, so the wait is generous).
       break;
@@ -199,6 +213,14 @@ std::string LosslessText(const Lossless& lossless) {
   return text;
 }
 
+// ours / peer of two such rates: a lower bound when ours is one, none when the peer's is (its
+// limit was not measured, so no ratio follows from it).
+std::string LosslessRatioText(const Lossless& ours, const Lossless& peer) {
+  if (ours.rate <= 0 || peer.rate <= 0) return "-";
+  if (peer.senderLimited) return "- (its limit not reached)";
+  return StringPrintf("%s%.2f", ours.senderLimited ? ">=" : "", ours.rate / peer.rate);
+}
+
 // Runs the rate steps on each sink in turn at every rate, so that a busy moment weighs on all
 // alike; a sink that kept less than half at two rates in a row sits out the higher ones, and
 // every sink stops at the first step the sender could not send at its rate.
@@ -215,12 +237,20 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
     if (std::all_of(poor.begin(), poor.end(), [](int p) { return p >= 2; })) break;
     std::printf("%9d", rate);
     double senderShort = 0;
+    std::string reruns;
     for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (poor[i] >= 2) {
         std::printf(" | %-10s %8s %7s %8s %8s %6s", "", "-", "-", "-", "-", "-");
         continue;
       }
       Step step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
+      // On a loaded machine a sender is sometimes descheduled for part of a step: once more
+      // before that ends the steps.
+      if (!step.reached()) {
+        reruns += StringPrintf("  (%s: the sender sent only %.0f/s, the step was run again)\n",
+                               sinks[i]->name.c_str(), step.sentRate);
+        step = Run(*sinks[i], datagram, static_cast<int>(rate * stepSeconds), rate);
+      }
       std::printf(" | %-10s %8.0f %6.2f%% %8lld %8lld %6.1f", "", step.sentRate,
                   100 * step.fraction(), static_cast<long long>(step.kernelDrops),
                   static_cast<long long>(step.ownDrops()), step.cpuMicrosPerTrap());
@@ -228,7 +258,7 @@ std::vector<std::vector<Step>> RateSteps(const std::vector<const Sink*>& sinks,
       poor[i] = step.fraction() < 0.5 ? poor[i] + 1 : 0;
       if (!step.reached()) senderShort = step.sentRate;
     }
-    std::printf("\n");
+    std::printf("\n%s", reruns.c_str());
     if (senderShort > 0) {
       std::printf("the sender sent only %.0f/s of the %d/s asked: no higher steps\n", senderShort,
                   rate);
@@ -245,8 +275,11 @@ struct Held {
   std::optional<Step> step;  // the run that held, if one did
   int lowestTried = 0;
   double rate() const { return step ? step->sentRate : 0; }
+  // The rate, and what the held step lost all the same (under 0.1%).
   std::string text() const {
-    if (step) return StringPrintf("%.0f/s", step->sentRate);
+    if (step)
+      return StringPrintf("%.0f/s (lost %lld of %d)", step->sentRate,
+                          static_cast<long long>(step->lost()), step->sent);
     return lowestTried > 0 ? StringPrintf("<%d/s", lowestTried) : std::string("-");
   }
 };
@@ -262,10 +295,11 @@ Held HeldRate(const Sink& sink, const std::string& datagram, int lossless,
     Step step = Run(sink, datagram, static_cast<int>(*rate * kHoldSeconds), *rate);
     held.lowestTried = *rate;
     std::printf(
-        "  %-10s %6d/s for %.0f s: sent %.0f/s, kept %.3f%% (kernel drops %lld, process "
-        "%lld)\n",
+        "  %-10s %6d/s for %.0f s: sent %.0f/s, kept %.3f%%, lost %lld of %d (kernel drops "
+        "%lld, process %lld); %s\n",
         sink.name.c_str(), *rate, kHoldSeconds, step.sentRate, 100 * step.fraction(),
-        static_cast<long long>(step.kernelDrops), static_cast<long long>(step.ownDrops()));
+        static_cast<long long>(step.lost()), step.sent, static_cast<long long>(step.kernelDrops),
+        static_cast<long long>(step.ownDrops()), MachineLoad().c_str());
     if (step.reached() && step.lossless()) {
       held.step = step;
       break;
@@ -286,6 +320,12 @@ struct Scenario {
 
 std::int64_t LogLines(const fs::path& log) {
   return static_cast<std::int64_t>(cvd::testing::FinishedLines(log).size());
+}
+
+// Lines per second, or why there is no figure (a negative rate: not measured).
+std::string LogGrowthText(double linesPerSecond) {
+  return linesPerSecond >= 0 ? StringPrintf("%.1f lines/s", linesPerSecond)
+                             : std::string("(not measured: the log shrank)");
 }
 
 // The EventTrap row our receiver stored last, as the floors' row.
@@ -354,7 +394,7 @@ std::unique_ptr<cvd::testing::BackgroundProgram> StartOurs(const std::string& dr
                                                            const std::string& dataSource) {
   std::ofstream(install / "trapsink.ini")
       << "[TrapSink]\ntraps_port = " << kOurPort << "\ndbname = " << dataSource
-      << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = 0\n[End]\n";
+      << "\ndebug = 1\nqww = 1\nkxw = 1\nlogsize = " << kLogSizeKb << "\n[End]\n";
   auto ours = std::make_unique<cvd::testing::BackgroundProgram>(
       std::vector<std::string>{"/usr/bin/taskset", "-c", ReceiverCoreList(), driver,
                                install.string()},
@@ -489,12 +529,19 @@ int main(int argc, char** argv) {
   auto events = source.connect();
 
   const std::string cores = ReceiverCoreList();
+  // The peers: snmptrapd as a user runs it, the same with TCP wrappers' check answered by a
+  // preloaded stub, and the first writing the full trap text.
   Peer shortPeer = StartPeer(dir / "snmptrapd-short", snmptrapd, cores, "snmptrapd", kShortPeerPort,
                              "TRAP %a\n", {}, kReceiveBuffer);
+  Peer unwrappedPeer =
+      StartPeer(dir / "snmptrapd-unwrapped", snmptrapd, cores, "no wrap", kUnwrappedPeerPort,
+                "TRAP %a\n", {}, kReceiveBuffer, {}, HOSTS_ACCESS_STUB);
   Peer fullPeer = StartPeer(dir / "snmptrapd-full", snmptrapd, cores, "full text", kFullPeerPort,
                             "TRAP %a %N %w %q %P %v\n", {"-On"}, kReceiveBuffer);
+  const std::vector<const Peer*> peers = {&shortPeer, &unwrappedPeer, &fullPeer};
 
   WaitForPort(kShortPeerPort);
+  WaitForPort(kUnwrappedPeerPort);
   WaitForPort(kFullPeerPort);
   const std::string twoBindings = CaptureTrap(2, kCapturePort);
   const std::string tenBindings = CaptureTrap(10, kCapturePort);
@@ -504,8 +551,10 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "Trap path: our receiver (SQLite on tmpfs) against snmptrapd (file on tmpfs;\n"
-      "doNotRetainNotificationLogs yes; 'snmptrapd' writes \"TRAP %%a\", 'full text' "
-      "writes -On \"TRAP %%a %%N %%w %%q %%P %%v\")\n");
+      "doNotRetainNotificationLogs yes, no name lookups, no MIBs; 'snmptrapd' writes \"TRAP "
+      "%%a\" as Debian ships it; 'no wrap' is the same with TCP wrappers' per-trap check "
+      "(hosts_ctl) answered by a preloaded stub; 'full text' writes -On \"TRAP %%a %%N %%w %%q "
+      "%%P %%v\")\n");
   std::printf(
       "receivers on cores %s, senders on cores %s, SO_RCVBUF %d asked (kernel doubles it), "
       "%.1f s per rate step\n",
@@ -513,31 +562,37 @@ int main(int argc, char** argv) {
   std::printf(
       "drops: 'kernel' = the socket's drops in /proc/net/udp; 'process' = sent - kept - "
       "kernel, lost inside the receiver\n");
-  std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
-  // What snmptrapd does per trap besides its work, which its figures below include.
+  std::printf("machine %s at the start\n", MachineLoad().c_str());
+  // What snmptrapd does per trap besides its work, which its figures below include, and that
+  // the stub takes it away.
   const auto syscalls = CountPeerSyscalls(dir / "snmptrapd-strace", snmptrapd, cores,
                                           kShortPeerPort + 20, twoBindings);
+  const auto unwrappedSyscalls = CountPeerSyscalls(dir / "snmptrapd-unwrapped-strace", snmptrapd,
+                                                   cores, kShortPeerPort + 21, twoBindings,
+                                                   HOSTS_ACCESS_STUB);
   const std::string peerNote =
-      syscalls ? StringPrintf(
-                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
-                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
-                     "turns that off: %.1f of its %.1f system calls a trap, counted with "
-                     "strace in this run)\n",
-                     syscalls->wrapperFiles, syscalls->perTrap)
-               : std::string(
-                     "  (snmptrapd, as Debian builds it, checks TCP wrappers' "
-                     "/etc/hosts.allow and /etc/hosts.deny for every trap, and no option "
-                     "turns that off; strace is not installed to count its cost here)\n");
+      syscalls && unwrappedSyscalls
+          ? StringPrintf(
+                "  (snmptrapd, as Debian builds it, checks TCP wrappers' /etc/hosts.allow and "
+                "/etc/hosts.deny for every trap, and no option turns that off: %.1f of its %.1f "
+                "system calls a trap; with the check stubbed ('no wrap') %.1f of %.1f; counted "
+                "with strace in this run)\n",
+                syscalls->wrapperFiles, syscalls->perTrap, unwrappedSyscalls->wrapperFiles,
+                unwrappedSyscalls->perTrap)
+          : std::string(
+                "  (snmptrapd, as Debian builds it, checks TCP wrappers' /etc/hosts.allow and "
+                "/etc/hosts.deny for every trap, and no option turns that off; strace is not "
+                "installed to count its cost here)\n");
+  std::printf("%s", peerNote.c_str());
 
   const Scenario scenarios[] = {{"no rules, no viewers", false},
                                 {"one alert rule, compiled MIB store", true}};
-  struct Figures {
-    Lossless ours, peer, fullText;
-  };
-  std::vector<std::pair<std::string, Figures>> lossless;
-  // The rate asked at each sink's lossless step of the 2-binding trap, where holding starts.
-  int ourHoldStart = 0, peerHoldStart = 0, fullTextHoldStart = 0;
-  double sustained = 0, sustainedTen = 0, held = 0, stormRate = 0, stormLogLinesPerSecond = 0;
+  // Each sink's highest rate under 0.1% lost: ours first, then the peers in their order.
+  std::vector<std::pair<std::string, std::vector<Lossless>>> lossless;
+  // The rate asked at each sink's step of the 2-binding trap, where holding starts.
+  std::vector<int> holdStarts(1 + peers.size(), 0);
+  std::vector<Held> helds;
+  double sustained = 0, sustainedTen = 0, held = 0, stormRate = 0, stormLogLinesPerSecond = -1;
   std::optional<EventTrapRow> floorRow;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
@@ -574,39 +629,34 @@ int main(int argc, char** argv) {
          {std::pair<const char*, const std::string&>{"2 bindings", twoBindings},
           std::pair<const char*, const std::string&>{"10 bindings", tenBindings}}) {
       if (storeOnly) break;
-      std::printf("\n[%s; %s; %zu-byte datagram]\n", scenario.title, label, datagram.size());
+      std::printf("\n[%s; %s; %zu-byte datagram; %s]\n", scenario.title, label, datagram.size(),
+                  MachineLoad().c_str());
       // The peers do not depend on the scenario: they run beside the first one only.
       std::vector<const Sink*> sinks = {&ourSink};
-      if (!scenario.ruleAndStore) sinks.insert(sinks.end(), {&shortPeer.sink, &fullPeer.sink});
+      if (!scenario.ruleAndStore)
+        for (const Peer* peer : peers) sinks.push_back(&peer->sink);
       auto steps = RateSteps(sinks, datagram, stepSeconds);
-      Figures figures;
-      figures.ours = LosslessRate(steps[0]);
-      if (steps.size() == 3) {
-        figures.peer = LosslessRate(steps[1]);
-        figures.fullText = LosslessRate(steps[2]);
-        if (&datagram == &twoBindings) {
-          auto start = [](const std::vector<Step>& s) {
-            const Step* step = LosslessStep(s);
-            return step ? step->rate : 0;
-          };
-          ourHoldStart = start(steps[0]);
-          peerHoldStart = start(steps[1]);
-          fullTextHoldStart = start(steps[2]);
-        }
-      } else {
+      std::vector<Lossless> figures;
+      for (const auto& sinkSteps : steps) figures.push_back(LosslessRate(sinkSteps));
+      if (scenario.ruleAndStore) {
         for (const auto& [name, earlier] : lossless)
-          if (name == std::string("no rules, no viewers; ") + label) {
-            figures.peer = earlier.peer;
-            figures.fullText = earlier.fullText;
-          }
+          if (name == std::string("no rules, no viewers; ") + label)
+            figures.insert(figures.end(), earlier.begin() + 1, earlier.end());
+      } else if (&datagram == &twoBindings) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+          const Step* step = LosslessStep(steps[i]);
+          holdStarts[i] = step ? step->rate : 0;
+        }
       }
+      figures.resize(1 + peers.size());
       lossless.emplace_back(std::string(scenario.title) + "; " + label, figures);
-      std::printf(
-          "lossless rate (the highest step up to which every step lost less than 0.1%%, at the "
-          "rate sent): ours %s, snmptrapd %s (ratio %.2f), full text %s (ratio %.2f)\n%s",
-          LosslessText(figures.ours).c_str(), LosslessText(figures.peer).c_str(),
-          Ratio(figures.ours.rate, figures.peer.rate), LosslessText(figures.fullText).c_str(),
-          Ratio(figures.ours.rate, figures.fullText.rate), peerNote.c_str());
+      std::string line = "highest rate under 0.1% lost (every step up to it lost under 0.1%, at "
+                         "the rate sent): ours " + LosslessText(figures[0]);
+      for (std::size_t i = 0; i < peers.size(); ++i)
+        line += StringPrintf(", %s %s (ours / it %s)", peers[i]->sink.name.c_str(),
+                             LosslessText(figures[i + 1]).c_str(),
+                             LosslessRatioText(figures[0], figures[i + 1]).c_str());
+      std::printf("%s; %s\n%s", line.c_str(), MachineLoad().c_str(), peerNote.c_str());
     }
 
     // Closed loop and storm, with the 2-binding trap, each on a table emptied of what came
@@ -629,15 +679,12 @@ int main(int argc, char** argv) {
                 kSustainWindow, ourSustained, microsPerTrap);
     if (!scenario.ruleAndStore) sustained = ourSustained;
     if (!scenario.ruleAndStore && !storeOnly) {
-      std::printf(", snmptrapd %.0f/s, full text %.0f/s\n%s",
-                  SustainedRate(twoBindings, kShortPeerPort, shortPeer.sink.stored, kSustainSeconds,
-                                kSustainWindow),
-                  SustainedRate(twoBindings, kFullPeerPort, fullPeer.sink.stored, kSustainSeconds,
-                                kSustainWindow),
-                  peerNote.c_str());
-    } else {
-      std::printf("\n");
+      for (const Peer* peer : peers)
+        std::printf(", %s %.0f/s", peer->sink.name.c_str(),
+                    SustainedRate(twoBindings, peer->sink.port, peer->sink.stored, kSustainSeconds,
+                                  kSustainWindow));
     }
+    std::printf("; %s\n", MachineLoad().c_str());
     if (!scenario.ruleAndStore) {
       floorRow = LastRow(*events);
       // The 10-binding trap costs the receiver most per trap, on both of its threads.
@@ -645,28 +692,29 @@ int main(int argc, char** argv) {
       sustainedTen = closedLoop(tenBindings, microsPerTrap);
       std::printf(
           "sustained (closed loop, at most %d traps ahead), 10 bindings: ours %.0f/s (CPU %.2f "
-          "us/trap)\n",
-          kSustainWindow, sustainedTen, microsPerTrap);
+          "us/trap); %s\n",
+          kSustainWindow, sustainedTen, microsPerTrap, MachineLoad().c_str());
     }
     if (storeOnly) continue;
     if (!scenario.ruleAndStore) {
       // The closed loop waits on the store and so understates what the receiver keeps up
       // with: the open-loop rate it holds for a minute is the sustained rate.
       std::printf(
-          "sustained (open loop, the highest step held for %.0f s losing less than "
-          "0.1%%, from each one's lossless step down):\n",
+          "sustained (open loop, the highest step held for %.0f s losing under 0.1%%, from each "
+          "one's highest step under 0.1%% lost down):\n",
           kHoldSeconds);
-      const Held ourHeld = HeldRate(ourSink, twoBindings, ourHoldStart,
-                                    [&] { EmptyTrapTable(*events, ourSink.stored()); });
-      const Held peerHeld = HeldRate(shortPeer.sink, twoBindings, peerHoldStart, {});
-      const Held fullTextHeld = HeldRate(fullPeer.sink, twoBindings, fullTextHoldStart, {});
-      held = ourHeld.rate();
-      std::printf(
-          "sustained (open loop, held %.0f s): ours %s, snmptrapd %s (ratio %s), full text %s "
-          "(ratio %s)\n%s",
-          kHoldSeconds, ourHeld.text().c_str(), peerHeld.text().c_str(),
-          RatioText(held, peerHeld.rate()).c_str(), fullTextHeld.text().c_str(),
-          RatioText(held, fullTextHeld.rate()).c_str(), peerNote.c_str());
+      helds.push_back(HeldRate(ourSink, twoBindings, holdStarts[0],
+                               [&] { EmptyTrapTable(*events, ourSink.stored()); }));
+      for (std::size_t i = 0; i < peers.size(); ++i)
+        helds.push_back(HeldRate(peers[i]->sink, twoBindings, holdStarts[i + 1], {}));
+      held = helds[0].rate();
+      std::string line = StringPrintf("sustained (open loop, held %.0f s, under 0.1%% lost): ours %s",
+                                      kHoldSeconds, helds[0].text().c_str());
+      for (std::size_t i = 0; i < peers.size(); ++i)
+        line += StringPrintf(", %s %s (ours / it %s)", peers[i]->sink.name.c_str(),
+                             helds[i + 1].text().c_str(),
+                             RatioText(held, helds[i + 1].rate()).c_str());
+      std::printf("%s; %s\n%s", line.c_str(), MachineLoad().c_str(), peerNote.c_str());
     }
     // A storm at twice the higher of the two sustained rates: an overload either way.
     const double stormBase = std::max(ourSustained, scenario.ruleAndStore ? 0.0 : held);
@@ -682,13 +730,17 @@ int main(int argc, char** argv) {
       const std::int64_t storedWhileSending = ourSink.stored() - before;
       const std::int64_t kept = Drain(ourSink, before, sent.count);
       const double rate = storedWhileSending / sent.seconds;
-      const double logPerSecond = (LogLines(log) - logBefore) / sent.seconds;
+      // The receiver never rotates this log (StartOurs gives it room): a log that shrank all
+      // the same leaves the growth unmeasured rather than negative.
+      const std::int64_t logAfter = LogLines(log);
+      const double logPerSecond = logAfter >= logBefore ? (logAfter - logBefore) / sent.seconds : -1;
       std::printf(
           "storm at %d/s (sent %.0f/s) for %.1f s: stored %.0f/s while it lasted (%.2f of the "
-          "closed loop), kept %lld of %d (kernel drops %lld), log grew %.1f lines/s\n",
+          "closed loop), kept %lld of %d (kernel drops %lld), log grew %s; %s\n",
           stormRateSent, sent.rate(), sent.seconds, rate, Ratio(rate, ourSustained),
           static_cast<long long>(kept), sent.count,
-          static_cast<long long>(KernelDrops(kOurPort) - kernelBefore), logPerSecond);
+          static_cast<long long>(KernelDrops(kOurPort) - kernelBefore),
+          LogGrowthText(logPerSecond).c_str(), MachineLoad().c_str());
       if (!scenario.ruleAndStore) {
         stormRate = rate;
         stormLogLinesPerSecond = logPerSecond;
@@ -735,34 +787,55 @@ int main(int argc, char** argv) {
   }
 
   // The floors, each on a fresh database of the same schema.
-  double sqliteFloor = -1, odbcFloor = -1;
+  double sqliteFloor = -1, sqliteRowFloor = -1, odbcFloor = -1;
   if (floorRow) {
-    cvd::db::testing::TestDataSource forSqlite(cvd::db::Engine::SQLite,
-                                               cvd::db::schema::EventDatabase(), "floorsqlite");
-    sqliteFloor = SqliteFloor(forSqlite.folder() / "floorsqlite.db", *floorRow, kFloorRows);
+    auto sqlite = [&](const char* name, int rowsPerStatement) {
+      cvd::db::testing::TestDataSource fresh(cvd::db::Engine::SQLite,
+                                             cvd::db::schema::EventDatabase(), name);
+      return SqliteFloor(fresh.folder() / (std::string(name) + ".db"), *floorRow, kFloorRows,
+                         rowsPerStatement);
+    };
+    sqliteFloor = sqlite("floorsqlite", kRowsPerTransaction);
+    sqliteRowFloor = sqlite("floorsqliterow", 1);
     cvd::db::testing::TestDataSource forOdbc(cvd::db::Engine::SQLite,
                                              cvd::db::schema::EventDatabase(), "floorodbc");
     odbcFloor = OdbcFloor("floorodbc", *floorRow, kFloorRows);
   }
   std::printf(
-      "\nfloors (%d EventTrap rows, prepared once, %d per transaction): sqlite3 %.0f/s, "
-      "through ODBC %.0f/s\n",
-      kFloorRows, kRowsPerTransaction, sqliteFloor, odbcFloor);
+      "\nfloors (%d EventTrap rows, prepared once, %d per transaction): sqlite3 %.0f/s with %d "
+      "rows per statement (as the receiver writes a run), %.0f/s with one row per statement; "
+      "through ODBC %.0f/s with one row per statement; %s\n",
+      kFloorRows, kRowsPerTransaction, sqliteFloor, kRowsPerTransaction, sqliteRowFloor,
+      odbcFloor, MachineLoad().c_str());
   std::optional<PostgresRates> postgres;
   if (floorRow) postgres = PostgresPart(driver, dir.path(), twoBindings, *floorRow, kFloorRows);
 
-  std::printf("\nGoals:\n");
+  std::printf("\nGoals (%s):\n", MachineLoad().c_str());
   for (const auto& [name, figures] : lossless) {
-    std::printf("  lossless rate ours / snmptrapd [%s]: %.2f (goal: at least 3)\n", name.c_str(),
-                Ratio(figures.ours.rate, figures.peer.rate));
+    std::printf(
+        "  highest rate under 0.1%% lost [%s]: ours / snmptrapd as Debian ships it %s (goal: "
+        "at least 3); ours / snmptrapd without its TCP-wrappers check %s (no goal)\n",
+        name.c_str(), LosslessRatioText(figures[0], figures[1]).c_str(),
+        LosslessRatioText(figures[0], figures[2]).c_str());
   }
   if (!lossless.empty()) std::printf("%s", peerNote.c_str());
+  if (!helds.empty()) {
+    std::printf(
+        "  sustained open loop held %.0f s under 0.1%% lost: ours %s; ours / snmptrapd as Debian "
+        "ships it %s, ours / snmptrapd without its TCP-wrappers check %s\n",
+        kHoldSeconds, helds[0].text().c_str(), RatioText(held, helds[1].rate()).c_str(),
+        RatioText(held, helds[2].rate()).c_str());
+  }
   std::printf(
-      "  sustained ours / sqlite3 floor: open loop held %.0f s %.2f, closed loop %.2f (goal: at "
-      "least 0.5)\n",
-      kHoldSeconds, Ratio(held, sqliteFloor), Ratio(sustained, sqliteFloor));
-  std::printf("    (10 bindings, closed loop: %.2f of the floor of 2-binding rows)\n",
-              Ratio(sustainedTen, sqliteFloor));
+      "  sustained ours / sqlite3 floor of %d rows per statement: open loop held %.0f s %s, "
+      "closed loop %s (goal: at least 0.5)\n",
+      kRowsPerTransaction, kHoldSeconds, RatioText(held, sqliteFloor).c_str(),
+      RatioText(sustained, sqliteFloor).c_str());
+  std::printf(
+      "    (against the floor of one row per statement: open loop %s, closed loop %s; 10 "
+      "bindings, closed loop: %s of the %d-row floor of 2-binding rows)\n",
+      RatioText(held, sqliteRowFloor).c_str(), RatioText(sustained, sqliteRowFloor).c_str(),
+      RatioText(sustainedTen, sqliteFloor).c_str(), kRowsPerTransaction);
   if (postgres) {
     std::printf("  sustained ours into PostgreSQL / psql COPY: %.2f (goal: at least 0.5)\n",
                 Ratio(postgres->ours, postgres->copy));
@@ -772,10 +845,10 @@ int main(int argc, char** argv) {
   }
   if (!storeOnly) {
     std::printf(
-        "  storm stored rate / sustained (closed loop): %.2f (goal: at least 0.9); log %.1f "
-        "lines/s (goal: a few)\n",
-        Ratio(stormRate, sustained), stormLogLinesPerSecond);
+        "  storm stored rate / sustained (closed loop): %.2f (goal: at least 0.9); log grew %s "
+        "(goal: a few lines/s)\n",
+        Ratio(stormRate, sustained), LogGrowthText(stormLogLinesPerSecond).c_str());
   }
-  std::printf("machine load: %s", cvd::testing::RunProgram("/usr/bin/uptime", {}).out.c_str());
+  std::printf("machine %s at the end\n", MachineLoad().c_str());
   return failed ? 1 : 0;
 }

@@ -203,6 +203,14 @@ std::int64_t KernelDrops(std::uint16_t port) {
   return fields.empty() ? 0 : std::atoll(fields.back().c_str());
 }
 
+long KernelQueuedBytes(std::uint16_t port) {
+  auto fields = UdpLine(port);
+  if (fields.size() < 5) return 0;
+  // tx_queue:rx_queue in hex bytes.
+  const std::string& queues = fields[4];
+  return std::strtol(queues.substr(queues.find(':') + 1).c_str(), nullptr, 16);
+}
+
 long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port) {
   int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in local{};
@@ -216,12 +224,8 @@ long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port) {
   constexpr int kCopies = 100;
   SendOpenLoop(datagram, port, kCopies, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  auto fields = UdpLine(port);
+  const long rx = KernelQueuedBytes(port);
   close(sink);
-  if (fields.size() < 5) return 0;
-  // tx_queue:rx_queue in hex bytes.
-  const std::string& queues = fields[4];
-  long rx = std::strtol(queues.substr(queues.find(':') + 1).c_str(), nullptr, 16);
   return rx / kCopies;
 }
 

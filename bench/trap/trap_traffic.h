@@ -39,6 +39,8 @@ double SustainedRate(const std::string& datagram, std::uint16_t port,
 
 // The kernel's drops of the UDP socket bound to `port` (the last column of /proc/net/udp).
 std::int64_t KernelDrops(std::uint16_t port);
+// Bytes waiting in the receive buffer of the UDP socket bound to `port`, not yet read.
+long KernelQueuedBytes(std::uint16_t port);
 // Bytes the kernel charges a socket's receive buffer for one waiting copy of `datagram`.
 long KernelChargePerDatagram(const std::string& datagram, std::uint16_t port);
 
