@@ -1,5 +1,5 @@
-// The copy of the store file that the MIB compiler window keeps while it recompiles a module,
-// so that a failed recompile can put the file back: "mymibs.bin" <-> "mymibs.bak".
+// The copy of the store file that the MIB compiler window keeps while it recompiles a module:
+// "mymibs.bin" <-> "mymibs.bak".
 #pragma once
 
 #include <filesystem>
@@ -11,9 +11,9 @@ namespace cvd::mib {
 // older backup is then unchanged.
 bool BackUpStoreFile(const std::filesystem::path& storeFile);
 
-// Copies the backup over its store file (the path with the extension of its file name
-// replaced by ".bin") and deletes the backup. False when there is no readable backup or the
-// copy failed; the backup is then kept.
+// Deals with the backup of its store file (the path with the extension of its file name
+// replaced by ".bin") by the rule of RestoreStoreBackup: put back only over a store file that
+// is missing or damaged, then deleted. False when the backup is kept (see RestoreStoreBackup).
 bool RestoreStoreFile(const std::filesystem::path& backup);
 
 }  // namespace cvd::mib

@@ -81,7 +81,8 @@ MP_STATUS FlatMib::SaveMibs(const std::filesystem::path& storeFile, void* owner)
     auto known = seen_.find(key);
     StoreFileSeen written;
     MP_STATUS status = RunForStatus([&] {
-      written = SaveStoreFile(storeFile, *store_, known != seen_.end() ? &known->second : nullptr);
+      written = SaveStoreFile(storeFile, *store_, known != seen_.end() ? &known->second : nullptr,
+                              lockWait_);
     });
     if (status != MP_SUCCESS) return status;
     seen_[key] = written;

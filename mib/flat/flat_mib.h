@@ -4,6 +4,7 @@
 // FlatMib for the whole process.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -23,7 +24,10 @@ namespace cvd::mib {
 class FlatMib {
  public:
   // `services` stops and starts the services that read the store file after a save.
-  explicit FlatMib(ServiceControlFunction services) : services_(std::move(services)) {}
+  // A save waits `lockWait` for another writer of the store file before it gives up.
+  explicit FlatMib(ServiceControlFunction services,
+                   std::chrono::milliseconds lockWait = kStoreLockWait)
+      : services_(std::move(services)), lockWait_(lockWait) {}
 
   void SetPrompt(const MibPrompt& prompt) { prompt_ = prompt; }
   const _MIB_LIST* store() const { return store_.get(); }
@@ -46,7 +50,8 @@ class FlatMib {
   // read it. The write's status (0 without a store). A file that this store was read from or
   // saved to is overwritten only while it is as the store saw it last: a file that another
   // writer changed since (or made, where there was none) is left alone, MP_STORE_CHANGED,
-  // until it is read again. A file that is gone is written anew.
+  // until it is read again. A file that is gone is written anew. Another writer that holds the
+  // file's lock for all of the wait given at construction: MP_STORE_BUSY, nothing written.
   MP_STATUS SaveMibs(const std::filesystem::path& storeFile, void* owner);
 
   // Writes the module dump of the module of exactly that name. 0; 1 no store, no modules or
@@ -87,6 +92,7 @@ class FlatMib {
   NodeSearch search_;
   MibPrompt prompt_;
   ServiceControlFunction services_;
+  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace cvd::mib

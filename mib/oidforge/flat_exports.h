@@ -43,7 +43,8 @@ OIDFORGE_API int MpEiCompileFile(const char* defFile);
 // whether to restart the services that read the store (KxReceiver, then YqSnmp) and on Yes
 // stops and starts each, saying which could not be. MP_STATUS of the write; 15
 // (MP_STORE_CHANGED) and nothing written when another writer changed or made the file since
-// the library last read or wrote it.
+// the library last read or wrote it; 16 (MP_STORE_BUSY) and nothing written when another
+// writer held the file's lock ("<path>.lock") for the whole wait (kStoreLockWait).
 OIDFORGE_API int MpEiSaveMibs(const char* path, void* owner);
 
 // Writes "mymibs.out" lines for every definition of the module of exactly that name. 0; 1 no
@@ -57,8 +58,12 @@ OIDFORGE_API int MpEiCheckMibFile(const char* defFile, char* nameOut);
 // Copies the store file over its backup (extension replaced by ".bak"). 0; 1 copy failed.
 OIDFORGE_API int MpEiSaveMibFile(const char* path);
 
-// Copies the backup over its store file (extension replaced by ".bin") and deletes it. 0;
-// 1 no backup or the copy failed (the backup is kept). The store in memory is not touched.
+// Deals with the backup of the store file (extension replaced by ".bin") under the store
+// file's writers' lock: it is put back only over a store file that is missing or damaged,
+// never over a whole one (another writer's save included), and then deleted. 0 the store file
+// is whole now and the backup gone; 1 no backup, a damaged backup beside a missing or damaged
+// store, a store file that cannot be read, another writer holding the lock, or the copy failed
+// (the backup is kept). The store in memory is not touched.
 OIDFORGE_API int MpEiRestoreMibFile(const char* bakPath);
 
 // Takes the module of exactly that name out of the store in memory. 0; 1 no store, modules

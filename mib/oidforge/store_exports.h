@@ -14,15 +14,18 @@ inline constexpr std::size_t kMpOidBufferSize = 260;
 
 // Reads the store file `path` ("mymibs.bin" in the current folder when null or empty). When
 // *store holds no store, a new one is made; otherwise its lists are replaced by the file's.
-// A backup "<path>.bak" left by an unfinished save is put back first when it is whole.
+// Takes no lock and writes nothing. Where the file is missing or damaged, a backup "<path>.bak"
+// that an unfinished save left is read instead when it is a whole store.
 // 0; 3 no memory; 6 no such file; 8 the file is damaged or not a store file (the caller's store
 // is then unchanged).
 OIDFORGE_API MP_STATUS MpLoadMibs(const char* path, _MIB_LIST** store);
 
 // Writes the store to `path` ("mymibs.bin" when null or empty) through a temporary file that
-// is renamed over it, keeping "<path>.bak" while it writes. No store: nothing is written, 0.
-// 0; 1 a node without definitions or a text too long for its field; 6 the file cannot be
-// created; 7 writing failed. The old file is unchanged after any failure.
+// is renamed over it, keeping "<path>.bak" while it writes, under the writers' lock
+// "<path>.lock". No store: nothing is written, 0.
+// 0; 1 a node without definitions or a text too long for its field; 6 the file or its lock file
+// cannot be opened or created; 7 writing failed; 16 another writer held the lock for the whole
+// wait. The old file is unchanged after any failure.
 OIDFORGE_API MP_STATUS MpSaveMibs(const char* path, _MIB_LIST* store);
 
 // Frees the store and every record in it. 0.

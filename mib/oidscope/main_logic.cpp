@@ -59,7 +59,8 @@ bool MainLogic::ask(const std::string& text, std::string title) {
 
 void MainLogic::load() {
   detailsSingleColumn("Details");
-  // A backup left over from an interrupted recompile goes back over the store first.
+  // A backup left over from an interrupted recompile: the library puts it back only in place
+  // of a store file that is missing or damaged, and deletes it.
   library_.restoreMibFile(file(kBackupFile));
   busy(true);
   if (loadStore()) listModules();
@@ -299,6 +300,7 @@ void MainLogic::compileFile(const std::string& mibFile) {
     if (restored) message("Error during compilation. Please check the log.", ui::Icon::None);
   }
   fs::remove(file(kRecompileUndoFile), error);
+  fs::remove(file(kRecompileUndoLock), error);
   flags_.gModuleCompiled = flags_.gChangesUnsaved = true;
   listModules();
   errors_.add("Select save from menu or toolbar to save the added MIB to disk");
@@ -310,6 +312,8 @@ void MainLogic::compileFile(const std::string& mibFile) {
   view_.repaint();
   busy(false);
   status_ = kReady;
+  // The backup goes. The library puts it back only over a store file that went missing or was
+  // damaged meanwhile, never over one that another writer saved.
   if (status == 0 && backupMade) library_.restoreMibFile(file(kBackupFile));
 }
 
@@ -371,6 +375,13 @@ void MainLogic::save() {
     if (status == kStoreChangedStatus) {
       busy(false);
       offerReload();
+    } else if (status == kStoreBusyStatus) {
+      // Another program is saving the store file: the changes stay to be saved again.
+      busy(false);
+      message("The compiled MIBs in '" + file(kStoreFile) +
+                  "' are being saved by another program, so they are not overwritten now.\rSave "
+                  "again in a moment.",
+              ui::Icon::Warning);
     } else {
       if (!errors_.rows.empty()) showStatusRow(SaveStatusText(status));
       // A save that failed leaves the changes to be saved again.

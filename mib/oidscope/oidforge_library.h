@@ -19,6 +19,9 @@ inline constexpr const char* kOidForgeLibrary = "liboidforge.so";
 // The save's status when the store file was changed by another program since the store was
 // read from it: nothing was written.
 inline constexpr int kStoreChangedStatus = 15;
+// The save's status when another program kept the store file locked for the whole of the
+// library's wait: nothing was written.
+inline constexpr int kStoreBusyStatus = 16;
 
 // Thrown when the library or one of its functions cannot be found; what() describes it.
 class OidForgeMissing : public std::runtime_error {

@@ -17,6 +17,8 @@ inline constexpr const char* kTrapDump = "traps.out";
 // The store in memory as it stood before a recompile, kept only while the recompile runs, so
 // that a failed one gives back every module, unsaved ones included.
 inline constexpr const char* kRecompileUndoFile = "mymibs.undo";
+// The lock file that the library makes beside it while it is written.
+inline constexpr const char* kRecompileUndoLock = "mymibs.undo.lock";
 
 inline constexpr const char* kReady = "Status: Ready";
 inline constexpr const char* kAllTraps = "All Traps";

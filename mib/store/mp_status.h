@@ -19,4 +19,5 @@ enum MP_STATUS : int {
   MP_NOT_FOUND = 13,
   MP_MODULE_OID_DIFFERS = 14,  // the module was compiled before with a different OID
   MP_STORE_CHANGED = 15,       // the store file changed since it was read: a save leaves it alone
+  MP_STORE_BUSY = 16,  // another writer kept the store locked: a save gives up, writes nothing
 };

@@ -1,5 +1,5 @@
 // Two MIB compiler windows on one store file: a save never overwrites what another writer
-// saved after this window read the file.
+// saved after this window read the file, and never waits long for another writer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,7 @@ namespace cvd::mib {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::vector<std::string> ModulesOf(const fs::path& file) {
   std::vector<std::string> names;
@@ -27,7 +28,8 @@ std::vector<std::string> ModulesOf(const fs::path& file) {
 // A window's store: saves never restart services; every question the save asks is counted.
 class Window {
  public:
-  Window() : flat_([](const std::string&, bool) { return true; }) {
+  explicit Window(std::chrono::milliseconds lockWait = kStoreLockWait)
+      : flat_([](const std::string&, bool) { return true; }, lockWait) {
     flat_.SetPrompt({&Count, this});
   }
   FlatMib& operator*() { return flat_; }
@@ -113,6 +115,25 @@ TEST_F(StoreConflictTest, OtherFilesReadAndWrittenLeaveTheStoreFilesCheckAsItWas
   SaveStoreFile(file_, *theirs);
   EXPECT_EQ(a->SaveMibs(file_, nullptr), MP_STORE_CHANGED);
   EXPECT_EQ(ModulesOf(file_), (std::vector<std::string>{"BASE-SMI", "SYSTEM-MIB"}));
+}
+
+// Another writer holds the store file's lock (a window in the middle of its save): the save
+// says the store is busy once its wait is over, writes nothing and asks nothing; the same
+// changes are saved once the other writer is done.
+TEST_F(StoreConflictTest, ASaveWhileAnotherWriterHoldsTheLockSaysBusy) {
+  Window a(0ms);
+  ASSERT_EQ(a->LoadMibs(file_), MP_SUCCESS);
+  ASSERT_EQ(a->RemoveMib("ACME-MIB"), 0);
+  const std::vector<std::uint8_t> before = ReadWholeFile(file_);
+  {
+    testing::WriterLockHeld otherWriter(file_);
+    EXPECT_EQ(a->SaveMibs(file_, nullptr), MP_STORE_BUSY);
+    EXPECT_TRUE(ReadWholeFile(file_) == before);
+    EXPECT_EQ(a.questions, 0);
+  }
+  EXPECT_EQ(a->SaveMibs(file_, nullptr), MP_SUCCESS);
+  EXPECT_EQ(ModulesOf(file_), (std::vector<std::string>{"BASE-SMI", "SYSTEM-MIB"}));
+  EXPECT_EQ(a.questions, 1);
 }
 
 }  // namespace

@@ -341,20 +341,34 @@ TEST_F(FlatInterfaceTest, WithoutAStoreNothingIsFound) {
   EXPECT_FALSE(fs::exists("mymibs.bin"));
 }
 
-TEST_F(FlatInterfaceTest, BacksUpAndRestoresTheStoreFile) {
+// The window's backup around a recompile: it is put back only over a store file that is
+// missing or damaged; beside a whole store file (another writer's save included) it is
+// deleted and the store file kept.
+TEST_F(FlatInterfaceTest, BacksUpTheStoreFileAndPutsTheBackupBackOnlyWhereItIsNeeded) {
   fs::create_directories("v1.2");
-  std::ofstream("v1.2/mymibs.bin") << "first";
+  ASSERT_EQ(CompileModule(BaseModuleFile("SNMPv2-SMI")), 0);
+  ASSERT_EQ(flat_->SaveMibs("v1.2/mymibs.bin", nullptr), 0);
+  const std::string store = ReadFile("v1.2/mymibs.bin");
   ASSERT_EQ(flat_->SaveMibFile("v1.2/mymibs.bin"), 0);
-  EXPECT_EQ(ReadFile("v1.2/mymibs.bak"), "first");  // only the file name's extension changes
+  EXPECT_EQ(ReadFile("v1.2/mymibs.bak"), store);  // only the file name's extension changes
 
-  std::ofstream("v1.2/mymibs.bin") << "second";
-  ASSERT_EQ(flat_->SaveMibFile("v1.2/mymibs.bin"), 0);  // an older backup is replaced
-  std::ofstream("v1.2/mymibs.bin") << "broken";
+  std::ofstream("v1.2/mymibs.bak") << "an older store";
   ASSERT_EQ(flat_->RestoreMibFile("v1.2/mymibs.bak"), 0);
-  EXPECT_EQ(ReadFile("v1.2/mymibs.bin"), "second");
+  EXPECT_EQ(ReadFile("v1.2/mymibs.bin"), store);
   EXPECT_FALSE(fs::exists("v1.2/mymibs.bak"));
+
+  for (const char* damage : {"broken", ""}) {
+    ASSERT_EQ(flat_->SaveMibFile("v1.2/mymibs.bin"), 0);
+    if (*damage != '\0') {
+      std::ofstream("v1.2/mymibs.bin") << damage;
+    } else {
+      fs::remove("v1.2/mymibs.bin");
+    }
+    ASSERT_EQ(flat_->RestoreMibFile("v1.2/mymibs.bak"), 0);
+    EXPECT_EQ(ReadFile("v1.2/mymibs.bin"), store);
+    EXPECT_FALSE(fs::exists("v1.2/mymibs.bak"));
+  }
   EXPECT_EQ(flat_->RestoreMibFile("v1.2/mymibs.bak"), 1);
-  EXPECT_EQ(ReadFile("v1.2/mymibs.bin"), "second");
 
   EXPECT_EQ(flat_->SaveMibFile("missing.bin"), 1);
   std::ofstream("store") << "plain";

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "mib/oidscope/tests/scope_fixture.h"
 
@@ -19,6 +22,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class FakeView : public MainView {
@@ -49,6 +53,42 @@ class FakeView : public MainView {
   std::deque<FindAnswer> answers;
   std::vector<FindRequest> finds;
 };
+
+// The library as the window binds it. A test may let a second window act while a compile is
+// about to run (a recompile's backup stands then), or answer the next saves itself.
+class Library : public BoundOidForge {
+ public:
+  using BoundOidForge::BoundOidForge;
+  int compileFile(const std::string& defFile) override {
+    if (beforeCompile) std::exchange(beforeCompile, {})();
+    return BoundOidForge::compileFile(defFile);
+  }
+  int saveMibs(const std::string& storeFile, bool quiet) override {
+    return saveAnswer ? *saveAnswer : BoundOidForge::saveMibs(storeFile, quiet);
+  }
+  std::function<void()> beforeCompile;
+  std::optional<int> saveAnswer;
+};
+
+// Runs `work` in a second window: a process of its own, a copy of this one with the library's
+// store as this window holds it. Fails the test unless `work` says it succeeded.
+void InAnotherWindow(const std::function<bool()>& work) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+Message StoreChanged(const fs::path& store) {
+  return {"Mib Compiler",
+          "The compiled MIBs in '" + store.string() +
+              "' were changed by another program since they were loaded, so they are not "
+              "overwritten.\rDo you want to load them again? The MIBs compiled or deleted since "
+              "the last save are then dropped; compile or delete them again and save.",
+          Icon::Question, Buttons::YesNo};
+}
 
 class MainLogicTest : public ::testing::Test {
  protected:
@@ -85,7 +125,7 @@ class MainLogicTest : public ::testing::Test {
   void restart() {
     logic.reset();
     library.reset();
-    library = std::make_unique<BoundOidForge>(prompt, OIDFORGE_LIBRARY);
+    library = std::make_unique<Library>(prompt, OIDFORGE_LIBRARY);
     logic = std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
     logic->load();
   }
@@ -93,8 +133,7 @@ class MainLogicTest : public ::testing::Test {
   ScopeFolder folder;
   ui::testing::ScriptedPrompt prompt;
   FakeView view;
-  std::unique_ptr<BoundOidForge> library =
-      std::make_unique<BoundOidForge>(prompt, OIDFORGE_LIBRARY);
+  std::unique_ptr<Library> library = std::make_unique<Library>(prompt, OIDFORGE_LIBRARY);
   std::unique_ptr<MainLogic> logic =
       std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
 };
@@ -343,38 +382,19 @@ TEST_F(MainLogicTest, DeleteAndViewsKeepUnsavedChanges) {
   EXPECT_TRUE(logic->queryClose());
 }
 
-// A second window on the same program folder, in a process of its own (a copy of this one
-// with the store as this window read it): compiles `module` and saves the store file.
-void CompileAndSaveElsewhere(OidForge& library, const fs::path& folder, const std::string& module) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::string ignored;
-    bool saved = library.callMosy(ScopeFolder::Base(module), folder.string()) == 0 &&
-                 library.compileFile((folder / "mymibs.def").string()) == 0 &&
-                 library.saveMibs((folder / "mymibs.bin").string(), true) == 0;
-    _exit(saved ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 TEST_F(MainLogicTest, AStoreSavedByAnotherWindowIsNotOverwritten) {
   logic->load();
   compileBase({"SNMPv2-SMI"});
   saveAnsweringNo();
-  CompileAndSaveElsewhere(*library, folder.folder(), "SNMPv2-TC");
+  InAnotherWindow([&] {
+    return library->callMosy(ScopeFolder::Base("SNMPv2-TC"), folder.folder().string()) == 0 &&
+           library->compileFile((folder.folder() / "mymibs.def").string()) == 0 &&
+           library->saveMibs(folder.store().string(), true) == 0;
+  });
   const std::string theirs = ScopeFolder::Read(folder.store());
 
   compileNew(folder.write("scope.mib", kScopeMib));
-  const Message changed{"Mib Compiler",
-                        "The compiled MIBs in '" + folder.store().string() +
-                            "' were changed by another program since they were loaded, so they "
-                            "are not overwritten.\rDo you want to load them again? The MIBs "
-                            "compiled or deleted since the last save are then dropped; compile "
-                            "or delete them again and save.",
-                        Icon::Question, Buttons::YesNo};
+  const Message changed = StoreChanged(folder.store());
   // No: nothing changes, neither the file nor the window; the close cannot save either.
   prompt.expect(changed, Answer::No);
   logic->save();
@@ -396,6 +416,123 @@ TEST_F(MainLogicTest, AStoreSavedByAnotherWindowIsNotOverwritten) {
   saveAnsweringNo();
   restart();
   EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "SNMPv2-TC", "CVD-SCOPE-MIB"));
+}
+
+// A second window deletes a module and saves while this window recompiles another. Whether
+// the recompile succeeds or fails, its end leaves the other window's save as it is (so that
+// window's next save goes through), and this window's save says the file changed.
+TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  compileNew(folder.write("scope.mib", kScopeMib));
+  const fs::path backup = folder.folder() / "mymibs.bak";
+  struct Case {
+    const char* mib;
+    bool fails;
+    std::vector<std::string> modules;  // this window's, after the recompile
+  } cases[] = {
+      {"scope.mib", false, {"SNMPv2-SMI", "SNMPv2-TC", "CVD-SCOPE-MIB"}},
+      {"scope-broken.mib", true, {"SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mib);
+    compileBase({"SNMPv2-TC"});
+    saveAnsweringNo();
+    const std::string ours = ScopeFolder::Read(folder.store());
+    std::string theirs;
+    library->beforeCompile = [&] {
+      ASSERT_TRUE(fs::exists(backup));
+      InAnotherWindow([&] {
+        return library->loadMibs(folder.store().string()) == 0 &&
+               library->removeMib("SNMPv2-TC") == 0 &&
+               library->saveMibs(folder.store().string(), true) == 0;
+      });
+      theirs = ScopeFolder::Read(folder.store());
+    };
+    view.files.push_back(folder.write(c.mib, kScopeMib));
+    prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+    if (c.fails) {
+      prompt.expect(
+          {"Mib Compiler", "Error during compilation. Please check the log.", Icon::None});
+    }
+    logic->compile();
+    EXPECT_TRUE(theirs != ours);
+    EXPECT_TRUE(ScopeFolder::Read(folder.store()) == theirs) << "the other window's save is kept";
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.undo"));
+    EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.undo.lock"));
+    EXPECT_EQ(modules(), c.modules);
+
+    prompt.expect(StoreChanged(folder.store()), Answer::Yes);
+    logic->save();
+    EXPECT_TRUE(ScopeFolder::Read(folder.store()) == theirs);
+    EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  }
+}
+
+// A backup that a window left behind (it stopped in the middle of a recompile) is put back at
+// the next start only in place of a store file that is missing or damaged: a store saved
+// since, days later included, is kept.
+TEST_F(MainLogicTest, ABackupLeftBehindIsUsedAtStartOnlyForAMissingOrDamagedStore) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  saveAnsweringNo();
+  const std::string older = ScopeFolder::Read(folder.store());
+  compileBase({"SNMPv2-TC"});
+  saveAnsweringNo();
+  const std::string newer = ScopeFolder::Read(folder.store());
+  const fs::path backup = folder.folder() / "mymibs.bak";
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> store;
+    std::string kept;
+    std::vector<std::string> modules;
+  } cases[] = {
+      {"a newer store", newer, newer, {"SNMPv2-SMI", "SNMPv2-TC"}},
+      {"no store", std::nullopt, older, {"SNMPv2-SMI"}},
+      {"a damaged store", "MIBS but not a store", older, {"SNMPv2-SMI"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.store) {
+      std::ofstream(folder.store(), std::ios::binary) << *c.store;
+    } else {
+      fs::remove(folder.store());
+    }
+    std::ofstream(backup, std::ios::binary) << older;
+    restart();
+    EXPECT_EQ(modules(), c.modules);
+    EXPECT_TRUE(ScopeFolder::Read(folder.store()) == c.kept);
+    EXPECT_FALSE(fs::exists(backup));
+  }
+}
+
+// Another program kept the store file locked for the whole of the library's wait: the window
+// says so, keeps the changes for another save, and does not close on the close question's Yes.
+TEST_F(MainLogicTest, ASaveThatFindsTheStoreBusySaysSoAndKeepsTheChanges) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  const Message busy{"Mib Compiler",
+                     "The compiled MIBs in '" + folder.store().string() +
+                         "' are being saved by another program, so they are not overwritten "
+                         "now.\rSave again in a moment.",
+                     Icon::Warning};
+  library->saveAnswer = kStoreBusyStatus;
+  prompt.expect(busy);
+  logic->save();
+  EXPECT_EQ(logic->flags(), (ChangeFlags{true, false, true}));
+  EXPECT_EQ(logic->status(), "Status: Ready");
+  EXPECT_THAT(errors(), Not(Contains("Unknown Error")));
+  prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
+  prompt.expect(busy);
+  EXPECT_FALSE(logic->queryClose());
+
+  library->saveAnswer.reset();
+  saveAnsweringNo();
+  EXPECT_EQ(logic->flags(), ChangeFlags{});
+  EXPECT_EQ(errors().back(), " ");
+  EXPECT_EQ(errors()[errors().size() - 2], "Saved successfully");
 }
 
 TEST_F(MainLogicTest, FindsModulesOidsAndIdentifiers) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,11 +34,12 @@ std::set<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-TEST(StoreFile, SaveThenLoadKeepsTheStoreAndLeavesOnlyTheStoreFile) {
+TEST(StoreFile, SaveThenLoadKeepsTheStoreAndLeavesOnlyTheStoreFileAndItsLock) {
   TempDir dir;
   fs::path file = dir / "mymibs.bin";
   SaveStoreFile(file, *testing::SampleStore());
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+  const std::set<std::string> storeAndLock{"mymibs.bin", "mymibs.bin.lock"};
+  EXPECT_EQ(FilesIn(dir.path()), storeAndLock);
   EXPECT_EQ(ReadWholeFile(file), SerializeStore(*testing::SampleStore()));
 
   // A second save goes over the first and keeps the file's permissions.
@@ -44,30 +47,71 @@ TEST(StoreFile, SaveThenLoadKeepsTheStoreAndLeavesOnlyTheStoreFile) {
   auto store = LoadStoreFile(file);
   store->communities.push_back({3, "monitor"});
   SaveStoreFile(file, *store);
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+  EXPECT_EQ(FilesIn(dir.path()), storeAndLock);
   EXPECT_EQ(fs::status(file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(LoadStoreFile(file)->communities.back().name, "monitor");
 }
 
-TEST(StoreFile, BackupLeftBesideTheStoreReplacesItAtTheNextLoad) {
-  TempDir dir;
-  fs::path file = dir / "mymibs.bin";
-  SaveStoreFile(file, *testing::SampleStore());
-  Bytes older = SerializeStore(*testing::MinimalStore());
-  WriteFileAtomically(StoreBackupPath(file), older);
-  EXPECT_EQ(StoreBackupPath(file), dir / "mymibs.bin.bak");
+// What a store file's folder holds and each file's bytes.
+std::map<std::string, Bytes> Folder(const fs::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
 
-  auto store = LoadStoreFile(file);
-  EXPECT_TRUE(store->modules.empty()) << "the backup's store was read";
-  EXPECT_EQ(ReadWholeFile(file), older);
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+// A save that did not finish never changed the store file (it is replaced by a rename), and a
+// recompile changes only the store in memory: a backup left beside the store file is no newer
+// than the file. So a load reads the backup only in place of a store file that is missing or
+// damaged, and writes nothing; a writer puts the backup back, under the lock, only over such a
+// store file, and deletes it beside a whole one.
+TEST(StoreFile, ABackupIsUsedOnlyInPlaceOfAMissingOrDamagedStore) {
+  const Bytes newer = SerializeStore(*testing::SampleStore());
+  const Bytes older = SerializeStore(*testing::MinimalStore());
+  const Bytes damaged(newer.begin(), newer.begin() + 100);
+  struct Case {
+    const char* name;
+    std::optional<Bytes> store, backup;
+    MP_STATUS loaded;
+    std::size_t modules;  // of the store the load read
+    MP_STATUS restored;
+    std::optional<Bytes> storeAfter;  // the store file after the put-back
+  } cases[] = {
+      {"a newer store", newer, older, MP_SUCCESS, 3, MP_SUCCESS, newer},
+      {"no store", std::nullopt, older, MP_SUCCESS, 0, MP_SUCCESS, older},
+      {"a damaged store", damaged, older, MP_SUCCESS, 0, MP_SUCCESS, older},
+      {"a damaged store and backup", damaged, damaged, MP_READ_FAILED, 0, MP_READ_FAILED, damaged},
+      {"no store, a damaged backup", std::nullopt, damaged, MP_FILE_NOT_ACCESSIBLE, 0,
+       MP_READ_FAILED, std::nullopt},
+      {"no backup", newer, std::nullopt, MP_SUCCESS, 3, MP_FILE_NOT_ACCESSIBLE, newer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "mymibs.bin", backup = StoreBackupPath(file);
+    if (c.store) WriteFileAtomically(file, *c.store);
+    if (c.backup) WriteFileAtomically(backup, *c.backup);
+    const std::map<std::string, Bytes> before = Folder(dir.path());
+    StoreFileSeen seen;
+    std::unique_ptr<_MIB_LIST> store;
+    EXPECT_EQ(StatusOf([&] { store = LoadStoreFile(file, &seen); }), c.loaded);
+    if (store) {
+      EXPECT_EQ(store->modules.size(), c.modules);
+    }
+    // What was seen is the store file, so that a save may replace a missing or damaged one.
+    EXPECT_EQ(seen.digest.has_value(), c.store.has_value());
+    EXPECT_EQ(Folder(dir.path()), before);
 
-  // A backup that is not a whole store is not put over a good store file.
-  std::ofstream(StoreBackupPath(file)) << "damaged";
-  EXPECT_TRUE(LoadStoreFile(file)->modules.empty());
-  EXPECT_EQ(ReadWholeFile(file), older);
-  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"mymibs.bin", "mymibs.bin.bak"}));
+    EXPECT_EQ(StatusOf([&] { RestoreStoreBackup(backup, file); }), c.restored);
+    EXPECT_EQ(fs::exists(file), c.storeAfter.has_value());
+    if (c.storeAfter && fs::exists(file)) {
+      EXPECT_EQ(ReadWholeFile(file), *c.storeAfter);
+    }
+    EXPECT_EQ(fs::exists(backup), c.backup && c.restored != MP_SUCCESS);
+  }
+  EXPECT_EQ(StoreBackupPath("x/mymibs.bin"), "x/mymibs.bin.bak");
 }
 
 TEST(StoreFile, StoreThatCannotBeWrittenLeavesTheOldFileAsItWas) {
@@ -80,7 +124,7 @@ TEST(StoreFile, StoreThatCannotBeWrittenLeavesTheOldFileAsItWas) {
   broken->root->firstChild->definitions.clear();
   EXPECT_EQ(StatusOf([&] { SaveStoreFile(file, *broken); }), MP_GENERAL_ERROR);
   EXPECT_EQ(ReadWholeFile(file), saved);
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"mymibs.bin", "mymibs.bin.lock"}));
 }
 
 TEST(StoreFile, WriteThatFailsHalfwayLeavesTheOldFileAndNoPartialFile) {
@@ -101,11 +145,15 @@ TEST(StoreFile, WriteThatFailsHalfwayLeavesTheOldFileAndNoPartialFile) {
 
   EXPECT_EQ(status, MP_WRITE_FAILED);
   EXPECT_EQ(ReadWholeFile(file), saved);
-  // The backup of the old file stays, as after any failed save; it holds the same store.
-  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"mymibs.bin", "mymibs.bin.bak"}));
+  // The backup of the old file stays, as after any failed save; it holds the same store. A
+  // load reads the store file and leaves the backup; the next save that goes through takes it.
+  const std::set<std::string> withBackup{"mymibs.bin", "mymibs.bin.bak", "mymibs.bin.lock"};
+  EXPECT_EQ(FilesIn(dir.path()), withBackup);
   EXPECT_EQ(ReadWholeFile(StoreBackupPath(file)), saved);
   EXPECT_EQ(LoadStoreFile(file)->root->name, "iso");
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"mymibs.bin"});
+  EXPECT_EQ(FilesIn(dir.path()), withBackup);
+  SaveStoreFile(file, *testing::MinimalStore());
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"mymibs.bin", "mymibs.bin.lock"}));
 }
 
 TEST(StoreFile, FilesThatCannotBeOpenedAreNotAccessible) {

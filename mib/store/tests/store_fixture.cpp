@@ -1,9 +1,14 @@
 #include "mib/store/tests/store_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "mib/store/mib_error.h"
 #include "mib/store/mib_tree.h"
+#include "mib/store/store_file.h"
 #include "mib/store/tree_queries.h"
 
 namespace cvd::mib::testing {
@@ -95,5 +100,15 @@ MP_STATUS StatusOf(const std::function<void()>& work) {
   }
   return MP_SUCCESS;
 }
+
+WriterLockHeld::WriterLockHeld(const std::filesystem::path& storeFile)
+    : fd_(::open(StoreLockPath(storeFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error("cannot lock " + StoreLockPath(storeFile).string());
+  }
+}
+
+WriterLockHeld::~WriterLockHeld() { ::close(fd_); }
 
 }  // namespace cvd::mib::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,19 @@ std::unique_ptr<_MIB_LIST> MinimalStore();
 // base), textual conventions with enumerations, nodes with several definitions and with
 // enumerations, a table, and two traps.
 std::unique_ptr<_MIB_LIST> SampleStore();
+
+// Another writer of a store file in the middle of its save: holds the writers' lock of the
+// store file for its lifetime.
+class WriterLockHeld {
+ public:
+  explicit WriterLockHeld(const std::filesystem::path& storeFile);
+  ~WriterLockHeld();
+  WriterLockHeld(const WriterLockHeld&) = delete;
+  WriterLockHeld& operator=(const WriterLockHeld&) = delete;
+
+ private:
+  int fd_;
+};
 
 // The status that `work` ends with: MP_SUCCESS, or the status of the MibError it throws.
 MP_STATUS StatusOf(const std::function<void()>& work);
