@@ -493,6 +493,45 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
 }
 
+// A stop while the database holds the thread's statement (a lock held by another
+// connection) ends in its bound: the run in the thread's hands and what waits are counted, and
+// once the statement comes back the thread commits nothing of the run and ends.
+TEST_P(DbActionTest, AStopLeavesAStatementTheDatabaseHoldsAndCountsWhatTheThreadHeld) {
+  std::unique_ptr<db::Connection> holder = source().connect();
+  std::optional<db::Transaction> lock(std::in_place, *holder);
+  if (engine() == db::Engine::PostgreSQL) {
+    holder->execute("LOCK TABLE EventTrap IN EXCLUSIVE MODE");
+  } else {
+    holder->execute("DELETE FROM EventTrap WHERE 1 = 0");
+  }
+  constexpr std::size_t kTraps = 5;
+  queue_.setAccepting(true);  // the thread takes them as one run
+  for (std::size_t i = 0; i < kTraps; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  waits_.drainAtStop = std::chrono::milliseconds(100);
+  waits_.stopMargin = std::chrono::milliseconds(100);
+  StartThread();
+  if (engine() == db::Engine::PostgreSQL) {
+    ASSERT_TRUE(WaitFor([&] {
+      return holder->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0) > 0;
+    })) << Log();
+  }
+  EXPECT_FALSE(thread_->stopWithin());
+  EXPECT_FALSE(queue_.accepting());
+  DropReport::FlushAll();  // as the receiver's stop does
+  EXPECT_THAT(Log(), HasSubstr("::The database has not answered by the end of the stop; "
+                               "DbAction is left in its call.\n"));
+  EXPECT_EQ(LoggedDrops(Log()).sum, kTraps) << Log();
+
+  // The database answers again: the statement comes back, and the thread ends on its own.
+  lock.reset();
+  DbActionThread* left = thread_.release();  // never destroyed, as the receiver leaves it
+  ASSERT_TRUE(WaitFor([&] { return left->exitCode() != win32::kStillActive; })) << Log();
+  DropReport::FlushAll();
+  EXPECT_EQ(Count("EventTrap"), 0);
+  EXPECT_EQ(Forwarded(), 0u);
+  EXPECT_EQ(LoggedDrops(Log()).sum, kTraps) << Log();  // nothing counted twice
+}
+
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {
   LoseDatabase();
   DbActionThread thread(config_, log_, queue_, clock_);  // the receiver's waits
