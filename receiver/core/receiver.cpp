@@ -8,6 +8,7 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/config_file.h"
 #include "receiver/core/drop_report.h"
+#include "receiver/core/supervision_passes.h"
 #include "receiver/core/trap_thread.h"
 
 namespace cvd::receiver {
@@ -113,12 +114,14 @@ int Receiver::run(char* installDir) {
     started = rxSysLog->start();
     if (started) clock_.sleep(1, readyOrEnded(*rxSysLog));
   }
+  std::optional<SupervisionPasses> jobs;
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = StringPrintf("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
-    std::unique_ptr<SupervisionJobs> jobs;
-    if (runHooks_.makeSupervisionJobs) jobs = runHooks_.makeSupervisionJobs(config_, log_);
+    if (runHooks_.makeSupervisionJobs) {
+      if (auto made = runHooks_.makeSupervisionJobs(config_, log_)) jobs.emplace(std::move(made));
+    }
     if (jobs) jobs->start(clock_.now());
     ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
@@ -142,8 +145,9 @@ int Receiver::run(char* installDir) {
   // the database thread then stores what waits for a little while and counts the rest; the
   // viewers end last. A database thread that is still inside a call the database does not
   // answer by the end of its wait is left in it, with its queue (it touches nothing of what it
-  // held again): the stop ends in its bound whatever the database does, and so does the
-  // process that runs the receiver, soon after.
+  // held again), and so is a maintenance pass: the stop ends in its bound whatever the
+  // database does, and so does the process that runs the receiver, soon after.
+  const auto stopBegan = std::chrono::steady_clock::now();
   rxTraps.requestStop();
   if (rxSysLog) rxSysLog->requestStop();
   rxTraps.join();
@@ -151,6 +155,11 @@ int Receiver::run(char* installDir) {
   if (!dbAction->stopWithin()) {
     static_cast<void>(dbAction.release());
     static_cast<void>(queue.release());
+  }
+  if (jobs && !jobs->stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
+    log_.write(LogWhen::Always, kTagTrapSink, 245,
+               "The maintenance pass has not ended by the end of the stop; it is left "
+               "running.\n");
   }
   if (viewer_ != nullptr) viewer_->stopAndJoin();
   ticker.reset();
