@@ -41,12 +41,12 @@ void ActionRunner::beep(const BeepAction& action) {
   log_.write(LogWhen::Trace, kTagEvtAction, 700, "Enter QwacBeep().\n");
   const auto sound = ports_.second * std::max(action.durationSeconds, 0);
   const auto silence = ports_.second * std::max(action.delaySeconds, 0);
-  bool queued = beeps_.post([this, action, sound, silence](BoundedWorker& worker) {
+  bool queued = beeps_.post([this, action, sound, silence](const BoundedWorker::Run& run) {
     for (int i = 0; i < action.count; ++i) {
       ports_.startTone(action.frequencyHz);
-      bool going = worker.pause(sound);
+      bool going = run.pause(sound);
       ports_.stopTone();
-      if (!going || !worker.pause(silence)) return;
+      if (!going || !run.pause(silence)) return;
     }
   });
   if (!queued) droppedBeeps_.add();
@@ -64,9 +64,12 @@ void ActionRunner::sendMail(const MailAction& action, const AlertTexts& texts) {
                             .server = field(action.server),
                             .subject = MailSubject(texts.agent, action.subject)};
   BoundedWorker& queue = mailQueue(message.server);
-  bool queued = queue.post([this, message = std::move(message)](BoundedWorker&) {
-    ports_.sendMail(message);  // a failed mail leaves no trace, as the mail library decides
-  });
+  // The job holds what it needs: a mail still in its send at the stop is not waited for, and
+  // may end after the runner.
+  bool queued =
+      queue.post([send = ports_.sendMail, message = std::move(message)](const BoundedWorker::Run&) {
+        send(message);  // a failed mail leaves no trace, as the mail library decides
+      });
   if (!queued) droppedMails_.add();
 }
 
@@ -124,7 +127,10 @@ BoundedWorker& ActionRunner::mailQueue(const std::string& server) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::lock_guard lock(mailsMutex_);
   std::unique_ptr<BoundedWorker>& queue = mails_[key];
-  if (!queue) queue = std::make_unique<BoundedWorker>(kActionQueueLength);
+  if (!queue) {
+    queue =
+        std::make_unique<BoundedWorker>(kActionQueueLength, BoundedWorker::AtStop::LeaveRunningJob);
+  }
   return *queue;
 }
 

@@ -2,7 +2,8 @@
 // program. Beeps run on one bounded worker, mails on one bounded worker per SMTP server, so a
 // server that does not answer delays only its own mails (a full queue drops the action and
 // logs it); the network message and the custom program are started from argument vectors,
-// detached, and reaped by the system, never through a shell.
+// detached, and reaped by the system, never through a shell. A stop never waits for a mail
+// (its server may take up to the mail's time-out to answer).
 #pragma once
 
 #include <sys/types.h>
@@ -81,8 +82,8 @@ class ActionRunner {
   void netSend(const NetSendAction& action, const AlertTexts& texts);
   void custom(const CustomAction& action, const AlertTexts& texts);
 
-  // Drops the queued beeps and mails (counted) and waits for the running ones; later actions
-  // start the workers again.
+  // Drops the queued beeps and mails (counted), cuts a sounding beep short and waits for it;
+  // a mail in its send is left to end by itself. Later actions start the workers again.
   void stop();
 
  private:

@@ -7,39 +7,67 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace cvd::receiver {
 
 class BoundedWorker {
- public:
-  // A job gets its worker, so that it can pause with pause().
-  using Job = std::function<void(BoundedWorker&)>;
+  struct State;
 
-  explicit BoundedWorker(std::size_t bound) : bound_(bound) {}
+ public:
+  // Whether a stop waits for the running job: one that ends as soon as its pauses are cut
+  // short (a beep) is waited for; one that may wait on a peer for a long time (a mail in a
+  // send) is not: its thread ends by itself once the job returns, whatever became of the
+  // worker meanwhile.
+  enum class AtStop { WaitForRunningJob, LeaveRunningJob };
+
+  // What a running job is given: its pauses end at once when its worker is stopped.
+  class Run {
+   public:
+    // Waits `duration`; false at once when the worker is stopping.
+    bool pause(std::chrono::milliseconds duration) const;
+
+   private:
+    friend class BoundedWorker;
+    Run(std::shared_ptr<State> state, std::uint64_t generation)
+        : state_(std::move(state)), generation_(generation) {}
+    std::shared_ptr<State> state_;
+    std::uint64_t generation_;
+  };
+  using Job = std::function<void(const Run&)>;
+
+  explicit BoundedWorker(std::size_t bound, AtStop atStop = AtStop::WaitForRunningJob);
   ~BoundedWorker() { stop(); }
   BoundedWorker(const BoundedWorker&) = delete;
   BoundedWorker& operator=(const BoundedWorker&) = delete;
 
-  // Queues the job; false when the queue is full, the worker stopped or no thread could run it.
+  // Queues the job; false when the queue is full or no thread could run it.
   bool post(Job job);
-  // Waits `duration`; false at once when the worker is stopping.
-  bool pause(std::chrono::milliseconds duration);
-  // Drops the waiting jobs and waits for the running one; how many were dropped.
+  // Drops the waiting jobs and ends the running one's pauses, waiting for it or not as
+  // `atStop` says; how many were dropped.
   std::size_t stop();
 
  private:
-  void run();
+  // The jobs and the thread's generation, shared with the thread, which may outlive the
+  // worker when it is left with its job.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    std::uint64_t generation = 0;  // raised by each stop: a thread of an older one ends
+    bool serving = false;          // a thread of the current generation runs
+  };
+  static void Serve(const std::shared_ptr<State>& state, std::uint64_t generation);
 
   const std::size_t bound_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
-  std::thread thread_;
+  const AtStop atStop_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread thread_;  // the current generation's, under the state's lock
 };
 
 }  // namespace cvd::receiver

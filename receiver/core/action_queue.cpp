@@ -36,11 +36,20 @@ bool ActionQueue::put(std::unique_ptr<ActionItem>& item) {
   return true;
 }
 
-std::unique_ptr<ActionItem> ActionQueue::take(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
+bool ActionQueue::waitLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
   ready_.wait_for(lock, wait, [this] { return !items_.empty() || woken_; });
   woken_ = false;
-  if (items_.empty()) return nullptr;
+  return !items_.empty();
+}
+
+bool ActionQueue::waitForItems(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  return waitLocked(lock, wait);
+}
+
+std::unique_ptr<ActionItem> ActionQueue::take(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (!waitLocked(lock, wait)) return nullptr;
   std::unique_ptr<ActionItem> item = std::move(items_.front());
   items_.pop_front();
   count_.store(items_.size(), std::memory_order_relaxed);

@@ -32,6 +32,9 @@ class ActionQueue {
   bool put(std::unique_ptr<ActionItem>& item);
   // The oldest item, waiting up to `wait`; null when none came or the queue was woken.
   std::unique_ptr<ActionItem> take(std::chrono::milliseconds wait);
+  // Waits up to `wait` for an item, without taking it; false when none came or the queue was
+  // woken.
+  bool waitForItems(std::chrono::milliseconds wait);
   // Moves up to `most` of the items already waiting, oldest first, to the end of `items`.
   void takeWaiting(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
   // The consumer hands back the items it is done with (null ones are skipped; `items` ends
@@ -59,6 +62,9 @@ class ActionQueue {
   std::uint64_t refusedTotal() const { return refused_.load(std::memory_order_relaxed); }
 
  private:
+  // Waits under `lock` as take() does; true when an item waits.
+  bool waitLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+
   const std::size_t bound_;
   std::atomic<std::uint64_t> refused_{0};
   mutable std::mutex mutex_;

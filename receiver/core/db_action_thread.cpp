@@ -276,8 +276,37 @@ void DbActionThread::runRules(const ActionItem& item) {
   if (stored && hooks_.afterInsert) hooks_.afterInsert(item);
 }
 
+void DbActionThread::afterStored(std::unique_ptr<ActionItem>& item) {
+  try {
+    runRules(*item);
+  } catch (const std::exception& error) {
+    log_.write(LogWhen::Warning, kTagEvtAction, 484, StringPrintf("%s\n", error.what()));
+    return;
+  }
+  if (forwarding_) hooks_.forward(item);
+}
+
+bool DbActionThread::takeHeld(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most) {
+  std::lock_guard lock(heldMutex_);
+  if (leftBehind()) return false;
+  const std::size_t before = items.size();
+  queue_.takeWaiting(items, most);
+  held_ += items.size() - before;
+  return true;
+}
+
+bool DbActionThread::settle(std::size_t count, DropReport* report, bool* told) {
+  std::lock_guard lock(heldMutex_);
+  if (leftBehind()) return false;
+  held_ -= count;
+  const bool wrote = report != nullptr && report->add(count);
+  if (told != nullptr) *told = wrote;
+  return true;
+}
+
 bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   if (hooks_.checkRules) hooks_.checkRules(*connection_);
+  if (leftBehind()) return false;
   forwarding_ = forwarding();
   if (items.size() == 1) return storeWithRetry(items[0]);
   // Several generic traps at once: their rows go in with one commit, and only then do the
@@ -288,28 +317,25 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     db::Transaction transaction(*connection_);
     std::string failures;
     result = insertGenericTraps(items, failures);
-    if (result == kStatusSuccess) transaction.commit();
+    // A run the stop has counted while its statement did not come back is not committed.
+    if (result == kStatusSuccess && !leftBehind()) transaction.commit();
   } catch (const std::exception&) {
     result = kStatusDbStatementFailed;
   }
+  if (leftBehind()) return false;
   if (result != kStatusSuccess) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (storeWithRetry(items[i])) continue;
-      droppedAtStop_.add(items.size() - i - 1);
+      settle(items.size() - i - 1, &droppedAtStop_);
       return false;
     }
     return true;
   }
+  // Committed. (Had the stop left the thread during the commit, it counted the run although
+  // the database took it: a call that does not come back leaves no way to know.)
+  if (!settle(items.size())) return false;
   reconnectedForFailure_ = false;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    try {
-      runRules(*items[i]);
-    } catch (const std::exception& error) {
-      log_.write(LogWhen::Warning, kTagEvtAction, 484, StringPrintf("%s\n", error.what()));
-      continue;
-    }
-    if (forwarding_) hooks_.forward(items[i]);
-  }
+  for (auto& item : items) afterStored(item);
   return true;
 }
 
@@ -320,9 +346,7 @@ bool DbActionThread::waitWhileBusy(std::chrono::milliseconds& wait) {
   }
   const bool still = pause(wait);
   wait = std::min<std::chrono::milliseconds>(wait * 2, kBusyLongestWait);
-  if (still) return true;
-  droppedAtStop_.add();
-  return false;
+  return still;
 }
 
 bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
@@ -335,23 +359,26 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
     std::string failures;
     try {
       result = processItem(*item, failures);
-      if (result == kStatusSuccess) runRules(*item);
     } catch (const std::exception& error) {
       failures += StringPrintf("%s\n", error.what());
       result = IsBusy(error) ? kStatusDbBusy : kStatusDbStatementFailed;
     }
+    if (leftBehind()) return false;
     if (result == kStatusDbBusy) {
       // A busy database is waited for and the item tried again, however long: nothing is
-      // lost to it. Only a stop ends the wait (the item is then counted).
-      if (!waitWhileBusy(busyWait)) return true;
-      continue;
+      // lost to it. Only a stop ends the wait: the item is counted, and so is the rest, without
+      // a statement each that would wait out the lock again.
+      if (waitWhileBusy(busyWait)) continue;
+      settle(1, &droppedAtStop_);
+      return false;
     }
     if (result == kStatusSuccess) {
+      if (!settle(1)) return false;
       reconnectedForFailure_ = false;
-      if (forwarding_) hooks_.forward(item);
+      afterStored(item);
       return true;
     }
-    if (result != kStatusDbStatementFailed) return true;
+    if (result != kStatusDbStatementFailed) return settle(1);
     // What the database said is written at the rate of the counts below, so that a database
     // that refuses every item costs no lines per item.
     auto tell = [&](int line) {
@@ -367,14 +394,16 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
     };
     if (reconnected) {
       // The database answers but refuses this item: drop it, keep serving the others.
-      if (refused_.add()) tell(469);
+      bool told = false;
+      if (!settle(1, &refused_, &told)) return false;
+      if (told) tell(469);
       return true;
     }
     if (reconnects_.add()) tell(473);
     closeDb();
     if (!connectWithBackOff()) {
       // Only a stop ends the wait for the database: the item is counted with the rest.
-      droppedAtStop_.add();
+      settle(1, &droppedAtStop_);
       return false;
     }
     reconnected = true;
@@ -387,7 +416,7 @@ bool DbActionThread::storeBatch(std::vector<std::unique_ptr<ActionItem>>& batch)
     std::size_t end = first + 1;
     while (end < batch.size() && IsGenericTrap(*batch[first]) && IsGenericTrap(*batch[end])) ++end;
     if (!storeRun(std::span(batch).subspan(first, end - first))) {
-      droppedAtStop_.add(batch.size() - end);
+      settle(batch.size() - end, &droppedAtStop_);
       return false;
     }
     first = end;
@@ -398,18 +427,43 @@ bool DbActionThread::storeBatch(std::vector<std::unique_ptr<ActionItem>>& batch)
 void DbActionThread::drainAtStop(bool connected) {
   // The producers have stopped: what waits is stored for a little while, then counted.
   std::vector<std::unique_ptr<ActionItem>> batch;
-  const auto until = Clock::now() + hooks_.waits.drainAtStop;
+  const auto until = stopRequested_.load() + hooks_.waits.drainAtStop;
   while (connected && Clock::now() < until) {
     batch.clear();
-    queue_.takeWaiting(batch, batchLimit_);
+    if (!takeHeld(batch, batchLimit_)) return;
     if (batch.empty()) break;
     connected = storeBatch(batch);
     queue_.giveBack(batch);
   }
   queue_.setAccepting(false);
   batch.clear();
-  queue_.takeWaiting(batch, SIZE_MAX);
-  droppedAtStop_.add(batch.size());
+  if (takeHeld(batch, SIZE_MAX)) settle(batch.size(), &droppedAtStop_);
+}
+
+void DbActionThread::wake() {
+  stopRequested_.store(Clock::now());
+  queue_.wake();
+}
+
+bool DbActionThread::stopWithin() {
+  requestStop();
+  const DatabaseWaits& waits = hooks_.waits;
+  if (joinUntil(stopRequested_.load() + waits.drainAtStop + waits.stopMargin)) return true;
+  std::vector<std::unique_ptr<ActionItem>> waiting;
+  {
+    std::lock_guard lock(heldMutex_);
+    leftBehind_.store(true);
+    queue_.setAccepting(false);
+    queue_.takeWaiting(waiting, SIZE_MAX);
+    droppedAtStop_.add(held_ + waiting.size());
+    held_ = 0;
+  }
+  log_.write(LogWhen::Always, kTagEvtAction, 496,
+             "The database has not answered by the end of the stop; DbAction is left in its "
+             "call.\n");
+  if (hooks_.stopped) hooks_.stopped();
+  leave();
+  return false;
 }
 
 int DbActionThread::run() {
@@ -419,7 +473,7 @@ int DbActionThread::run() {
   bool connected = connectWithBackOff();
   if (connected) connected = serve();
   drainAtStop(connected);
-  if (hooks_.stopped) hooks_.stopped();
+  if (hooks_.stopped && !leftBehind()) hooks_.stopped();
   systemCache_.clear();
   closeDb();
   for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_}) report->flush();
@@ -427,6 +481,7 @@ int DbActionThread::run() {
 }
 
 bool DbActionThread::serve() {
+  if (leftBehind()) return false;  // connected only after the stop had left the thread
   StallWatch stalls(log_, hooks_.waits.stallAfter);
   stalls_ = &stalls;
   stalls.begin();
@@ -441,10 +496,8 @@ bool DbActionThread::serve() {
   bool connected = true;
   while (running()) {
     batch.clear();
-    std::unique_ptr<ActionItem> item = queue_.take(kQueuePoll);
-    if (!item) continue;
-    batch.push_back(std::move(item));
-    queue_.takeWaiting(batch, batchLimit_ - 1);
+    if (!queue_.waitForItems(kQueuePoll) || !takeHeld(batch, batchLimit_) || batch.empty())
+      continue;
     stalls.begin();
     connected = storeBatch(batch);
     stalls.end();

@@ -7,7 +7,9 @@
 // again with growing waits for as long as the receiver runs, while the queue holds what
 // arrives, before the first connection as after. A statement that does not answer for a
 // while (a stalled server) is told when the stall begins and when it ends. At the stop, what
-// waits in the queue is stored for a little while and the rest counted.
+// waits in the queue is stored for a little while and the rest counted; a thread still inside
+// a call the database does not answer by the end of the stop's wait is left there, and what it
+// holds is counted in its place.
 #pragma once
 
 #include <atomic>
@@ -52,8 +54,12 @@ struct DatabaseWaits {
   // waited for and tried again (a server's engine only: SQLite waits on its data source's
   // busy time-out).
   std::chrono::seconds statementTimeout{30};
-  // At the stop: how long what waits in the queue is still stored before the rest is counted.
+  // At the stop: how long what waits in the queue is still stored before the rest is counted,
+  // from the stop request on.
   std::chrono::milliseconds drainAtStop{std::chrono::seconds(5)};
+  // ...and how much longer the stop waits for the thread to end before it leaves it in its
+  // call and counts what it holds.
+  std::chrono::milliseconds stopMargin{std::chrono::seconds(1)};
 };
 
 // Where the stored items go next, and how the database is waited for. Empty functions do
@@ -107,6 +113,8 @@ class StallWatch {
 
 class DbActionThread : public WorkerThread {
  public:
+  using Clock = std::chrono::steady_clock;
+
   DbActionThread(const QwrxConfig& config, const ReceiverLog& log, ActionQueue& queue,
                  const PacingClock& clock, DbActionHooks hooks = {});
   ~DbActionThread() override { stopAndJoin(); }
@@ -115,9 +123,18 @@ class DbActionThread : public WorkerThread {
   // thread's start, connected or not.
   bool ready() const override { return connected_.load(); }
 
+  // The stop: asks the thread to stop and waits until it has stored what it could and counted
+  // the rest, at most drainAtStop and stopMargin. A thread still inside a database call then
+  // (a database locked for longer, or a server that does not answer) is left in it: the items
+  // it holds and those waiting are counted here, the stopped hook runs, and the thread, once
+  // its call returns, ends without touching any of them. False when the thread was left: the
+  // object (and the queue) must then never be destroyed.
+  bool stopWithin();
+
  protected:
   int run() override;
-  void wake() override { queue_.wake(); }
+  // requestStop() calls it: the drain's time counts from the request.
+  void wake() override;
 
  private:
   struct SystemCacheEntry {
@@ -147,6 +164,18 @@ class DbActionThread : public WorkerThread {
   int insertGenericTraps(std::span<std::unique_ptr<ActionItem>> items, std::string& failures);
   // Lets the alert rules see a stored generic trap or event.
   void runRules(const ActionItem& item);
+  // A stored item goes on: to the alert rules, then to the viewers when they take items.
+  void afterStored(std::unique_ptr<ActionItem>& item);
+
+  // What the thread holds, counted so that a stop that leaves the thread counts it in its
+  // place, each item once. Moves up to `most` waiting items to `items`: false, moving none,
+  // once the stop has left the thread.
+  bool takeHeld(std::vector<std::unique_ptr<ActionItem>>& items, std::size_t most);
+  // `count` held items leave the thread's hands: stored, or dropped and counted in `report`
+  // (`told` says whether its line was written now). False once the stop has left the thread
+  // (it counted them): the thread then does nothing more with any item.
+  bool settle(std::size_t count, DropReport* report = nullptr, bool* told = nullptr);
+  bool leftBehind() const { return leftBehind_.load(); }
   // Stores one item, or several generic traps in one transaction, and hands each stored item
   // to the rules and the viewers. False when the thread was stopped while the database could
   // not be reached: the items of the run not stored are counted as dropped at the stop.
@@ -154,8 +183,8 @@ class DbActionThread : public WorkerThread {
   // Processes the item, reconnecting and retrying once after a failed statement; an item
   // that fails again is dropped and counted. False as for storeRun (the item is counted).
   bool storeWithRetry(std::unique_ptr<ActionItem>& item);
-  // Waits `wait` (doubled for the next time) while the database is busy; false, with the
-  // item counted as dropped at the stop, when the thread is asked to stop meanwhile.
+  // Waits `wait` (doubled for the next time) while the database is busy; false when the
+  // thread is asked to stop meanwhile.
   bool waitWhileBusy(std::chrono::milliseconds& wait);
   // Stores the runs of a batch in order; false as for storeRun (the rest of the batch is
   // counted).
@@ -183,6 +212,10 @@ class DbActionThread : public WorkerThread {
   std::size_t batchLimit_ = kTrapRunLimit;
   StallWatch* stalls_ = nullptr;        // the run's, while the thread stores
   std::atomic<bool> connected_{false};  // ready()
+  std::atomic<Clock::time_point> stopRequested_{};
+  std::mutex heldMutex_;
+  std::size_t held_ = 0;  // taken from the queue, neither stored nor counted yet
+  std::atomic<bool> leftBehind_{false};
   DropReport reconnects_;
   DropReport refused_;
   DropReport droppedAtStop_;

@@ -8,6 +8,7 @@
 #include "receiver/core/action_queue.h"
 #include "receiver/core/config_file.h"
 #include "receiver/core/drop_report.h"
+#include "receiver/core/supervision_passes.h"
 #include "receiver/core/trap_thread.h"
 
 namespace cvd::receiver {
@@ -53,8 +54,11 @@ int Receiver::run(char* installDir) {
   // The trap port is bound before anything slow (the MIB store, the database), so that traps
   // sent while the receiver starts, or restarts, wait in the system's buffer until the trap
   // thread reads them. A port that is taken is left to the trap thread, which ends on it.
-  ActionQueue queue(queueBound_);
-  TrapThread rxTraps(config_, log_, queue, clock_, snmp::kDatagramQueueBound);
+  // The queue and the database action thread are the only parts that a stop may have to leave
+  // to a thread still inside a database call: they live on the heap, so that they can be left
+  // with it (see the stop).
+  auto queue = std::make_unique<ActionQueue>(queueBound_);
+  TrapThread rxTraps(config_, log_, *queue, clock_, snmp::kDatagramQueueBound);
   rxTraps.openPort();
   DbActionHooks hooks = hooks_;
   if (config_.kxw != 0 && runHooks_.loadMibs) {
@@ -79,13 +83,13 @@ int Receiver::run(char* installDir) {
              "TrapSink Initialization done...Starting Threads.\n");
 
   rxTraps.setStore(store_.get());
-  DbActionThread dbAction(config_, log_, queue, clock_, std::move(hooks));
+  auto dbAction = std::make_unique<DbActionThread>(config_, log_, *queue, clock_, std::move(hooks));
   std::unique_ptr<WorkerThread> rxSysLog;
   if (runHooks_.makeSyslogThread)
-    rxSysLog = runHooks_.makeSyslogThread(config_, log_, queue, clock_);
+    rxSysLog = runHooks_.makeSyslogThread(config_, log_, *queue, clock_);
   std::array<ThreadEntry, 4> threads = {{{"RxTraps", &rxTraps},
                                          {"RxSysLog", rxSysLog.get()},
-                                         {"DbAction", &dbAction},
+                                         {"DbAction", dbAction.get()},
                                          {"Viewer", viewer_}}};
 
   // Each thread is given up to its pause to get ready (connected, listening) before the next
@@ -95,9 +99,9 @@ int Receiver::run(char* installDir) {
     return [&thread] { return thread.ready() || thread.exitCode() != win32::kStillActive; };
   };
   running_.store(true);
-  bool started = dbAction.start();
+  bool started = dbAction->start();
   if (started) {
-    clock_.sleep(10, readyOrEnded(dbAction));
+    clock_.sleep(10, readyOrEnded(*dbAction));
     if (viewer_ != nullptr) started = viewer_->start();
   }
   if (started) {
@@ -110,12 +114,14 @@ int Receiver::run(char* installDir) {
     started = rxSysLog->start();
     if (started) clock_.sleep(1, readyOrEnded(*rxSysLog));
   }
+  std::optional<SupervisionPasses> jobs;
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = StringPrintf("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
-    std::unique_ptr<SupervisionJobs> jobs;
-    if (runHooks_.makeSupervisionJobs) jobs = runHooks_.makeSupervisionJobs(config_, log_);
+    if (runHooks_.makeSupervisionJobs) {
+      if (auto made = runHooks_.makeSupervisionJobs(config_, log_)) jobs.emplace(std::move(made));
+    }
     if (jobs) jobs->start(clock_.now());
     ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
@@ -135,13 +141,26 @@ int Receiver::run(char* installDir) {
   }
 
   // Stop, in the order items flow, so that nothing received is left without being stored or
-  // counted: the producers end first, handing on what they still hold; the database thread
-  // then stores what waits for a little while and counts the rest; the viewers end last.
+  // counted: the producers end first, handing on what they still hold, and close their ports;
+  // the database thread then stores what waits for a little while and counts the rest; the
+  // viewers end last. A database thread that is still inside a call the database does not
+  // answer by the end of its wait is left in it, with its queue (it touches nothing of what it
+  // held again), and so is a maintenance pass: the stop ends in its bound whatever the
+  // database does, and so does the process that runs the receiver, soon after.
+  const auto stopBegan = std::chrono::steady_clock::now();
   rxTraps.requestStop();
   if (rxSysLog) rxSysLog->requestStop();
   rxTraps.join();
   if (rxSysLog) rxSysLog->join();
-  dbAction.stopAndJoin();
+  if (!dbAction->stopWithin()) {
+    static_cast<void>(dbAction.release());
+    static_cast<void>(queue.release());
+  }
+  if (jobs && !jobs->stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
+    log_.write(LogWhen::Always, kTagTrapSink, 245,
+               "The maintenance pass has not ended by the end of the stop; it is left "
+               "running.\n");
+  }
   if (viewer_ != nullptr) viewer_->stopAndJoin();
   ticker.reset();
   DropReport::FlushAll();

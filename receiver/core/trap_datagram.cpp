@@ -14,10 +14,12 @@ namespace {
 
 constexpr std::uint8_t kSequence = 0x30;  // the SNMP library keeps its own to itself
 constexpr std::size_t kAddressOctets = 4;
-// The mark: version 0 in two content octets, and the agent address's length in the long form.
-constexpr std::array<std::uint8_t, 4> kMarkedVersion = {snmp::kSyntaxInteger, 2, 0, 0};
+// The mark: the generic-trap number in two content octets, and the agent address's length in
+// the long form. The version in two content octets is the mark of receivers built before.
 constexpr std::array<std::uint8_t, 3> kMarkedAddressHeader = {snmp::kSyntaxIpAddress, 0x81,
                                                               kAddressOctets};
+constexpr std::array<std::uint8_t, 3> kMarkedGenericHeader = {snmp::kSyntaxInteger, 2, 0};
+constexpr std::array<std::uint8_t, 4> kMarkedVersion = {snmp::kSyntaxInteger, 2, 0, 0};
 
 // One element's tag and length octets at the front of `bytes`. The contents need not all be
 // there: a datagram read cut short still shows its first elements.
@@ -41,7 +43,8 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> bytes) {
 }
 
 // Where the parts of an SNMPv1 trap message lie: the message and PDU headers, the version
-// element, the elements between it and the agent address, and the agent address element.
+// element, the elements between it and the agent address, the agent address element and the
+// generic-trap element after it.
 struct TrapLayout {
   Header message;
   std::size_t versionStart = 0;    // offset of the version's tag
@@ -50,6 +53,8 @@ struct TrapLayout {
   Header pdu;
   std::size_t addressStart = 0;  // offset of the agent address's tag
   Header address;
+  std::size_t genericStart = 0;  // offset of the generic-trap number's tag
+  Header generic;
 };
 
 // Reads an element whose whole contents must be there, advancing `at` past it.
@@ -89,12 +94,14 @@ std::optional<TrapLayout> ReadLayout(std::span<const std::uint8_t> bytes) {
   if (!layout) return std::nullopt;
   std::size_t at = layout->pduStart + layout->pdu.headerSize;
   if (!Skip(bytes, at, snmp::kSyntaxObjectId)) return std::nullopt;
-  auto address = ReadHeader(bytes.subspan(at));
-  if (!address || address->tag != snmp::kSyntaxIpAddress || address->length != kAddressOctets ||
-      bytes.size() - at < address->headerSize + address->length)
-    return std::nullopt;
   layout->addressStart = at;
+  auto address = Skip(bytes, at, snmp::kSyntaxIpAddress);
+  if (!address || address->length != kAddressOctets) return std::nullopt;
   layout->address = *address;
+  layout->genericStart = at;
+  auto generic = Skip(bytes, at, snmp::kSyntaxInteger);
+  if (!generic) return std::nullopt;
+  layout->generic = *generic;
   return layout;
 }
 
@@ -102,6 +109,15 @@ bool HasMarkedVersion(std::span<const std::uint8_t> bytes, const TrapLayout& lay
   const auto version =
       bytes.subspan(layout.versionStart, layout.communityStart - layout.versionStart);
   return std::equal(version.begin(), version.end(), kMarkedVersion.begin(), kMarkedVersion.end());
+}
+
+// The generic-trap number (0 to 6) in two content octets, the first 0: BER requires an
+// integer's fewest octets, so no agent's encoder writes it, while decoders read the number.
+bool HasMarkedGeneric(std::span<const std::uint8_t> bytes, const TrapLayout& layout) {
+  const auto generic = bytes.subspan(layout.genericStart, layout.generic.headerSize + 2);
+  return layout.generic.length == 2 &&
+         std::equal(kMarkedGenericHeader.begin(), kMarkedGenericHeader.end(), generic.begin()) &&
+         generic.back() < 0x80;
 }
 
 // The tag and length octets of an element, written as the SNMP library writes them.
@@ -117,33 +133,38 @@ std::vector<std::uint8_t> HeaderBytes(std::uint8_t tag, std::size_t length) {
 std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
   std::vector<std::uint8_t> original(message.begin(), message.end());
   auto layout = ReadLayout(message);
-  // The PDU ends where the message ends.
-  if (!layout || HasMarkedVersion(message, *layout) ||
+  // The PDU ends where the message ends; the generic-trap number is in its fewest octets.
+  if (!layout || IsForwardedTrap(message) ||
       message.size() != layout->message.headerSize + layout->message.length ||
-      message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length)
+      message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length ||
+      layout->generic.length != 1 ||
+      message[layout->genericStart + layout->generic.headerSize] >= 0x80)
     return original;
   const Header& outer = layout->message;
   const Header& pdu = layout->pdu;
-  // The version and the address header grow, and with them the PDU and the message around
-  // them (whose headers may grow in turn).
-  const std::size_t pduLength =
-      pdu.length - layout->address.headerSize + kMarkedAddressHeader.size();
+  const std::size_t genericEnd =
+      layout->genericStart + layout->generic.headerSize + layout->generic.length;
+  // The address header and the generic-trap number grow, and with them the PDU and the
+  // message around them (whose headers may grow in turn).
+  const std::size_t pduLength = pdu.length - layout->address.headerSize +
+                                kMarkedAddressHeader.size() - (genericEnd - layout->genericStart) +
+                                kMarkedGenericHeader.size() + 1;
   const std::vector<std::uint8_t> pduHeader = HeaderBytes(pdu.tag, pduLength);
-  const std::size_t outerLength = outer.length - (layout->communityStart - layout->versionStart) +
-                                  kMarkedVersion.size() - pdu.headerSize + pduHeader.size() +
-                                  pduLength - pdu.length;
+  const std::size_t outerLength =
+      outer.length - pdu.headerSize + pduHeader.size() + pduLength - pdu.length;
   std::vector<std::uint8_t> marked = HeaderBytes(outer.tag, outerLength);
   marked.reserve(marked.size() + outerLength);
   auto copy = [&](std::size_t from, std::size_t to) {
     marked.insert(marked.end(), message.begin() + static_cast<std::ptrdiff_t>(from),
                   message.begin() + static_cast<std::ptrdiff_t>(to));
   };
-  marked.insert(marked.end(), kMarkedVersion.begin(), kMarkedVersion.end());
-  copy(layout->communityStart, layout->pduStart);  // community
+  copy(layout->versionStart, layout->pduStart);  // version and community
   marked.insert(marked.end(), pduHeader.begin(), pduHeader.end());
   copy(layout->pduStart + pdu.headerSize, layout->addressStart);  // enterprise
   marked.insert(marked.end(), kMarkedAddressHeader.begin(), kMarkedAddressHeader.end());
-  copy(layout->addressStart + layout->address.headerSize, message.size());  // address and the rest
+  copy(layout->addressStart + layout->address.headerSize, layout->genericStart);  // address
+  marked.insert(marked.end(), kMarkedGenericHeader.begin(), kMarkedGenericHeader.end());
+  copy(genericEnd - 1, message.size());  // the generic-trap number and the rest
   return marked;
 }
 
@@ -170,8 +191,11 @@ std::optional<std::string> WholeCommunity(std::span<const std::uint8_t> datagram
 }
 
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram) {
-  auto layout = ReadUpToPdu(datagram);
-  return layout && HasMarkedVersion(datagram, *layout);
+  auto start = ReadUpToPdu(datagram);
+  if (!start) return false;
+  if (HasMarkedVersion(datagram, *start)) return true;
+  auto layout = ReadLayout(datagram);
+  return layout && HasMarkedGeneric(datagram, *layout);
 }
 
 }  // namespace cvd::receiver

@@ -4,13 +4,15 @@
 // Forwarded traps: another receiver registered as a viewer never stores or forwards a
 // forwarded trap again (two receivers that register each other, or three in a ring, would
 // otherwise pass one trap round for ever). A forwarded trap stays the SNMPv1 trap the viewers
-// expect, field for field. The mark is the message's version, 0, written in two content
-// octets (02 02 00 00) instead of one: BER requires an integer's fewest octets, so no
-// encoder of an agent writes it, while decoders read the same 0 from it, ours included.
-// Whatever length forms an agent's encoder chooses, its trap is never taken for a forwarded
-// one. The agent address's length is also written in the long form (40 81 04),
-// the mark that receivers of earlier releases look for, so that they leave our forwarded
-// traps alone too; it is no mark here, as an agent may write it.
+// expect, field for field, and carries two marks. The agent address's length is written in the
+// long form (40 81 04): receivers of the previous build look for it (with the version in its
+// one octet, as agents write it), so that they leave our forwarded traps alone; it is no mark
+// here, as an agent may write it. Our mark is the generic-trap number written in two content
+// octets (02 02 00 0n) instead of one: BER requires an integer's fewest octets, so no encoder
+// of an agent writes it, while decoders read the same number from it, ours included. Whatever
+// length forms an agent's encoder chooses, its trap is never taken for a forwarded one. A trap
+// whose version, 0, is written in two octets (02 02 00 00), as receivers built between the two
+// marked theirs, is taken for a forwarded one too.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +27,8 @@ namespace cvd::receiver {
 // already marked, comes back as it was.
 std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message);
 
-// True when the datagram (or its first bytes up to the PDU's header, for one cut short) is an
-// SNMPv1 Trap-PDU message with the mark.
+// True when the datagram (or its first bytes up to the generic-trap number, for one cut short)
+// is an SNMPv1 Trap-PDU message with either mark.
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram);
 
 // The version number of an SNMP message (0 SNMPv1, 1 SNMPv2c, 3 SNMPv3), read from its

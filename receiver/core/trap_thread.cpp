@@ -36,7 +36,7 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
       clock_(clock),
       queue_(queue),
       processor_(log, queue, store),
-      session_(datagramBound),
+      session_(std::in_place, datagramBound),
       sessionDrops_(log, kTagRxTraps, 120,
                     "Dropped %llu traps: the receive queue of the trap port is full.\n"),
       kernelDrops_(log, kTagRxTraps, 121,
@@ -51,7 +51,7 @@ bool TrapThread::openPort() {
   if (port_ != 0) return true;
   if (config_.trapsPort <= 0 || config_.trapsPort > 65535) return false;
   try {
-    port_ = session_.OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
+    port_ = session_->OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
   } catch (...) {
     port_ = 0;
   }
@@ -61,7 +61,7 @@ bool TrapThread::openPort() {
 int TrapThread::run() {
   std::uint16_t port = openPort() ? port_ : 0;
   try {
-    if (port != 0) session_.StartReceiveThread();
+    if (port != 0) session_->StartReceiveThread();
   } catch (...) {
     port = 0;
   }
@@ -70,7 +70,7 @@ int TrapThread::run() {
                StringPrintf("Trap port %d already in use.\n", config_.trapsPort));
     return kStatusPortUnavailable;
   }
-  kernelDrops_.setSource([this, port] { return KernelDrops(session_.SocketFd(port)); });
+  kernelDrops_.setSource([this, port] { return KernelDrops(session_->SocketFd(port)); });
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
   listening_.store(true);
   // The datagrams that waited are taken together: one lock and at most one wake-up per run
@@ -80,20 +80,26 @@ int TrapThread::run() {
   bool failed = false;
   while (running()) {
     try {
-      if (session_.ReceiveDatagrams(batch, kDatagramRun, kStopCheckMs) == 0) continue;
+      if (session_->ReceiveDatagrams(batch, kDatagramRun, kStopCheckMs) == 0) continue;
     } catch (...) {
       failed = true;
       break;
     }
     countSessionDrops();
     handleBatch(batch);
-    session_.GiveBackDatagrams(batch);
+    session_->GiveBackDatagrams(batch);
   }
   // The port stops reading first; then everything it read is handled, stored or counted.
   listening_.store(false);
-  session_.StopReceiving();
+  session_->StopReceiving();
   if (!failed) drainAtStop(batch);
   countSessionDrops();
+  // Nothing reads the port any more: it is closed now, not once the whole receiver has
+  // stopped, so that what is sent meanwhile is refused at once instead of waiting unread in
+  // its buffer. The kernel's drops on it are read for the last time first.
+  kernelDrops_.flush();
+  kernelDrops_.setSource({});
+  session_.reset();
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
   return kStatusSuccess;
 }
@@ -103,14 +109,14 @@ void TrapThread::drainAtStop(std::deque<snmp::SnmpDatagram>& batch) {
   for (;;) {
     std::size_t got = 0;
     try {
-      got = session_.ReceiveDatagrams(batch, kDatagramRun, 0);
+      got = session_->ReceiveDatagrams(batch, kDatagramRun, 0);
     } catch (...) {
       return;
     }
     if (got == 0) return;
     countSessionDrops();
     handleBatch(batch);
-    session_.GiveBackDatagrams(batch);
+    session_->GiveBackDatagrams(batch);
   }
 }
 
@@ -153,7 +159,7 @@ void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
 void TrapThread::countSessionDrops() {
   // The session drops only while its queue is full, that is while this thread still has
   // datagrams to take: looking after each run finds every drop, the last ones at the end.
-  const std::uint64_t total = session_.DroppedDatagrams();
+  const std::uint64_t total = session_->DroppedDatagrams();
   if (total == sessionDropsSeen_) return;
   sessionDrops_.add(total - sessionDropsSeen_);
   sessionDropsSeen_ = total;

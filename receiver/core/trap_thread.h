@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "receiver/core/action_queue.h"
@@ -69,7 +70,7 @@ class TrapThread : public WorkerThread {
   const PacingClock& clock_;
   ActionQueue& queue_;
   TrapProcessor processor_;
-  snmp::SnmpSession session_;
+  std::optional<snmp::SnmpSession> session_;  // ended (its sockets closed) when reading stops
   // Declared after the session, whose socket one of them reads: they go first.
   DropReport sessionDrops_;
   DropReport kernelDrops_;

@@ -8,7 +8,14 @@ bool WorkerThread::start() {
   running_.store(true);
   exitCode_.store(win32::kStillActive);
   try {
-    thread_ = std::thread([this] { exitCode_.store(run()); });
+    thread_ = std::thread([this] {
+      const int code = run();
+      {
+        std::lock_guard lock(endMutex_);
+        exitCode_.store(code);
+      }
+      ended_.notify_all();
+    });
   } catch (const std::system_error&) {
     running_.store(false);
     return false;
@@ -24,6 +31,22 @@ void WorkerThread::requestStop() {
 
 void WorkerThread::join() {
   if (thread_.joinable()) thread_.join();
+}
+
+bool WorkerThread::joinUntil(std::chrono::steady_clock::time_point deadline) {
+  if (!thread_.joinable()) return true;
+  {
+    std::unique_lock lock(endMutex_);
+    if (!ended_.wait_until(lock, deadline,
+                           [this] { return exitCode_.load() != win32::kStillActive; }))
+      return false;
+  }
+  thread_.join();
+  return true;
+}
+
+void WorkerThread::leave() {
+  if (thread_.joinable()) thread_.detach();
 }
 
 }  // namespace cvd::receiver

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/win32/win32_errors.h"
@@ -27,6 +30,12 @@ class WorkerThread {
     requestStop();
     join();
   }
+  // Joins the thread once it has ended, waiting at most until `deadline`; true when it has
+  // ended (or never started).
+  bool joinUntil(std::chrono::steady_clock::time_point deadline);
+  // Lets a thread that has not ended go on alone, never joined: the object must then outlive
+  // it, that is, it is never destroyed.
+  void leave();
   int exitCode() const { return exitCode_.load(); }
   bool started() const { return started_; }
   // True once the thread does its work (connected, listening), so that what depends on it
@@ -45,6 +54,8 @@ class WorkerThread {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<int> exitCode_{win32::kStillActive};
+  std::mutex endMutex_;
+  std::condition_variable ended_;
   bool started_ = false;
 };
 

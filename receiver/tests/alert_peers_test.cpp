@@ -7,12 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "receiver/alerts/action_runner.h"
 #include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
+#include "receiver/tests/stalling_smtp_server.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -129,6 +133,33 @@ TEST_F(AlertPeersTest, ASilentServerDelaysOnlyItsOwnMails) {
   silent.close();  // the silent server's connection ends, so the runner can stop
   runner.stop();
   EXPECT_THAT(ReadText(log_.file()), Not(HasSubstr("mail dropped")));
+}
+
+// A server that stops reading in the middle of a mail holds that mail in its send for up to
+// the mail's time-out: a stop does not wait for it, and counts the mails waiting behind it.
+TEST_F(AlertPeersTest, AStopDoesNotWaitForAMailWhoseServerStoppedReading) {
+  std::optional<StallingSmtpServer> stalling(std::in_place);
+  ActionPorts ports = SystemActionPorts();
+  ports.sendMail = [port = stalling->port()](const mail::MailMessage& message) {
+    return mail::SendMail(message, {.port = port});  // the library's own time-out
+  };
+  ActionRunner runner(log_, ports);
+  MailAction action{
+      .id = 2, .to = "ops@example.org", .from = "rx@example.org", .server = "127.0.0.1"};
+  for (int i = 0; i < 3; ++i) runner.sendMail(action, TrapAlertTexts(ColdStart(), "", 0));
+  ASSERT_TRUE(WaitFor([&] { return stalling->stalled() == 1; }));
+
+  std::atomic<bool> stopped{false};
+  std::thread stop([&] {
+    runner.stop();
+    stopped = true;
+  });
+  const bool endedAlone = WaitFor([&] { return stopped.load(); });
+  stalling.reset();  // ends the stalled conversation, so that a stop waiting for it ends too
+  stop.join();
+  EXPECT_TRUE(endedAlone) << "the stop waited for the mail in its send";
+  EXPECT_THAT(ReadText(log_.file()),
+              HasSubstr("::Dropped 2 beeps and mails at the stop: not done.\n"));
 }
 
 TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {

@@ -95,6 +95,28 @@ struct OtherReceiver {
   std::unique_ptr<DbActionThread> thread;
 };
 
+// Another connection holding the write lock of the tables the items go to, until released.
+class WriteLock {
+ public:
+  explicit WriteLock(const db::testing::TestDataSource& source) : holder_(source.connect()) {
+    transaction_.emplace(*holder_);
+    if (source.engine() == db::Engine::PostgreSQL) {
+      holder_->execute("LOCK TABLE EventTrap, Events_Table IN EXCLUSIVE MODE");
+    } else {
+      holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
+    }
+  }
+  void release() { transaction_.reset(); }
+  // PostgreSQL: the sessions waiting for a lock.
+  std::int64_t waiting() {
+    return holder_->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0);
+  }
+
+ private:
+  std::unique_ptr<db::Connection> holder_;
+  std::optional<db::Transaction> transaction_;
+};
+
 // The action queue of the tests: more than any case puts at once, except the one that fills it.
 constexpr std::size_t kQueueBound = 100;
 
@@ -317,13 +339,7 @@ TEST_P(DbActionTest, StoresTrapsThatWaitTogetherInOrderAndRetriesEachWhenOneFail
 TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
   StartThread();
   // Another connection holds the write lock of the tables the items go to.
-  std::unique_ptr<db::Connection> holder = source().connect();
-  std::optional<db::Transaction> lock(std::in_place, *holder);
-  if (engine() == db::Engine::PostgreSQL) {
-    holder->execute("LOCK TABLE EventTrap, Events_Table IN EXCLUSIVE MODE");
-  } else {
-    holder->execute("DELETE FROM EventTrap WHERE 1 = 0");
-  }
+  WriteLock lock(source());
   constexpr int kTraps = 20;
   for (int i = 0; i < kTraps; ++i) {
     snmp::SnmpPdu trap = Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {});
@@ -334,12 +350,11 @@ TEST_P(DbActionTest, AHeldWriteLockIsWaitedForAndLosesNothing) {
   // Held past the point where a failed statement would have cost the item (a failure, a
   // reconnection and a second failure), or, on PostgreSQL, while the insert waits for it.
   ASSERT_TRUE(WaitFor([&] {
-    if (engine() == db::Engine::PostgreSQL)
-      return holder->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0) > 0;
+    if (engine() == db::Engine::PostgreSQL) return lock.waiting() > 0;
     return Log().find("waiting to store the item") != std::string::npos;
   })) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  lock.reset();
+  lock.release();
   ASSERT_TRUE(WaitFor([this] { return Forwarded() == kTraps + 2; })) << Log();
   EXPECT_EQ(Count("EventTrap"), kTraps);
   EXPECT_EQ(Count("Events_Table"), 2);
@@ -427,7 +442,8 @@ TEST_P(DbActionTest, KeepsTryingWhileTheDatabaseCannotBeReachedAndCountsWhatItCa
   // While the thread tries again, the queue holds what arrives, and counts what it cannot.
   ASSERT_TRUE(WaitFor([this] { return Log().find("connecting again in") != std::string::npos; }))
       << Log();
-  for (std::size_t i = 0; i < kQueueBound + 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  for (std::size_t i = 0; i < kQueueBound + 3; ++i)
+    Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
   EXPECT_EQ(queue_.size(), kQueueBound);
   ASSERT_TRUE(WaitFor([this] {
     return Occurrences(Log(), "::The database is still not reachable") >= 2;
@@ -491,6 +507,37 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   thread.stopAndJoin();
   DropReport::FlushAll();
   EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
+}
+
+// A stop while the database holds the thread's statement (a lock held by another
+// connection) ends in its bound: the run in the thread's hands and what waits are counted, and
+// once the statement comes back the thread commits nothing of the run and ends.
+TEST_P(DbActionTest, AStopLeavesAStatementTheDatabaseHoldsAndCountsWhatTheThreadHeld) {
+  WriteLock lock(source());
+  constexpr std::size_t kTraps = 5;
+  queue_.setAccepting(true);  // the thread takes them as one run
+  for (std::size_t i = 0; i < kTraps; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  waits_.drainAtStop = std::chrono::milliseconds(100);
+  waits_.stopMargin = std::chrono::milliseconds(100);
+  StartThread();
+  if (engine() == db::Engine::PostgreSQL) {
+    ASSERT_TRUE(WaitFor([&] { return lock.waiting() > 0; })) << Log();
+  }
+  EXPECT_FALSE(thread_->stopWithin());
+  EXPECT_FALSE(queue_.accepting());
+  DropReport::FlushAll();  // as the receiver's stop does
+  EXPECT_THAT(Log(), HasSubstr("::The database has not answered by the end of the stop; "
+                               "DbAction is left in its call.\n"));
+  EXPECT_EQ(LoggedDrops(Log()).sum, kTraps) << Log();
+
+  // The database answers again: the statement comes back, and the thread ends on its own.
+  lock.release();
+  DbActionThread* left = thread_.release();  // never destroyed, as the receiver leaves it
+  ASSERT_TRUE(WaitFor([&] { return left->exitCode() != win32::kStillActive; })) << Log();
+  DropReport::FlushAll();
+  EXPECT_EQ(Count("EventTrap"), 0);
+  EXPECT_EQ(Forwarded(), 0u);
+  EXPECT_EQ(LoggedDrops(Log()).sum, kTraps) << Log();  // nothing counted twice
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {

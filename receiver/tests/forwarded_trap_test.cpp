@@ -11,8 +11,51 @@
 namespace cvd::receiver {
 namespace {
 
+using testing::Bytes;
 using testing::EncodeTrap;
 using testing::LegalTrapEncodings;
+
+// How a receiver of the previous build tells a trap that a receiver forwarded: an SNMPv1
+// Trap-PDU message whose version is 0 in one octet and whose agent address's length is written
+// in the long form with one length octet (40 81 04). Lengths are short or long with one or two
+// octets, as the SNMP library reads them.
+bool PreviousBuildTakesForForwarded(const Bytes& bytes) {
+  std::size_t at = 0;
+  // The next element's tag, content length and header size; false when it is not there whole.
+  auto element = [&](std::uint8_t tag, std::size_t& length, std::size_t& header) {
+    if (bytes.size() < at + 2 || bytes[at] != tag) return false;
+    const std::size_t octets = bytes[at + 1] < 0x80 ? 0 : bytes[at + 1] & 0x7F;
+    if (octets > 2 || bytes.size() < at + 2 + octets) return false;
+    length = octets == 0 ? bytes[at + 1] : 0;
+    for (std::size_t i = 0; i < octets; ++i) length = (length << 8) | bytes[at + 2 + i];
+    header = 2 + octets;
+    return bytes.size() >= at + header + length || tag == 0x30 || tag == 0xA4;
+  };
+  std::size_t length = 0;
+  std::size_t header = 0;
+  if (!element(0x30, length, header)) return false;
+  at += header;
+  if (!element(0x02, length, header) || length != 1 || bytes[at + header] != 0) return false;
+  at += header + length;
+  if (!element(0x04, length, header)) return false;
+  at += header + length;
+  if (!element(0xA4, length, header)) return false;
+  at += header;
+  if (!element(0x06, length, header)) return false;
+  at += header + length;
+  return element(0x40, length, header) && length == 4 && header == 3 && bytes[at + 1] == 0x81;
+}
+
+// A trap as a receiver built before this one marked it: its version written in two octets
+// (02 02 00 00). `plain` holds short lengths only.
+Bytes MarkedByItsVersion(const Bytes& plain) {
+  Bytes marked = plain;
+  ++marked[1];  // the message's length
+  marked.insert(marked.begin() + 3, 0x00);
+  marked[3] = 0x02;
+  marked[4] = 0x00;
+  return marked;
+}
 
 // The mark changes no field that a decoder reads, whatever the lengths around it (the
 // message's and the PDU's lengths may need more octets with it).
@@ -40,8 +83,8 @@ TEST(ForwardedTrapTest, TheMarkLeavesEveryFieldAsItWasAndIsFoundAgain) {
     EXPECT_FALSE(IsForwardedTrap(plain));
     EXPECT_TRUE(IsForwardedTrap(marked));
     EXPECT_EQ(MarkForwarded(marked), marked);  // marked once only
-    // A datagram read cut short still shows the mark.
-    EXPECT_TRUE(IsForwardedTrap(std::span(marked).first(std::min<std::size_t>(marked.size(), 20))));
+    // A datagram read cut short (as the syslog port reads one) still shows the mark.
+    EXPECT_TRUE(IsForwardedTrap(std::span(marked).first(std::min<std::size_t>(marked.size(), 48))));
 
     snmp::SnmpPdu decoded;
     decoded.DecodeMessage(marked.data(), marked.size());
@@ -63,6 +106,33 @@ TEST(ForwardedTrapTest, TheMarkLeavesEveryFieldAsItWasAndIsFoundAgain) {
   const std::vector<std::uint8_t> request = get.EncodePdu();
   EXPECT_EQ(MarkForwarded(request), request);
   EXPECT_FALSE(IsForwardedTrap(request));
+}
+
+// Receivers of the previous build look for the agent address's length in the long form
+// (40 81 04): a trap this receiver forwards carries it, so that two receivers of different
+// builds that register each other never loop either. An item that a receiver of the previous
+// build forwarded carries that mark alone, which is legal BER: here it is an agent's trap
+// (stored once, then forwarded with this build's mark, which that receiver ignores). An item
+// marked by a receiver built since, by its version in two octets, is a forwarded one here.
+TEST(ForwardedTrapTest, ReceiversOfThePreviousBuildTakeOurForwardedTrapsForForwarded) {
+  for (const testing::TrapEncoding& encoding : LegalTrapEncodings()) {
+    SCOPED_TRACE(encoding.name);
+    const Bytes bytes = EncodeTrap(encoding, encoding.name);
+    EXPECT_TRUE(PreviousBuildTakesForForwarded(MarkForwarded(bytes)));
+    EXPECT_EQ(PreviousBuildTakesForForwarded(bytes),
+              encoding.address == testing::LengthForm::OneOctet);
+  }
+  const testing::TrapEncoding shortLengths = LegalTrapEncodings().front();
+  const testing::TrapEncoding addressLongForm = {
+      "ForwardedByThePreviousBuild", testing::LengthForm::Short, testing::LengthForm::OneOctet};
+  const Bytes previous = EncodeTrap(addressLongForm, "previous");
+  ASSERT_TRUE(PreviousBuildTakesForForwarded(previous));
+  EXPECT_FALSE(IsForwardedTrap(previous));
+  const Bytes byVersion = MarkedByItsVersion(EncodeTrap(shortLengths, "by version"));
+  EXPECT_TRUE(IsForwardedTrap(byVersion));
+  snmp::SnmpPdu decoded;
+  ASSERT_NO_THROW(decoded.DecodeMessage(byVersion.data(), byVersion.size()));
+  EXPECT_EQ(decoded.varbinds.at(0).GetText(), "by version");
 }
 
 // BER leaves the form of every length to the sender, and an agent's encoder may write any of

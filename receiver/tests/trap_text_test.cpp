@@ -1,17 +1,12 @@
 // Binding values as text, generic trap names, the agent-trap layouts and the queue's bound.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 #include "receiver/core/action_queue.h"

@@ -1,5 +1,7 @@
 // sinkhost: runs the receiver of libtrapsink.so with the settings of the registry (see
 // sink_host.h). It takes no arguments and writes nothing to a terminal.
+#include <unistd.h>
+
 #include "platform/netsend/net_send.h"
 #include "receiver/trapsink/trapsink_exports.h"
 #include "services/sinkhost/sink_host.h"
@@ -16,5 +18,10 @@ int main() {
   peers.startRxer = QwrxStartRxer;
   peers.stopRxer = QwrxStopRxer;
   peers.netSend = cvd::netsend::SendNetMessage;
-  return cvd::services::RunSinkHost(peers);
+  const int code = cvd::services::RunSinkHost(peers);
+  // The receiver may have left its database thread inside a call the database never answered
+  // (and a mail in its send): the process ends here, without the exit handlers of the database
+  // drivers and libraries, which would run under that thread. Everything the receiver and the
+  // host wrote is in the log already (each entry is written whole when it is made).
+  _exit(code);
 }

@@ -1,15 +1,18 @@
 // The receiver service with the console's alert rules and a remote viewer: an e-mail action
 // (to aiosmtpd on port 25) and a custom program run once per matching trap; a rule added and
-// flagged while the receiver runs acts on the next trap; snmptrapd, registered as a viewer,
-// receives every stored trap.
+// flagged while the receiver runs acts on the next trap; a stop does not wait for a mail whose
+// server stopped reading; snmptrapd, registered as a viewer, receives every stored trap.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <iostream>
+
 #include "console/store/alert_store.h"
 #include "console/store/reload_flag.h"
 #include "libs/mail/tests/smtp_peers.h"
+#include "receiver/tests/stalling_smtp_server.h"
 #include "tests/e2e/receiver_service_fixture.h"
 #include "testsupport/background_program.h"
 #include "testsupport/netns.h"
@@ -40,10 +43,10 @@ class AlertViewerTest : public ReceiverServiceTest {
   // An alert of the trap console: its criteria, e-mail and custom actions.
   void AddAlert(const std::string& description, const alerts::TrapCriteriaRow& criteria,
                 const std::optional<alerts::EmailAction>& mail,
-                const std::filesystem::path& program) {
+                const std::optional<std::filesystem::path>& program) {
     alerts::AlertActions actions;
     if (mail) actions.emailId = alerts::SaveEmailAction(db(), *mail);
-    actions.customId = alerts::SaveCustomAction(db(), program.string());
+    if (program) actions.customId = alerts::SaveCustomAction(db(), program->string());
     alerts::CreateAlert(db(), description, alerts::FindOrInsertCriteria(db(), criteria), actions);
   }
 };
@@ -92,6 +95,38 @@ TEST_P(AlertViewerTest, AlertActionsRunOncePerMatchingTrapAndAFlaggedNewRuleActs
             "10.1.1.4|" + std::string(kLinkDownEnterprise) + "|public|coldStart|0|");
   EXPECT_EQ(ActionUpdateFlag(), 0u);
   EXPECT_EQ(CustomRuns("on-link-down").size(), 2u);
+}
+
+// A mail server that stops reading after DATA holds the mail in its send for the mail's
+// time-out (15 minutes): the stop does not wait for it, and counts the mails that wait behind
+// it, well before the service shell would end the host.
+TEST_P(AlertViewerTest, AStopDoesNotWaitForAMailWhoseServerStoppedReading) {
+  receiver::testing::StallingSmtpServer smtp(25);
+  alerts::TrapCriteriaRow linkDown;
+  linkDown.enterpriseOid = kLinkDownEnterprise;
+  linkDown.genericTrap = 2;
+  AddAlert("Link down", linkDown,
+           alerts::EmailAction{"127.0.0.1", "noc@example.test", "kx@example.test", "Link lost"},
+           std::nullopt);
+  StartReceiver();
+  constexpr int kTraps = 4;
+  for (int i = 1; i <= kTraps; ++i)
+    ASSERT_EQ(TrapV1({kLinkDownEnterprise, "10.1.1." + std::to_string(i), "2", "0", ""}).exitCode,
+              0);
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == kTraps; })) << Log();
+  // The first mail waits in its send; the others wait behind it.
+  ASSERT_TRUE(WaitFor([&] { return smtp.stalled() == 1; })) << Log();
+
+  const auto began = std::chrono::steady_clock::now();
+  StopService();
+  const auto took = std::chrono::steady_clock::now() - began;
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::Dropped " + std::to_string(kTraps - 1) +
+                             " beeps and mails at the stop: not done.\n"));
+  EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+  EXPECT_EQ(Status().win32ExitCode, 0u);
+  std::cout << "[ figures  ] stop with a mail in its send took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
 // snmptrapd as a remote viewer: it registers (the Connect request names its port) and logs

@@ -7,24 +7,19 @@
 // A stop in the middle of a storm leaves nothing the receiver read unstored and uncounted. A
 // receiver started while its database server is down names traps through its MIB store and
 // stores the traps sent before the server came up.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/statvfs.h>
 
 #include <atomic>
 #include <iostream>
-#include <regex>
-#include <sstream>
 #include <thread>
 
 #include "db/setup/setup.h"
 #include "db/testing/pg_cluster.h"
 #include "receiver/core/drop_report.h"
 #include "receiver/tests/logged_counts.h"
-#include "snmp/snmp_pdu.h"
 #include "tests/e2e/receiver_service_fixture.h"
+#include "tests/e2e/trap_flood.h"
 #include "testsupport/netns.h"
 
 namespace cvd::e2e {
@@ -44,53 +39,9 @@ constexpr auto kQuiet = std::chrono::seconds(15);
 // for two of the drop reports' intervals (a late line would count a loss twice).
 constexpr auto kQuietOnceCounted = 2 * receiver::kDropReportSeconds * kPacingSecond;
 
-std::vector<std::uint8_t> TrapDatagram() {
-  snmp::SnmpPdu trap;
-  trap.pduType = snmp::kPduTrapV1;
-  trap.community = "public";
-  trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
-  snmp::ParseIpv4Text("10.1.1.1", trap.agentAddress);
-  trap.errorStatus = 6;
-  trap.errorIndex = 1;
-  snmp::SnmpVarbind name;
-  name.SetOid("1.3.6.1.2.1.1.5.0");
-  name.SetSyntax(snmp::kSyntaxOctetString);
-  name.SetValue(std::string("storm"));
-  trap.varbinds.push_back(name);
-  return trap.EncodePdu();
-}
-
 std::vector<std::uint8_t> SyslogDatagram() {
   const std::string text = "<13>Dec 15 07:00:00 host flood: disk failing";
   return {text.begin(), text.end()};
-}
-
-// Sends `count` copies of the datagram to 127.0.0.1:port, `perSecond` a second (0: as fast
-// as the socket takes them), stopping early when `stop` is set; how many went out.
-std::uint64_t Flood(std::uint16_t port, const std::vector<std::uint8_t>& datagram,
-                    std::uint64_t count, int perSecond, const std::atomic<bool>* stop = nullptr) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::uint64_t sent = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (sent < count && !(stop && stop->load())) {
-    if (perSecond > 0) {
-      const double elapsed =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (sent >= static_cast<std::uint64_t>(elapsed * perSecond)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-    }
-    if (sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) == static_cast<ssize_t>(datagram.size()))
-      ++sent;
-  }
-  close(fd);
-  return sent;
 }
 
 // Every drop the log counts, on any path (the action queue's, the trap port's and the
@@ -98,35 +49,6 @@ std::uint64_t Flood(std::uint16_t port, const std::vector<std::uint8_t>& datagra
 // loss once.
 std::uint64_t DroppedInLog(const std::string& log) {
   return receiver::testing::LoggedDrops(log).sum;
-}
-
-// The UDP counters of this network namespace (the receiver's and the test's own), as nstat
-// reads them: what the processes read from their sockets, and what the kernel dropped for
-// want of room in a socket's receive buffer.
-struct UdpCounters {
-  std::uint64_t inDatagrams = 0;
-  std::uint64_t rcvbufErrors = 0;
-};
-UdpCounters ReadUdpCounters() {
-  std::istringstream snmp(cvd::testing::FileText("/proc/net/snmp"));
-  std::vector<std::string> names;
-  UdpCounters counters;
-  for (std::string line; std::getline(snmp, line);) {
-    if (line.rfind("Udp: ", 0) != 0) continue;
-    std::istringstream fields(line.substr(5));
-    if (names.empty()) {
-      for (std::string name; fields >> name;) names.push_back(name);
-      continue;
-    }
-    for (const std::string& name : names) {
-      std::uint64_t value = 0;
-      fields >> value;
-      if (name == "InDatagrams") counters.inDatagrams = value;
-      if (name == "RcvbufErrors") counters.rcvbufErrors = value;
-    }
-    break;
-  }
-  return counters;
 }
 
 enum class Load { TrapStorm, SyslogFlood, FullDisk, DatabaseGiveUp };
@@ -322,11 +244,7 @@ TEST_P(ReceiverServiceTest, AStopDuringAStormLeavesNothingReadUntold) {
     const std::uint64_t read = after.inDatagrams - before.inDatagrams;
     const std::uint64_t stored = static_cast<std::uint64_t>(Count("EventTrap"));
     const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
-    std::uint64_t notRead = 0;  // the kernel's drops, told in their own line
-    const std::regex kernelLine(
-        "::Dropped (\\d+) traps: the system's receive buffer of the trap port was full\\.\n");
-    for (std::sregex_iterator line(log.begin(), log.end(), kernelLine), end; line != end; ++line)
-      notRead += std::stoull((*line)[1].str());
+    const std::uint64_t notRead = KernelDropsInLog(log);  // told in their own line
     EXPECT_GT(read, 0u);
     EXPECT_EQ(stored + drops.sum - notRead, read) << "sent " << sent << "\n" << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());

@@ -1,0 +1,227 @@
+// The receiver service stopped (as "kxsc stop" stops it) in a storm of traps while its
+// database does not answer: SQLite locked by another connection, PostgreSQL holding the event
+// table for another session, or the server's session of the database thread stopped where it
+// is (what a network partition looks like). The stop ends by itself, well before the service
+// shell would end the host ("Stopped TrapSink" written, exit code 0), the trap port is closed
+// as soon as reading stops, and every trap the receiver read is stored or counted in its log.
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "db/testing/pg_cluster.h"
+#include "receiver/tests/logged_counts.h"
+#include "tests/e2e/receiver_service_fixture.h"
+#include "tests/e2e/trap_flood.h"
+#include "testsupport/netns.h"
+
+namespace cvd::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+enum class Silence {
+  Locked,          // another connection holds the write lock of EventTrap
+  SessionStopped,  // the server's session of the database thread is stopped (SIGSTOP)
+};
+
+struct StopCase {
+  const char* name;
+  db::Engine engine;
+  Silence silence;
+  // Whether the database thread is surely still inside its call when the stop's wait is over
+  // (a server that does not answer); a locked SQLite statement returns when the driver's busy
+  // handling gives up, which may come before the end of the wait or after it.
+  bool leftInItsCall;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+// The storm: the rate of the reports, for up to five seconds.
+constexpr int kStormPerSecond = 1000;
+constexpr std::uint64_t kStormTraps = 5 * kStormPerSecond;
+
+class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public ReceiverMachine {
+ protected:
+  void SetUp() override {
+    if (GetParam().engine == db::Engine::PostgreSQL) {
+      // A cluster of the test's own: one of its sessions is stopped.
+      cluster_ = db::testing::PostgresCluster::Create();
+      if (!cluster_) GTEST_SKIP() << "no PostgreSQL server binaries";
+      source_ = std::make_unique<db::testing::TestDataSource>(cluster_->server());
+    } else {
+      source_ = std::make_unique<db::testing::TestDataSource>(db::Engine::SQLite);
+    }
+    db_ = source_->connect();
+    SetUpMachine(source_->name(), "logsize = 1048576\ndebug = 2\n");
+  }
+  void TearDown() override {
+    TearDownMachine();
+    // The stopped session goes on, finds its client gone and ends; nothing it still held was
+    // committed (its client never sent the commit).
+    for (int pid : stopped_) kill(pid, SIGCONT);
+    lock_.reset();
+    holder_.reset();
+    db_.reset();
+    source_.reset();
+    cluster_.reset();
+  }
+
+  std::int64_t Stored() { return db_->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); }
+
+  // The database stops answering the receiver's database thread, which has just stored a
+  // trap and waits for the next.
+  void SilenceTheDatabase() {
+    if (GetParam().silence == Silence::Locked) {
+      holder_ = source_->connect();
+      lock_.emplace(*holder_);
+      if (GetParam().engine == db::Engine::PostgreSQL)
+        holder_->execute("LOCK TABLE EventTrap IN EXCLUSIVE MODE");
+      else
+        holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
+      return;
+    }
+    // The receiver's session whose last statement stored the trap; psql's own session, whose
+    // statement holds the same words, is left out.
+    const std::string database = db_->queryOne("SELECT current_database()")->text(0);
+    std::istringstream pids(
+        cluster_->admin("SELECT pid FROM pg_stat_activity WHERE datname = '" + database +
+                        "' AND pid <> pg_backend_pid() AND query LIKE 'INSERT INTO EventTrap%'"));
+    for (std::string pid; std::getline(pids, pid);)
+      if (!pid.empty()) stopped_.push_back(std::stoi(pid));
+    ASSERT_EQ(stopped_.size(), 1u) << cluster_->admin("SELECT pid, query FROM pg_stat_activity");
+    ASSERT_EQ(kill(stopped_[0], SIGSTOP), 0);
+  }
+
+  // A storm of traps (the rate of the reports, for up to five seconds), and the stop (as "kxsc
+  // stop" stops the service) once half of it was read: the stop ends by itself, the trap
+  // port closed at once, and every trap read is stored or counted. `storedBefore` rows were
+  // there before the storm.
+  void StopInAStorm(std::int64_t storedBefore) {
+    const UdpCounters before = ReadUdpCounters();
+    std::atomic<bool> stop{false};
+    std::uint64_t sent = 0;
+    std::thread storm(
+        [&] { sent = Flood(kTrapPort, TrapDatagram(), kStormTraps, kStormPerSecond, &stop); });
+    // Traps read while the database does not answer: they wait in the queue.
+    EXPECT_TRUE(WaitFor(
+        [&] { return ReadUdpCounters().inDatagrams - before.inDatagrams >= kStormTraps / 2; }));
+
+    // The stop request returns once the service shell has seen the host end.
+    const auto began = std::chrono::steady_clock::now();
+    std::thread stopper([this] {
+      service::ServiceStatus status;
+      EXPECT_TRUE(service::ControlService(service_, service::kControlStop, status));
+    });
+    // Reading stops at once, and the port is closed with it, while the stop still waits for
+    // the database.
+    const bool closed = WaitFor([] { return !cvd::testing::UdpPortBound(kTrapPort); });
+    const std::uint32_t stateOnceClosed = Status().currentState;
+    stopper.join();
+    const auto took = std::chrono::steady_clock::now() - began;
+    stop = true;
+    storm.join();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(WaitFor([this] { return Status().currentState == service::kStopped; }));
+    const UdpCounters after = ReadUdpCounters();
+
+    // The receiver ended its stop itself: the service shell would have ended the host (after
+    // 15 s) before it wrote its last line.
+    const std::string log = WholeLog();
+    ASSERT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+    EXPECT_EQ(Status().win32ExitCode, 0u);
+    if (GetParam().leftInItsCall) EXPECT_EQ(stateOnceClosed, service::kStopPending);
+    // Every trap read is stored or counted: the queue and the run in the database thread's
+    // hands were counted at the stop, nothing of them stored.
+    const std::uint64_t read = after.inDatagrams - before.inDatagrams;
+    const std::uint64_t stored = static_cast<std::uint64_t>(Stored() - storedBefore);
+    const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
+    const std::uint64_t notRead = KernelDropsInLog(log);
+    EXPECT_EQ(stored + drops.sum - notRead, read) << "sent " << sent << "\n" << log;
+    EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
+    EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    std::cout << "[ figures  ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name()
+              << ": stop took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms; sent "
+              << sent << ", read " << read << ", stored " << stored << ", logged "
+              << drops.sum - notRead << " (the kernel dropped " << notRead << "; RcvbufErrors "
+              << after.rcvbufErrors - before.rcvbufErrors << ")\n";
+  }
+
+  std::unique_ptr<db::testing::PostgresCluster> cluster_;
+  std::unique_ptr<db::testing::TestDataSource> source_;
+  std::unique_ptr<db::Connection> db_;
+  std::unique_ptr<db::Connection> holder_;
+  std::optional<db::Transaction> lock_;
+  std::vector<int> stopped_;
+};
+
+TEST_P(ReceiverStopTest, AStopWhileTheDatabaseDoesNotAnswerEndsInItsBoundAndCountsWhatWasRead) {
+  StartReceiver();
+  // One trap stored, and the first maintenance pass over (the case below holds that pass).
+  ASSERT_EQ(Flood(kTrapPort, TrapDatagram(), 1, 0), 1u);
+  ASSERT_TRUE(WaitFor([this] {
+    return Stored() == 1 && Log().find("::Exit QwrxDbMaintain.\n") != std::string::npos;
+  })) << Log();
+  SilenceTheDatabase();
+  if (HasFatalFailure()) return;
+  StopInAStorm(1);
+  if (HasFatalFailure()) return;
+  if (GetParam().leftInItsCall) {
+    EXPECT_THAT(WholeLog(), HasSubstr("::The database has not answered by the end of the stop; "
+                                      "DbAction is left in its call.\n"));
+  }
+}
+
+// The database locked from before the start, over a trap old enough to be acknowledged: the
+// first maintenance pass waits for the lock (its statements give up after 180 s), and so does
+// the database thread. The stop waits for neither.
+using ReceiverStopInMaintenanceTest = ReceiverStopTest;
+
+TEST_P(ReceiverStopInMaintenanceTest, AStopDoesNotWaitForAMaintenancePassTheDatabaseHolds) {
+  const auto thirteenHoursAgo = static_cast<std::int32_t>(std::time(nullptr) - 13 * 3600);
+  db_->execute(
+      "INSERT INTO EventTrap (EnterpriseOid, GenericTrap, SpecificTrap, EventTime, Community, "
+      "Source, TrapTimeTicks, VarCount, EventDescription, EventAck) VALUES "
+      "('1.3.6.1.4.1.9999.1', 6, 1, ?, 'public', '10.9.9.9', ?, 0, '', 0)",
+      {thirteenHoursAgo, thirteenHoursAgo});
+  // Without a MIB store the start writes no trap definitions, which would wait for the lock
+  // first.
+  std::filesystem::remove(install_ / "mymibs.bin");
+  SilenceTheDatabase();
+  if (HasFatalFailure()) return;
+  StartReceiver();
+  // The traps' acknowledgement, the last step of the pass, waits for the lock.
+  ASSERT_TRUE(WaitFor([this] {
+    const std::string log = Log();
+    const std::size_t events = log.find("::Acking old events.\n");
+    return events != std::string::npos &&
+           log.find("::Acking old events.\n", events + 1) != std::string::npos;
+  })) << Log();
+  StopInAStorm(1);
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(WholeLog(), HasSubstr("::The maintenance pass has not ended by the end of the "
+                                    "stop; it is left running.\n"));
+  EXPECT_THAT(WholeLog(), ::testing::Not(HasSubstr("::Exit QwrxDbMaintain.\n")));
+  EXPECT_EQ(db_->queryOne("SELECT EventAck FROM EventTrap")->int64(0), 0);
+}
+
+auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ReceiverStopTest,
+    ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::Locked, false},
+                      StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL, Silence::Locked, true},
+                      StopCase{"PostgreSQLSessionStopped", db::Engine::PostgreSQL,
+                               Silence::SessionStopped, true}),
+    CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ReceiverStopInMaintenanceTest,
+    ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::Locked, false},
+                      StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL, Silence::Locked, true}),
+    CaseName);
+
+}  // namespace
+}  // namespace cvd::e2e
