@@ -115,6 +115,9 @@ TEST(SingleInstanceTest, EachWindowProgramStartsOncePerUser) {
     std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     cvd::testing::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().string());
+    // oidscope binds liboidforge.so by name; under the sanitizers that name is looked for along
+    // the sanitizer runtime's search path, which does not hold the build's folder.
+    cvd::testing::ScopedEnv libraries("LD_LIBRARY_PATH", OIDFORGE_FOLDER);
     testing::TempRegistry registry;
     ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, reg::kManagerKey, "KxInstallPath",
                              reg::Value::String(install.path().string())));
@@ -152,7 +155,8 @@ TEST(SingleInstanceTest, EachWindowProgramStartsOncePerUser) {
       cvd::testing::BackgroundProgram first({program.path}, log);
       SingleInstance later(program.name, runtime.path());
       EXPECT_TRUE(cvd::testing::WaitUntil(
-          [&] { return later.activatePrevious(1000ms) || first.exited(); }, kStartBound));
+          [&] { return later.activatePrevious(1000ms) || first.exited(); }, kStartBound))
+          << cvd::testing::FileText(log);
       EXPECT_FALSE(first.exited()) << cvd::testing::FileText(log);
       EXPECT_TRUE(later.activatePrevious());
     }
