@@ -19,7 +19,7 @@ add_subdirectory(packaging)
 # What P/bin and P/lib hold (the tests of the installation build them all first).
 set(CVD_INSTALLED_PROGRAMS KxConsole oidscope mosy cvdConsole cvdExplorer cvdSupport zarntftp
     zarntftpd Zarnox_Installer ZarnNetMon ZarnBrivoltPDC Zarncmd procwarden sinkhost bqvshell
-    cvddb-create reg kxsc netsend snmpprobe halcyra-uninstall)
+    cvddb-create reg kxsc netsend snmpprobe halcyra-uninstall halcyra-help)
 set(CVD_INSTALLED_LIBRARIES trapsink oidforge cvdMail cvdExIm cvdUtil KxsIns KxvIns ZarnServerApi)
 
 function(cvd_install_rules)

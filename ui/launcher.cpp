@@ -28,15 +28,9 @@ std::string WhyHandOffFailed(const std::string& program, const HandOff& result) 
   const std::string status = "(exit status " + std::to_string(result.exitCode.value_or(0)) + ").";
   if (result.exitCode == kNoHandlerExit)
     return named + " found no program to open it with " + status;
+  if (result.exitCode == kNoSuchFileExit)
+    return named + " was given a file that does not exist " + status;
   return named + " could not open it " + status;
-}
-
-std::string WhyPageNotShown(const HandOff& result) {
-  return WhyHandOffFailed(kDesktopOpener, result) +
-         (result.startResult != 0
-              ? " It opens the help page in the desktop's browser (Debian package xdg-utils)."
-              : " Please install a web browser (Debian package firefox-esr, for one) to read the "
-                "help.");
 }
 
 namespace {

@@ -30,7 +30,9 @@ inline constexpr std::chrono::milliseconds kHandOffWait{6000};
 // Keeps a window painting while a hand-off is waited for.
 using Pump = std::function<void()>;
 
-// xdg-open's exit status when no program to open the request is installed.
+// xdg-open's exit status when the file it was given does not exist, and when no program to
+// open the request is installed.
+inline constexpr int kNoSuchFileExit = 2;
 inline constexpr int kNoHandlerExit = 3;
 
 class Launcher {
@@ -54,16 +56,13 @@ class Launcher {
 // line of its own, so that the user learns which program to install or repair.
 std::string WhyNotStarted(const std::string& program, long result);
 // Why a hand-off failed, in one sentence that names the helper: WhyNotStarted's, or "The
-// program 'xdg-open' found no program to open it with (exit status 3).", ... The callers add
-// what to install.
+// program 'xdg-open' found no program to open it with (exit status 3).", ... What to install
+// is added by ui/desktop_opener.h.
 std::string WhyHandOffFailed(const std::string& program, const HandOff& result);
 
-// The desktop's opener, which shows local web pages (help) in the browser and network shares
-// in the file manager.
+// The desktop's opener, which shows local web pages (help) in the browser, text files in the
+// text editor and network shares in the file manager.
 inline constexpr const char* kDesktopOpener = "xdg-open";
-// Why kDesktopOpener did not show a help page, with what to install: the opener itself, or a
-// web browser.
-std::string WhyPageNotShown(const HandOff& result);
 
 // The system's process launcher (platform/process).
 class ProcessLauncher : public Launcher {

@@ -3,6 +3,7 @@
 #include "console/settings/console_names.h"
 #include "platform/registry/product_keys.h"
 #include "platform/registry/registry_values.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::console {
 
@@ -116,10 +117,10 @@ bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt,
           {kProgramTitle, "Unable to display Help Contents.", ui::Icon::Critical, ui::Buttons::Ok});
     return false;
   }
-  const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpPage.string()}, {}, pump);
-  if (!result.failed()) return true;
-  prompt.show({kProgramTitle, "Unable to display Help Contents.\r" + ui::WhyPageNotShown(result),
-               ui::Icon::Critical, ui::Buttons::Ok});
+  const auto why = ui::OpenWithDesktop(launcher, helpPage.string(), ui::Opening::HelpPage, pump);
+  if (!why) return true;
+  prompt.show({kProgramTitle, "Unable to display Help Contents.\r" + *why, ui::Icon::Critical,
+               ui::Buttons::Ok});
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "console/views/frm_traps.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -218,7 +219,8 @@ void TrapListForm::Printable() {
       windowTitle().toStdString(), logic_.rows(),
       PrintSeams{gMainForm_.caches(), gMainForm_.context(), gMainForm_.services().prompt,
                  gMainForm_.busyIndicator(), gMainForm_.services().clock,
-                 gMainForm_.services().launcher, viewer_});
+                 gMainForm_.services().launcher, viewer_,
+                 [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }});
 }
 
 void TrapListForm::Reset(std::int32_t ForceReset) {

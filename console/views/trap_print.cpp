@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "console/settings/console_names.h"
 #include "console/traps/trap_text.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::console {
 
@@ -68,18 +70,19 @@ void Printable(const std::string& caption, const std::deque<TrapRow>& rows, cons
     written =
         out && out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush();
   }
-  long started = -1;
-  if (written) started = s.launcher.startDetached({s.viewer, file.string()}, {});
+  std::optional<std::string> why;
+  if (written)
+    why = ui::OpenWithDesktop(s.launcher, file.string(), ui::Opening::TextFile, s.pump, s.viewer);
   s.busy.showFree();
   if (!written) {
     s.prompt.show({kProgramTitle, "Could not write the file \"" + file.string() + "\".",
                    ui::Icon::Warning, ui::Buttons::Ok});
     return;
   }
-  if (started != 0)
+  if (why)
     s.prompt.show({kProgramTitle,
                    "Could not load '" + s.viewer + "'. Please open the file \"" + file.string() +
-                       "\" in a text editor.",
+                       "\" in a text editor.\r" + *why,
                    ui::Icon::Warning, ui::Buttons::Ok});
 }
 

@@ -37,10 +37,12 @@ struct PrintSeams {
   const ui::Clock& clock;
   ui::Launcher& launcher;
   std::string viewer;
+  ui::Pump pump = {};  // keeps the window painted while the viewer is waited for
 };
 
-// Printable: writes the file and starts the viewer on it, without waiting. A file that cannot
-// be written, or a viewer that does not start, is said in a message box.
+// Printable: writes the file and hands it to the viewer, waiting as Launcher::handOff does. A
+// file that cannot be written, or a viewer that does not start or cannot open it (the
+// desktop's opener finding no text editor), is said in a message box, with why.
 void Printable(const std::string& caption, const std::deque<TrapRow>& rows, const PrintSeams& s);
 
 }  // namespace cvd::console

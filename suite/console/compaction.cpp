@@ -98,8 +98,10 @@ CompactionResult DatabaseCompaction::compact() {
   if (connection->engine() == db::Engine::PostgreSQL) {
     // Another program's open transaction on a table would hold VACUUM FULL for ever: a lock is
     // waited for 5 s. Every table's lock is asked for first, all at once, so that a table held
-    // elsewhere fails the compaction after that wait, before any table is rewritten (VACUUM
-    // FULL runs outside a transaction, so the locks are let go again before it).
+    // elsewhere fails the compaction after that wait, before any table is rewritten. VACUUM
+    // FULL runs outside a transaction, so the locks are let go again before it: a lock that
+    // another program takes after this check still fails the compaction at its table, after
+    // the tables before it were rewritten; the failure names that table.
     const auto& tables = db::schema::EventDatabase().tables;
     connection->execute("SET lock_timeout = '" + std::to_string(kLockWait.count()) + "s'");
     {
@@ -109,7 +111,14 @@ CompactionResult DatabaseCompaction::compact() {
       connection->execute("LOCK TABLE " + names + " IN ACCESS EXCLUSIVE MODE");
       probe.rollback();
     }
-    for (const auto& table : tables) connection->execute("VACUUM FULL " + table.name);
+    for (const auto& table : tables) {
+      try {
+        connection->execute("VACUUM FULL " + table.name);
+      } catch (const std::exception& error) {
+        throw CompactionError("The table " + table.name + " could not be compacted: " +
+                              error.what());
+      }
+    }
     progress("Checking integrity of compacted Database", 60);
     for (const auto& table : db::schema::EventDatabase().tables)
       connection->query("SELECT COUNT(*) FROM " + table.name);

@@ -141,7 +141,9 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
     showState();
   });
   connect(ui_->mnuViewLog, &QAction::triggered, this, [this] {
-    launch({"xdg-open", "cvdLog.txt"}, "Error: Could not load 'NotePad'.");
+    ui::BusyCursor hourglass;
+    ShowLog(services_.launcher, services_.prompt,
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   });
   connect(ui_->mnuOptionsAddSystems, &QAction::triggered, this, &FrmMain::addComputers);
   connect(ui_->tbAddComputers, &QAction::triggered, this, &FrmMain::addComputers);

@@ -3,6 +3,7 @@
 #include "platform/registry/registry_values.h"
 #include "suite/common/support_settings.h"
 #include "suite/console/console_names.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::suite {
 
@@ -10,18 +11,9 @@ namespace fs = std::filesystem;
 
 bool ShowHelpContents(ui::Launcher& launcher, ui::Prompt& prompt, const fs::path& helpFile,
                       const ui::Pump& pump) {
-  std::error_code error;
-  // The opener starts whatever the name is, so a missing page is caught here, where it can
-  // still be said.
-  std::string why;
-  if (!fs::is_regular_file(helpFile, error)) {
-    why = "The help page '" + helpFile.string() + "' is missing.";
-  } else {
-    const ui::HandOff result = launcher.handOff({ui::kDesktopOpener, helpFile.string()}, {}, pump);
-    if (!result.failed()) return true;
-    why = ui::WhyPageNotShown(result);
-  }
-  prompt.show({kProgramTitle, "HELP! Error occured while trying to display 'Help'.\r" + why,
+  const auto why = ui::ShowHelpPage(launcher, helpFile, pump);
+  if (!why) return true;
+  prompt.show({kProgramTitle, "HELP! Error occured while trying to display 'Help'.\r" + *why,
                ui::Icon::Critical});
   return false;
 }

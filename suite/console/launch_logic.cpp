@@ -1,6 +1,7 @@
 #include "suite/console/launch_logic.h"
 
 #include "suite/console/console_names.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::suite {
 
@@ -20,6 +21,13 @@ bool Launch(ui::Launcher& launcher, ui::Prompt& prompt, const std::vector<std::s
             const std::string& failure) {
   if (Start(launcher, command)) return true;
   prompt.show({kProgramTitle, failure, ui::Icon::Critical});
+  return false;
+}
+
+bool ShowLog(ui::Launcher& launcher, ui::Prompt& prompt, const ui::Pump& pump) {
+  const auto why = ui::OpenWithDesktop(launcher, kLogFile, ui::Opening::TextFile, pump);
+  if (!why) return true;
+  prompt.show({kProgramTitle, "Error: Could not load 'NotePad'.\r" + *why, ui::Icon::Critical});
   return false;
 }
 

@@ -1,6 +1,6 @@
 // The launches of the Tools menu, toolbar buttons 9 to 12 and View, Log, free of any window:
-// the suite's system explorer, the sibling products and the log viewer, each started from its
-// command line and not waited for.
+// the suite's system explorer and the sibling products, each started from its command line and
+// not waited for, and the log, handed to the desktop's opener.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +25,12 @@ using ProgramSearch = std::function<std::optional<std::filesystem::path>(std::st
 // that fails shows `failure` (error icon). False then.
 bool Launch(ui::Launcher& launcher, ui::Prompt& prompt, const std::vector<std::string>& command,
             const std::string& failure);
+
+// View > Log: the network-inventory library's log cvdLog.txt of the working folder in the
+// desktop's text editor (Notepad's part on Windows). A failure shows the menu's error, then
+// why, with what to install. False then.
+inline constexpr const char* kLogFile = "cvdLog.txt";
+bool ShowLog(ui::Launcher& launcher, ui::Prompt& prompt, const ui::Pump& pump = {});
 
 // Tools > Corvida Explorer: first the explorer that start-up found (`command`, empty when it
 // found none), then the program named cvdExplorer found by `search` (the console's own folder,

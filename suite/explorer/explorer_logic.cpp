@@ -6,6 +6,7 @@
 #include "libs/inventory/launch.h"
 #include "platform/registry/registry_values.h"
 #include "platform/win32/win32_errors.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::explorer {
 namespace {
@@ -111,15 +112,10 @@ void ExplorerLogic::openShare(const ShareRow& share, const ui::Pump& pump) {
   const ui::HandOff result =
       launcher_.handOff({shareOpener_, inventory::ShareUrl(share.server, share.name)}, "/", pump);
   if (!result.failed()) return;
-  prompt_.show(
-      {kExplorerTitle,
-       "Unable to launch detailed view for '" + share.name + "'.\r" +
-           ui::WhyHandOffFailed(shareOpener_, result) +
-           (result.startResult != 0
-                ? " It opens shares in the desktop's file manager (Debian package xdg-utils)."
-                : " Please install a file manager that opens smb:// shares (Debian packages "
-                  "nautilus and gvfs-backends, for one)."),
-       ui::Icon::Warning});
+  prompt_.show({kExplorerTitle,
+                "Unable to launch detailed view for '" + share.name + "'.\r" +
+                    ui::WhyNotOpened(result, ui::Opening::Share, shareOpener_),
+                ui::Icon::Warning});
 }
 
 void ExplorerLogic::systemInformation(const std::optional<std::string>& node) {

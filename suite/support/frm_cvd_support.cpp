@@ -8,6 +8,8 @@
 #include "suite/support/frm_about.h"
 #include "suite/support/ui_frm_cvd_support.h"
 #include "suite/support/wizard_dialogs.h"
+#include "ui/desktop_opener.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/twips.h"
 
 // The pictures live in the static library of the windows, so they are registered by hand.
@@ -75,7 +77,14 @@ void FrmCvdSupport::openLink(const QUrl& url) {
     ui_->brwWebBrowser->setSource(url);
     return;
   }
-  context_.services.launcher.startDetached({kLinkOpener, url.toString().toStdString()}, {});
+  const std::string address = url.toString().toStdString();
+  ui::BusyCursor hourglass;
+  // The opener is waited for with the window painting, but taking no input meanwhile.
+  if (auto why = ui::OpenWithDesktop(
+          context_.services.launcher, address, ui::Opening::WebPage,
+          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
+    context_.services.prompt.show(
+        {kSupportTitle, "Could not open '" + address + "'.\r" + *why, ui::Icon::Warning});
 }
 
 }  // namespace cvd::support

@@ -15,7 +15,6 @@ class FrmCvdSupport;
 }
 
 inline constexpr const char* kStartPage = "cvd-support.htm";
-inline constexpr const char* kLinkOpener = "xdg-open";
 
 // The browser's place, in twips. Whole 32-bit numbers: a window on today's screens is wider
 // than 16-bit twips can count.

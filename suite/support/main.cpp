@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   WizardState state;
   SystemFacts facts;
   // The composer is waited for with the window painting, but taking no input meanwhile.
-  DesktopMailer mailer(kMailComposer, {},
+  DesktopMailer mailer(services.services().launcher, kMailComposer, {},
                        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   SupportContext context{state,
                          registry,

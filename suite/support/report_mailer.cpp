@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "libs/mail/mail_api.h"
-#include "platform/process/process.h"
 #include "suite/common/program_library.h"
 
 namespace cvd::support {
@@ -41,31 +40,25 @@ MailOutcome DesktopMailer::send(const MailReport& report) {
 }
 
 MailOutcome DesktopMailer::compose(const MailReport& report) {
-  std::vector<std::string> argv{composer_.string(), "--utf8", "--subject",
-                                report.subject,     "--body", LfLines(report.body)};
+  std::vector<std::string> argv{composer_, "--utf8", "--subject", report.subject,
+                                "--body",  LfLines(report.body)};
   for (const auto& file : report.attachments) {
     argv.push_back("--attach");
     argv.push_back(file.string());
   }
   argv.push_back(report.to);
   MailOutcome outcome;
-  process::Process composer;
-  // A composer that is not installed (or cannot run) is no composer.
-  if (process::Start(argv, {}, composer) != win32::kErrorSuccess) return outcome;
   // xdg-email hands the mail to the desktop's mail program and ends; one that stays (a mail
-  // program started in front, a browser with the mailto link) has the report too.
-  const auto giveUpAt = std::chrono::steady_clock::now() + composerWait_;
-  long code = win32::kStillActive;
-  while ((code = composer.exitCode()) == win32::kStillActive &&
-         std::chrono::steady_clock::now() < giveUpAt) {
-    composer.wait(std::chrono::milliseconds(100));
-    if (pump_) pump_();
-  }
-  if (code == win32::kStillActive || code == 0) {
+  // program started in front, a browser with the mailto link) has the report too. A composer
+  // that is not installed (or cannot run) is no composer.
+  const ui::HandOff result = launcher_.handOff(argv, {}, pump_, composerWait_);
+  if (result.startResult != 0) return outcome;
+  const int code = result.exitCode.value_or(0);
+  if (code == 0) {
     outcome.route = MailOutcome::Route::Composer;
   } else if (code != kComposerNoTool) {
     outcome.route = MailOutcome::Route::ComposerFailed;
-    outcome.detail = "The mail composer " + composer_.filename().string() +
+    outcome.detail = "The mail composer " + std::filesystem::path(composer_).filename().string() +
                      " ended with exit code " + std::to_string(code) + ".";
   }
   return outcome;

@@ -6,9 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/launcher.h"
 
 namespace cvd::support {
 
@@ -41,19 +42,22 @@ class ReportMailer {
 };
 
 inline constexpr const char* kMailLibraryFile = "libcvdMail.so";
-inline constexpr const char* kMailComposer = "/usr/bin/xdg-email";
+// The desktop's composer, looked for along PATH as the desktop's opener is.
+inline constexpr const char* kMailComposer = "xdg-email";
 // xdg-email's exit code when the desktop has no way to compose a mail.
 inline constexpr long kComposerNoTool = 3;
 
 class DesktopMailer : public ReportMailer {
  public:
-  // `composer`: the desktop's composer; `mailLibrary`: the mail library's file (empty:
+  // `launcher` hands the report to `composer`, the desktop's composer (a name without a
+  // folder is looked for along PATH); `mailLibrary`: the mail library's file (empty:
   // libcvdMail.so beside the program, else the one on the loader's search path); `pump` keeps
   // the window painting while the composer starts.
-  explicit DesktopMailer(std::filesystem::path composer = kMailComposer,
-                         std::filesystem::path mailLibrary = {}, std::function<void()> pump = {},
+  explicit DesktopMailer(ui::Launcher& launcher, std::string composer = kMailComposer,
+                         std::filesystem::path mailLibrary = {}, ui::Pump pump = {},
                          std::chrono::milliseconds composerWait = std::chrono::seconds(20))
-      : composer_(std::move(composer)),
+      : launcher_(launcher),
+        composer_(std::move(composer)),
         mailLibrary_(std::move(mailLibrary)),
         pump_(std::move(pump)),
         composerWait_(composerWait) {}
@@ -64,9 +68,10 @@ class DesktopMailer : public ReportMailer {
   MailOutcome compose(const MailReport& report);
   MailOutcome sendDirectly(const MailReport& report);
 
-  std::filesystem::path composer_;
+  ui::Launcher& launcher_;
+  std::string composer_;
   std::filesystem::path mailLibrary_;
-  std::function<void()> pump_;
+  ui::Pump pump_;
   std::chrono::milliseconds composerWait_;
 };
 

@@ -71,7 +71,7 @@ TEST_F(InstalledTreeTest, ProgramsAndLibrariesResolveWithoutTheBuildTree) {
     }
   }
   // The programs and libraries of the suite, each once.
-  EXPECT_EQ(checked, 21 + 8);
+  EXPECT_EQ(checked, 22 + 8);
   if (!hidden) GTEST_SKIP() << CannotHideTheBuild();
 }
 

@@ -10,6 +10,7 @@
 #include "tftp/window/session_progress_delegate.h"
 #include "tftp/window/session_rows_model.h"
 #include "tftp/window/ui_main_frame.h"
+#include "ui/widgets/cursor.h"
 
 namespace cvd::tftp {
 
@@ -150,7 +151,10 @@ void CMainFrame::showStatusText() {
 }
 
 void CMainFrame::openHelp() {
-  services_.launcher.startDetached({"xdg-open", helpFile_.string()}, {});
+  // The opener is waited for with the window painting, but taking no input meanwhile.
+  ui::BusyCursor hourglass;
+  logic_.showHelp(services_.launcher, helpFile_,
+                  [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 void CMainFrame::about() {

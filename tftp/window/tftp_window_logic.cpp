@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "ui/desktop_opener.h"
+
 namespace cvd::tftp {
 
 const char* BrowsePrompt(FolderSetting which) {
@@ -126,6 +128,11 @@ void TftpWindowLogic::serverStopped() {
 
 void TftpWindowLogic::refuse(const std::string& text) {
   prompt_.show({kProgramTitle, text, ui::Icon::Information, ui::Buttons::Ok});
+}
+
+void TftpWindowLogic::showHelp(ui::Launcher& launcher, const std::filesystem::path& page,
+                               const ui::Pump& pump) {
+  ui::ShowHelpOrSay(launcher, prompt_, kProgramTitle, "TFTP Server Help", page, pump);
 }
 
 const char* TftpWindowLogic::toggleServerText(bool running) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tftp/window/tftp_log.h"
 #include "tftp/window/tftp_settings.h"
 #include "ui/clock.h"
+#include "ui/launcher.h"
 #include "ui/prompt.h"
 
 namespace cvd::tftp {
@@ -78,6 +80,11 @@ class TftpWindowLogic {
 
   // The File menu's server item while the server runs or is stopped.
   static const char* toggleServerText(bool running);
+
+  // Help > Help (F1): `page` in the desktop's browser; a page or opener that fails is said,
+  // with what to install.
+  void showHelp(ui::Launcher& launcher, const std::filesystem::path& page,
+                const ui::Pump& pump = {});
 
   void WriteLogLine(const std::string& text);
   const TftpLog& log() const { return log_; }

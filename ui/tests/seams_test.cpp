@@ -15,8 +15,11 @@
 #include <thread>
 
 #include "platform/win32/win32_errors.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
+#include "ui/desktop_opener.h"
+#include "ui/doubles/scripted_prompt.h"
 #include "ui/doubles/stub_opener.h"
 #include "ui/widgets/cursor.h"
 #include "ui/widgets/services.h"
@@ -277,17 +280,103 @@ TEST(ProcessLauncherTest, AHandOffReportsHowTheHelperEnded) {
     testing::StubOpener done(0);
     EXPECT_FALSE(launcher.handOff({"xdg-open", "page.htm"}, {}).failed());
   }
-  // Still running when the wait ends: handed on; the window was kept painting meanwhile.
+  // The window is kept painting while the helper is waited for: this helper ends only once
+  // the window has been painted three times.
+  cvd::testing::TempDir folder;
+  const auto painted = folder / "painted";
   int pumped = 0;
+  HandOff ended = launcher.handOff(
+      {"/bin/sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", painted.string()}, {},
+      [&] {
+        if (++pumped == 3) std::ofstream{painted};
+      },
+      60s);
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_GE(pumped, 3);
+  // Still running when the wait ends: handed on. This helper runs until the case ends.
   HandOff running = launcher.handOff(
-      {"/bin/sleep", "3"}, {}, [&] { ++pumped; }, 200ms);
+      {"/bin/sh", "-c", "while [ -d \"$0\" ]; do sleep 0.02; done", folder.path().string()}, {},
+      {}, 200ms);
   EXPECT_FALSE(running.exitCode.has_value());
   EXPECT_FALSE(running.failed());
-  EXPECT_GE(pumped, 3);
   HandOff missing = launcher.handOff({"cvd-no-such-opener", "page.htm"}, {});
   EXPECT_TRUE(missing.failed());
   EXPECT_EQ(WhyHandOffFailed("cvd-no-such-opener", missing),
             "The program 'cvd-no-such-opener' was not found.");
+}
+
+// Why the desktop's opener could not open each kind of thing, and what to install: the opener
+// itself when it did not start (a viewer of the user's choice is only named), the program for
+// that kind when it found none (3) or could not run the one it found (4); nothing to install
+// for a file that is not there (2).
+TEST(DesktopOpenerTest, AFailedOpeningSaysWhatToInstall) {
+  const HandOff notFound{win32::kErrorFileNotFound, std::nullopt};
+  const HandOff noHandler{0, kNoHandlerExit};
+  const HandOff handlerFailed{0, 4};
+  const HandOff noFile{0, kNoSuchFileExit};
+  const std::string missing = "The program 'xdg-open' was not found. ";
+  const std::string none = "The program 'xdg-open' found no program to open it with (exit status 3). ";
+  struct Case {
+    Opening what;
+    HandOff result;
+    std::string opener;
+    std::string why;
+  } cases[] = {
+      {Opening::HelpPage, notFound, "xdg-open",
+       missing + "It opens the help page in the desktop's browser (Debian package xdg-utils)."},
+      {Opening::HelpPage, noHandler, "xdg-open",
+       none + "Please install a web browser (Debian package firefox-esr, for one) to read the "
+              "help."},
+      {Opening::WebPage, noHandler, "xdg-open",
+       none + "Please install a web browser (Debian package firefox-esr, for one)."},
+      {Opening::WebPage, notFound, "xdg-open",
+       missing + "It opens web pages in the desktop's browser (Debian package xdg-utils)."},
+      {Opening::TextFile, handlerFailed, "xdg-open",
+       "The program 'xdg-open' could not open it (exit status 4). Please install a text editor "
+       "(Debian package mousepad, for one), or a terminal (Debian package xterm) for a text "
+       "editor that runs in one."},
+      {Opening::TextFile, noFile, "xdg-open",
+       "The program 'xdg-open' was given a file that does not exist (exit status 2)."},
+      {Opening::TextFile, notFound, "gedit", "The program 'gedit' was not found."},
+      {Opening::Share, noHandler, "xdg-open",
+       none + "Please install a file manager that opens smb:// shares (Debian packages nautilus "
+              "and gvfs-backends, for one)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(WhyNotOpened(c.result, c.what, c.opener), c.why);
+  }
+}
+
+// The menu's Help entries run halcyra-help on their page: the page goes to the desktop's
+// opener, and where that finds no browser a box titled with the entry's name says so.
+TEST(DesktopOpenerTest, TheMenusHelpLauncherShowsThePageOrSaysWhy) {
+  cvd::testing::TempDir folder;
+  const auto page = folder / "kxconsole-help.html";
+  std::ofstream(page) << "<html></html>";
+  {
+    testing::StubOpener browser(0);
+    auto run = cvd::testing::RunProgram(HELP_LAUNCHER, {"Kestrion Help", page.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(cvd::testing::FileText(browser.arguments()), page.string() + "\n");
+  }
+  EXPECT_EQ(cvd::testing::RunProgram(HELP_LAUNCHER, {page.string()}).exitCode, 2);
+
+  ProcessLauncher launcher;
+  testing::ScriptedPrompt prompt;
+  testing::StubOpener none(kNoHandlerExit);
+  prompt.expect({"Kestrion Help",
+                 "Unable to display Kestrion Help.\rThe program 'xdg-open' found no program to "
+                 "open it with (exit status 3). Please install a web browser (Debian package "
+                 "firefox-esr, for one) to read the help.",
+                 Icon::Critical});
+  EXPECT_FALSE(ShowHelpOrSay(launcher, prompt, "Kestrion Help", "Kestrion Help", page));
+  prompt.expect({"Kestrion Help",
+                 "Unable to display Kestrion Help.\rThe help page '" + (folder / "gone.html").string() +
+                     "' is missing.",
+                 Icon::Critical});
+  EXPECT_FALSE(ShowHelpOrSay(launcher, prompt, "Kestrion Help", "Kestrion Help", folder / "gone.html"));
+  prompt.verify();
 }
 
 }  // namespace

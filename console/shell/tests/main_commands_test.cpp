@@ -7,7 +7,6 @@
 #include "console/common/trap_acknowledgement.h"
 #include "db/testing/db_test.h"
 #include "testsupport/temp_dir.h"
-#include "testsupport/wait_for.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
 #include "ui/doubles/stub_opener.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "console/views/tests/trap_list_fixture.h"
@@ -14,6 +15,7 @@
 #include "ui/doubles/manual_clock.h"
 #include "ui/doubles/recording_launcher.h"
 #include "ui/doubles/scripted_prompt.h"
+#include "ui/doubles/stub_opener.h"
 
 namespace cvd::console {
 namespace {
@@ -121,19 +123,40 @@ TEST_P(TrapPrintTest, OddTextsShowAndPrintWhole) {
   EXPECT_NE(text.find("User Notes:\t\t" + notes + "\r\n"), std::string::npos);
 }
 
-// A viewer that cannot start (the real launcher, a program that is not there) is named in a
-// warning; the file stays for another editor.
-TEST_P(TrapPrintTest, AMissingViewerIsNamed) {
+// A viewer that cannot start, or the desktop's opener that finds no text editor (the real
+// launcher, a stand-in opener that ends as xdg-open does there), is named in a warning with
+// why, and what to install; the file stays for another editor.
+TEST_P(TrapPrintTest, AViewerThatCannotOpenTheFileIsNamed) {
   ui::ProcessLauncher launcher;
-  std::string viewer = (folder_ / "no-such-viewer").string();
-  prompt_.expect({"Kestrion",
-                  "Could not load '" + viewer + "'. Please open the file \"" +
-                      printFile().string() + "\" in a text editor.",
-                  ui::Icon::Warning});
-  Printable("All Traps ", {}, seams(launcher, viewer));
-  prompt_.verify();
-  EXPECT_TRUE(std::filesystem::exists(printFile()));
-  EXPECT_EQ(busy_.shown, (std::vector<std::string>{"Generating...", "(free)"}));
+  const std::string missingViewer = (folder_ / "no-such-viewer").string();
+  struct Case {
+    std::string viewer;
+    std::optional<int> openerExit;  // a stand-in xdg-open first on PATH, ending with this
+    std::string why;
+  } cases[] = {
+      {missingViewer, std::nullopt, "The program '" + missingViewer + "' was not found."},
+      {"xdg-open", ui::kNoHandlerExit,
+       "The program 'xdg-open' found no program to open it with (exit status 3). Please install "
+       "a text editor (Debian package mousepad, for one), or a terminal (Debian package xterm) "
+       "for a text editor that runs in one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewer);
+    std::optional<ui::testing::StubOpener> opener;
+    if (c.openerExit) opener.emplace(*c.openerExit);
+    busy_.shown.clear();
+    prompt_.expect({"Kestrion",
+                    "Could not load '" + c.viewer + "'. Please open the file \"" +
+                        printFile().string() + "\" in a text editor.\r" + c.why,
+                    ui::Icon::Warning});
+    Printable("All Traps ", {}, seams(launcher, c.viewer));
+    prompt_.verify();
+    EXPECT_TRUE(std::filesystem::exists(printFile()));
+    EXPECT_EQ(busy_.shown, (std::vector<std::string>{"Generating...", "(free)"}));
+    if (opener) {
+      EXPECT_EQ(ReadFile(opener->arguments()), printFile().string() + "\n");
+    }
+  }
 
   // An install folder that cannot take the file: said, nothing started.
   context_.gInstallPath = (folder_ / "missing" / "folder").string();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <future>
+#include <map>
+
 #include "db/schema/schema.h"
 #include "platform/process/process.h"
 #include "platform/service/run_state.h"
@@ -11,6 +14,7 @@
 #include "platform/service/service_wait.h"
 #include "suite/console/compaction.h"
 #include "suite/console/tests/console_fixture.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::suite {
 namespace {
@@ -98,6 +102,17 @@ class CompactionTest : public testing::ConsoleDatabaseTest {
     return compaction.run();
   }
 
+  // The tables' files on PostgreSQL: VACUUM FULL writes a table anew, in a file of another
+  // number, so an unchanged number is a table left as it was.
+  std::map<std::string, std::string> files() {
+    std::map<std::string, std::string> numbers;
+    if (engine() != db::Engine::PostgreSQL) return numbers;
+    for (const auto& table : db::schema::EventDatabase().tables)
+      numbers[table.name] =
+          db().queryOne("SELECT pg_relation_filenode(to_regclass(?))", {table.name})->text(0);
+    return numbers;
+  }
+
   std::string integrity() {
     if (engine() == db::Engine::PostgreSQL) return "ok";
     return db().queryOne("PRAGMA integrity_check")->text(0);
@@ -155,19 +170,8 @@ TEST_P(CompactionTest, ATransactionHeldElsewhereFailsItCleanly) {
       "INSERT INTO System_Table (System_Name, LogTicks, LogTime, System_Type, System_Description, "
       "IP_Address) VALUES ('HOTEL', 0, '', 4, 'theirs', '')");
   const auto computers = rows("SELECT System_Name, System_Description FROM System_Table");
-  // The tables' files: VACUUM FULL writes a table anew, in a file of another number, so an
-  // unchanged number is a table left as it was. A held table is waited for once, before any
-  // table is compacted, so that the failure comes after that wait, whatever the size of the
-  // tables that come before it.
-  const auto files = [this] {
-    std::set<std::string> numbers;
-    if (engine() != db::Engine::PostgreSQL) return numbers;
-    for (const auto& table : db::schema::EventDatabase().tables)
-      numbers.insert(
-          table.name + " " +
-          db().queryOne("SELECT pg_relation_filenode(to_regclass(?))", {table.name})->text(0));
-    return numbers;
-  };
+  // A held table is waited for once, before any table is compacted, so that the failure comes
+  // after that wait, whatever the size of the tables that come before it.
   const auto filesBefore = files();
 
   CompactionResult result = compact();
@@ -193,6 +197,62 @@ TEST_P(CompactionTest, ATransactionHeldElsewhereFailsItCleanly) {
     return all;
   }());
   EXPECT_EQ(integrity(), "ok");
+}
+
+// PostgreSQL compacts table by table, outside a transaction, after its check of every
+// table's lock: a lock another program takes after that check fails the compaction at that
+// table, once the tables before it are rewritten, and the failure names the table. Here the
+// check waits for the last table, held by one program, while another queues for a table in
+// the middle; it gets that table the moment the check lets go of the locks.
+TEST_P(CompactionTest, ALockTakenAfterTheCheckFailsItAtItsTable) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "SQLite compacts in one statement";
+  const auto& tables = db::schema::EventDatabase().tables;
+  const std::string last = tables.back().name;
+  const std::string taken = "System_Table";
+  auto monitor = source().connect();
+  auto early = source().connect();
+  auto late = source().connect();
+  const auto waitsFor = [&](const std::string& table) {
+    return cvd::testing::WaitUntil(
+        [&] {
+          return monitor
+                     ->queryOne("SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                                "l.relation WHERE NOT l.granted AND c.relname = lower(?)",
+                                {table})
+                     ->int64(0) > 0;
+        },
+        60s);
+  };
+  std::optional<db::Transaction> earlyHold(std::in_place, *early);
+  early->execute("LOCK TABLE " + last + " IN ACCESS SHARE MODE");
+  std::optional<db::Transaction> lateHold;
+  auto others = std::async(std::launch::async, [&] {
+    if (!waitsFor(last)) return false;  // the check waits for the last table
+    auto queued = std::async(std::launch::async, [&] {
+      lateHold.emplace(*late);
+      late->execute("LOCK TABLE " + taken + " IN ACCESS SHARE MODE");
+    });
+    if (!waitsFor(taken)) return false;  // the other program queues behind the check
+    earlyHold->commit();
+    queued.get();
+    return true;
+  });
+  const auto filesBefore = files();
+
+  CompactionResult result = compact();
+  ASSERT_TRUE(others.get());
+  lateHold->commit();
+  EXPECT_FALSE(result.done);
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown[0].text.rfind("The table " + taken + " could not be compacted: ", 0), 0u)
+      << prompt.shown[0].text;
+  const auto filesAfter = files();
+  bool before = true;
+  for (const auto& table : tables) {
+    if (table.name == taken) before = false;
+    EXPECT_EQ(filesAfter.at(table.name) != filesBefore.at(table.name), before) << table.name;
+  }
+  EXPECT_EQ(state("KxReceiver"), service::kRunning);
 }
 
 TEST_P(CompactionTest, TheSizeLimitIsWrittenWhenMissingAndCompared) {

@@ -725,6 +725,25 @@ TEST_P(WindowsTest, HelpOpensItsPageAndSupportSaysWhereToMail) {
   EXPECT_EQ(launcher_.launches().size(), 3u);
 }
 
+// View > Log hands the log of the working folder to the desktop's opener; one that finds no
+// program for it is said, with what to install.
+TEST_P(WindowsTest, TheLogOpensInTheTextEditorOrSaysWhyNot) {
+  auto window = openMain();
+  auto& log = *window->findChild<QAction*>("mnuViewLog");
+  log.trigger();
+  ASSERT_EQ(launcher_.launches().size(), 1u);
+  EXPECT_EQ(launcher_.launches()[0].argv, (std::vector<std::string>{"xdg-open", "cvdLog.txt"}));
+  launcher_.exitWith("xdg-open", ui::kNoHandlerExit);
+  prompt_.expect({kTitle,
+                  "Error: Could not load 'NotePad'.\rThe program 'xdg-open' found no program to "
+                  "open it with (exit status 3). Please install a text editor (Debian package "
+                  "mousepad, for one), or a terminal (Debian package xterm) for a text editor "
+                  "that runs in one.",
+                  Icon::Critical});
+  log.trigger();
+  prompt_.verify();
+}
+
 // No question: the other windows go, the closing box stands until its timer fires, then the
 // window ends.
 TEST_P(WindowsTest, ClosingShowsTheClosingBoxForItsTimeThenEnds) {

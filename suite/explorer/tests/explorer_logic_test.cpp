@@ -176,13 +176,14 @@ TEST_F(ExplorerLogicTest, OpeningAShare) {
     logic.openShare(docs);
     prompt_.verify();
   }
-  ExplorerLogic withoutOpener(inventory_, registry_.registry(), prompt_, launcher, {}, "",
-                              "cvd-no-such-opener");
+  // No opener along PATH.
+  cvd::testing::TempDir nowhere;
+  cvd::testing::ScopedEnv path("PATH", nowhere.path().string());
   prompt_.expect({kExplorerTitle,
-                  failed + "The program 'cvd-no-such-opener' was not found. It opens shares in the "
+                  failed + "The program 'xdg-open' was not found. It opens shares in the "
                            "desktop's file manager (Debian package xdg-utils).",
                   Icon::Warning});
-  withoutOpener.openShare(docs);
+  logic.openShare(docs);
   prompt_.verify();
 }
 

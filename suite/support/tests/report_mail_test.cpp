@@ -60,7 +60,7 @@ class ReportMailTest : public ::testing::Test {
     return arguments;
   }
   bool email(const fs::path& composerProgram, const std::string& to = "support@example.org") {
-    DesktopMailer mailer(composerProgram, CVD_MAIL_LIBRARY);
+    DesktopMailer mailer(launcher_, composerProgram.string(), CVD_MAIL_LIBRARY);
     SummaryLogic logic(state_, facts_, prompt_, mailer, to);
     values_ = logic.load();
     return logic.email(values_);
@@ -70,6 +70,7 @@ class ReportMailTest : public ::testing::Test {
   WizardState state_;
   SystemFacts facts_;
   ui::testing::ScriptedPrompt prompt_;
+  ui::ProcessLauncher launcher_;
   cvd::testing::TempDir logs_, bin_;
   fs::path composed_ = bin_ / "composed";
   SummaryValues values_;
@@ -78,9 +79,13 @@ class ReportMailTest : public ::testing::Test {
 // With a mail program on the desktop the report goes to it, with its log files, for the user
 // to review as its text asks, even when a default mail account could send it at once. The
 // composer writes its own line ends, so its text has bare LFs (CR LF would double every line).
+// It is the xdg-email found along PATH, as the desktop's opener is.
 TEST_F(ReportMailTest, TheComposerGetsTheReportFirst) {
   account();
-  EXPECT_TRUE(email(composer(0)));
+  cvd::testing::TempDir desktop;
+  fs::copy_file(composer(0), desktop / "xdg-email");
+  cvd::testing::ScopedEnv path("PATH", desktop.path().string() + ":" + std::getenv("PATH"));
+  EXPECT_TRUE(email(kMailComposer));
   std::string body = SummaryLogic::mailBodyText(values_) + "\r\n\r\n";
   ASSERT_NE(body.find("\r\n"), std::string::npos);
   for (std::size_t at; (at = body.find("\r\n")) != std::string::npos;) body.erase(at, 1);

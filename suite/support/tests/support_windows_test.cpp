@@ -121,11 +121,20 @@ TEST_F(SupportWindowsTest, MainWindowAndAboutBox) {
       << browser.toPlainText().toStdString();
   SaveScreenshot(window, kProgram);
 
-  // The support site goes to the desktop's browser.
+  // The support site goes to the desktop's browser; an opener that finds none is said, with
+  // what to install.
   emit browser.anchorClicked(QUrl("http://www.halcyra.com/support"));
   ASSERT_EQ(h_.launcher.launches().size(), 1u);
   EXPECT_EQ(h_.launcher.launches()[0].argv,
             (std::vector<std::string>{"xdg-open", "http://www.halcyra.com/support"}));
+  h_.launcher.exitWith("xdg-open", ui::kNoHandlerExit);
+  h_.prompt.expect({"Corvida Support Center",
+                    "Could not open 'http://www.halcyra.com/support'.\rThe program 'xdg-open' "
+                    "found no program to open it with (exit status 3). Please install a web "
+                    "browser (Debian package firefox-esr, for one).",
+                    Icon::Warning});
+  emit browser.anchorClicked(QUrl("http://www.halcyra.com/support"));
+  h_.prompt.verify();
 
   // The about box names the program's own version.
   h_.dialogs.expect("frmAbout", [](QDialog& about) {

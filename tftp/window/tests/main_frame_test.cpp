@@ -26,6 +26,7 @@
 #include "tftp/window/about_dlg.h"
 #include "tftp/window/main_frame.h"
 #include "tftp/window/session_rows_model.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/screenshot.h"
 #include "ui/testing/window_harness.h"
@@ -46,16 +47,21 @@ class MainFrameTest : public ::testing::Test {
     endpoint_.address = htonl(INADDR_LOOPBACK);
   }
 
-  std::unique_ptr<CMainFrame> Open(ServerEndpoint endpoint) {
+  // `launcher`: the one the window starts its helpers with (the harness's recording one when
+  // none is given).
+  std::unique_ptr<CMainFrame> Open(ServerEndpoint endpoint, ui::Launcher* launcher = nullptr) {
     TftpSettings settings{in_.string(), out_.string(), folder_.path().string(), 1,
                           true,         endpoint.port};
+    ui::Services services = harness_.services();
     auto frame = std::make_unique<CMainFrame>(
-        harness_.services(), settings,
+        ui::Services{services.prompt, services.dialogs, services.timers, services.clock,
+                     launcher ? *launcher : services.launcher},
+        settings,
         [this](const std::string& prompt) -> std::optional<std::string> {
           prompts_.push_back(prompt);
           return picked_;
         },
-        "/usr/share/zarntftp/zarntftp.htm", endpoint.address);
+        helpPage_, endpoint.address);
     frame->show();
     return frame;
   }
@@ -72,6 +78,7 @@ class MainFrameTest : public ::testing::Test {
   std::filesystem::path in_ = folder_ / "in";
   std::filesystem::path out_ = folder_ / "out";
   ServerEndpoint endpoint_;
+  std::filesystem::path helpPage_ = folder_ / "zarntftp.htm";
   std::vector<std::string> prompts_;
   std::optional<std::string> picked_;
 };
@@ -235,6 +242,37 @@ TEST_F(MainFrameTest, APortThatIsTakenIsSaidAndAnotherPortCanBeChosen) {
   EXPECT_TRUE(frame->server().IsRunning());
   EXPECT_EQ(LogTexts(*frame).front(), "Server started on UDP port " + other);
   close(holder);
+}
+
+// Help (F1) hands the help page to the desktop's opener; one that finds no browser (the real
+// launcher, a stand-in xdg-open that ends as the real one does there) is said, with what to
+// install, and so is a page that is missing.
+TEST_F(MainFrameTest, HelpSaysWhyThePageCannotBeShown) {
+  ui::ProcessLauncher desktop;
+  auto frame = Open(endpoint_, &desktop);
+  auto* help = frame->findChild<QAction*>("ID_HELP_CONTENTS");
+  EXPECT_EQ(help->shortcut(), QKeySequence("F1"));
+  std::ofstream(helpPage_) << "<html></html>";
+  {
+    ui::testing::StubOpener browser(0);
+    help->trigger();
+    EXPECT_EQ(cvd::testing::FileText(browser.arguments()), helpPage_.string() + "\n");
+  }
+  ui::testing::StubOpener none(ui::kNoHandlerExit);
+  harness_.prompt.expect({"Vantorel TFTP Server",
+                          "Unable to display TFTP Server Help.\rThe program 'xdg-open' found no "
+                          "program to open it with (exit status 3). Please install a web browser "
+                          "(Debian package firefox-esr, for one) to read the help.",
+                          ui::Icon::Critical, ui::Buttons::Ok});
+  help->trigger();
+  harness_.prompt.verify();
+  std::filesystem::remove(helpPage_);
+  harness_.prompt.expect({"Vantorel TFTP Server",
+                          "Unable to display TFTP Server Help.\rThe help page '" +
+                              helpPage_.string() + "' is missing.",
+                          ui::Icon::Critical, ui::Buttons::Ok});
+  help->trigger();
+  harness_.prompt.verify();
 }
 
 std::string RandomBytes(std::size_t size) {

@@ -188,7 +188,7 @@ TEST(SettingsTest, BrowseChangesAFolderAtOnceAndCancelChangesNothing) {
   ScriptedPrompt prompt;
   TftpWindowLogic logic({"/a", "/b", "/c", 1, true}, prompt, clock);
   int changes = 0;
-  logic.setView({{}, {}, [&] { ++changes; }});
+  logic.setView({{}, {}, [&] { ++changes; }, {}});
   logic.setFolder(FolderSetting::Outgoing, std::nullopt);
   logic.setFolder(FolderSetting::Incoming, "/new/in");
   EXPECT_EQ(logic.serverSettings().inpath, "/new/in");
@@ -285,7 +285,7 @@ TEST(WindowLogicTest, ServerEventsBecomeRowsWithTheirBars) {
   ScriptedPrompt prompt;
   TftpWindowLogic logic({"/in", "/out", "/nowhere", 1, true}, prompt, clock);
   std::vector<int> changed;
-  logic.setView({[&](int row) { changed.push_back(row); }, {}, {}});
+  logic.setView({[&](int row) { changed.push_back(row); }, {}, {}, {}});
   ServerEvents events = logic.serverEvents(RunNow);
 
   events.sessionStarted(3, Slot("10.1.2.3", "fw.bin", 1000), kImageSending);
