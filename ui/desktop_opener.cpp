@@ -39,7 +39,7 @@ std::string WhyNotOpened(const HandOff& result, Opening what, const std::string&
   const Need need = NeedOf(what);
   std::string why = WhyHandOffFailed(opener, result);
   if (result.startResult != 0) {
-    if (opener == kDesktopOpener)
+    if (std::filesystem::path(opener).filename() == kDesktopOpener)
       why += std::string(" It opens ") + need.does + " (Debian package xdg-utils).";
   } else if (result.exitCode == kNoHandlerExit || result.exitCode == kActionFailedExit) {
     why += std::string(" Please install ") + need.install + ".";
@@ -53,6 +53,15 @@ std::optional<std::string> OpenWithDesktop(Launcher& launcher, const std::string
   const HandOff result = launcher.handOff({opener, target}, {}, pump);
   if (!result.failed()) return std::nullopt;
   return WhyNotOpened(result, what, opener);
+}
+
+bool OpenOrSay(Launcher& launcher, Prompt& prompt, const std::string& title,
+               const std::string& target, Opening what, const Pump& pump,
+               const std::string& opener) {
+  const auto why = OpenWithDesktop(launcher, target, what, pump, opener);
+  if (!why) return true;
+  prompt.show({title, "Could not open '" + target + "'.\r" + *why, Icon::Warning});
+  return false;
 }
 
 std::optional<std::string> ShowHelpPage(Launcher& launcher, const std::filesystem::path& page,

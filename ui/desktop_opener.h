@@ -22,8 +22,8 @@ enum class Opening {
 
 // Why `opener` could not open something of kind `what`, from the hand-off's result: one
 // sentence that names the opener and why (WhyHandOffFailed), then what to install: the opener
-// itself when it did not start, the program for that kind when it found none (exit status 3)
-// or could not run the one it found (4).
+// itself (xdg-open, by name or path) when it did not start, the program for that kind when it
+// found none (exit status 3) or could not run the one it found (4).
 std::string WhyNotOpened(const HandOff& result, Opening what,
                          const std::string& opener = kDesktopOpener);
 
@@ -32,6 +32,12 @@ std::string WhyNotOpened(const HandOff& result, Opening what,
 std::optional<std::string> OpenWithDesktop(Launcher& launcher, const std::string& target,
                                            Opening what, const Pump& pump = {},
                                            const std::string& opener = kDesktopOpener);
+
+// OpenWithDesktop, and where it fails a box titled `title`: "Could not open '<target>'." and
+// why on a line of its own (warning icon). True when it was opened.
+bool OpenOrSay(Launcher& launcher, Prompt& prompt, const std::string& title,
+               const std::string& target, Opening what, const Pump& pump = {},
+               const std::string& opener = kDesktopOpener);
 
 // A local help page: the opener starts whatever the name is, so a page that is not there is
 // said here ("The help page '...' is missing."); else OpenWithDesktop's answer.

@@ -113,7 +113,10 @@ CVDUTIL_API int cvdGetNextSystem(SystemNode** cursor, SystemEntry* out);
 CVDUTIL_API int cvdGetSystemShareList(void** buffer, int* count, int* index, const char* server,
                                       ShareEntry* out);
 
-// Opens \\server\share in the desktop's file manager (as smb://server/share), detached.
+// Opens \\server\share in the desktop's file manager: the desktop's opener xdg-open, found
+// along PATH, on smb://server/share, waited for up to six seconds. False when it cannot be
+// started or ends with an error meanwhile (3: no file manager for shares); one still running
+// then has taken the share on.
 CVDUTIL_API int cvdConnectSystem(ShareTarget* target);
 
 // The domain list for pickers, kept inside the library: rebuilt by cvdEnumTrustedDomains and
@@ -162,7 +165,8 @@ CVDUTIL_API int cvdGetLogicalDrives(char* buffer);
 CVDUTIL_API int cvdIsDirectoryExists(const char* path);
 // Starts the web browser named by the default value of
 // HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE on the maker's web
-// site (the value WebSite of HKLM\SOFTWARE\Halcyra\Corvida).
+// site (the value WebSite of HKLM\SOFTWARE\Halcyra\Corvida), waited for as cvdConnectSystem's
+// opener is: false when none is named, or it cannot be started or ends with an error.
 CVDUTIL_API int cvdGoToWebSite();
 
 // ---- Inventory database and discovery -----------------------------------------------------

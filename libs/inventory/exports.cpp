@@ -92,8 +92,10 @@ int cvdGetSystemShareList(void** buffer, int* count, int* index, const char* ser
 }
 
 int cvdConnectSystem(ShareTarget* target) {
-  return Guarded(
-      [&] { return target && OpenShare(DetachedLauncher(), target->server, target->share); });
+  return Guarded([&] {
+    cvd::ui::ProcessLauncher launcher;
+    return target && OpenShare(launcher, target->server, target->share);
+  });
 }
 
 int cvdEnumTrustedDomains() {
@@ -218,7 +220,10 @@ int cvdGetLogicalDrives(char* buffer) {
 int cvdIsDirectoryExists(const char* path) { return Truth(PathExists(path)); }
 
 int cvdGoToWebSite() {
-  return Guarded([&] { return OpenWebSite(DetachedLauncher(), Library::Instance().settings()); });
+  return Guarded([&] {
+    cvd::ui::ProcessLauncher launcher;
+    return OpenWebSite(launcher, Library::Instance().settings());
+  });
 }
 
 // ---- Inventory database and discovery -----------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/registry/registry_values.h"
 #include "suite/common/support_settings.h"
 #include "suite/console/console_names.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::suite {
 
@@ -28,11 +29,13 @@ AboutTexts LoadAboutTexts(const reg::Registry& registry) {
   return texts;
 }
 
-void GoToWebSite(CvdUtil& util) {
-  try {
-    util.goToWebSite();
-  } catch (const BindingError&) {
-  }
+bool GoToWebSite(const reg::Registry& registry, ui::Launcher& launcher, ui::Prompt& prompt,
+                 const std::string& site, const ui::Pump& pump) {
+  std::string browser;
+  if (!reg::RegReadValue(registry, reg::Hive::LocalMachine, inventory::kBrowserKey, "", browser) ||
+      browser.empty())
+    browser = ui::kDesktopOpener;
+  return ui::OpenOrSay(launcher, prompt, kProgramTitle, site, ui::Opening::WebPage, pump, browser);
 }
 
 }  // namespace cvd::suite

@@ -1,12 +1,14 @@
 // What the About box (frmAbout) shows, free of any window: the program's title and version,
-// the maker's contact details, its web site and mail addresses.
+// the maker's contact details, its web site and mail addresses; and the hand-off of that site
+// to the browser when it is clicked.
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "suite/console/cvd_util_binding.h"
+#include "ui/launcher.h"
+#include "ui/prompt.h"
 
 namespace cvd::suite {
 
@@ -35,8 +37,12 @@ struct AboutTexts {
 // console's own when that value is missing.
 AboutTexts LoadAboutTexts(const reg::Registry& registry);
 
-// A click on the web site: the library starts the browser; neither its answer nor a library
-// that cannot be bound is the box's concern.
-void GoToWebSite(CvdUtil& util);
+// A click on the web site: `site` handed to the browser the registry names (the default value
+// of App Paths\IEXPLORE.EXE, which the install sets to the desktop's opener; the opener found
+// along PATH when none is named), waited for as every hand-off to the desktop is. A browser
+// that is missing or ends with an error is said in a box over the About box, with what to
+// install. True when the site was handed on.
+bool GoToWebSite(const reg::Registry& registry, ui::Launcher& launcher, ui::Prompt& prompt,
+                 const std::string& site, const ui::Pump& pump = {});
 
 }  // namespace cvd::suite

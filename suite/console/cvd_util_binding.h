@@ -54,7 +54,6 @@ class CvdUtil {
     return call<int(SystemDetails*)>("cvdUpdateSystemDetailsInDB", &details);
   }
   bool populateManualGroups() { return call<int()>("cvdPopulateManualGroups"); }
-  bool goToWebSite() { return call<int()>("cvdGoToWebSite"); }
 
  private:
   // The function named `name`, loading the library first when needed.

@@ -460,8 +460,15 @@ void FrmMain::compactDatabase() {
 }
 
 void FrmMain::showAbout() {
+  const AboutTexts texts = LoadAboutTexts(world_.registry);
   FrmAbout about(
-      LoadAboutTexts(world_.registry), [this] { GoToWebSite(world_.util); }, this);
+      texts,
+      [this, site = texts.webSite] {
+        ui::BusyCursor hourglass;
+        GoToWebSite(world_.registry, services_.launcher, services_.prompt, site,
+                    [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+      },
+      this);
   while (services_.dialogs.run(about) == FrmAbout::kShowComponents) {
     FrmComponents components(
         InstalledComponents(world_.registry, !world_.products.explorer.empty()), &about);

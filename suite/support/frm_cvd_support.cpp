@@ -80,11 +80,9 @@ void FrmCvdSupport::openLink(const QUrl& url) {
   const std::string address = url.toString().toStdString();
   ui::BusyCursor hourglass;
   // The opener is waited for with the window painting, but taking no input meanwhile.
-  if (auto why = ui::OpenWithDesktop(
-          context_.services.launcher, address, ui::Opening::WebPage,
-          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
-    context_.services.prompt.show(
-        {kSupportTitle, "Could not open '" + address + "'.\r" + *why, ui::Icon::Warning});
+  ui::OpenOrSay(context_.services.launcher, context_.services.prompt, kSupportTitle, address,
+                ui::Opening::WebPage,
+                [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 }  // namespace cvd::support

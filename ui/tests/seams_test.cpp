@@ -337,6 +337,9 @@ TEST(DesktopOpenerTest, AFailedOpeningSaysWhatToInstall) {
        "editor that runs in one."},
       {Opening::TextFile, noFile, "xdg-open",
        "The program 'xdg-open' was given a file that does not exist (exit status 2)."},
+      {Opening::WebPage, notFound, "/usr/bin/xdg-open",
+       "The program '/usr/bin/xdg-open' was not found. It opens web pages in the desktop's "
+       "browser (Debian package xdg-utils)."},
       {Opening::TextFile, notFound, "gedit", "The program 'gedit' was not found."},
       {Opening::Share, noHandler, "xdg-open",
        none + "Please install a file manager that opens smb:// shares (Debian packages nautilus "

@@ -10,7 +10,11 @@
 
 #include "libs/inventory/cvd_util.h"
 #include "libs/inventory/tests/office_map.h"
+#include "platform/registry/registry.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
+#include "ui/doubles/stub_opener.h"
+#include "ui/launcher.h"
 
 namespace {
 
@@ -231,6 +235,53 @@ TEST_F(ExportsTest, FilesAndFolders) {
     while (drives[end] != '\0' || drives[end + 1] != '\0')
       ++end;  // the list ends with two zero bytes
     EXPECT_LT(end + 1, sizeof drives);
+  }
+}
+
+// The maker's site goes to the browser the registry names, and a share to the desktop's opener
+// found along PATH. Each is waited for: true only when its program took the request on (ended
+// with 0, or still ran when the wait ended), false when it was not there or ended with an error
+// (xdg-open's 3: no program for the request).
+TEST_F(ExportsTest, TheWebSiteAndAShareOpenOnlyWhenTheirProgramTakesThemOn) {
+  ScopedEnv root("CVD_ROOT", (dir_ / "state").string());
+  auto registry = cvd::reg::Registry::Open(dir_ / "state");
+  cvd::reg::Key browserKey;
+  ASSERT_EQ(
+      registry.createKey(cvd::reg::Hive::LocalMachine,
+                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
+                         cvd::reg::access::kAllAccess, browserKey),
+      0);
+  ShareTarget target{"Z:", "Docs", "\\\\FILES"};
+  struct Case {
+    const char* what;
+    std::optional<int> exitCode;  // none: no such program
+    int answer;
+  } cases[] = {
+      {"opened", 0, kCvdTrue},
+      {"nothing to open it with", cvd::ui::kNoHandlerExit, kCvdFalse},
+      {"not installed", std::nullopt, kCvdFalse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir empty;
+    std::optional<ScopedEnv> noOpener;
+    std::optional<cvd::ui::testing::StubOpener> opener, browser;
+    if (c.exitCode) {
+      opener.emplace(*c.exitCode);
+      browser.emplace(*c.exitCode, "cvd-browser");
+    } else {
+      noOpener.emplace("PATH", empty.path().string());
+    }
+    const fs::path browserProgram =
+        browser ? browser->arguments().parent_path() / "cvd-browser" : empty / "cvd-browser";
+    ASSERT_EQ(browserKey.set("", cvd::reg::Value::String(browserProgram.string())), 0);
+
+    EXPECT_EQ(cvdGoToWebSite(), c.answer);
+    EXPECT_EQ(cvdConnectSystem(&target), c.answer);
+    if (c.exitCode) {
+      EXPECT_EQ(cvd::testing::FileText(browser->arguments()), "http://www.halcyra.com/\n");
+      EXPECT_EQ(cvd::testing::FileText(opener->arguments()), "smb://FILES/Docs\n");
+    }
   }
 }
 

@@ -93,59 +93,88 @@ TEST_F(SettingsTest, CurrentDomainNameComesFromWinlogon) {
   EXPECT_EQ(name, std::string(127, 'D'));
 }
 
-// Records what would have been started.
-struct FakeLauncher {
-  long result = win32::kErrorSuccess;
-  std::vector<std::vector<std::string>> started;
+// Records each hand-off and answers with the result the case set; nothing is started.
+class AnsweringLauncher : public ui::Launcher {
+ public:
+  ui::HandOff answer{win32::kErrorSuccess, 0};
+  std::vector<std::vector<std::string>> handedOff;
   std::vector<std::filesystem::path> folders;
-  Launcher launcher() {
-    return [this](const std::vector<std::string>& argv, const process::StartOptions& options) {
-      started.push_back(argv);
-      folders.push_back(options.workingDirectory);
-      return result;
-    };
+
+  long startDetached(const std::vector<std::string>& argv, const std::filesystem::path&,
+                     pid_t*) override {
+    ADD_FAILURE() << argv.at(0) << " started without being waited for";
+    return win32::kErrorSuccess;
+  }
+  ui::HandOff handOff(const std::vector<std::string>& argv,
+                      const std::filesystem::path& workingDirectory, const ui::Pump&,
+                      std::chrono::milliseconds) override {
+    handedOff.push_back(argv);
+    folders.push_back(workingDirectory);
+    return answer;
   }
 };
 
+// How a hand-off ended, and whether the export reports success for it: a program still running
+// when the wait ends has taken the request on.
+struct HandOffCase {
+  const char* what;
+  ui::HandOff result;
+  bool opened;
+};
+const HandOffCase kHandOffCases[] = {
+    {"ended with 0", {win32::kErrorSuccess, 0}, true},
+    {"still running", {win32::kErrorSuccess, std::nullopt}, true},
+    {"no program for the request", {win32::kErrorSuccess, ui::kNoHandlerExit}, false},
+    {"its program failed", {win32::kErrorSuccess, 4}, false},
+    {"not installed", {win32::kErrorFileNotFound, std::nullopt}, false},
+};
+
 TEST_F(SettingsTest, TheWebSiteOpensInTheBrowserTheRegistryNames) {
-  FakeLauncher fake;
-  EXPECT_FALSE(OpenWebSite(fake.launcher(), settings_)) << "no browser registered";
-  EXPECT_TRUE(fake.started.empty());
+  AnsweringLauncher launcher;
+  EXPECT_FALSE(OpenWebSite(launcher, settings_)) << "no browser registered";
+  EXPECT_TRUE(launcher.handedOff.empty());
 
   key(kBrowserKey).set("", reg::Value::String("/usr/bin/my browser"));
-  EXPECT_TRUE(OpenWebSite(fake.launcher(), settings_));
+  EXPECT_TRUE(OpenWebSite(launcher, settings_));
   key(kSuiteKey).set(kWebSiteValue, reg::Value::String("https://support.example/"));
-  EXPECT_TRUE(OpenWebSite(fake.launcher(), settings_));
-  EXPECT_EQ(fake.started, (std::vector<std::vector<std::string>>{
-                              {"/usr/bin/my browser", kDefaultWebSite},
-                              {"/usr/bin/my browser", "https://support.example/"}}));
-  fake.result = win32::kErrorFileNotFound;
-  EXPECT_FALSE(OpenWebSite(fake.launcher(), settings_));
+  EXPECT_TRUE(OpenWebSite(launcher, settings_));
+  EXPECT_EQ(launcher.handedOff, (std::vector<std::vector<std::string>>{
+                                    {"/usr/bin/my browser", kDefaultWebSite},
+                                    {"/usr/bin/my browser", "https://support.example/"}}));
+  for (const HandOffCase& c : kHandOffCases) {
+    SCOPED_TRACE(c.what);
+    launcher.answer = c.result;
+    EXPECT_EQ(OpenWebSite(launcher, settings_), c.opened);
+  }
 
   key(kBrowserKey).set("", reg::Value::String(std::string(600, 'b')));
-  EXPECT_FALSE(OpenWebSite(fake.launcher(), settings_)) << "a path over 511 bytes is not read";
+  launcher.answer = {};
+  EXPECT_FALSE(OpenWebSite(launcher, settings_)) << "a path over 511 bytes is not read";
 }
 
-TEST(OpenShare, StartsTheFileManagerOnTheSharesAddressFromTheRootFolder) {
-  FakeLauncher fake;
-  EXPECT_TRUE(OpenShare(fake.launcher(), "FILES", "Docs"));
-  EXPECT_TRUE(OpenShare(fake.launcher(), "\\\\FILES", "Print Room"));
-  EXPECT_TRUE(OpenShare(fake.launcher(), "files", "../etc?x#y"));
-  EXPECT_TRUE(OpenShare(fake.launcher(), "evil/host", "C$"));
-  EXPECT_EQ(fake.started, (std::vector<std::vector<std::string>>{
-                              {kFileManagerOpener, "smb://FILES/Docs"},
-                              {kFileManagerOpener, "smb://FILES/Print%20Room"},
-                              {kFileManagerOpener, "smb://files/..%2Fetc%3Fx%23y"},
-                              {kFileManagerOpener, "smb://evil%2Fhost/C$"},
-                          }));
-  EXPECT_EQ(fake.folders.front(), "/");
+TEST(OpenShare, HandsTheSharesAddressToTheDesktopsOpenerFromTheRootFolder) {
+  AnsweringLauncher launcher;
+  EXPECT_TRUE(OpenShare(launcher, "FILES", "Docs"));
+  EXPECT_TRUE(OpenShare(launcher, "\\\\FILES", "Print Room"));
+  EXPECT_TRUE(OpenShare(launcher, "files", "../etc?x#y"));
+  EXPECT_TRUE(OpenShare(launcher, "evil/host", "C$"));
+  EXPECT_EQ(launcher.handedOff, (std::vector<std::vector<std::string>>{
+                                    {"xdg-open", "smb://FILES/Docs"},
+                                    {"xdg-open", "smb://FILES/Print%20Room"},
+                                    {"xdg-open", "smb://files/..%2Fetc%3Fx%23y"},
+                                    {"xdg-open", "smb://evil%2Fhost/C$"},
+                                }));
+  EXPECT_EQ(launcher.folders.front(), "/");
 
-  EXPECT_FALSE(OpenShare(fake.launcher(), nullptr, "Docs"));
-  EXPECT_FALSE(OpenShare(fake.launcher(), "\\\\", "Docs"));
-  EXPECT_FALSE(OpenShare(fake.launcher(), "FILES", nullptr));
-  EXPECT_EQ(fake.started.size(), 4u);
-  fake.result = win32::kErrorFileNotFound;
-  EXPECT_FALSE(OpenShare(fake.launcher(), "FILES", "Docs"));
+  EXPECT_FALSE(OpenShare(launcher, nullptr, "Docs"));
+  EXPECT_FALSE(OpenShare(launcher, "\\\\", "Docs"));
+  EXPECT_FALSE(OpenShare(launcher, "FILES", nullptr));
+  EXPECT_EQ(launcher.handedOff.size(), 4u);
+  for (const HandOffCase& c : kHandOffCases) {
+    SCOPED_TRACE(c.what);
+    launcher.answer = c.result;
+    EXPECT_EQ(OpenShare(launcher, "FILES", "Docs"), c.opened);
+  }
 }
 
 }  // namespace

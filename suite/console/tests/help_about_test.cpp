@@ -66,6 +66,67 @@ TEST(AboutTextsTest, TheWebSiteAndSupportAddressAreTheOnesTheirProgramsUse) {
   EXPECT_EQ(site.support, "Product support: desk@example.org");
 }
 
+// A click on the web site hands it to the browser the registry names (the opener along PATH
+// when none is named) and waits; one that is missing or finds no browser is said over the box,
+// with what to install.
+TEST(AboutTextsTest, TheWebSiteOpensInTheRegisteredBrowserOrSaysWhyNot) {
+  const std::string site = "https://intranet.example/help";
+  const std::string failed = "Could not open '" + site + "'.\r";
+  const std::string noBrowser =
+      "found no program to open it with (exit status 3). Please install a web browser (Debian "
+      "package firefox-esr, for one).";
+  struct Case {
+    const char* what;
+    std::optional<std::string> registered;  // the browser's name in the registry
+    std::optional<int> exitCode;            // the stub's; none: no such program
+    std::string why;                        // empty: opened
+  } cases[] = {
+      {"the registered opener opens it", "xdg-open", 0, ""},
+      {"it finds no browser", "xdg-open", ui::kNoHandlerExit,
+       "The program '<stub>/xdg-open' " + noBrowser},
+      {"a browser of the site's choice", "cvd-browser", 0, ""},
+      {"that browser is not there", "cvd-browser", std::nullopt,
+       "The program '<stub>/cvd-browser' was not found."},
+      {"none registered: the desktop's opener", std::nullopt, ui::kNoHandlerExit,
+       "The program 'xdg-open' " + noBrowser},
+      {"none registered and no opener", std::nullopt, std::nullopt,
+       "The program 'xdg-open' was not found. It opens web pages in the desktop's browser "
+       "(Debian package xdg-utils)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cvd::testing::TempDir nowhere;
+    std::optional<ui::testing::StubOpener> stub;
+    std::optional<cvd::testing::ScopedEnv> emptyPath;
+    if (c.exitCode)
+      stub.emplace(*c.exitCode, c.registered.value_or("xdg-open"));
+    else
+      emptyPath.emplace("PATH", nowhere.path().string());
+    const std::filesystem::path stubFolder =
+        stub ? stub->arguments().parent_path() : nowhere.path();
+    ui::testing::TempRegistry registry;
+    if (c.registered) {
+      ASSERT_TRUE(
+          registry.set(Hive::LocalMachine,
+                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", "",
+                       Value::String((stubFolder / *c.registered).string())));
+    }
+    ui::ProcessLauncher launcher;
+    ui::testing::RecordingPrompt prompt;
+    EXPECT_EQ(GoToWebSite(registry.registry(), launcher, prompt, site), c.why.empty());
+    if (stub) EXPECT_EQ(cvd::testing::FileText(stub->arguments()), site + "\n");
+    if (c.why.empty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      std::string why = c.why;
+      if (auto at = why.find("<stub>"); at != std::string::npos)
+        why.replace(at, 6, stubFolder.string());
+      EXPECT_EQ(prompt.shown,
+                (std::vector<ui::Message>{{kTitle, failed + why, ui::Icon::Warning}}));
+    }
+  }
+}
+
 TEST(InstalledComponentsTest, EachComponentShowsItsRecordedVersionOrThatItIsMissing) {
   struct Value_ {
     const char* key;

@@ -617,22 +617,19 @@ TEST_P(WindowsTest, TheModeIsAskedAtTheFirstStartAndChangedFromTheMenu) {
   EXPECT_EQ(main.text("sbPanel2"), "Manual");
 }
 
-// The About box with the suite's version, its web site opened by the library, and the
-// components dialog over it, after which the box comes back.
+// The About box with the suite's version, its web site handed to the browser the registry
+// names (one that fails is said, with what to install), and the components dialog over it,
+// after which the box comes back.
 TEST_P(WindowsTest, AboutShowsTheVersionAndTheComponentsAsOftenAsAsked) {
   const char* kSuite = "SOFTWARE\\Halcyra\\Corvida";
   ASSERT_TRUE(
       registry.set(reg::Hive::LocalMachine, kSuite, "Version", reg::Value::String("3.0.1")));
   ASSERT_TRUE(registry.set(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra\\Marlowen\\Manager",
                            "QWVersion", reg::Value::String("5.0.2")));
-  // The "browser" the library starts writes down what it was asked to open.
-  const auto opened = helpDir_ / "opened.txt";
-  const auto browser = helpDir_ / "browser";
-  std::ofstream(browser) << "#!/bin/sh\necho \"$@\" > '" << opened.string() << "'\n";
-  std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+  const std::string browser = "/usr/bin/xdg-open";
   ASSERT_TRUE(registry.set(reg::Hive::LocalMachine,
                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
-                           "", reg::Value::String(browser.string())));
+                           "", reg::Value::String(browser)));
   auto window = openMain();
 
   dialogs_.expect("frmAbout", [&](QDialog& dialog) {
@@ -649,18 +646,29 @@ TEST_P(WindowsTest, AboutShowsTheVersionAndTheComponentsAsOftenAsAsked) {
     ui::testing::SaveScreenshot(dialog, "cvdConsole");
     auto& site = form.control<QLabel>("lblWebSite");
     EXPECT_EQ(site.cursor().shape(), Qt::PointingHandCursor);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), site.mapToGlobal(QPointF(2, 2)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), site.mapToGlobal(QPointF(2, 2)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&site, &press);
-    QCoreApplication::sendEvent(&site, &release);
-    // The stand-in browser's shell makes the file before its echo writes into it: wait for
-    // the text, not for the file.
-    EXPECT_TRUE(cvd::testing::WaitUntil(
-        [&] { return cvd::testing::FileText(opened) == "http://www.halcyra.com/\n"; },
-        std::chrono::seconds(10)));
-    EXPECT_EQ(cvd::testing::FileText(opened), "http://www.halcyra.com/\n");
+    const auto click = [&] {
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), site.mapToGlobal(QPointF(2, 2)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                          site.mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(&site, &press);
+      QCoreApplication::sendEvent(&site, &release);
+    };
+    click();
+    ASSERT_EQ(launcher_.launches().size(), 1u);
+    EXPECT_EQ(launcher_.launches()[0].argv,
+              (std::vector<std::string>{browser, "http://www.halcyra.com/"}));
+    prompt_.verify();
+    launcher_.exitWith(browser, ui::kNoHandlerExit);
+    prompt_.expect({kTitle,
+                    "Could not open 'http://www.halcyra.com/'.\rThe program '/usr/bin/xdg-open' "
+                    "found no program to open it with (exit status 3). Please install a web "
+                    "browser (Debian package firefox-esr, for one).",
+                    Icon::Warning});
+    click();
+    prompt_.verify();
+    EXPECT_TRUE(dialog.isVisible()) << "the box stays open over the message";
     form.click("cmdComponents");
     EXPECT_FALSE(dialog.isVisible());
   });
