@@ -6,7 +6,8 @@
 // besides its files (work files, the suite's keys, data source and shortcuts); then every
 // file the installation recorded goes, then the second hook removes what is left of the
 // shortcuts and keys. Last, what the set-up changed besides: the values and keys it recorded
-// as made by it in the registry, the odbc.ini files as they were, and, when the settings and the
+// as made by it in the registry (while another product keeps the suite, only those of the trap
+// manager's own keys), the odbc.ini files as they were, and, when the settings and the
 // database went, what the machine state folder gained since the set-up found it. It works on
 // the installation it belongs to: the folder above its bin.
 #include <dlfcn.h>
@@ -107,6 +108,11 @@ int main(int argc, char**) {
   manager.unInitialize(0, 0, 0);
   if (viewerInstalled) viewer.unInitialize(0, 0, 0);
 
+  if (suiteStays) {
+    cvd::packaging::KeepSharedValues(written,
+                                     {std::string("HKLM\\") + cvd::insthooks::kManagerKey,
+                                      "HKLM\\SYSTEM\\CurrentControlSet\\Services\\KxReceiver"});
+  }
   cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   // Only the folder this uninstall worked on, the one its install recorded.
   const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
