@@ -27,6 +27,9 @@ static const struct cvd_version_note cvd_version_note = {
     8, 8, 1, "Halcyra", {@CVD_FILE_VERSION_MS@u, @CVD_FILE_VERSION_LS@u}};
 ]] @ONLY)
 add_library(cvd_version_note OBJECT "${CMAKE_BINARY_DIR}/version_note/version_note.c")
+# No debug information: the note is data only, and the assembler would describe the sanitizer's
+# constructor of an object without it, naming the build folder as its working folder.
+target_compile_options(cvd_version_note PRIVATE -g0)
 
 # Adds the note to every program and shared library defined in `dir` and below; called once
 # at the end of the top-level list file, when every target exists.

@@ -35,6 +35,11 @@ std::optional<fs::path> FolderValue(const reg::Registry& registry, const char* k
   return fs::path(*text);
 }
 
+// The MIB store the trap manager's consoles compile into its folder, with its backups and the
+// lock file of its writers: settings, which stay when the user keeps them.
+constexpr Names kMibStoreFiles = {"mymibs.bin", "mymibs.bin.bak", "mymibs.bin.lock", "mymibs.bak",
+                                  "mymibs.undo"};
+
 // The help files the trap manager and the trap viewer share.
 constexpr Names kSharedHelpFiles = {"kxw.hlp", "kxw.cnt", "Readme-kxw.txt", "kxw.GID", "kxw.FTS"};
 
@@ -119,11 +124,16 @@ void ManagerUninstInitialize(const HookContext& context) {
   StopAndRemoveService(kReceiverService, context.sleep);
 
   if (auto install = FolderValue(registry, kManagerKey, "KxInstallPath")) {
-    if (removeSettings) RemoveFile(*install / "trapsink.ini");
+    if (removeSettings) {
+      RemoveFile(*install / "trapsink.ini");
+      RemoveFiles(*install, kMibStoreFiles);
+    }
     RemoveFile(*install / "MarlowenDb" / "cvddb.ldb");
     RemoveIfEmpty(*install / "MarlowenDb");
-    RemoveFiles(*install, {"procwarden", "sinkhost", "libtrapsink.so", "libcvdMail.so",
-                           "liboidforge.so", "libcvdExIm.so", "trapsinklog.txt"});
+    // The receiver's log goes with its rotated copy.
+    RemoveFiles(*install,
+                {"procwarden", "sinkhost", "libtrapsink.so", "libcvdMail.so", "liboidforge.so",
+                 "libcvdExIm.so", "trapsinklog.txt", "trapsinklog.txt.bak"});
   }
   RemoveManagerWorkFiles(context, viewerInstalled);
   if (!eventManagerInstalled) registry.deleteKey(reg::Hive::LocalMachine, kManagerKey, true);

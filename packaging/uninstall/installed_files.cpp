@@ -50,4 +50,30 @@ void RemoveInstalled(const InstalledFiles& installed, const fs::path& prefix) {
       fs::remove(folder, ignored);
 }
 
+namespace {
+
+void RemoveAdded(const std::set<fs::path>& before, const fs::path& folder) {
+  std::error_code ignored;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end;
+       it.increment(ignored))
+    entries.push_back(it->path());
+  for (const auto& entry : entries) {
+    if (!before.count(entry.lexically_normal()))
+      fs::remove_all(entry, ignored);
+    else if (fs::is_directory(fs::symlink_status(entry, ignored)))
+      RemoveAdded(before, entry);
+  }
+}
+
+}  // namespace
+
+void RemoveAddedSince(const InstalledFiles& before, const fs::path& folder) {
+  std::set<fs::path> listed;
+  for (const auto& file : before.files) listed.insert(file.lexically_normal());
+  for (const auto& kept : before.folders) listed.insert(kept.lexically_normal());
+  std::error_code ignored;
+  if (fs::is_directory(fs::symlink_status(folder, ignored))) RemoveAdded(listed, folder);
+}
+
 }  // namespace cvd::packaging

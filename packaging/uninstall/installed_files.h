@@ -21,4 +21,9 @@ void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
 // settings, the database, a MIB store compiled later) keeps its folder.
 void RemoveInstalled(const InstalledFiles& installed, const std::filesystem::path& prefix);
 
+// Removes everything inside `folder` that `before` does not list (its files and folders as the
+// set-up found them): what was added since goes whole, a folder that was there keeps what it
+// held. Links are removed, never followed.
+void RemoveAddedSince(const InstalledFiles& before, const std::filesystem::path& folder);
+
 }  // namespace cvd::packaging

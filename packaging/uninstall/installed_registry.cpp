@@ -1,5 +1,7 @@
 #include "packaging/uninstall/installed_registry.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -72,6 +74,17 @@ void RemoveInstalled(const reg::Registry& registry, const InstalledRegistry& ins
     open.close();
     if (empty) registry.deleteKey(key.hive, key.path);
   }
+}
+
+void KeepSharedValues(InstalledRegistry& installed, const std::vector<std::string>& ownKeys) {
+  auto own = [&](const std::string& key) {
+    return std::any_of(ownKeys.begin(), ownKeys.end(), [&](const std::string& mine) {
+      return key.size() >= mine.size() &&
+             strncasecmp(key.c_str(), mine.c_str(), mine.size()) == 0 &&
+             (key.size() == mine.size() || key[mine.size()] == '\\');
+    });
+  };
+  std::erase_if(installed.values, [&](const auto& value) { return !own(value.first); });
 }
 
 }  // namespace cvd::packaging

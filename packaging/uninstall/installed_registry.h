@@ -26,4 +26,9 @@ void ReadRegistryRecord(const std::filesystem::path& record, InstalledRegistry& 
 // not in the record and stays; so does a recorded key that something else has written to since.
 void RemoveInstalled(const reg::Registry& registry, const InstalledRegistry& installed);
 
+// While another product counted in the suite's RefCount keeps the suite, the values the
+// set-up wrote outside `ownKeys` (the trap manager's own keys and the keys below them) are that
+// product's as well: they are left out of `installed`, and stay.
+void KeepSharedValues(InstalledRegistry& installed, const std::vector<std::string>& ownKeys);
+
 }  // namespace cvd::packaging

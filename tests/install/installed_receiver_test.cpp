@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
 #include "db/odbc/connection.h"
@@ -103,7 +104,11 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
 
 struct StartCase {
   const char* name;
-  bool portTaken;  // by another program's socket
+  bool syslog;          // trapsink.ini turns the trap side off and syslog on (kxw = 0)
+  int taken;            // the UDP port another program holds, or 0
+  const char* says;     // the summary's word on the receiver
+  const char* logLine;  // the line of the receiver's log that says why it stopped
+  const char* setting;  // the setting of trapsink.ini to change
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -119,15 +124,15 @@ class InstallStartTest : public ::testing::TestWithParam<StartCase> {
       kill(pid, SIGKILL);
     if (other_ >= 0) close(other_);
   }
-  // Another program's socket on UDP port 162.
-  ::testing::AssertionResult TakeTheTrapPort() {
+  // Another program's socket on the UDP port: this test program's.
+  ::testing::AssertionResult TakePort(int port) {
     other_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(162);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (other_ < 0 || bind(other_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      return ::testing::AssertionFailure() << "cannot bind UDP port 162";
+      return ::testing::AssertionFailure() << "cannot bind UDP port " << port;
     return ::testing::AssertionSuccess();
   }
 
@@ -135,40 +140,65 @@ class InstallStartTest : public ::testing::TestWithParam<StartCase> {
   int other_ = -1;
 };
 
-// The install waits for the receiver it started: it says that it listens, or that it stopped,
-// with the line of its log that says why and the setting to change.
+// The install waits for the receiver it started, on every port its settings turn on: it says
+// that it listens, or that it stopped, with the line of its log that says why, the program
+// that holds the port, the setting to change and how root starts it again.
 TEST_P(InstallStartTest, SaysWhetherTheReceiverListens) {
-  if (GetParam().portTaken) {
-    ASSERT_TRUE(TakeTheTrapPort());
+  const auto& param = GetParam();
+  if (param.syslog) {
+    // Installed first, then set up for the event side and installed again, as an update is.
+    auto installed = tree_.install();
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    std::string ini = FileText(tree_.bin() / "trapsink.ini");
+    ini = std::regex_replace(ini, std::regex("\nkxw = 1\n"), "\nkxw = 0\n");
+    std::ofstream(tree_.bin() / "trapsink.ini") << ini;
+  }
+  if (param.taken != 0) {
+    ASSERT_TRUE(TakePort(param.taken));
   }
   // The receiver's start and its supervision pass at a tenth of a second to the second.
   auto installed = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}});
   const std::string said = installed.out + installed.err;
-  auto query = RunProgram((tree_.bin() / "kxsc").string(), {"query", "KxReceiver"},
-                          tree_.environment());
-  if (GetParam().portTaken) {
+  auto query =
+      RunProgram((tree_.bin() / "kxsc").string(), {"query", "KxReceiver"}, tree_.environment());
+  EXPECT_NE(said.find(param.says), std::string::npos) << said;
+  if (param.taken != 0) {
     EXPECT_NE(installed.exitCode, 0) << said;
-    EXPECT_NE(said.find("KxReceiver stopped"), std::string::npos) << said;
-    EXPECT_NE(said.find("[RXWINTRAPS] Line 110::Trap port 162 already in use."),
+    EXPECT_NE(said.find(param.logLine), std::string::npos) << said;
+    EXPECT_NE(said.find("Another program holds UDP port " + std::to_string(param.taken) +
+                        ": installed_suite (process " + std::to_string(getpid()) + "): end it"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("traps_port in " + (tree_.bin() / "trapsink.ini").string()),
+    EXPECT_NE(
+        said.find(std::string(param.setting) + " in " + (tree_.bin() / "trapsink.ini").string()),
+        std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Then start the receiver: sudo env CVD_ROOT=" + tree_.state().string()),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("listens"), std::string::npos) << said;
     EXPECT_NE(query.out.find("STOPPED"), std::string::npos) << query.out;
   } else {
     EXPECT_EQ(installed.exitCode, 0) << said;
-    EXPECT_NE(said.find("KxReceiver listens for traps on UDP port 162"), std::string::npos)
-        << said;
     EXPECT_EQ(said.find("stopped"), std::string::npos) << said;
     EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TrapPort, InstallStartTest,
-                         ::testing::Values(StartCase{"Taken", true}, StartCase{"Free", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, InstallStartTest,
+    ::testing::Values(
+        StartCase{"TrapPortTaken", false, 162, "KxReceiver stopped",
+                  "[RXWINTRAPS] Line 110::Trap port 162 already in use.", "traps_port"},
+        StartCase{"TrapPortFree", false, 0, "KxReceiver listens for traps on UDP port 162;", "",
+                  ""},
+        StartCase{"SyslogPortTaken", true, 514, "KxReceiver stopped",
+                  "[SYSLOGEVT] Line 110::Port 514 already in use", "syslog_port"},
+        StartCase{"SyslogPortFree", true, 0,
+                  "KxReceiver listens for traps on UDP port 162 and for syslog messages on UDP "
+                  "port 514",
+                  "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cvd::install::testing

@@ -31,12 +31,9 @@ class InstalledRegistryTest : public ::testing::TestWithParam<MachineCase> {
     EXPECT_EQ(query.exitCode, 0) << query.err;
     return query.out;
   }
-
-  Installation tree_;
-};
-
-TEST_P(InstalledRegistryTest, UninstallLeavesTheRegistryAsItWas) {
-  if (GetParam().hasValuesOfItsOwn) {
+  // The values of the machine's own that the case sets before the install.
+  void SetMachineValues() const {
+    if (!GetParam().hasValuesOfItsOwn) return;
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"add", kAppPaths, "/ve", "/d", "/usr/bin/firefox"},
              {"add", kShellFolders, "/v", "Common Programs", "/d", tree_.menu().string()},
@@ -44,6 +41,12 @@ TEST_P(InstalledRegistryTest, UninstallLeavesTheRegistryAsItWas) {
              {"add", "HKLM\\SOFTWARE\\Halcyra\\Orrin", "/v", "Version", "/d", "2.1"}})
       ASSERT_EQ(reg(args).exitCode, 0);
   }
+
+  Installation tree_;
+};
+
+TEST_P(InstalledRegistryTest, UninstallLeavesTheRegistryAsItWas) {
+  SetMachineValues();
   const std::string before = Machine();
 
   auto installed = tree_.install();
@@ -57,6 +60,33 @@ TEST_P(InstalledRegistryTest, UninstallLeavesTheRegistryAsItWas) {
   ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
 
   EXPECT_EQ(Machine(), before);
+}
+
+// Another product of the suite installed after the trap manager counts itself in RefCount:
+// the uninstall counts the trap manager out and takes its own keys, and leaves the suite's
+// values that the set-up wrote, which that product now uses too.
+TEST_P(InstalledRegistryTest, SuiteValuesStayWhileAnotherProductCountsOnThem) {
+  SetMachineValues();
+  auto installed = tree_.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  ASSERT_EQ(reg({"add", "HKLM\\SOFTWARE\\Halcyra\\Corvida", "/v", "RefCount", "/t", "REG_DWORD",
+                 "/d", "2"})
+                .exitCode,
+            0);
+  auto removed = tree_.uninstall("n");
+  ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+
+  const std::string bin = tree_.bin().string();
+  EXPECT_EQ(tree_.value("SOFTWARE\\Halcyra\\Corvida", "RefCount"), "1");
+  EXPECT_EQ(tree_.value("SOFTWARE\\Halcyra\\Corvida", "LocalRootDir"), bin);
+  EXPECT_EQ(tree_.value("SOFTWARE\\Halcyra\\Corvida", "DBPath"), tree_.state().string());
+  EXPECT_EQ(tree_.value("SOFTWARE\\Halcyra\\cvdExplorer", "LocalRootDir"), bin);
+  EXPECT_NE(tree_.value("SOFTWARE\\Halcyra\\CorvidaSupport", "Version"), "");
+  const std::string machine = Machine();
+  EXPECT_EQ(machine.find("Marlowen\\Manager"), std::string::npos) << machine;
+  EXPECT_EQ(machine.find("Services\\KxReceiver"), std::string::npos) << machine;
+  // The data source and the database stay with the suite.
+  EXPECT_TRUE(fs::exists(tree_.state() / "cvddbv3.db"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, InstalledRegistryTest,

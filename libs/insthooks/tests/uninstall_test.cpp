@@ -39,6 +39,10 @@ void Install(HookMachine& machine, std::uint32_t refCount, bool eventManager, bo
         "share/applications/Corvida Suite/Corvida Explorer/Corvida Explorer.desktop",
         "desktop/Corvida Console.desktop"})
     machine.touch(file);
+  // The receiver's log with its rotated copy, and a MIB store the consoles compiled.
+  for (const char* file :
+       {"trapsinklog.txt", "trapsinklog.txt.bak", "mymibs.bin", "mymibs.bin.lock", "mymibs.bak"})
+    machine.touch(std::string("opt/Marlowen/") + file);
   if (viewer) {
     machine.setText(kViewerKey, "InstallPath", machine.path("opt/Marlowen/Viewer").string());
     machine.touch("opt/Marlowen/Viewer/Norqgui.jar");
@@ -77,10 +81,14 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
     ManagerUninstUnInitialize(context);
 
     prompt.verify();
-    EXPECT_EQ(machine.exists("opt/Marlowen/trapsink.ini"), c.settings);
+    // The MIB store the consoles compiled is a setting, its writers' lock file with it.
+    for (const char* setting : {"opt/Marlowen/trapsink.ini", "opt/Marlowen/mymibs.bin",
+                                "opt/Marlowen/mymibs.bin.lock", "opt/Marlowen/mymibs.bak"})
+      EXPECT_EQ(machine.exists(setting), c.settings) << setting;
     for (const char* gone :
          {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb",
-          "opt/Marlowen/mymibs.out", "opt/Marlowen/KxConsole.log"})
+          "opt/Marlowen/mymibs.out", "opt/Marlowen/KxConsole.log", "opt/Marlowen/trapsinklog.txt",
+          "opt/Marlowen/trapsinklog.txt.bak"})
       EXPECT_FALSE(machine.exists(gone)) << gone;
     EXPECT_EQ(machine.exists("db/cvddbv3.db"), c.database);
     EXPECT_EQ(machine.exists("db/cvddbv3.db-wal"), c.database);

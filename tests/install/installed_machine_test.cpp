@@ -1,0 +1,125 @@
+// The machine around an installation, before and after its uninstall: told not to keep the
+// settings, the uninstall leaves every folder the installation touched (the prefix, the machine
+// state folder, the odbc.ini files, the account's home, menu, desktop and unit folders) as the
+// install found it, the odbc.ini files byte for byte, after a receiver ran and the MIB compiler
+// saved a store; told to keep them, it keeps the settings and the state, and says so.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <map>
+
+#include "receiver/core/pacing_clock.h"
+#include "tests/install/installation.h"
+#include "testsupport/machine_processes.h"
+#include "testsupport/netns.h"
+#include "testsupport/wait_for.h"
+
+namespace cvd::install::testing {
+namespace {
+
+using cvd::testing::FileText;
+
+// Every entry below `root`: a folder by its path and "/", a file by its path and its bytes.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory() && !entry.is_symlink())
+      entries[entry.path().string() + "/"] = "";
+    else
+      entries[entry.path().string()] = entry.is_symlink() ? "" : FileText(entry.path());
+  }
+  return entries;
+}
+
+// An odbc.ini of the machine's own, as people write one: a comment, blanks around "=".
+constexpr const char* kOwnDataSources =
+    "; the accounting database\n"
+    "[ODBC Data Sources]\n"
+    "books = PostgreSQL Unicode\n"
+    "\n"
+    "[books]\n"
+    "Driver   = PostgreSQL Unicode\n"
+    "Database = books\n";
+
+struct InstallCase {
+  const char* name;
+  Installation::UserOdbc userOdbc;
+  bool userScope;
+  bool ownDataSources;  // the system's odbc.ini holds data sources of the machine's own
+  std::string answer;   // to "Do you want to keep configuration settings?"
+};
+
+void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
+
+class InstalledMachineTest : public ::testing::TestWithParam<InstallCase> {
+ protected:
+  InstalledMachineTest() : tree_(GetParam().userOdbc) {}
+  void SetUp() override {
+    // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
+    if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+  }
+  void TearDown() override {
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
+      kill(pid, SIGKILL);
+  }
+
+  Installation tree_;
+};
+
+TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
+  const auto& param = GetParam();
+  if (param.ownDataSources) std::ofstream(tree_.odbc() / "odbc.ini") << kOwnDataSources;
+  const auto before = Contents(tree_.root());
+
+  // Installed, the receiver started (its run state, its event-log entry) and a MIB store
+  // saved in the program folder with its writers' lock, as the MIB compiler window leaves it.
+  std::vector<std::string> scope;
+  if (param.userScope) scope = {"--scope", "user"};
+  auto installed = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}}, scope);
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return fs::exists(tree_.state() / "eventlog" / "Application.log"); },
+      std::chrono::seconds(60)));
+  for (const char* store : {"mymibs.bin", "mymibs.bin.lock"})
+    std::ofstream(tree_.bin() / store) << "store\n";
+
+  auto removed = tree_.uninstall(param.answer);
+  ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  auto after = Contents(tree_.root());
+
+  if (param.answer == "n") {
+    EXPECT_EQ(after, before) << removed.out;
+    return;
+  }
+  // Kept: the settings and the MIB store in the program folder, and the machine state with
+  // the database, each said; the odbc.ini files are as they were, the data source gone.
+  for (const char* kept : {"trapsink.ini", "mymibs.bin", "mymibs.bin.lock"})
+    EXPECT_TRUE(fs::exists(tree_.bin() / kept)) << kept;
+  EXPECT_TRUE(fs::exists(tree_.state() / "cvddbv3.db"));
+  EXPECT_TRUE(fs::exists(tree_.state() / "registry.db"));
+  EXPECT_NE(removed.out.find("kept in " + tree_.prefix().string()), std::string::npos)
+      << removed.out;
+  EXPECT_NE(removed.out.find("kept the machine state in " + tree_.state().string()),
+            std::string::npos)
+      << removed.out;
+  for (const auto& [path, bytes] : before) {
+    if (fs::path(path).filename() == "odbc.ini" || fs::path(path).filename() == ".odbc.ini") {
+      ASSERT_TRUE(after.count(path)) << path;
+      EXPECT_EQ(after.at(path), bytes) << path;
+    }
+  }
+  EXPECT_EQ(after.count(tree_.userOdbcIni().string()), before.count(tree_.userOdbcIni().string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installs, InstalledMachineTest,
+    ::testing::Values(
+        InstallCase{"SystemScope", Installation::UserOdbc::SystemFile, false, false, "n"},
+        InstallCase{"SystemScopeUserFileInHome", Installation::UserOdbc::Home, false, true, "n"},
+        InstallCase{"UserScope", Installation::UserOdbc::OwnFile, true, false, "n"},
+        InstallCase{"KeepSettings", Installation::UserOdbc::Home, false, true, "y"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cvd::install::testing
