@@ -151,6 +151,8 @@ class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
   std::unique_ptr<db::Connection> db_;
   cvd::testing::TempDir dir_;
   std::filesystem::path install_ = dir_ / "install";
+  // The receiver writes its events into the machine state of the test, not of the machine.
+  cvd::testing::ScopedEnv root_{"CVD_ROOT", (dir_ / "root").string()};
   std::uint16_t port_ = 0;
   QwrxConfig config_;
   ReceiverLog log_;

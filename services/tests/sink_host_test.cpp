@@ -152,8 +152,11 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
       << "\ndbname = cvd_no_such_source\n[End]\n";
   process::StartOptions options;
   // The receiver's start pauses pass at a tenth of a second to the second.
+  // The data sources are looked for in the test's odbc.ini files, not the machine's.
   options.environment = {std::string(netsend::kProgramVariable) + "=" + NETSEND,
-                         std::string(receiver::kPacingSecondVariable) + "=100"};
+                         std::string(receiver::kPacingSecondVariable) + "=100",
+                         "ODBCINI=" + (work_ / "odbc.ini").string(),
+                         "ODBCSYSINI=" + work_.string()};
   process::Process host;
   ASSERT_EQ(process::Start({SINKHOST}, options, host), 0);
   ASSERT_TRUE(WaitFor([&] {
