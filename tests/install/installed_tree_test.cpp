@@ -245,13 +245,13 @@ TEST_F(InstalledTreeTest, MenuEntriesAndBootUnitPassTheirCheckers) {
       EXPECT_EQ(set["ODBCSYSINI"], tree_.odbc().string()) << file;
     }
     ASSERT_LT(at, words.size()) << file;
-    if (words[at] == "xdg-open") {
-      ASSERT_EQ(words.size(), at + 2) << file;
-      EXPECT_EQ(fs::path(words[at + 1]).parent_path(), tree_.share() / "help") << file;
-      EXPECT_TRUE(fs::is_regular_file(words[at + 1])) << file;
-    } else {
-      EXPECT_EQ(fs::path(words[at]).parent_path(), tree_.bin()) << file;
-      EXPECT_EQ(access(words[at].c_str(), X_OK), 0) << file;
+    EXPECT_EQ(fs::path(words[at]).parent_path(), tree_.bin()) << file;
+    EXPECT_EQ(access(words[at].c_str(), X_OK), 0) << file;
+    // A help entry names its title and a page of the installed help.
+    if (fs::path(words[at]).filename() == "halcyra-help") {
+      ASSERT_EQ(words.size(), at + 3) << file;
+      EXPECT_EQ(fs::path(words[at + 2]).parent_path(), tree_.share() / "help") << file;
+      EXPECT_TRUE(fs::is_regular_file(words[at + 2])) << file;
     }
     for (int size : {16, 32, 48, 256})
       EXPECT_TRUE(fs::is_regular_file(tree_.icons() /
