@@ -134,9 +134,11 @@ TEST_F(KxscTest, StopOfRootsServiceByAnotherAdministratorIsDenied) {
   std::filesystem::create_directories(work);
   std::string binPath = std::string("\"") + TEST_SERVICE + "\" run \"" + work.string() + "\"";
   ASSERT_EQ(kxsc({"create", "Kx Svc", "binPath=", binPath}).exitCode, 0);
-  for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
-    if (entry.path().filename().string().rfind("registry.db", 0) == 0)
+  for (const auto& entry : std::filesystem::directory_iterator(root_.path())) {
+    if (entry.path().filename().string().rfind("registry.db", 0) == 0) {
       ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0) << entry.path();
+    }
+  }
   ASSERT_EQ(kxsc({"start", "Kx Svc"}).exitCode, 0);
   ASSERT_TRUE(cvd::testing::WaitUntil(
       [&] {
