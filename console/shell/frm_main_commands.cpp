@@ -1,6 +1,5 @@
 // The commands of the main window's menus, popups and toolbar: each finds the child windows
 // it acts on and hands the decisions to the command layer (main_commands.h).
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,9 +25,6 @@ ActiveChild KindOf(const QWidget* form) {
   if (form->objectName() == "frmReport") return ActiveChild::History;
   return ActiveChild::Systems;
 }
-
-// Keeps the window painting while the desktop's opener is waited for.
-void PaintMeanwhile() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 
@@ -69,7 +65,7 @@ void FrmMain::wireCommands() {
   on(u.mnuWindowCloseAll, [this] { closeTrapWindows(); });
   on(u.mnuHelpContents, [this] {
     ui::BusyCursor hourglass;
-    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, false, PaintMeanwhile);
+    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, false, ui::PaintMeanwhile);
   });
   on(u.mnuHelpSupport, [this] {
     StartSupport(services_.launcher, services_.prompt, registry_, context_.gInstallPath);
@@ -95,7 +91,7 @@ void FrmMain::toolbarClicked(const QString& key) {
   if (key == "Report") u.mnuReportsHistory->trigger();
   if (key == "Help") {
     ui::BusyCursor hourglass;
-    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, true, PaintMeanwhile);
+    ShowHelpContents(services_.launcher, services_.prompt, helpPage_, true, ui::PaintMeanwhile);
   }
 }
 

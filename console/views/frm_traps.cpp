@@ -1,7 +1,6 @@
 #include "console/views/frm_traps.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include "console/views/trap_print.h"
 #include "console/views/trap_rows_model.h"
 #include "console/views/ui_frm_traps.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/mdi.h"
 #include "ui/widgets/panel_rows.h"
 #include "ui/widgets/twips.h"
@@ -219,8 +219,7 @@ void TrapListForm::Printable() {
       windowTitle().toStdString(), logic_.rows(),
       PrintSeams{gMainForm_.caches(), gMainForm_.context(), gMainForm_.services().prompt,
                  gMainForm_.busyIndicator(), gMainForm_.services().clock,
-                 gMainForm_.services().launcher, viewer_,
-                 [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }});
+                 gMainForm_.services().launcher, viewer_, ui::PaintMeanwhile});
 }
 
 void TrapListForm::Reset(std::int32_t ForceReset) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "db/setup/setup.h"
+#include "platform/netbrowse/ini_text.h"
 
 namespace cvd::packaging {
 
@@ -31,10 +32,11 @@ void ReadOdbcRecord(const fs::path& record, InstalledOdbc& into) {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(" \t\r");
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // The entries of an odbc.ini as the ODBC installer reads them: section, key and value with the
@@ -43,25 +45,15 @@ using Entries = std::map<std::string, std::map<std::string, std::string>>;
 
 Entries ReadEntries(const fs::path& file) {
   Entries entries;
-  std::ifstream in(file);
   std::string section;
-  for (std::string line; std::getline(in, line);) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = Trim(line.substr(1, line.size() - 2));
-    } else if (std::size_t equals = line.find('='); equals != std::string::npos) {
-      entries[section][Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+  for (const netbrowse::IniLine& line : netbrowse::ReadIniLines(Bytes(file), false)) {
+    if (line.isSection) {
+      section = line.section;
+    } else if (!line.malformed) {
+      entries[section][line.key] = line.value;
     }
   }
   return entries;
-}
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The user's odbc.ini of this process is FILE: unixODBC writes ODBCINI, else the home folder's.

@@ -142,8 +142,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   });
   connect(ui_->mnuViewLog, &QAction::triggered, this, [this] {
     ui::BusyCursor hourglass;
-    ShowLog(services_.launcher, services_.prompt,
-            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    ShowLog(services_.launcher, services_.prompt, ui::PaintMeanwhile);
   });
   connect(ui_->mnuOptionsAddSystems, &QAction::triggered, this, &FrmMain::addComputers);
   connect(ui_->tbAddComputers, &QAction::triggered, this, &FrmMain::addComputers);
@@ -178,8 +177,7 @@ FrmMain::FrmMain(ui::Services services, ConsoleWorld world,
   ui_->mnuPopUpTreeEdit->setEnabled(false);
   connect(ui_->mnuHelpContents, &QAction::triggered, this, [this] {
     ui::BusyCursor hourglass;
-    ShowHelpContents(services_.launcher, services_.prompt, world_.helpFile,
-                     [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    ShowHelpContents(services_.launcher, services_.prompt, world_.helpFile, ui::PaintMeanwhile);
   });
   connect(ui_->mnuHelpSupport, &QAction::triggered, this,
           [this] { StartSupportCentre(world_.registry, services_.launcher, services_.prompt); });
@@ -466,7 +464,7 @@ void FrmMain::showAbout() {
       [this, site = texts.webSite] {
         ui::BusyCursor hourglass;
         GoToWebSite(world_.registry, services_.launcher, services_.prompt, site,
-                    [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                    ui::PaintMeanwhile);
       },
       this);
   while (services_.dialogs.run(about) == FrmAbout::kShowComponents) {

@@ -1,6 +1,5 @@
 #include "suite/explorer/frm_main.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -137,8 +136,7 @@ void FrmMain::openSelectedShare() {
   const ShareRow& share = shares_.row(current.row());
   ui::BusyCursor hourglass;
   status("Busy processing " + share.name + " ...");
-  logic_.openShare(share,
-                   [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  logic_.openShare(share, ui::PaintMeanwhile);
   status(kReady);
 }
 

@@ -81,8 +81,7 @@ void FrmCvdSupport::openLink(const QUrl& url) {
   ui::BusyCursor hourglass;
   // The opener is waited for with the window painting, but taking no input meanwhile.
   ui::OpenOrSay(context_.services.launcher, context_.services.prompt, kSupportTitle, address,
-                ui::Opening::WebPage,
-                [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                ui::Opening::WebPage, ui::PaintMeanwhile);
 }
 
 }  // namespace cvd::support

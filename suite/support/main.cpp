@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 #include "suite/common/support_settings.h"
 #include "suite/support/frm_cvd_support.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,7 @@ int main(int argc, char** argv) {
   WizardState state;
   SystemFacts facts;
   // The composer is waited for with the window painting, but taking no input meanwhile.
-  DesktopMailer mailer(services.services().launcher, kMailComposer, {},
-                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  DesktopMailer mailer(services.services().launcher, kMailComposer, {}, cvd::ui::PaintMeanwhile);
   SupportContext context{state,
                          registry,
                          services.services(),

@@ -153,8 +153,7 @@ void CMainFrame::showStatusText() {
 void CMainFrame::openHelp() {
   // The opener is waited for with the window painting, but taking no input meanwhile.
   ui::BusyCursor hourglass;
-  logic_.showHelp(services_.launcher, helpFile_,
-                  [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  logic_.showHelp(services_.launcher, helpFile_, ui::PaintMeanwhile);
 }
 
 void CMainFrame::about() {

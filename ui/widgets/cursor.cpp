@@ -1,5 +1,6 @@
 #include "ui/widgets/cursor.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace cvd::ui {
@@ -19,5 +20,7 @@ NormalPointer::~NormalPointer() {
   for (auto busy = suspended_.rbegin(); busy != suspended_.rend(); ++busy)
     QGuiApplication::setOverrideCursor(*busy);
 }
+
+void PaintMeanwhile() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace cvd::ui
