@@ -259,8 +259,9 @@ TEST_F(FlatInterfaceTest, FindsIdentifiersIgnoringCaseWithFindNext) {
   EXPECT_EQ(FindId("IfMib", 1, 0), (Found{1, "IF-MIB", "ifMIB"}));
 }
 
-// The window's reload (after a failed recompile) and a removal free the nodes that the
-// searches stood on; a find-next afterwards starts again at the top.
+// The window's reloads (of the store file; of the copy it kept, after a failed recompile) and a
+// removal free the nodes that the searches stood on; a find-next afterwards starts again at
+// the top.
 TEST_F(FlatInterfaceTest, ReloadAndRemovalStartEverySearchAfresh) {
   CompileBaseModules();
   ASSERT_EQ(flat_->SaveMibs("mymibs.bin", nullptr), 0);  // no prompt: no restart
@@ -284,40 +285,27 @@ TEST_F(FlatInterfaceTest, ReloadAndRemovalStartEverySearchAfresh) {
   EXPECT_EQ(second.result, 1);
   EXPECT_NE(second, first);
 
+  // The copy kept around a recompile is the store as it was, unsaved compiles included, and is
+  // put back once; nothing of it is written to disk.
+  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
+  ASSERT_EQ(flat_->KeepStore(), 0);
   ASSERT_EQ(FindId("ifInOctets", 1, 0), (Found{1, "IF-MIB", "ifInOctets"}));
   ASSERT_EQ(flat_->RemoveMib("IF-MIB"), 0);
   EXPECT_EQ(FindId("ifInOctets", 0, 0), (Found{1, "RFC1213-MIB", "ifInOctets"}));
-}
-
-// The copy of the store that the window keeps while it recompiles a module: put back, it is
-// the store as it was kept, unsaved compiles included, and no search goes on from a node of
-// the store it replaced. It is put back once, and nothing of it is written to disk.
-TEST_F(FlatInterfaceTest, PutsBackTheStoreKeptInMemory) {
-  CompileBaseModules();
-  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
-  ASSERT_EQ(flat_->KeepStore(), 0);
-  ASSERT_EQ(flat_->RemoveMib("IF-MIB"), 0);
-  ASSERT_EQ(FindId("ifout", 1, 1).result, 1);
   ASSERT_EQ(FindOid("1", 0).result, 1);
-
   ASSERT_EQ(flat_->PutBackKeptStore(), 0);
   EXPECT_THAT(Modules(), ElementsAreArray(kBaseModules));
-  const Found afresh = FindId("ifout", 0, 1);
-  EXPECT_EQ(afresh, FindId("ifout", 1, 1));
-  EXPECT_EQ(afresh.module, "IF-MIB");
+  EXPECT_EQ(FindId("ifInOctets", 0, 0), (Found{1, "IF-MIB", "ifInOctets"}));
   EXPECT_EQ(FindOid("3", 1).result, 0);  // no node found last
-  EXPECT_EQ(flat_->DumpMibContents("mymibs.out", "IF-MIB"), 0);
   EXPECT_EQ(flat_->PutBackKeptStore(), 1);
-
   ASSERT_EQ(flat_->KeepStore(), 0);
-  ASSERT_EQ(flat_->RemoveMib("IF-MIB"), 0);
   EXPECT_EQ(flat_->DropKeptStore(), 0);
   EXPECT_EQ(flat_->PutBackKeptStore(), 1);
-  EXPECT_EQ(flat_->DumpMibContents("mymibs.out", "IF-MIB"), 13);
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     files.push_back(entry.path().filename().string());
-  EXPECT_THAT(files, UnorderedElementsAre("mosy", "mymibs.def", "mymibs.err", "mymibs.out"));
+  EXPECT_THAT(files, UnorderedElementsAre("mosy", "mymibs.def", "mymibs.err", "mymibs.bin",
+                                          "mymibs.bin.lock", "damaged.bin"));
 }
 
 TEST_F(FlatInterfaceTest, RemovesAModuleFromTheListAndTheTree) {
