@@ -20,9 +20,10 @@ bool BackUpStoreFile(const std::filesystem::path& storeFile) {
          }) == MP_SUCCESS;
 }
 
-bool RestoreStoreFile(const std::filesystem::path& backup) {
-  return RunForStatus([&] { RestoreStoreBackup(backup, WithExtension(backup, ".bin")); }) ==
-         MP_SUCCESS;
+bool RestoreStoreFile(const std::filesystem::path& backup, const LockWait& lockWait) {
+  return RunForStatus([&] {
+           RestoreStoreBackup(backup, WithExtension(backup, ".bin"), lockWait);
+         }) == MP_SUCCESS;
 }
 
 }  // namespace cvd::mib

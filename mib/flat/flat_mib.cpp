@@ -9,6 +9,7 @@
 #include "mib/store/mib_error.h"
 #include "mib/store/mib_tree.h"
 #include "mib/store/module_removal.h"
+#include "mib/store/store_codec.h"
 #include "mib/store/store_dump.h"
 #include "mib/store/store_file.h"
 
@@ -82,13 +83,35 @@ MP_STATUS FlatMib::SaveMibs(const std::filesystem::path& storeFile, void* owner)
     StoreFileSeen written;
     MP_STATUS status = RunForStatus([&] {
       written = SaveStoreFile(storeFile, *store_, known != seen_.end() ? &known->second : nullptr,
-                              lockWait_);
+                              WriterWait());
     });
     if (status != MP_SUCCESS) return status;
     seen_[key] = written;
   }
   OfferServiceRestart(prompt_, owner, services_);
   return MP_SUCCESS;
+}
+
+int FlatMib::KeepStore() {
+  kept_.reset();
+  if (!store_) return MP_GENERAL_ERROR;
+  // The store file's form is a whole copy that shares nothing with the store.
+  return RunForStatus([&] { kept_ = SerializeStore(*store_); });
+}
+
+int FlatMib::PutBackKeptStore() {
+  if (!kept_) return 1;
+  std::unique_ptr<_MIB_LIST> kept = ParseStore(*kept_);
+  if (store_) {
+    *store_ = std::move(*kept);
+  } else {
+    store_ = std::move(kept);
+  }
+  kept_.reset();
+  // The nodes the searches stood on are gone with the lists they were in.
+  search_.Reset();
+  MoveModuleCursorToFirst();
+  return 0;
 }
 
 int FlatMib::DumpMibContents(const std::filesystem::path& outFile, std::string_view moduleName) {

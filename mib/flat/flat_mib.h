@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mib/flat/node_search.h"
 #include "mib/flat/service_restart.h"
@@ -30,6 +34,11 @@ class FlatMib {
       : services_(std::move(services)), lockWait_(lockWait) {}
 
   void SetPrompt(const MibPrompt& prompt) { prompt_ = prompt; }
+  // What runs while a save or a put-back of a backup waits for another writer's lock (the
+  // window paints meanwhile); nothing when empty.
+  void SetWaitCallback(std::function<void()> meanwhile) { meanwhile_ = std::move(meanwhile); }
+  // The wait of this store's writers for another writer of a store file.
+  LockWait WriterWait() const { return {lockWait_, meanwhile_}; }
   const _MIB_LIST* store() const { return store_.get(); }
 
   // Reads the store file into the store (replacing what it held). Every search starts afresh
@@ -73,6 +82,17 @@ class FlatMib {
   // search starts afresh. 0; 1 no store, no modules or no tree; 13 no such module.
   int RemoveMib(std::string_view moduleName);
 
+  // Keeps a copy of the store in memory (in place of one kept before), compiles not yet saved
+  // included, for a recompile that may have to be undone. 0; 1 no store, or a store that
+  // cannot be written (see SerializeStore); 3 no memory; nothing is kept then.
+  int KeepStore();
+  // Makes the copy that KeepStore kept the store again and drops it; the module cursor goes to
+  // the first module and every search starts afresh. 0; 1 no copy kept (the store is
+  // unchanged).
+  int PutBackKeptStore();
+  // Drops the copy that KeepStore kept, if any.
+  void DropKeptStore() { kept_.reset(); }
+
   NodeSearch::ArcResult FindOid(std::string_view arcText, bool below) {
     return search_.FindOid(store_.get(), arcText, below);
   }
@@ -86,6 +106,8 @@ class FlatMib {
   void MoveModuleCursorToFirst();
 
   std::unique_ptr<_MIB_LIST> store_;
+  // KeepStore's copy: the store file's bytes it would be saved as.
+  std::optional<std::vector<std::uint8_t>> kept_;
   // What the store saw last of each store file it read or wrote.
   std::map<std::filesystem::path, StoreFileSeen> seen_;
   std::optional<std::size_t> moduleCursor_;  // none: past the last module
@@ -93,6 +115,7 @@ class FlatMib {
   MibPrompt prompt_;
   ServiceControlFunction services_;
   std::chrono::milliseconds lockWait_;
+  std::function<void()> meanwhile_;
 };
 
 }  // namespace cvd::mib

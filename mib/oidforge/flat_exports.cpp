@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mib/flat/compiled_name.h"
 #include "mib/flat/file_backup.h"
@@ -57,6 +59,13 @@ int MpEiSetPromptCallback(MpEiPromptCallback callback, void* context) {
   return 0;
 }
 
+int MpEiSetWaitCallback(MpEiWaitCallback callback, void* context) {
+  std::function<void()> meanwhile;
+  if (callback != nullptr) meanwhile = [callback, context] { callback(context); };
+  Library().SetWaitCallback(std::move(meanwhile));
+  return 0;
+}
+
 int MpEiLoadMibs(const char* path) {
   return Guard(MP_NO_MEMORY, [&] { return Library().LoadMibs(StoreFileOrDefault(path)); });
 }
@@ -103,7 +112,22 @@ int MpEiSaveMibFile(const char* path) {
 }
 
 int MpEiRestoreMibFile(const char* bakPath) {
-  return Guard(1, [&] { return bakPath != nullptr && RestoreStoreFile(bakPath) ? 0 : 1; });
+  return Guard(1, [&] {
+    return bakPath != nullptr && RestoreStoreFile(bakPath, Library().WriterWait()) ? 0 : 1;
+  });
+}
+
+int MpEiKeepStore() {
+  return Guard(MP_NO_MEMORY, [&] { return Library().KeepStore(); });
+}
+
+int MpEiPutBackKeptStore() {
+  return Guard(MP_NO_MEMORY, [&] { return Library().PutBackKeptStore(); });
+}
+
+int MpEiDropKeptStore() {
+  Library().DropKeptStore();
+  return 0;
 }
 
 int MpEiRemoveMib(const char* moduleName) {

@@ -20,6 +20,13 @@ inline constexpr std::size_t kMpEiNameBufferSize = 260;
 // mib_prompt.h); a null callback removes it. 0.
 OIDFORGE_API int MpEiSetPromptCallback(MpEiPromptCallback callback, void* context);
 
+// What the library runs, with the context given here, while MpEiSaveMibs or
+// MpEiRestoreMibFile waits for another writer's lock on the store file: about every 20 ms of
+// the wait, so that the window goes on painting. It must not call the library. A null
+// callback removes it. 0.
+typedef void (*MpEiWaitCallback)(void* context);
+OIDFORGE_API int MpEiSetWaitCallback(MpEiWaitCallback callback, void* context);
+
 // Reads the store file into the library's store, replacing what it held; every search starts
 // afresh and the module cursor goes to the first module. MP_STATUS of MpLoadMibs (0; 6 no
 // file; 8 damaged; the store is unchanged after a failure).
@@ -59,12 +66,27 @@ OIDFORGE_API int MpEiCheckMibFile(const char* defFile, char* nameOut);
 OIDFORGE_API int MpEiSaveMibFile(const char* path);
 
 // Deals with the backup of the store file (extension replaced by ".bin") under the store
-// file's writers' lock: it is put back only over a store file that is missing or damaged,
-// never over a whole one (another writer's save included), and then deleted. 0 the store file
-// is whole now and the backup gone; 1 no backup, a damaged backup beside a missing or damaged
-// store, a store file that cannot be read, another writer holding the lock, or the copy failed
-// (the backup is kept). The store in memory is not touched.
+// file's writers' lock, which it waits for as MpEiSaveMibs does: the backup is put back only
+// over a store file that is missing or damaged, never over a whole one (another writer's save
+// included), and then deleted. 0 the store file is whole now and the backup gone; 1 no backup,
+// a damaged backup beside a missing or damaged store, a store file that cannot be read,
+// another writer holding the lock for the whole wait, or the copy failed (the backup is
+// kept). The store in memory is not touched.
 OIDFORGE_API int MpEiRestoreMibFile(const char* bakPath);
+
+// Keeps a copy of the store in memory, compiles not yet saved included, in place of a copy
+// kept before: the window keeps it while it recompiles a module, and puts it back when the
+// recompile fails. Nothing is written to disk. 0; 1 no store, or a store that cannot be
+// written; 3 no memory.
+OIDFORGE_API int MpEiKeepStore(void);
+
+// Makes the copy that MpEiKeepStore kept the library's store again and drops it; the module
+// cursor goes to the first module and searches start afresh. 0; 1 no copy kept (the store is
+// unchanged); 3 no memory.
+OIDFORGE_API int MpEiPutBackKeptStore(void);
+
+// Drops the copy that MpEiKeepStore kept, if any. 0.
+OIDFORGE_API int MpEiDropKeptStore(void);
 
 // Takes the module of exactly that name out of the store in memory. 0; 1 no store, modules
 // or tree; 13 no such module. The module cursor goes to the first module; searches start

@@ -20,6 +20,7 @@
 #include "mib/oidscope/ui_frm_splash.h"
 #include "platform/fileversion/file_version.h"
 #include "ui/widgets/column_widths.h"
+#include "ui/widgets/cursor.h"
 #include "ui/widgets/placement.h"
 #include "ui/widgets/twips.h"
 #include "ui/window_settings.h"
@@ -63,6 +64,7 @@ FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registr
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::FrmMain>()),
       services_(services),
+      library_(library),
       registry_(std::move(registry)),
       logic_(library, services.prompt, *this, std::move(programFolder)),
       modulesModel_(logic_.modules()),
@@ -110,10 +112,17 @@ FrmMain::FrmMain(ui::Services services, OidForge& library, reg::Registry registr
   // Compile Errors 2775.
   ui_->imgVSplit->setSizes({ui::TwipsToPixelsX(*this, 2655), ui::TwipsToPixelsX(*this, 7935)});
   ui_->imgHSplit->setSizes({ui::TwipsToPixelsY(*this, 2415), ui::TwipsToPixelsY(*this, 2775)});
+  library_.setWaitPump([this] { paintWhileWaiting(); });
   run([this] { logic_.load(); });
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain() { library_.setWaitPump({}); }
+
+void FrmMain::paintWhileWaiting() {
+  waiting_ = true;
+  ui::PaintMeanwhile();
+  waiting_ = false;
+}
 
 void FrmMain::start() {
   showSplash();
@@ -259,7 +268,7 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       showStatus(logic_.status());
     }
   }
-  if (watched == ui_->lstModules && event->type() == QEvent::FocusIn && !showing_) {
+  if (watched == ui_->lstModules && event->type() == QEvent::FocusIn && !showing_ && !waiting_) {
     QModelIndex current = ui_->lstModules->currentIndex();
     if (current.isValid()) logic_.selectModule(current.row());
     run([this] { logic_.focusModules(); });
@@ -349,6 +358,11 @@ FindAnswer FrmMain::runFind(const FindRequest& request) {
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
+  // The command that waits ends first; the window is closed again afterwards.
+  if (waiting_) {
+    event->ignore();
+    return;
+  }
   bool mayClose = logic_.queryClose();
   showState();
   if (!mayClose) {

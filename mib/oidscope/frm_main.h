@@ -11,8 +11,8 @@
 
 #include "mib/oidscope/main_logic.h"
 #include "mib/oidscope/rows_model.h"
-#include "mib/oidscope/window_limits.h"
 #include "mib/oidscope/status_clock.h"
+#include "mib/oidscope/window_limits.h"
 #include "platform/registry/registry.h"
 #include "ui/widgets/services.h"
 #include "ui/widgets/splitter_limits.h"
@@ -68,9 +68,14 @@ class FrmMain : public QMainWindow, private MainView {
   void showClock();
   void openDetails();
   void about();
+  // The library's pump while it waits for another writer of the store file: the windows
+  // paint, and nothing that would call the library meanwhile runs (a close, the module
+  // list's focus rule).
+  void paintWhileWaiting();
 
   std::unique_ptr<Ui::FrmMain> ui_;
   ui::Services services_;
+  OidForge& library_;
   reg::Registry registry_;
   MainLogic logic_;
   RowsModel modulesModel_, detailsModel_, errorsModel_;
@@ -83,6 +88,7 @@ class FrmMain : public QMainWindow, private MainView {
   QLabel* timePanel_ = nullptr;
   std::unique_ptr<ui::Timer> clockTimer_;
   bool showing_ = false;  // inside showState: selection signals are the window's own
+  bool waiting_ = false;  // inside paintWhileWaiting: a library call is under way
   // The Compile Errors rows measured so far and the widest of their texts, in pixels.
   std::size_t errorsMeasured_ = 0;
   int errorsWidest_ = 0;

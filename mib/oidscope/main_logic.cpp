@@ -279,28 +279,30 @@ void MainLogic::compileFile(const std::string& mibFile) {
     status_ = kReady;
     return;
   }
-  bool backupMade = false, undoable = false;
+  bool backupMade = false, kept = false;
   if (recompile) {
     backupMade = library_.saveMibFile(file(kStoreFile)) == 0;
     // The store in memory may hold compiles not yet saved, which the backup of the file
-    // lacks: it is kept as well, so that a failed recompile gives all of it back.
-    undoable = library_.saveMibs(file(kRecompileUndoFile), true) == 0;
-    if (undoable && library_.removeMib(module) == 0) removeModuleItem(module);
+    // lacks: the library keeps a copy of it in this window's memory (no other window can
+    // meet it), so that a failed recompile gives all of it back.
+    kept = library_.keepStore() == 0;
+    if (kept && library_.removeMib(module) == 0) removeModuleItem(module);
   }
 
   int status = library_.compileFile(defFile);
   showCompileErrors();
   showStatusRow(CompileStatusText(status));
   if (status != 0) {
+    if (backupMade) library_.restoreMibFile(file(kBackupFile));  // may wait for another writer
+    if (kept) library_.putBackKeptStore();
     busy(false);
     status_ = kReady;
     if (!recompile) return;
-    bool restored = backupMade && library_.restoreMibFile(file(kBackupFile)) == 0;
-    if (undoable) library_.loadMibs(file(kRecompileUndoFile));
-    if (restored) message("Error during compilation. Please check the log.", ui::Icon::None);
+    // Said whatever became of the backup: another writer may have held the store's lock.
+    message("Error during compilation. Please check the log.", ui::Icon::None);
+  } else if (kept) {
+    library_.dropKeptStore();
   }
-  fs::remove(file(kRecompileUndoFile), error);
-  fs::remove(file(kRecompileUndoLock), error);
   flags_.gModuleCompiled = flags_.gChangesUnsaved = true;
   listModules();
   errors_.add("Select save from menu or toolbar to save the added MIB to disk");

@@ -31,6 +31,8 @@ int PromptTrampoline(void*, const char* text, const char* title, unsigned int st
   return static_cast<BoundOidForge*>(context)->ask(text, title, style);
 }
 
+void WaitTrampoline(void* context) { static_cast<BoundOidForge*>(context)->whileWaiting(); }
+
 // The library writes "\n" between lines; the window's boxes take "\r".
 std::string WindowLineBreaks(std::string text) {
   std::replace(text.begin(), text.end(), '\n', '\r');
@@ -49,6 +51,9 @@ BoundOidForge::~BoundOidForge() {
   if (auto* clear = reinterpret_cast<decltype(&MpEiSetPromptCallback)>(
           dlsym(handle_, "MpEiSetPromptCallback")))
     clear(nullptr, nullptr);
+  if (auto* clear =
+          reinterpret_cast<decltype(&MpEiSetWaitCallback)>(dlsym(handle_, "MpEiSetWaitCallback")))
+    clear(nullptr, nullptr);
   dlclose(handle_);
 }
 
@@ -56,10 +61,14 @@ void* BoundOidForge::function(const char* name) {
   if (handle_ == nullptr) {
     handle_ = dlopen(libraryFile_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw OidForgeMissing(dlerror());
-    // The library's questions come back to this object for as long as it holds the library.
+    // The library's questions and waits come back to this object for as long as it holds the
+    // library.
     auto* setPrompt =
         reinterpret_cast<decltype(&MpEiSetPromptCallback)>(dlsym(handle_, "MpEiSetPromptCallback"));
     if (setPrompt != nullptr) setPrompt(&PromptTrampoline, this);
+    auto* setWait =
+        reinterpret_cast<decltype(&MpEiSetWaitCallback)>(dlsym(handle_, "MpEiSetWaitCallback"));
+    if (setWait != nullptr) setWait(&WaitTrampoline, this);
   }
   void* found = dlsym(handle_, name);
   if (found == nullptr) throw OidForgeMissing(libraryFile_ + ": no function " + name);
@@ -68,7 +77,6 @@ void* BoundOidForge::function(const char* name) {
 
 int BoundOidForge::ask(const char* text, const char* title, unsigned int style) {
   bool yesNo = (style & MP_PROMPT_YESNO) != 0;
-  if (quiet_) return yesNo ? MP_PROMPT_IDNO : MP_PROMPT_IDOK;
   ui::Message message{title, WindowLineBreaks(text), ui::Icon::None,
                       yesNo ? ui::Buttons::YesNo : ui::Buttons::Ok};
   switch (style & 0xF0u) {
@@ -130,13 +138,17 @@ int BoundOidForge::getLatestCompiledMibName(const std::string& defFile, std::str
   return result;
 }
 
-int BoundOidForge::saveMibs(const std::string& storeFile, bool quiet) {
-  auto* save = bind<decltype(MpEiSaveMibs)>("MpEiSaveMibs");
-  quiet_ = quiet;
-  int result = save(storeFile.c_str(), nullptr);
-  quiet_ = false;
-  return result;
+int BoundOidForge::saveMibs(const std::string& storeFile) {
+  return bind<decltype(MpEiSaveMibs)>("MpEiSaveMibs")(storeFile.c_str(), nullptr);
 }
+
+int BoundOidForge::keepStore() { return bind<decltype(MpEiKeepStore)>("MpEiKeepStore")(); }
+
+int BoundOidForge::putBackKeptStore() {
+  return bind<decltype(MpEiPutBackKeptStore)>("MpEiPutBackKeptStore")();
+}
+
+void BoundOidForge::dropKeptStore() { bind<decltype(MpEiDropKeptStore)>("MpEiDropKeptStore")(); }
 
 int BoundOidForge::dumpMibContents(const std::string& outFile, const std::string& module) {
   return bind<decltype(MpEiDumpMibContents)>("MpEiDumpMibContents")(outFile.c_str(),

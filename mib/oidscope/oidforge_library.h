@@ -5,9 +5,11 @@
 // text up to its first zero byte.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ui/prompt.h"
 
@@ -51,8 +53,16 @@ class OidForge {
   virtual int restoreMibFile(const std::string& backupFile) = 0;
   virtual int getLatestCompiledMibName(const std::string& defFile, std::string& name) = 0;
   // Writes the store; on success the library asks through the prompt whether to restart the
-  // services that read it, unless `quiet`, when it is answered No without being shown.
-  virtual int saveMibs(const std::string& storeFile, bool quiet = false) = 0;
+  // services that read it.
+  virtual int saveMibs(const std::string& storeFile) = 0;
+  // The library's copy of the store in memory, kept while a module is recompiled: kept (0 when
+  // it was), put back as the store (0 when there was one), dropped.
+  virtual int keepStore() = 0;
+  virtual int putBackKeptStore() = 0;
+  virtual void dropKeptStore() = 0;
+  // What runs while the library waits for another writer's lock on the store file (a save,
+  // the put-back of a backup): the window's painting. It must not call the library.
+  virtual void setWaitPump(std::function<void()> pump) = 0;
   virtual int dumpMibContents(const std::string& outFile, const std::string& module) = 0;
   virtual int dumpTraps(const std::string& outFile) = 0;
   // `found` holds what the walk's earlier arcs found and is left as it is where the library
@@ -79,7 +89,11 @@ class BoundOidForge : public OidForge {
   int compileFile(const std::string& defFile) override;
   int restoreMibFile(const std::string& backupFile) override;
   int getLatestCompiledMibName(const std::string& defFile, std::string& name) override;
-  int saveMibs(const std::string& storeFile, bool quiet) override;
+  int saveMibs(const std::string& storeFile) override;
+  int keepStore() override;
+  int putBackKeptStore() override;
+  void dropKeptStore() override;
+  void setWaitPump(std::function<void()> pump) override { pump_ = std::move(pump); }
   int dumpMibContents(const std::string& outFile, const std::string& module) override;
   int dumpTraps(const std::string& outFile) override;
   int findOid(const std::string& component, FoundNode& found, bool descend) override;
@@ -87,6 +101,10 @@ class BoundOidForge : public OidForge {
 
   // The library's prompt callback: a box of `style` shown through the window's prompt.
   int ask(const char* text, const char* title, unsigned int style);
+  // The library's wait callback: the pump, when there is one.
+  void whileWaiting() {
+    if (pump_) pump_();
+  }
 
  private:
   void* function(const char* name);
@@ -98,7 +116,7 @@ class BoundOidForge : public OidForge {
   ui::Prompt& prompt_;
   std::string libraryFile_;
   void* handle_ = nullptr;
-  bool quiet_ = false;
+  std::function<void()> pump_;
 };
 
 // The characters of `text` before its first zero byte.

@@ -14,16 +14,13 @@ inline constexpr const char* kDefinitionsFile = "mymibs.def";
 inline constexpr const char* kCompileLog = "mymibs.err";
 inline constexpr const char* kModuleDump = "mymibs.out";
 inline constexpr const char* kTrapDump = "traps.out";
-// The store in memory as it stood before a recompile, kept only while the recompile runs, so
-// that a failed one gives back every module, unsaved ones included.
-inline constexpr const char* kRecompileUndoFile = "mymibs.undo";
-// The lock file that the library makes beside it while it is written.
-inline constexpr const char* kRecompileUndoLock = "mymibs.undo.lock";
 
 inline constexpr const char* kReady = "Status: Ready";
 inline constexpr const char* kAllTraps = "All Traps";
 
-// The text of a compile status and of a save status (0 to 12; anything else is unknown).
+// The text of a compile status and of a save status: 0 to 12 have texts of their own, every
+// other status is "Unknown Error". A save's statuses 15 (the store file changed) and 16 (the
+// store busy) are told in boxes of their own instead (oidforge_library.h).
 std::string CompileStatusText(int status);
 std::string SaveStatusText(int status);
 

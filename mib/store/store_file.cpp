@@ -73,18 +73,18 @@ int OpenLockFile(const fs::path& lockFile) {
 // The guard of a store file's writers, held while it lives: an exclusive lock of the lock file
 // beside the store file. Readers never take it (a save replaces the store file by a rename, so
 // a reader sees the old file or the whole new one), and another user cannot open the lock file,
-// so no one but the writers can hold the writers up. A writer waits for another at most
-// `wait`, then gives up with MP_STORE_BUSY.
+// so no one but the writers can hold the writers up. A writer waits for another at most the
+// wait's limit, then gives up with MP_STORE_BUSY.
 class WriterLock {
  public:
-  WriterLock(const fs::path& storeFile, std::chrono::milliseconds wait) {
+  WriterLock(const fs::path& storeFile, const LockWait& wait) {
     const fs::path lockFile = StoreLockPath(storeFile);
     fd_ = OpenLockFile(lockFile);
     if (fd_ < 0) {
       throw MibError(MP_FILE_NOT_ACCESSIBLE,
                      "cannot open " + lockFile.string() + ": " + std::strerror(errno));
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       const int reason = errno;
@@ -92,6 +92,7 @@ class WriterLock {
       if (reason == EWOULDBLOCK && left > left.zero()) {
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(left, kLockRetry));
+        if (wait.meanwhile) wait.meanwhile();
         continue;
       }
       ::close(fd_);
@@ -146,7 +147,7 @@ std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile,
 }
 
 void RestoreStoreBackup(const std::filesystem::path& backup, const std::filesystem::path& storeFile,
-                        std::chrono::milliseconds lockWait) {
+                        const LockWait& lockWait) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(backup);
   WriterLock lock(storeFile, lockWait);
   try {
@@ -161,7 +162,7 @@ void RestoreStoreBackup(const std::filesystem::path& backup, const std::filesyst
 }
 
 StoreFileSeen SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_LIST& store,
-                            const StoreFileSeen* expected, std::chrono::milliseconds lockWait) {
+                            const StoreFileSeen* expected, const LockWait& lockWait) {
   std::vector<std::uint8_t> bytes = SerializeStore(store);
   WriterLock lock(storeFile, lockWait);
   // A file that is gone holds nothing that the save could overwrite.

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "mib/store/mib_records.h"
 
@@ -31,6 +33,16 @@ std::filesystem::path StoreLockPath(const std::filesystem::path& storeFile);
 // How long a writer waits for another writer of the same store file before it gives up.
 inline constexpr std::chrono::milliseconds kStoreLockWait{5000};
 
+// A writer's wait for another writer of the same store file: at most `limit`, running
+// `meanwhile` (when given) each time it looks at the lock again, about every 20 ms, so that
+// the window that waits goes on painting.
+struct LockWait {
+  LockWait(std::chrono::milliseconds limit = kStoreLockWait, std::function<void()> meanwhile = {})
+      : limit(limit), meanwhile(std::move(meanwhile)) {}
+  std::chrono::milliseconds limit;
+  std::function<void()> meanwhile;
+};
+
 // What a reader or a writer saw of a store file: a digest of its bytes, or nothing when there
 // was no file. A store remembers it, so that a later save can tell whether another writer
 // changed the file meanwhile.
@@ -49,8 +61,8 @@ std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile,
                                          StoreFileSeen* seen = nullptr);
 
 // Writes the store to the store file, holding the writers' lock (StoreLockPath) from the check
-// below to the end; a lock that another writer holds for all of `lockWait` gives
-// MP_STORE_BUSY and nothing is written. The old file is copied to the backup first; the new
+// below to the end; a lock that another writer holds for all of the wait gives MP_STORE_BUSY
+// and nothing is written. The old file is copied to the backup first; the new
 // file is written beside it and renamed over it, so the store file is never left half
 // written. The backup is deleted just before that rename and kept when writing the new file
 // fails. With `expected`, a file that is there must still be what the caller read of it: when
@@ -60,8 +72,7 @@ std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile,
 // MP_FILE_NOT_ACCESSIBLE (also: the lock file cannot be opened), MP_WRITE_FAILED;
 // std::bad_alloc.
 StoreFileSeen SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_LIST& store,
-                            const StoreFileSeen* expected = nullptr,
-                            std::chrono::milliseconds lockWait = kStoreLockWait);
+                            const StoreFileSeen* expected = nullptr, const LockWait& lockWait = {});
 
 // Deals with a backup of the store file under the writers' lock, where it loses nothing: a
 // backup is put back only over a store file that is missing or damaged,
@@ -71,6 +82,6 @@ StoreFileSeen SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_L
 // there but cannot be read), MP_READ_FAILED (a damaged backup beside a missing or damaged
 // store), MP_STORE_BUSY, MP_WRITE_FAILED; the backup is kept after any of these.
 void RestoreStoreBackup(const std::filesystem::path& backup, const std::filesystem::path& storeFile,
-                        std::chrono::milliseconds lockWait = kStoreLockWait);
+                        const LockWait& lockWait = {});
 
 }  // namespace cvd::mib

@@ -103,13 +103,17 @@ TEST_F(StoreConflictTest, AStoreFileMadeByAnotherWriterIsNotOverwritten) {
 }
 
 TEST_F(StoreConflictTest, OtherFilesReadAndWrittenLeaveTheStoreFilesCheckAsItWas) {
-  // The window keeps its unsaved store in a file of its own while it recompiles, and may
-  // read it back; the store file is still checked against what the window read of it.
+  // A window may save its store to another file and read it back, and it keeps a copy of its
+  // store in memory while it recompiles, which it may put back; the store file is still
+  // checked against what the window read of it.
   Window a;
   ASSERT_EQ(a->LoadMibs(file_), MP_SUCCESS);
-  const fs::path undo = dir_ / "undo.bin";
-  ASSERT_EQ(a->SaveMibs(undo, nullptr), MP_SUCCESS);
-  ASSERT_EQ(a->LoadMibs(undo), MP_SUCCESS);
+  const fs::path other = dir_ / "other.bin";
+  ASSERT_EQ(a->SaveMibs(other, nullptr), MP_SUCCESS);
+  ASSERT_EQ(a->LoadMibs(other), MP_SUCCESS);
+  ASSERT_EQ(a->KeepStore(), 0);
+  ASSERT_EQ(a->RemoveMib("ACME-MIB"), 0);
+  ASSERT_EQ(a->PutBackKeptStore(), 0);
   auto theirs = testing::SampleStore();
   theirs->modules.pop_back();
   SaveStoreFile(file_, *theirs);

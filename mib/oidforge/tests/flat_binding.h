@@ -17,6 +17,7 @@ class FlatBinding {
   FlatBinding() : handle_(dlopen(OIDFORGE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
     if (handle_ == nullptr) throw std::runtime_error(dlerror());
     Bind(SetPromptCallback, "MpEiSetPromptCallback");
+    Bind(SetWaitCallback, "MpEiSetWaitCallback");
     Bind(LoadMibs, "MpEiLoadMibs");
     Bind(LoadModules, "MpEiLoadModules");
     Bind(CallMosy, "MpEiCallMosy");
@@ -27,6 +28,9 @@ class FlatBinding {
     Bind(SaveMibFile, "MpEiSaveMibFile");
     Bind(RestoreMibFile, "MpEiRestoreMibFile");
     Bind(RemoveMib, "MpEiRemoveMib");
+    Bind(KeepStore, "MpEiKeepStore");
+    Bind(PutBackKeptStore, "MpEiPutBackKeptStore");
+    Bind(DropKeptStore, "MpEiDropKeptStore");
     Bind(DumpTraps, "MpEiDumpTraps");
     Bind(FindOid, "MpEiFindOid");
     Bind(FindId, "MpEiFindId");
@@ -45,6 +49,7 @@ class FlatBinding {
   }
 
   decltype(MpEiSetPromptCallback)* SetPromptCallback = nullptr;
+  decltype(MpEiSetWaitCallback)* SetWaitCallback = nullptr;
   decltype(MpEiLoadMibs)* LoadMibs = nullptr;
   decltype(MpEiLoadModules)* LoadModules = nullptr;
   decltype(MpEiCallMosy)* CallMosy = nullptr;
@@ -55,6 +60,9 @@ class FlatBinding {
   decltype(MpEiSaveMibFile)* SaveMibFile = nullptr;
   decltype(MpEiRestoreMibFile)* RestoreMibFile = nullptr;
   decltype(MpEiRemoveMib)* RemoveMib = nullptr;
+  decltype(MpEiKeepStore)* KeepStore = nullptr;
+  decltype(MpEiPutBackKeptStore)* PutBackKeptStore = nullptr;
+  decltype(MpEiDropKeptStore)* DropKeptStore = nullptr;
   decltype(MpEiDumpTraps)* DumpTraps = nullptr;
   decltype(MpEiFindOid)* FindOid = nullptr;
   decltype(MpEiFindId)* FindId = nullptr;

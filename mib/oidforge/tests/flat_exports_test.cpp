@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "mib/oidforge/tests/flat_fixture.h"
+#include "mib/store/tests/store_fixture.h"
 #include "mib/testsupport/fixture_mibs.h"
 #include "mib/testsupport/smidump_oracle.h"
 
@@ -19,6 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -256,8 +259,9 @@ TEST_F(FlatInterfaceTest, FindsIdentifiersIgnoringCaseWithFindNext) {
   EXPECT_EQ(FindId("IfMib", 1, 0), (Found{1, "IF-MIB", "ifMIB"}));
 }
 
-// The window's reload (after a failed recompile) and a removal free the nodes that the
-// searches stood on; a find-next afterwards starts again at the top.
+// The window's reloads (of the store file; of the copy it kept, after a failed recompile) and a
+// removal free the nodes that the searches stood on; a find-next afterwards starts again at
+// the top.
 TEST_F(FlatInterfaceTest, ReloadAndRemovalStartEverySearchAfresh) {
   CompileBaseModules();
   ASSERT_EQ(flat_->SaveMibs("mymibs.bin", nullptr), 0);  // no prompt: no restart
@@ -281,9 +285,27 @@ TEST_F(FlatInterfaceTest, ReloadAndRemovalStartEverySearchAfresh) {
   EXPECT_EQ(second.result, 1);
   EXPECT_NE(second, first);
 
+  // The copy kept around a recompile is the store as it was, unsaved compiles included, and is
+  // put back once; nothing of it is written to disk.
+  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
+  ASSERT_EQ(flat_->KeepStore(), 0);
   ASSERT_EQ(FindId("ifInOctets", 1, 0), (Found{1, "IF-MIB", "ifInOctets"}));
   ASSERT_EQ(flat_->RemoveMib("IF-MIB"), 0);
   EXPECT_EQ(FindId("ifInOctets", 0, 0), (Found{1, "RFC1213-MIB", "ifInOctets"}));
+  ASSERT_EQ(FindOid("1", 0).result, 1);
+  ASSERT_EQ(flat_->PutBackKeptStore(), 0);
+  EXPECT_THAT(Modules(), ElementsAreArray(kBaseModules));
+  EXPECT_EQ(FindId("ifInOctets", 0, 0), (Found{1, "IF-MIB", "ifInOctets"}));
+  EXPECT_EQ(FindOid("3", 1).result, 0);  // no node found last
+  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
+  ASSERT_EQ(flat_->KeepStore(), 0);
+  EXPECT_EQ(flat_->DropKeptStore(), 0);
+  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_THAT(files, UnorderedElementsAre("mosy", "mymibs.def", "mymibs.err", "mymibs.bin",
+                                          "mymibs.bin.lock", "damaged.bin"));
 }
 
 TEST_F(FlatInterfaceTest, RemovesAModuleFromTheListAndTheTree) {
@@ -330,6 +352,8 @@ TEST_F(FlatInterfaceTest, WithoutAStoreNothingIsFound) {
   EXPECT_EQ(flat_->DumpMibContents("mymibs.out", "IF-MIB"), 1);
   EXPECT_EQ(flat_->DumpTraps("traps.out"), 1);
   EXPECT_EQ(flat_->RemoveMib("IF-MIB"), 1);
+  EXPECT_EQ(flat_->KeepStore(), 1);
+  EXPECT_EQ(flat_->PutBackKeptStore(), 1);
   std::ofstream("mymibs.def") << "%mib IF-MIB\n";
   EXPECT_EQ(flat_->CheckMibFile("mymibs.def", node), 1);
   EXPECT_STREQ(node, "IF-MIB");
@@ -379,6 +403,42 @@ TEST_F(FlatInterfaceTest, BacksUpTheStoreFileAndPutsTheBackupBackOnlyWhereItIsNe
   std::ofstream("locked.bak") << "kept";
   EXPECT_EQ(flat_->RestoreMibFile("locked.bak"), 1);
   EXPECT_EQ(ReadFile("locked.bak"), "kept");
+}
+
+// Another writer holds the store file's lock: a save and the put-back of a backup wait for it,
+// running the window's wait callback meanwhile, and go through once the lock is let go.
+TEST_F(FlatInterfaceTest, AWriterWaitingForTheStoresLockRunsTheWaitCallback) {
+  ASSERT_EQ(CompileModule(BaseModuleFile("SNMPv2-SMI")), 0);
+  ASSERT_EQ(flat_->SaveMibs("mymibs.bin", nullptr), 0);
+  const std::string saved = ReadFile("mymibs.bin");
+  struct Waiting {
+    int calls = 0;
+    std::optional<WriterLockHeld> otherWriter;
+    static void Meanwhile(void* context) {
+      auto* self = static_cast<Waiting*>(context);
+      if (++self->calls == 3) self->otherWriter.reset();
+    }
+  } waiting;
+  struct Registered {
+    FlatBinding& flat;
+    ~Registered() { flat.SetWaitCallback(nullptr, nullptr); }
+  } registered{*flat_};
+  ASSERT_EQ(flat_->SetWaitCallback(&Waiting::Meanwhile, &waiting), 0);
+
+  for (bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "put-back");
+    if (!save) {
+      ASSERT_EQ(flat_->SaveMibFile("mymibs.bin"), 0);
+      fs::remove("mymibs.bin");
+    }
+    waiting.calls = 0;
+    waiting.otherWriter.emplace("mymibs.bin");
+    EXPECT_EQ(save ? flat_->SaveMibs("mymibs.bin", nullptr) : flat_->RestoreMibFile("mymibs.bak"),
+              0);
+    EXPECT_EQ(waiting.calls, 3);
+    EXPECT_EQ(ReadFile("mymibs.bin"), saved);
+    EXPECT_FALSE(fs::exists("mymibs.bak"));
+  }
 }
 
 TEST_F(FlatInterfaceTest, ReadsTheModuleNameOfTheFirstMibLine) {

@@ -8,9 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -173,6 +178,77 @@ TEST_F(FrmMainTest, CompileSaveStartAgainAndRecompileABrokenVersion) {
   EXPECT_EQ(ScopeFolder::Read(folder.store()), saved);
   open();
   EXPECT_THAT(column("lstModules"), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+}
+
+// Another program holds the store's writers' lock (flock from a terminal) while File > Save
+// waits for it: the window goes on painting meanwhile, as it does while a hand-off is waited
+// for, and neither closes nor starts a command of its own; once the lock is let go, the save
+// goes through.
+TEST_F(FrmMainTest, TheWindowPaintsWhileASaveWaitsForTheStoreLock) {
+  open();
+  compileNew(ScopeFolder::Base("SNMPv2-SMI"));
+  h.prompt.expect(ScopeFolder::Restart(), Answer::No);
+  action("Save").trigger();
+  compileNew(ScopeFolder::Base("SNMPv2-TC"));
+
+  struct HeldLock {
+    int fd = -1;
+    void release() {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    ~HeldLock() { release(); }
+  } other{::open((folder.folder() / "mymibs.bin.lock").c_str(), O_RDONLY | O_CLOEXEC)};
+  ASSERT_EQ(::flock(other.fd, LOCK_EX), 0);
+
+  // What happens meanwhile is run by the window's event loop, as painting is.
+  QWidget& errors = *list("lstErrors").viewport();
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  errors.installEventFilter(&paints);
+  QObject meanwhile;
+  bool ranMeanwhile = false, closed = true;
+  std::string statusMeanwhile, statusAfterFocus;
+  int paintsMeanwhile = 0;
+  QMetaObject::invokeMethod(
+      &meanwhile,
+      [&] {
+        ranMeanwhile = true;
+        statusMeanwhile = status();
+        closed = window->close();
+        QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(&list("lstModules"), &focus);
+        statusAfterFocus = status();
+        EXPECT_FALSE(ui::testing::SaveScreenshot(*window, "oidscope-waiting").empty());
+        paints.count = 0;
+        errors.update();
+        QMetaObject::invokeMethod(
+            &meanwhile,
+            [&] {
+              paintsMeanwhile = paints.count;
+              other.release();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  h.prompt.expect(ScopeFolder::Restart(), Answer::No);
+  action("Save").trigger();
+
+  EXPECT_TRUE(ranMeanwhile);
+  EXPECT_EQ(statusMeanwhile, "Status: Saving");
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(statusAfterFocus, "Status: Saving") << "a command ran while the save waited";
+  EXPECT_GT(paintsMeanwhile, 0);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(column("lstErrors").back(), " ");
+  EXPECT_EQ(column("lstErrors")[column("lstErrors").size() - 2], "Saved successfully");
+  EXPECT_EQ(status(), "Status: Ready");
+  EXPECT_TRUE(window->close());  // saved: no question
 }
 
 TEST_F(FrmMainTest, FindsByOidAndByMixedCaseIdentifierWithFindNext) {

@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "mib/oidscope/tests/scope_fixture.h"
@@ -55,31 +57,120 @@ class FakeView : public MainView {
 };
 
 // The library as the window binds it. A test may let a second window act while a compile is
-// about to run (a recompile's backup stands then), or answer the next saves itself.
+// about to run or has just run (a recompile's backup stands then), or answer the next saves
+// and put-backs of the backup itself.
 class Library : public BoundOidForge {
  public:
   using BoundOidForge::BoundOidForge;
   int compileFile(const std::string& defFile) override {
     if (beforeCompile) std::exchange(beforeCompile, {})();
-    return BoundOidForge::compileFile(defFile);
+    int status = BoundOidForge::compileFile(defFile);
+    if (afterCompile) std::exchange(afterCompile, {})();
+    return status;
   }
-  int saveMibs(const std::string& storeFile, bool quiet) override {
-    return saveAnswer ? *saveAnswer : BoundOidForge::saveMibs(storeFile, quiet);
+  int saveMibs(const std::string& storeFile) override {
+    return saveAnswer ? *saveAnswer : BoundOidForge::saveMibs(storeFile);
   }
-  std::function<void()> beforeCompile;
-  std::optional<int> saveAnswer;
+  int restoreMibFile(const std::string& backupFile) override {
+    return restoreAnswer ? *restoreAnswer : BoundOidForge::restoreMibFile(backupFile);
+  }
+  std::function<void()> beforeCompile, afterCompile;
+  std::optional<int> saveAnswer, restoreAnswer;
+};
+
+// Answers No to every question: the restart of the services after a save, in another window.
+class AnswersNo : public ui::Prompt {
+ public:
+  Answer show(const Message&) override { return Answer::No; }
+  std::optional<std::string> input(const ui::InputRequest&) override { return std::nullopt; }
 };
 
 // Runs `work` in a second window: a process of its own, a copy of this one with the library's
-// store as this window holds it. Fails the test unless `work` says it succeeded.
-void InAnotherWindow(const std::function<bool()>& work) {
+// store as this window holds it, bound by a library object of its own. Fails the test unless
+// `work` says it succeeded.
+void InAnotherWindow(const std::function<bool(OidForge&)>& work) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) _exit(work() ? 0 : 1);
+  if (child == 0) {
+    AnswersNo prompt;
+    BoundOidForge library(prompt, OIDFORGE_LIBRARY);
+    _exit(work(library) ? 0 : 1);
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// A second window beside this one: a process of its own, forked from this test, that runs
+// `work` (which opens its own window on the program folder). `work` may stop at pause() until
+// the test lets it go on; the process ends with status 0 when no expectation failed in it.
+class SecondWindow {
+ public:
+  explicit SecondWindow(const std::function<void(SecondWindow&)>& work) {
+    int paused[2], goOn[2];
+    if (pipe(paused) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ == 0) {
+      ::close(paused[0]);
+      ::close(goOn[1]);
+      paused_ = paused[1];
+      goOn_ = goOn[0];
+      work(*this);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    ::close(paused[1]);
+    ::close(goOn[0]);
+    paused_ = paused[0];
+    goOn_ = goOn[1];
+  }
+  ~SecondWindow() {
+    finish();
+    ::close(paused_);
+  }
+  SecondWindow(const SecondWindow&) = delete;
+  SecondWindow& operator=(const SecondWindow&) = delete;
+
+  // In the second window: tells the test that it stands here, and waits until it may go on.
+  void pause() {
+    char byte = 1;
+    if (::write(paused_, &byte, 1) != 1 || ::read(goOn_, &byte, 1) < 0) _exit(2);
+  }
+  // In the test: true once the second window stands at its pause, false when it ended before.
+  bool paused() {
+    char byte = 0;
+    return ::read(paused_, &byte, 1) == 1;
+  }
+  void goOn() {
+    char byte = 1;
+    if (::write(goOn_, &byte, 1) != 1) ADD_FAILURE() << "the second window is gone";
+  }
+  // Lets the second window go on from its pause, if it stands there, and waits for it to end:
+  // true when everything in it went as expected.
+  bool finish() {
+    if (goOn_ >= 0) ::close(goOn_);
+    goOn_ = -1;
+    if (child_ > 0) {
+      int status = 0;
+      ok_ = waitpid(child_, &status, 0) == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      child_ = -1;
+    }
+    return ok_;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int paused_ = -1, goOn_ = -1;
+  bool ok_ = false;
+};
+
+std::vector<std::string> Names(const ListRows& list) {
+  std::vector<std::string> names;
+  for (const auto& row : list.rows) names.push_back(row[0]);
+  return names;
+}
+
+const Message kCompileError{"Mib Compiler", "Error during compilation. Please check the log.",
+                            Icon::None};
 
 Message StoreChanged(const fs::path& store) {
   return {"Mib Compiler",
@@ -199,10 +290,11 @@ TEST_F(MainLogicTest, AFailedRecompileGivesTheModuleBackAndSavesNothingBroken) {
   compileNew(good);
 
   // Before the first save there is no store file to back up and to put back: the log tells
-  // of the failure, and no box says the store was put back.
+  // of the failure, and so does the box.
   const std::string broken = folder.write("scope-broken.mib", kScopeMib);
   view.files.push_back(broken);
   prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+  prompt.expect(kCompileError);
   logic->compile();
   EXPECT_THAT(errors(), Contains(StartsWith("Error")));
   EXPECT_FALSE(fs::exists(folder.store()));
@@ -216,7 +308,7 @@ TEST_F(MainLogicTest, AFailedRecompileGivesTheModuleBackAndSavesNothingBroken) {
   compileBase({"SNMPv2-TC"});
   view.files.push_back(broken);
   prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
-  prompt.expect({"Mib Compiler", "Error during compilation. Please check the log.", Icon::None});
+  prompt.expect(kCompileError);
   logic->compile();
   EXPECT_THAT(errors(), Contains(StartsWith("Error")));
   EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
@@ -224,6 +316,19 @@ TEST_F(MainLogicTest, AFailedRecompileGivesTheModuleBackAndSavesNothingBroken) {
   EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.undo"));
   // Every module is back, the unsaved one too.
   EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"));
+
+  // The backup cannot be dealt with (another writer held the store's lock for the whole
+  // wait, so the library keeps it): the compile error is said all the same, and the modules
+  // come back as before.
+  library->restoreAnswer = 1;
+  view.files.push_back(broken);
+  prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+  prompt.expect(kCompileError);
+  logic->compile();
+  library->restoreAnswer.reset();
+  EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
+  EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"));
+  fs::remove(folder.folder() / "mymibs.bak");
 
   // Yes at exit saves the store as it stands: the good module stays on disk.
   prompt.expect(ScopeFolder::SaveAndExit(), Answer::Yes);
@@ -386,10 +491,10 @@ TEST_F(MainLogicTest, AStoreSavedByAnotherWindowIsNotOverwritten) {
   logic->load();
   compileBase({"SNMPv2-SMI"});
   saveAnsweringNo();
-  InAnotherWindow([&] {
-    return library->callMosy(ScopeFolder::Base("SNMPv2-TC"), folder.folder().string()) == 0 &&
-           library->compileFile((folder.folder() / "mymibs.def").string()) == 0 &&
-           library->saveMibs(folder.store().string(), true) == 0;
+  InAnotherWindow([&](OidForge& theirs) {
+    return theirs.callMosy(ScopeFolder::Base("SNMPv2-TC"), folder.folder().string()) == 0 &&
+           theirs.compileFile((folder.folder() / "mymibs.def").string()) == 0 &&
+           theirs.saveMibs(folder.store().string()) == 0;
   });
   const std::string theirs = ScopeFolder::Read(folder.store());
 
@@ -442,10 +547,9 @@ TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
     std::string theirs;
     library->beforeCompile = [&] {
       ASSERT_TRUE(fs::exists(backup));
-      InAnotherWindow([&] {
-        return library->loadMibs(folder.store().string()) == 0 &&
-               library->removeMib("SNMPv2-TC") == 0 &&
-               library->saveMibs(folder.store().string(), true) == 0;
+      InAnotherWindow([&](OidForge& theirs) {
+        return theirs.loadMibs(folder.store().string()) == 0 &&
+               theirs.removeMib("SNMPv2-TC") == 0 && theirs.saveMibs(folder.store().string()) == 0;
       });
       theirs = ScopeFolder::Read(folder.store());
     };
@@ -467,6 +571,87 @@ TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
     logic->save();
     EXPECT_TRUE(ScopeFolder::Read(folder.store()) == theirs);
     EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  }
+}
+
+// Two windows, in two processes, recompile the same module side by side: theirs stops right
+// after its compile while this one keeps its store, removes the module and compiles. Whichever
+// of the two fails gets back its own modules, its unsaved compile included, and nothing of
+// the other's; the store file stays as it was and its lock file is never deleted.
+TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules) {
+  logic->load();
+  compileBase({"SNMPv2-SMI"});
+  const std::string good = folder.write("scope.mib", kScopeMib);
+  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
+  compileNew(good);
+  saveAnsweringNo();
+  const std::string onDisk = ScopeFolder::Read(folder.store());
+  const fs::path lockFile = folder.folder() / "mymibs.bin.lock";
+  const auto lockFileId = [&] {
+    struct stat info {};
+    return ::stat(lockFile.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const ino_t lockBefore = lockFileId();
+  ASSERT_NE(lockBefore, 0u);
+
+  struct Case {
+    const char* name;
+    bool oursFails, theirsFails;
+    std::vector<std::string> ours, theirs;  // each window's modules afterwards
+  } cases[] = {
+      {"ours fails",
+       true,
+       false,
+       {"SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-TC"},
+       {"SNMPv2-SMI", "SNMPv2-CONF", "CVD-SCOPE-MIB"}},
+      {"theirs fails",
+       false,
+       true,
+       {"SNMPv2-SMI", "SNMPv2-TC", "CVD-SCOPE-MIB"},
+       {"SNMPv2-SMI", "CVD-SCOPE-MIB", "SNMPv2-CONF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    compileBase({"SNMPv2-TC"});  // unsaved, in this window only
+
+    SecondWindow theirs([&](SecondWindow& self) {
+      FakeView theirView;
+      ui::testing::ScriptedPrompt theirPrompt;
+      Library theirLibrary(theirPrompt, OIDFORGE_LIBRARY);
+      MainLogic window(theirLibrary, theirPrompt, theirView, folder.folder());
+      window.load();
+      const std::string conf = ScopeFolder::Base("SNMPv2-CONF");
+      theirView.files = {conf, c.theirsFails ? broken : good};
+      theirPrompt.expect(ScopeFolder::Proceed(conf), Answer::Yes);
+      window.compile();  // unsaved, in their window only
+      theirPrompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+      if (c.theirsFails) theirPrompt.expect(kCompileError);
+      theirLibrary.afterCompile = [&] { self.pause(); };
+      window.compile();
+      theirPrompt.verify();
+      EXPECT_EQ(Names(window.modules()), c.theirs);
+    });
+    ASSERT_TRUE(theirs.paused());
+    // Theirs ends its recompile while ours stands between its keeping and its compile.
+    library->beforeCompile = [&] {
+      theirs.goOn();
+      EXPECT_TRUE(theirs.finish()) << "their window lost its own modules";
+    };
+    view.files.push_back(c.oursFails ? broken : good);
+    prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+    if (c.oursFails) prompt.expect(kCompileError);
+    logic->compile();
+    library->beforeCompile = {};
+    EXPECT_TRUE(theirs.finish());
+    EXPECT_EQ(modules(), c.ours);
+    prompt.verify();
+
+    EXPECT_TRUE(ScopeFolder::Read(folder.store()) == onDisk);
+    EXPECT_EQ(lockFileId(), lockBefore) << "the store's lock file was deleted";
+    EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.bak"));
+    for (const auto& entry : fs::directory_iterator(folder.folder()))
+      EXPECT_EQ(entry.path().filename().string().find("mymibs.undo"), std::string::npos);
   }
 }
 
