@@ -440,10 +440,12 @@ void DbActionThread::drainAtStop(bool connected) {
   if (takeHeld(batch, SIZE_MAX)) settle(batch.size(), &droppedAtStop_);
 }
 
-void DbActionThread::wake() {
-  stopRequested_.store(Clock::now());
-  queue_.wake();
+void DbActionThread::stopping() {
+  Clock::time_point none{};
+  stopRequested_.compare_exchange_strong(none, Clock::now());
 }
+
+void DbActionThread::wake() { queue_.wake(); }
 
 bool DbActionThread::stopWithin() {
   requestStop();

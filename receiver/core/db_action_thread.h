@@ -133,7 +133,8 @@ class DbActionThread : public WorkerThread {
 
  protected:
   int run() override;
-  // requestStop() calls it: the drain's time counts from the request.
+  // The drain's time counts from the first stop request.
+  void stopping() override;
   void wake() override;
 
  private:
