@@ -3,7 +3,9 @@
 // table for another session, or the server's session of the database thread stopped where it
 // is (what a network partition looks like). The stop ends by itself, well before the service
 // shell would end the host ("Stopped TrapSink" written, exit code 0), the trap port is closed
-// as soon as reading stops, and every trap the receiver read is stored or counted in its log.
+// as soon as reading stops, and every trap the receiver read is stored or counted in its log;
+// once the database answers again, no more of them are stored than the log says were left
+// with it unconfirmed.
 #include <signal.h>
 
 #include <atomic>
@@ -46,11 +48,15 @@ constexpr std::uint64_t kStormTraps = 5 * kStormPerSecond;
 class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public ReceiverMachine {
  protected:
   void SetUp() override {
-    if (GetParam().engine == db::Engine::PostgreSQL) {
+    if (GetParam().silence == Silence::SessionStopped) {
       // A cluster of the test's own: one of its sessions is stopped.
       cluster_ = db::testing::PostgresCluster::Create();
       if (!cluster_) GTEST_SKIP() << "no PostgreSQL server binaries";
       source_ = std::make_unique<db::testing::TestDataSource>(cluster_->server());
+    } else if (GetParam().engine == db::Engine::PostgreSQL) {
+      if (!db::testing::TestPostgresServer())
+        GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+      source_ = std::make_unique<db::testing::TestDataSource>(db::Engine::PostgreSQL);
     } else {
       source_ = std::make_unique<db::testing::TestDataSource>(db::Engine::SQLite);
     }
@@ -59,17 +65,35 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   }
   void TearDown() override {
     TearDownMachine();
-    // The stopped session goes on, finds its client gone and ends; nothing it still held was
-    // committed (its client never sent the commit).
-    for (int pid : stopped_) kill(pid, SIGCONT);
-    lock_.reset();
-    holder_.reset();
+    // The stopped session goes on, finds its client gone and ends.
+    Release();
     db_.reset();
     source_.reset();
     cluster_.reset();
   }
 
   std::int64_t Stored() { return db_->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); }
+
+  // The lock is released, the stopped session goes on.
+  void Release() {
+    for (int pid : stopped_) kill(pid, SIGCONT);
+    stopped_.clear();
+    lock_.reset();
+    holder_.reset();
+  }
+  // The database answers again once the receiver has ended: waits until the server has ended
+  // the sessions of the receiver's process, that is, has done what they had sent.
+  void LetTheDatabaseAnswer() {
+    Release();
+    if (GetParam().engine == db::Engine::PostgreSQL) {
+      EXPECT_TRUE(WaitFor([this] {
+        return db_->queryOne(
+                      "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                      "current_database() AND pid <> pg_backend_pid()")
+                   ->int64(0) == 0;
+      }));
+    }
+  }
 
   // The database stops answering the receiver's database thread, which has just stored a
   // trap and waits for the next.
@@ -98,7 +122,8 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   // A storm of traps (the rate of the reports, for up to five seconds), and the stop (as "kxsc
   // stop" stops the service) once half of it was read: the stop ends by itself, the trap
   // port closed at once, and every trap read is stored or counted. `storedBefore` rows were
-  // there before the storm.
+  // there before the storm. Once the database answers again, what was stored after the stop
+  // was counted as left with it unconfirmed.
   void StopInAStorm(std::int64_t storedBefore) {
     const UdpCounters before = ReadUdpCounters();
     std::atomic<bool> stop{false};
@@ -134,19 +159,27 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
     EXPECT_EQ(Status().win32ExitCode, 0u);
     if (GetParam().leftInItsCall) EXPECT_EQ(stateOnceClosed, service::kStopPending);
     // Every trap read is stored or counted: the queue and the run in the database thread's
-    // hands were counted at the stop, nothing of them stored.
+    // hands were counted at the stop, what it had sent in a call that did not come back as
+    // not confirmed.
     const std::uint64_t read = after.inDatagrams - before.inDatagrams;
     const std::uint64_t stored = static_cast<std::uint64_t>(Stored() - storedBefore);
     const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
     const std::uint64_t notRead = KernelDropsInLog(log);
-    EXPECT_EQ(stored + drops.sum - notRead, read) << "sent " << sent << "\n" << log;
+    EXPECT_EQ(stored + drops.sum - notRead + drops.unconfirmed, read)
+        << "sent " << sent << "\n"
+        << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
     EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    // What the database does once it answers: the traps counted as not stored stay so.
+    LetTheDatabaseAnswer();
+    const std::uint64_t storedOnceAnswered = static_cast<std::uint64_t>(Stored() - storedBefore);
+    EXPECT_LE(storedOnceAnswered - stored, drops.unconfirmed) << log;
     std::cout << "[ figures  ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name()
               << ": stop took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms; sent "
               << sent << ", read " << read << ", stored " << stored << ", logged "
-              << drops.sum - notRead << " (the kernel dropped " << notRead << "; RcvbufErrors "
+              << drops.sum - notRead << ", not confirmed " << drops.unconfirmed
+              << " (the kernel dropped " << notRead << "; RcvbufErrors "
               << after.rcvbufErrors - before.rcvbufErrors << ")\n";
   }
 
