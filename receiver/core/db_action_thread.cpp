@@ -137,7 +137,6 @@ int DbActionThread::initDb(bool tell) {
     }
     return kStatusDbConnectFailed;
   }
-  if (hooks_.connected) hooks_.connected(*connection_);
   return kStatusSuccess;
 }
 

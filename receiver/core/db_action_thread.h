@@ -66,8 +66,6 @@ struct DatabaseWaits {
 // Where the stored items go next, and how the database is waited for. Empty functions do
 // nothing (and forward refuses).
 struct DbActionHooks {
-  // Runs on each connection once it is made (the trap definitions that wait for one).
-  std::function<void(db::Connection&)> connected;
   // Loads the alert rules once the connection is open.
   std::function<void(db::Connection&)> loadRules;
   // Runs before each item is stored: reloads the rules when the consoles changed them.

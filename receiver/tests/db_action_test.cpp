@@ -97,28 +97,6 @@ struct OtherReceiver {
   std::unique_ptr<DbActionThread> thread;
 };
 
-// Another connection holding the write lock of the tables the items go to, until released.
-class WriteLock {
- public:
-  explicit WriteLock(const db::testing::TestDataSource& source) : holder_(source.connect()) {
-    transaction_.emplace(*holder_);
-    if (source.engine() == db::Engine::PostgreSQL) {
-      holder_->execute("LOCK TABLE EventTrap, Events_Table IN EXCLUSIVE MODE");
-    } else {
-      holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
-    }
-  }
-  void release() { transaction_.reset(); }
-  // PostgreSQL: the sessions waiting for a lock.
-  std::int64_t waiting() {
-    return holder_->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0);
-  }
-
- private:
-  std::unique_ptr<db::Connection> holder_;
-  std::optional<db::Transaction> transaction_;
-};
-
 // The action queue of the tests: more than any case puts at once, except the one that fills it.
 constexpr std::size_t kQueueBound = 100;
 

@@ -324,6 +324,39 @@ TEST_P(ReceiverRunTest, TrapsSentWhileItStartsAreStoredOnceItRuns) {
   EXPECT_THAT(Log(), Not(HasSubstr("Dropped"))) << Log();
 }
 
+// A stop asked for while the receiver starts (here while it loads its MIB store, before any
+// thread runs) ends the start at once: nothing more is started, and the run ends as stopped.
+TEST_P(ReceiverRunTest, AStopWhileItStartsEndsTheStart) {
+  std::promise<void> loading;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  RunHooks hooks = WholeReceiverRunHooks();
+  hooks.loadMibs = [&loading, released, load = hooks.loadMibs](
+                       const QwrxConfig& config, const ReceiverLog& log,
+                       std::unique_ptr<_MIB_LIST>& store) {
+    loading.set_value();
+    released.wait();
+    return load(config, log, store);
+  };
+  PacingClock clock;  // the receiver's own second: a pause that is not cut short is seen
+  Receiver receiver(config_, log_, clock);
+  receiver.setRunHooks(hooks);
+  WriteIni(port_);
+  std::strcpy(dirBuffer_, install_.c_str());
+  auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
+  loading.get_future().wait();
+  receiver.requestStop();
+  release.set_value();
+  const bool ended = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) receiver.requestStop();  // asked again, as the receiver's host does
+  ASSERT_TRUE(ended) << Log();
+  EXPECT_EQ(result.get(), kStatusStopped);
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Listening for traps.")));
+  EXPECT_THAT(log, Not(HasSubstr("Started DB Action Thread")));
+}
+
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};

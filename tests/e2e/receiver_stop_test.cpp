@@ -1,11 +1,11 @@
 // The receiver service stopped (as "kxsc stop" stops it) in a storm of traps while its
 // database does not answer: SQLite locked by another connection, PostgreSQL holding the event
 // table for another session, or the server's session of the database thread stopped where it
-// is (what a network partition looks like). The stop ends by itself, well before the service
-// shell would end the host ("Stopped TrapSink" written, exit code 0), the trap port is closed
-// as soon as reading stops, and every trap the receiver read is stored or counted in its log;
-// once the database answers again, no more of them are stored than the log says were left
-// with it unconfirmed.
+// is (what a network partition looks like), from before the start as well. The stop ends by
+// itself, well before the service shell would end the host ("Stopped TrapSink" written, exit
+// code 0), the trap port is closed as soon as reading stops, and every trap the receiver read
+// is stored or counted in its log; once the database answers again, no more of them are
+// stored than the log says were left with it unconfirmed.
 #include <signal.h>
 
 #include <atomic>
@@ -26,8 +26,9 @@ namespace {
 using ::testing::HasSubstr;
 
 enum class Silence {
-  Locked,          // another connection holds the write lock of EventTrap
-  SessionStopped,  // the server's session of the database thread is stopped (SIGSTOP)
+  Locked,            // another connection holds the write lock of EventTrap
+  SessionStopped,    // the server's session of the database thread is stopped (SIGSTOP)
+  DefinitionsLocked  // the write lock of EventStructure (the whole database on SQLite)
 };
 
 struct StopCase {
@@ -98,11 +99,13 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   // The database stops answering the receiver's database thread, which has just stored a
   // trap and waits for the next.
   void SilenceTheDatabase() {
-    if (GetParam().silence == Silence::Locked) {
+    if (GetParam().silence != Silence::SessionStopped) {
       holder_ = source_->connect();
       lock_.emplace(*holder_);
+      const char* table =
+          GetParam().silence == Silence::DefinitionsLocked ? "EventStructure" : "EventTrap";
       if (GetParam().engine == db::Engine::PostgreSQL)
-        holder_->execute("LOCK TABLE EventTrap IN EXCLUSIVE MODE");
+        holder_->execute(std::string("LOCK TABLE ") + table + " IN EXCLUSIVE MODE");
       else
         holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
       return;
@@ -123,8 +126,9 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   // stop" stops the service) once half of it was read: the stop ends by itself, the trap
   // port closed at once, and every trap read is stored or counted. `storedBefore` rows were
   // there before the storm. Once the database answers again, what was stored after the stop
-  // was counted as left with it unconfirmed.
-  void StopInAStorm(std::int64_t storedBefore) {
+  // was counted as left with it unconfirmed. `dropped`: whether the database did not store
+  // all of the storm (it held the event table).
+  void StopInAStorm(std::int64_t storedBefore, bool dropped = true) {
     const UdpCounters before = ReadUdpCounters();
     std::atomic<bool> stop{false};
     std::uint64_t sent = 0;
@@ -169,7 +173,7 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
         << "sent " << sent << "\n"
         << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
-    EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    if (dropped) EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
     // What the database does once it answers: the traps counted as not stored stay so.
     LetTheDatabaseAnswer();
     const std::uint64_t storedOnceAnswered = static_cast<std::uint64_t>(Stored() - storedBefore);
@@ -241,6 +245,31 @@ TEST_P(ReceiverStopInMaintenanceTest, AStopDoesNotWaitForAMaintenancePassTheData
   EXPECT_EQ(db_->queryOne("SELECT EventAck FROM EventTrap")->int64(0), 0);
 }
 
+// The database locked from before the start: SQLite by another connection, PostgreSQL's
+// EventStructure by another session, which the trap definitions of the MIB store wait for.
+// The receiver listens and takes traps all the same (PostgreSQL stores them), gives up no
+// definition, and a stop ends in its bound.
+using ReceiverStopAtStartTest = ReceiverStopTest;
+
+TEST_P(ReceiverStopAtStartTest, AReceiverStartedOnALockedDatabaseListensAndStopsInItsBound) {
+  SilenceTheDatabase();
+  if (HasFatalFailure()) return;
+  StartReceiver();
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("::Failed to insert trap")));
+  StopInAStorm(0, GetParam().engine == db::Engine::SQLite);
+  if (HasFatalFailure()) return;
+  const std::string log = WholeLog();
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("::Failed to insert trap")));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("::The trap definitions are written.")));
+  if (GetParam().engine == db::Engine::PostgreSQL) {
+    // The definitions' statement still waited for the lock; the storm went in.
+    EXPECT_THAT(log, HasSubstr("::The maintenance pass has not ended by the end of the "
+                               "stop; it is left running.\n"));
+    EXPECT_GT(Stored(), 0);
+  }
+}
+
 auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL, Silence::Locked, true},
                       StopCase{"PostgreSQLSessionStopped", db::Engine::PostgreSQL,
                                Silence::SessionStopped, true}),
+    CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ReceiverStopAtStartTest,
+    ::testing::Values(
+        StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::DefinitionsLocked, false},
+        StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL, Silence::DefinitionsLocked, false}),
     CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReceiverStopInMaintenanceTest,
