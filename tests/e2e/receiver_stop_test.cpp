@@ -169,9 +169,8 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
     const std::uint64_t stored = static_cast<std::uint64_t>(Stored() - storedBefore);
     const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
     const std::uint64_t notRead = KernelDropsInLog(log);
-    EXPECT_EQ(stored + drops.sum - notRead + drops.unconfirmed, read)
-        << "sent " << sent << "\n"
-        << log;
+    const std::uint64_t counted = stored + drops.sum - notRead + drops.unconfirmed;
+    EXPECT_EQ(counted, read) << "sent " << sent << "\n" << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
     if (dropped) EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
     // What the database does once it answers: the traps counted as not stored stay so.
@@ -279,12 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"PostgreSQLSessionStopped", db::Engine::PostgreSQL,
                                Silence::SessionStopped, true}),
     CaseName);
-INSTANTIATE_TEST_SUITE_P(
-    Stops, ReceiverStopAtStartTest,
-    ::testing::Values(
-        StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::DefinitionsLocked, false},
-        StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL, Silence::DefinitionsLocked, false}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Stops, ReceiverStopAtStartTest,
+                         ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite,
+                                                    Silence::DefinitionsLocked, false},
+                                           StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL,
+                                                    Silence::DefinitionsLocked, false}),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReceiverStopInMaintenanceTest,
     ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::Locked, false},
