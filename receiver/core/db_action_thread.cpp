@@ -112,7 +112,10 @@ DbActionThread::DbActionThread(const QwrxConfig& config, const ReceiverLog& log,
       reconnects_(log, kTagEvtAction, 472,
                   "Failed to insert trap in db, reiniting connection (%llu times).\n"),
       refused_(log, kTagEvtAction, 468, "DB Access failed. Dropped %llu items.\n"),
-      droppedAtStop_(log, kTagEvtAction, 494, "Dropped %llu items at the stop: not stored.\n") {}
+      droppedAtStop_(log, kTagEvtAction, 494, "Dropped %llu items at the stop: not stored.\n"),
+      unconfirmedAtStop_(log, kTagEvtAction, 495,
+                         "Not confirmed at the stop: %llu items sent to the database, which may "
+                         "still have stored them.\n") {}
 
 int DbActionThread::initDb(bool tell) {
   try {
@@ -134,7 +137,6 @@ int DbActionThread::initDb(bool tell) {
     }
     return kStatusDbConnectFailed;
   }
-  if (hooks_.connected) hooks_.connected(*connection_);
   return kStatusSuccess;
 }
 
@@ -304,6 +306,20 @@ bool DbActionThread::settle(std::size_t count, DropReport* report, bool* told) {
   return true;
 }
 
+bool DbActionThread::send(std::size_t count) {
+  std::lock_guard lock(heldMutex_);
+  if (leftBehind()) return false;
+  sent_ += count;
+  return true;
+}
+
+bool DbActionThread::answered(std::size_t count) {
+  std::lock_guard lock(heldMutex_);
+  if (leftBehind()) return false;
+  sent_ -= count;
+  return true;
+}
+
 bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   if (hooks_.checkRules) hooks_.checkRules(*connection_);
   if (leftBehind()) return false;
@@ -313,16 +329,21 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   // rules and the viewers see them. Should any statement fail, nothing of the run stays and
   // each item is stored on its own, with the reconnection and retry of a single item.
   int result = kStatusSuccess;
+  bool sent = false;
   try {
     db::Transaction transaction(*connection_);
     std::string failures;
     result = insertGenericTraps(items, failures);
-    // A run the stop has counted while its statement did not come back is not committed.
-    if (result == kStatusSuccess && !leftBehind()) transaction.commit();
+    // Only the commit stores the run: a run the stop has counted while its statement did not
+    // come back is not committed, and one in its commit counts as not confirmed.
+    if (result == kStatusSuccess) {
+      sent = send(items.size());
+      if (sent) transaction.commit();
+    }
   } catch (const std::exception&) {
     result = kStatusDbStatementFailed;
   }
-  if (leftBehind()) return false;
+  if ((sent && !answered(items.size())) || leftBehind()) return false;
   if (result != kStatusSuccess) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (storeWithRetry(items[i])) continue;
@@ -331,8 +352,7 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     }
     return true;
   }
-  // Committed. (Had the stop left the thread during the commit, it counted the run although
-  // the database took it: a call that does not come back leaves no way to know.)
+  // Committed.
   if (!settle(items.size())) return false;
   reconnectedForFailure_ = false;
   for (auto& item : items) afterStored(item);
@@ -357,13 +377,15 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
   for (bool reconnected = reconnectedForFailure_;;) {
     int result = kStatusSuccess;
     std::string failures;
+    // Each statement of a single item commits by itself.
+    if (!send(1)) return false;
     try {
       result = processItem(*item, failures);
     } catch (const std::exception& error) {
       failures += StringPrintf("%s\n", error.what());
       result = IsBusy(error) ? kStatusDbBusy : kStatusDbStatementFailed;
     }
-    if (leftBehind()) return false;
+    if (!answered(1)) return false;
     if (result == kStatusDbBusy) {
       // A busy database is waited for and the item tried again, however long: nothing is
       // lost to it. Only a stop ends the wait: the item is counted, and so is the rest, without
@@ -440,10 +462,12 @@ void DbActionThread::drainAtStop(bool connected) {
   if (takeHeld(batch, SIZE_MAX)) settle(batch.size(), &droppedAtStop_);
 }
 
-void DbActionThread::wake() {
-  stopRequested_.store(Clock::now());
-  queue_.wake();
+void DbActionThread::stopping() {
+  Clock::time_point none{};
+  stopRequested_.compare_exchange_strong(none, Clock::now());
 }
+
+void DbActionThread::wake() { queue_.wake(); }
 
 bool DbActionThread::stopWithin() {
   requestStop();
@@ -455,8 +479,10 @@ bool DbActionThread::stopWithin() {
     leftBehind_.store(true);
     queue_.setAccepting(false);
     queue_.takeWaiting(waiting, SIZE_MAX);
-    droppedAtStop_.add(held_ + waiting.size());
+    droppedAtStop_.add(held_ - sent_ + waiting.size());
+    unconfirmedAtStop_.add(sent_);
     held_ = 0;
+    sent_ = 0;
   }
   log_.write(LogWhen::Always, kTagEvtAction, 496,
              "The database has not answered by the end of the stop; DbAction is left in its "
@@ -476,7 +502,8 @@ int DbActionThread::run() {
   if (hooks_.stopped && !leftBehind()) hooks_.stopped();
   systemCache_.clear();
   closeDb();
-  for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_}) report->flush();
+  for (DropReport* report : {&reconnects_, &refused_, &droppedAtStop_, &unconfirmedAtStop_})
+    report->flush();
   return kStatusSuccess;
 }
 

@@ -9,7 +9,8 @@
 // while (a stalled server) is told when the stall begins and when it ends. At the stop, what
 // waits in the queue is stored for a little while and the rest counted; a thread still inside
 // a call the database does not answer by the end of the stop's wait is left there, and what it
-// holds is counted in its place.
+// holds is counted in its place: what it never sent as not stored, what it had sent in a call
+// that may still store it as not confirmed.
 #pragma once
 
 #include <atomic>
@@ -65,8 +66,6 @@ struct DatabaseWaits {
 // Where the stored items go next, and how the database is waited for. Empty functions do
 // nothing (and forward refuses).
 struct DbActionHooks {
-  // Runs on each connection once it is made (the trap definitions that wait for one).
-  std::function<void(db::Connection&)> connected;
   // Loads the alert rules once the connection is open.
   std::function<void(db::Connection&)> loadRules;
   // Runs before each item is stored: reloads the rules when the consoles changed them.
@@ -126,14 +125,16 @@ class DbActionThread : public WorkerThread {
   // The stop: asks the thread to stop and waits until it has stored what it could and counted
   // the rest, at most drainAtStop and stopMargin. A thread still inside a database call then
   // (a database locked for longer, or a server that does not answer) is left in it: the items
-  // it holds and those waiting are counted here, the stopped hook runs, and the thread, once
-  // its call returns, ends without touching any of them. False when the thread was left: the
-  // object (and the queue) must then never be destroyed.
+  // it holds and those waiting are counted here (those it sent in the call that did not come
+  // back on a line of their own: the database may still store them), the stopped hook runs,
+  // and the thread, once its call returns, ends without touching any of them. False when the
+  // thread was left: the object (and the queue) must then never be destroyed.
   bool stopWithin();
 
  protected:
   int run() override;
-  // requestStop() calls it: the drain's time counts from the request.
+  // The drain's time counts from the first stop request.
+  void stopping() override;
   void wake() override;
 
  private:
@@ -175,6 +176,14 @@ class DbActionThread : public WorkerThread {
   // (`told` says whether its line was written now). False once the stop has left the thread
   // (it counted them): the thread then does nothing more with any item.
   bool settle(std::size_t count, DropReport* report = nullptr, bool* told = nullptr);
+  // `count` held items go to the database in a call that may store them (a statement that
+  // commits by itself, or the commit of their run): a stop that leaves the thread in that call
+  // counts them as not confirmed, since the database may still store them. False, sending
+  // nothing, once the stop has left the thread.
+  bool send(std::size_t count);
+  // The call for `count` items sent has come back: they are held again, stored or not as its
+  // answer says. False once the stop has left the thread (it counted them).
+  bool answered(std::size_t count);
   bool leftBehind() const { return leftBehind_.load(); }
   // Stores one item, or several generic traps in one transaction, and hands each stored item
   // to the rules and the viewers. False when the thread was stopped while the database could
@@ -215,10 +224,12 @@ class DbActionThread : public WorkerThread {
   std::atomic<Clock::time_point> stopRequested_{};
   std::mutex heldMutex_;
   std::size_t held_ = 0;  // taken from the queue, neither stored nor counted yet
+  std::size_t sent_ = 0;  // of those, in a call to the database that may store them
   std::atomic<bool> leftBehind_{false};
   DropReport reconnects_;
   DropReport refused_;
   DropReport droppedAtStop_;
+  DropReport unconfirmedAtStop_;
 };
 
 }  // namespace cvd::receiver

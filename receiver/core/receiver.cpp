@@ -42,6 +42,9 @@ int Receiver::run(char* installDir) {
   std::string logFile = std::string(config_.installDir) + "/" + kLogFileName;
   CopyField(config_.logFile, logFile.c_str());
   log_.setFile(config_.logFile);
+  // A stop asked for from here on, at any moment of the start, is kept: the start goes to
+  // the stop without starting what is left, and its pauses end at once.
+  running_.store(true);
   clock_.reset();
 
   log_.write(LogWhen::Info, kTagTrapSink, 180, "Starting TrapSink\n");
@@ -51,39 +54,36 @@ int Receiver::run(char* installDir) {
   }
   // Lines of what is given up are written in time from here to the stop.
   std::optional<DropReportTicker> ticker(std::in_place);
-  // The trap port is bound before anything slow (the MIB store, the database), so that traps
-  // sent while the receiver starts, or restarts, wait in the system's buffer until the trap
-  // thread reads them. A port that is taken is left to the trap thread, which ends on it.
+  // The trap port is bound before anything slow (the MIB store, the threads' start), so that
+  // traps sent while the receiver starts, or restarts, wait in the system's buffer until the
+  // trap thread reads them. A port that is taken is left to the trap thread, which ends on it.
   // The queue and the database action thread are the only parts that a stop may have to leave
   // to a thread still inside a database call: they live on the heap, so that they can be left
   // with it (see the stop).
   auto queue = std::make_unique<ActionQueue>(queueBound_);
   TrapThread rxTraps(config_, log_, *queue, clock_, snmp::kDatagramQueueBound);
   rxTraps.openPort();
-  DbActionHooks hooks = hooks_;
+  // Nothing of the start waits for the database: the supervising jobs' thread, which waits for
+  // it as it must, writes the store's trap definitions from now on, before its first pass.
+  SupervisionPasses jobs(runHooks_.makeSupervisionJobs
+                             ? runHooks_.makeSupervisionJobs(config_, log_)
+                             : std::unique_ptr<SupervisionJobs>());
   if (config_.kxw != 0 && runHooks_.loadMibs) {
-    const int mibs = runHooks_.loadMibs(config_, log_, store_);
+    std::unique_ptr<_MIB_LIST> loaded;
+    runHooks_.loadMibs(config_, log_, loaded);
+    store_ = std::move(loaded);
     if (!store_) {
       log_.write(LogWhen::Always, kTagTrapSink, 188, "Reading MIBS failed.\n");
-    } else if (mibs != kStatusSuccess && runHooks_.writeTrapDefinitions) {
-      // The store names traps from now on; its definitions go into the database as soon as
-      // the database action thread is connected.
-      log_.write(LogWhen::Always, kTagTrapSink, 189,
-                 "The trap definitions go into the database once it can be reached.\n");
-      auto pending = std::make_shared<bool>(true);
-      hooks.connected = [this, pending, first = hooks_.connected](db::Connection& connection) {
-        if (first) first(connection);
-        if (!*pending) return;
-        *pending = false;
-        runHooks_.writeTrapDefinitions(connection, *store_, log_);
-      };
+    } else if (runHooks_.writeTrapDefinitions) {
+      jobs.runFirst([write = runHooks_.writeTrapDefinitions, &config = config_, store = store_,
+                     &log = log_](const StopWait& wait) { write(config, *store, log, wait); });
     }
   }
   log_.write(LogWhen::Always, kTagTrapSink, 190,
              "TrapSink Initialization done...Starting Threads.\n");
 
   rxTraps.setStore(store_.get());
-  auto dbAction = std::make_unique<DbActionThread>(config_, log_, *queue, clock_, std::move(hooks));
+  auto dbAction = std::make_unique<DbActionThread>(config_, log_, *queue, clock_, hooks_);
   std::unique_ptr<WorkerThread> rxSysLog;
   if (runHooks_.makeSyslogThread)
     rxSysLog = runHooks_.makeSyslogThread(config_, log_, *queue, clock_);
@@ -94,40 +94,32 @@ int Receiver::run(char* installDir) {
 
   // Each thread is given up to its pause to get ready (connected, listening) before the next
   // starts, and no longer than it takes: the trap thread reads from the moment the database
-  // thread takes items, a fraction of a second after the start instead of thirteen.
+  // thread takes items, a fraction of a second after the start instead of thirteen. A thread
+  // is started only while the run goes on; a stop ends the pause in progress.
   auto readyOrEnded = [](const WorkerThread& thread) {
     return [&thread] { return thread.ready() || thread.exitCode() != win32::kStillActive; };
   };
-  running_.store(true);
-  bool started = dbAction->start();
-  if (started) {
-    clock_.sleep(10, readyOrEnded(*dbAction));
-    if (viewer_ != nullptr) started = viewer_->start();
-  }
-  if (started) {
-    if (viewer_ != nullptr) clock_.sleep(2, readyOrEnded(*viewer_));
-    started = rxTraps.start();
-  }
-  if (started) clock_.sleep(1, readyOrEnded(rxTraps));
+  auto startAndPause = [&](WorkerThread& thread, int seconds) {
+    if (!running_.load() || !thread.start()) return false;
+    clock_.sleep(seconds, readyOrEnded(thread));
+    return true;
+  };
+  bool started = startAndPause(*dbAction, 10);
+  if (started && viewer_ != nullptr) started = startAndPause(*viewer_, 2);
+  if (started) started = startAndPause(rxTraps, 1);
   // Syslog comes in only on the event side, and only while the trap side is off.
-  if (started && rxSysLog && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0) {
-    started = rxSysLog->start();
-    if (started) clock_.sleep(1, readyOrEnded(*rxSysLog));
-  }
-  std::optional<SupervisionPasses> jobs;
+  if (started && rxSysLog && config_.kxw == 0 && config_.qww != 0 && config_.syslog != 0)
+    started = startAndPause(*rxSysLog, 1);
   if (started) {
     const std::uintmax_t rotationLimit = static_cast<std::uintmax_t>(config_.logSizeKb) * 1024;
     const std::string backup = StringPrintf("%s.bak", config_.logFile);
     clock_.sleep(kSupervisionSeconds);
-    if (runHooks_.makeSupervisionJobs) {
-      if (auto made = runHooks_.makeSupervisionJobs(config_, log_)) jobs.emplace(std::move(made));
-    }
-    if (jobs) jobs->start(clock_.now());
-    ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
+    jobs.start(clock_.now());
+    if (running_.load()) ReportReceiverEvent(eventlog::kInformation, kEventReceiverStarted, "");
 
     while (running_.load()) {
       clock_.sleep(kSupervisionSeconds);
-      if (running_.load() && jobs) jobs->runDue(clock_.now());
+      if (running_.load()) jobs.runDue(clock_.now());
       for (const ThreadEntry& entry : threads) {
         if (entry.thread == nullptr || !entry.thread->started()) continue;
         if (entry.thread->exitCode() == win32::kStillActive) continue;
@@ -145,18 +137,23 @@ int Receiver::run(char* installDir) {
   // the database thread then stores what waits for a little while and counts the rest; the
   // viewers end last. A database thread that is still inside a call the database does not
   // answer by the end of its wait is left in it, with its queue (it touches nothing of what it
-  // held again), and so is a maintenance pass: the stop ends in its bound whatever the
-  // database does, and so does the process that runs the receiver, soon after.
+  // held again), and so is a pass of the supervising jobs (the trap definitions' writer
+  // among them): the stop ends in its bound whatever the database does, and so does the
+  // process that runs the receiver, soon after.
   const auto stopBegan = std::chrono::steady_clock::now();
+  running_.store(false);
+  jobs.end();
   rxTraps.requestStop();
   if (rxSysLog) rxSysLog->requestStop();
   rxTraps.join();
   if (rxSysLog) rxSysLog->join();
+  // A stop during the start may come before the trap thread read anything.
+  if (!rxTraps.started()) rxTraps.closePort();
   if (!dbAction->stopWithin()) {
     static_cast<void>(dbAction.release());
     static_cast<void>(queue.release());
   }
-  if (jobs && !jobs->stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
+  if (!jobs.stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
     log_.write(LogWhen::Always, kTagTrapSink, 245,
                "The maintenance pass has not ended by the end of the stop; it is left "
                "running.\n");

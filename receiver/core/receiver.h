@@ -42,7 +42,8 @@ class Receiver {
   // Runs the receiver until it stops: 1000, or 1001, 1003, 1004 when it could not start.
   // An empty installDir is replaced by "." in the caller's buffer.
   int run(char* installDir);
-  // Clears the run flag; run() ends within one supervision pass.
+  // Clears the run flag; run() ends within one supervision pass, or, asked while it starts,
+  // goes to the stop without starting what is left.
   void requestStop();
 
   // The MIB store, the syslog thread and the supervising jobs; set before run().
@@ -65,7 +66,8 @@ class Receiver {
   WorkerThread* viewer_ = nullptr;
   std::size_t queueBound_ = kActionQueueBound;
   std::atomic<bool> running_{false};
-  std::unique_ptr<_MIB_LIST> store_;
+  // Shared with the trap definitions' writer, which a stop may leave running.
+  std::shared_ptr<const _MIB_LIST> store_;
 };
 
 }  // namespace cvd::receiver

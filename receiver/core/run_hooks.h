@@ -3,11 +3,11 @@
 // library's exports plug them in, so the run itself builds on none of them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "db/odbc/database.h"
 #include "mib/store/mib_records.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/pacing_clock.h"
@@ -27,15 +27,20 @@ class SupervisionJobs {
   virtual void runDue(std::int64_t now) = 0;
 };
 
+// Waits `wait`, or less when the receiver stops meanwhile: false once it stops.
+using StopWait = std::function<bool(std::chrono::milliseconds wait)>;
+
 // Set before Receiver::run(); an empty function leaves its part out of the run.
 struct RunHooks {
-  // Loads the MIB store on the trap side and writes its trap definitions into the database:
-  // 2000 when both were done. The store is loaded also when the database cannot be reached.
+  // Loads the MIB store on the trap side: 2000, or 2001 when it cannot be loaded. Touches no
+  // database: the start never waits for one.
   std::function<int(const QwrxConfig&, const ReceiverLog&, std::unique_ptr<_MIB_LIST>& store)>
       loadMibs;
-  // Writes the store's trap definitions on a connection: those that loadMibs could not write
-  // for want of a database are written once the database action thread is connected.
-  std::function<void(db::Connection&, const _MIB_LIST&, const ReceiverLog&)> writeTrapDefinitions;
+  // Writes the store's trap definitions into the database, on the supervising jobs' thread from
+  // the start on: a database that cannot be reached or is locked is waited for, until every
+  // definition is written or `wait` says the receiver stops.
+  std::function<void(const QwrxConfig&, const _MIB_LIST&, const ReceiverLog&, const StopWait& wait)>
+      writeTrapDefinitions;
   // Makes the syslog thread of one run; it feeds that run's action queue.
   std::function<std::unique_ptr<WorkerThread>(const QwrxConfig&, const ReceiverLog&, ActionQueue&,
                                               const PacingClock&)>

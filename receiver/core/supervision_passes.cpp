@@ -11,8 +11,9 @@ namespace cvd::receiver {
 struct SupervisionPasses::State {
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<std::int64_t> asked;  // the time of the pass asked for
-  bool running = false;               // a pass runs
+  std::function<void(const StopWait&)> first;  // runs before any pass
+  std::optional<std::int64_t> asked;           // the time of the pass asked for
+  bool running = false;                        // a pass runs
   bool ending = false;
   std::unique_ptr<SupervisionJobs> jobs;
 };
@@ -27,27 +28,49 @@ SupervisionPasses::SupervisionPasses(std::unique_ptr<SupervisionJobs> jobs)
   }
 }
 
-void SupervisionPasses::start(std::int64_t now) { state_->jobs->start(now); }
+void SupervisionPasses::runFirst(std::function<void(const StopWait& wait)> work) {
+  if (!thread_.joinable()) {
+    work([](std::chrono::milliseconds) { return false; });
+    return;
+  }
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->first = std::move(work);
+  }
+  state_->changed.notify_all();
+}
+
+void SupervisionPasses::start(std::int64_t now) {
+  if (state_->jobs) state_->jobs->start(now);
+}
 
 void SupervisionPasses::runDue(std::int64_t now) {
+  if (!state_->jobs) return;
   if (!thread_.joinable()) {
     state_->jobs->runDue(now);
     return;
   }
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->running || state_->asked) return;
+    if (state_->running || state_->asked || state_->first) return;
     state_->asked = now;
   }
   state_->changed.notify_all();
 }
 
+void SupervisionPasses::end() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->ending = true;
+    state_->asked.reset();
+  }
+  state_->changed.notify_all();
+}
+
 bool SupervisionPasses::stop(std::chrono::steady_clock::time_point deadline) {
+  end();
   if (!thread_.joinable()) return true;
   std::unique_lock lock(state_->mutex);
-  state_->ending = true;
-  state_->asked.reset();
-  state_->changed.notify_all();
   const bool ended =
       state_->changed.wait_until(lock, deadline, [this] { return !state_->running; });
   lock.unlock();
@@ -60,15 +83,26 @@ bool SupervisionPasses::stop(std::chrono::steady_clock::time_point deadline) {
 }
 
 void SupervisionPasses::Serve(const std::shared_ptr<State>& state) {
+  // The first work's waits end as soon as the passes end.
+  const StopWait wait = [&state](std::chrono::milliseconds wait) {
+    std::unique_lock lock(state->mutex);
+    return !state->changed.wait_for(lock, wait, [&] { return state->ending; });
+  };
   std::unique_lock lock(state->mutex);
   for (;;) {
-    state->changed.wait(lock, [&] { return state->ending || state->asked.has_value(); });
+    state->changed.wait(lock, [&] { return state->ending || state->first || state->asked; });
     if (state->ending) return;
-    const std::int64_t now = *state->asked;
-    state->asked.reset();
+    std::function<void(const StopWait&)> first = std::move(state->first);
+    state->first = nullptr;
+    std::optional<std::int64_t> asked;
+    if (!first) asked.swap(state->asked);
     state->running = true;
     lock.unlock();
-    state->jobs->runDue(now);
+    if (first) {
+      first(wait);
+    } else {
+      state->jobs->runDue(*asked);
+    }
     lock.lock();
     state->running = false;
     state->changed.notify_all();

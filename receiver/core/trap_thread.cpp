@@ -49,13 +49,19 @@ TrapThread::TrapThread(const QwrxConfig& config, const ReceiverLog& log, ActionQ
 
 bool TrapThread::openPort() {
   if (port_ != 0) return true;
-  if (config_.trapsPort <= 0 || config_.trapsPort > 65535) return false;
+  if (!session_ || config_.trapsPort <= 0 || config_.trapsPort > 65535) return false;
   try {
     port_ = session_->OpenPort(static_cast<std::uint16_t>(config_.trapsPort), false);
   } catch (...) {
     port_ = 0;
   }
   return port_ != 0;
+}
+
+void TrapThread::closePort() {
+  if (started()) return;
+  session_.reset();
+  port_ = 0;
 }
 
 int TrapThread::run() {

@@ -37,6 +37,9 @@ class TrapThread : public WorkerThread {
   // still starting (or restarting) loses nothing. False when the port cannot be bound; the
   // thread then tries once more as it starts, and ends as the port is taken.
   bool openPort();
+  // Closes the port that openPort() bound, for a thread that never started: what waits in
+  // its buffer is refused from now on rather than left there unread.
+  void closePort();
   // The MIB store that names generic traps' bindings; set before the thread starts.
   void setStore(const _MIB_LIST* store) { processor_.setStore(store); }
   // Reading the trap port.

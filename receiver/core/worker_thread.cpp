@@ -25,6 +25,8 @@ bool WorkerThread::start() {
 }
 
 void WorkerThread::requestStop() {
+  stopping();
+  if (stopSeam_) stopSeam_();
   running_.store(false);
   wake();
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,7 +24,8 @@ class WorkerThread {
   const char* name() const { return name_; }
   // False when the thread could not be created.
   bool start();
-  // Clears the run flag and wakes the thread; it ends at its next check.
+  // Notes the stop (stopping()), clears the run flag and wakes the thread; it ends at its
+  // next check.
   void requestStop();
   void join();
   void stopAndJoin() {
@@ -41,11 +43,17 @@ class WorkerThread {
   // True once the thread does its work (connected, listening), so that what depends on it
   // need not wait longer; a thread without such a moment is ready once started.
   virtual bool ready() const { return started_; }
+  // Tests: runs inside requestStop() between its two steps, where a thread that looks at its
+  // run flag may see the stop before the request is complete. Set before the stop request.
+  void setStopSeam(std::function<void()> seam) { stopSeam_ = std::move(seam); }
 
  protected:
   bool running() const { return running_.load(); }
   // The thread's work; its result becomes the exit code.
   virtual int run() = 0;
+  // Called by requestStop() before the run flag is cleared: what run() needs to know of the
+  // stop (when it was asked for) exists before run() can see it.
+  virtual void stopping() {}
   // Ends a wait of run() early.
   virtual void wake() {}
 
@@ -57,6 +65,7 @@ class WorkerThread {
   std::mutex endMutex_;
   std::condition_variable ended_;
   bool started_ = false;
+  std::function<void()> stopSeam_;
 };
 
 }  // namespace cvd::receiver

@@ -1,5 +1,9 @@
 #include "receiver/maintenance/trap_definitions.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include "receiver/core/event_writer.h"
 #include "receiver/core/receiver.h"
 #include "receiver/core/varbind_text.h"
 #include "receiver/maintenance/receiver_connection.h"
@@ -21,6 +25,13 @@ constexpr char kUpdateDefinition[] =
     "WHERE EnterpriseOid = ? AND RequestType = ?";
 constexpr char kClearSeverity[] = "Clear";
 
+// A database that cannot be reached is tried again after these waits, and a locked one (the
+// same row) after these, each doubling from the first to the longest.
+constexpr std::chrono::milliseconds kFirstConnectWait{500};
+constexpr std::chrono::milliseconds kLongestConnectWait{std::chrono::seconds(30)};
+constexpr std::chrono::milliseconds kFirstBusyWait{100};
+constexpr std::chrono::milliseconds kLongestBusyWait{std::chrono::seconds(2)};
+
 // Appends the name to the column when it fits with its separator.
 bool Append(std::string& column, const std::string& name) {
   std::size_t separator = column.empty() ? 0 : 2;
@@ -30,7 +41,10 @@ bool Append(std::string& column, const std::string& name) {
   return true;
 }
 
-void WriteDefinition(db::Connection& connection, const _MIB_TRAP& trap, const ReceiverLog& log) {
+// What became of one definition's row.
+enum class Outcome { Written, Busy, Lost, Refused };
+
+Outcome WriteDefinition(db::Connection& connection, const _MIB_TRAP& trap, const ReceiverLog& log) {
   VarBindColumns columns = JoinVariableNames(trap.variables);
   std::vector<db::Param> values = {trap.enterpriseOid,
                                    trap.number,
@@ -53,11 +67,15 @@ void WriteDefinition(db::Connection& connection, const _MIB_TRAP& trap, const Re
       connection.execute(kInsertDefinition, values);
     }
   } catch (const db::DbError& error) {
+    if (IsWorthWaitingFor(error)) return Outcome::Busy;
+    if (error.isConnectionLost()) return Outcome::Lost;
     log.write(LogWhen::Warning, kTagTrapSink, 3140,
               StringPrintf("Failed to insert trap: %s ent: %s\n", trap.name.c_str(),
                            trap.enterpriseName.c_str()));
     log.write(LogWhen::Warning, kTagTrapSink, 3141, StringPrintf("%s\n", error.what()));
+    return Outcome::Refused;
   }
+  return Outcome::Written;
 }
 
 }  // namespace
@@ -77,21 +95,59 @@ VarBindColumns JoinVariableNames(const std::vector<std::string>& names) {
   return columns;
 }
 
-void WriteTrapDefinitions(db::Connection& connection, const _MIB_LIST& store,
-                          const ReceiverLog& log) {
-  for (const _MIB_TRAP& trap : store.traps) WriteDefinition(connection, trap, log);
+void WriteTrapDefinitions(const QwrxConfig& config, const _MIB_LIST& store, const ReceiverLog& log,
+                          const StopWait& wait) {
+  std::unique_ptr<ReceiverConnection> db;
+  auto connectWait = kFirstConnectWait;
+  auto busyWait = kFirstBusyWait;
+  bool waited = false;
+  // Waits `next` (doubled for the next time, up to `longest`); false once the receiver stops.
+  auto waitFor = [&](std::chrono::milliseconds& next, std::chrono::milliseconds longest) {
+    if (!waited) {
+      log.write(LogWhen::Always, kTagTrapSink, 3105,
+                "The trap definitions go into the database once it answers.\n");
+      waited = true;
+    }
+    const bool going = wait(next);
+    next = std::min(next * 2, longest);
+    return going;
+  };
+  for (std::size_t next = 0; next < store.traps.size();) {
+    if (!db) {
+      try {
+        db = std::make_unique<ReceiverConnection>(config);
+        connectWait = kFirstConnectWait;
+      } catch (const db::DbError& error) {
+        // Told once; a database that stays out of reach is the database thread's to tell.
+        if (!waited) {
+          log.write(LogWhen::Always, kTagTrapSink, 3103, "Init Db Failed\n");
+          log.write(LogWhen::Warning, kTagTrapSink, 3104, StringPrintf("%s\n", error.what()));
+        }
+        if (!waitFor(connectWait, kLongestConnectWait)) return;
+        continue;
+      }
+    }
+    switch (WriteDefinition(db->connection, store.traps[next], log)) {
+      case Outcome::Busy:
+        if (!waitFor(busyWait, kLongestBusyWait)) return;
+        continue;
+      case Outcome::Lost:
+        db.reset();
+        continue;
+      case Outcome::Written:
+      case Outcome::Refused:
+        busyWait = kFirstBusyWait;
+        ++next;
+    }
+  }
+  if (waited) log.write(LogWhen::Always, kTagTrapSink, 3155, "The trap definitions are written.\n");
 }
 
 int InitMibs(const QwrxConfig& config, const ReceiverLog& log, std::unique_ptr<_MIB_LIST>& store) {
   log.write(LogWhen::Trace, kTagTrapSink, 3100, "Enter QwrxInitMibs.\n");
-  // The store is loaded first: traps are named by it whether or not the database is there.
   store = LoadReceiverStore(config, log);
-  if (!store) return kStatusUnavailable;
-  std::unique_ptr<ReceiverConnection> db = OpenReceiverConnection(config, log, 3103);
-  if (!db) return kStatusDbConnectFailed;
-  WriteTrapDefinitions(db->connection, *store, log);
   log.write(LogWhen::Trace, kTagTrapSink, 3150, "Exit QwrxInitMibs().\n");
-  return kStatusSuccess;
+  return store ? kStatusSuccess : kStatusUnavailable;
 }
 
 }  // namespace cvd::receiver

@@ -1,14 +1,14 @@
 // The trap definitions of the compiled MIB store copied into EventStructure, where the
 // consoles look trap names up: one row per (EnterpriseOid, RequestType), rewritten whole at
-// every start.
+// every start, as soon as the database answers.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "db/odbc/database.h"
 #include "mib/store/mib_records.h"
 #include "receiver/core/receiver_log.h"
+#include "receiver/core/run_hooks.h"
 #include "receiver/core/trapsink.h"
 
 namespace cvd::receiver {
@@ -25,13 +25,16 @@ struct VarBindColumns {
 };
 VarBindColumns JoinVariableNames(const std::vector<std::string>& names);
 
-// Inserts or updates the row of each trap of the store, in the store's order; a row that
-// cannot be written is logged and skipped.
-void WriteTrapDefinitions(db::Connection& connection, const _MIB_LIST& store,
-                          const ReceiverLog& log);
+// Inserts or updates the row of each trap of the store, in the store's order, on a connection
+// of its own. A database that cannot be reached is connected again, and one that is locked
+// (or slower than a statement's time-out) is waited for and the same row tried again, with
+// growing waits, until every row is written or `wait` says the receiver stops; a row the
+// database refuses otherwise is logged and skipped.
+void WriteTrapDefinitions(const QwrxConfig& config, const _MIB_LIST& store, const ReceiverLog& log,
+                          const StopWait& wait);
 
-// Loads installDir/mymibs.bin into `store` and writes its traps into EventStructure: 2000,
-// 2001 (store not loaded) or 2007 (no database: the store is loaded, its traps not written).
+// Loads installDir/mymibs.bin into `store`: 2000, or 2001 when it cannot be loaded. The
+// database is not touched: the definitions go in through WriteTrapDefinitions.
 int InitMibs(const QwrxConfig& config, const ReceiverLog& log, std::unique_ptr<_MIB_LIST>& store);
 
 }  // namespace cvd::receiver

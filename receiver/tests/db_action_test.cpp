@@ -2,6 +2,8 @@
 // events, and what it does when statements fail or the database goes away.
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/db_action_thread.h"
@@ -95,34 +97,19 @@ struct OtherReceiver {
   std::unique_ptr<DbActionThread> thread;
 };
 
-// Another connection holding the write lock of the tables the items go to, until released.
-class WriteLock {
- public:
-  explicit WriteLock(const db::testing::TestDataSource& source) : holder_(source.connect()) {
-    transaction_.emplace(*holder_);
-    if (source.engine() == db::Engine::PostgreSQL) {
-      holder_->execute("LOCK TABLE EventTrap, Events_Table IN EXCLUSIVE MODE");
-    } else {
-      holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
-    }
-  }
-  void release() { transaction_.reset(); }
-  // PostgreSQL: the sessions waiting for a lock.
-  std::int64_t waiting() {
-    return holder_->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0);
-  }
-
- private:
-  std::unique_ptr<db::Connection> holder_;
-  std::optional<db::Transaction> transaction_;
-};
-
 // The action queue of the tests: more than any case puts at once, except the one that fills it.
 constexpr std::size_t kQueueBound = 100;
 
 class DbActionTest : public ReceiverDatabaseTest {
  protected:
-  void StartThread() {
+  // Starts the thread and waits until it takes items; `adjust` changes its hooks first.
+  void StartThread(const std::function<void(DbActionHooks&)>& adjust = {}) {
+    StartThreadOnly(adjust);
+    ASSERT_TRUE(
+        WaitFor([this] { return thread_->ready() || thread_->exitCode() != win32::kStillActive; }));
+    ASSERT_TRUE(thread_->ready()) << Log();
+  }
+  void StartThreadOnly(const std::function<void(DbActionHooks&)>& adjust) {
     DbActionHooks hooks;
     hooks.afterInsert = [this](const ActionItem& item) {
       std::lock_guard lock(forwardedMutex_);
@@ -134,11 +121,9 @@ class DbActionTest : public ReceiverDatabaseTest {
       return true;
     };
     hooks.waits = waits_;
+    if (adjust) adjust(hooks);
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
     ASSERT_TRUE(thread_->start());
-    ASSERT_TRUE(
-        WaitFor([this] { return thread_->ready() || thread_->exitCode() != win32::kStillActive; }));
-    ASSERT_TRUE(thread_->ready()) << Log();
   }
   void Put(const snmp::SnmpPdu& pdu) {
     if (pdu.enterprise == kAgentEnterprise) {
@@ -538,6 +523,36 @@ TEST_P(DbActionTest, AStopLeavesAStatementTheDatabaseHoldsAndCountsWhatTheThread
   EXPECT_EQ(Count("EventTrap"), 0);
   EXPECT_EQ(Forwarded(), 0u);
   EXPECT_EQ(LoggedDrops(Log()).sum, kTraps) << Log();  // nothing counted twice
+}
+
+// The thread may look at its run flag at any moment of a stop request: what waits is then
+// stored for the whole of the drain, never written off at once as if the drain were over.
+TEST_P(DbActionTest, AThreadThatSeesTheStopWhileItIsRequestedStillStoresWhatWaits) {
+  constexpr std::size_t kTraps = 60;
+  queue_.setAccepting(true);
+  for (std::size_t i = 0; i < kTraps; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+  // The thread is held connected, just before it looks at its run flag for the first time.
+  std::promise<void> holding;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  StartThreadOnly([&](DbActionHooks& hooks) {
+    hooks.loadRules = [&holding, released](db::Connection&) {
+      holding.set_value();
+      released.wait();
+    };
+  });
+  holding.get_future().wait();
+  // Let go in the middle of the request, until the thread has ended or stored everything.
+  thread_->setStopSeam([&] {
+    release.set_value();
+    WaitFor([this] { return thread_->exitCode() != win32::kStillActive || Forwarded() == kTraps; });
+  });
+  EXPECT_TRUE(thread_->stopWithin());
+  thread_->setStopSeam({});
+  DropReport::FlushAll();  // as the receiver's stop does
+  EXPECT_EQ(Forwarded(), kTraps);
+  EXPECT_EQ(Count("EventTrap"), static_cast<std::int64_t>(kTraps));
+  EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {

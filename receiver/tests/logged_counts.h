@@ -34,11 +34,15 @@ inline std::uint64_t LoggedSum(const std::string& log, const std::string& prefix
 // every line that speaks of a loss in a way this reader does not know, so that a new kind of
 // drop line cannot go uncounted in a test without the test saying so. Lines of what a stored
 // item could not be given afterwards (the viewers' copies, alert actions) and the outage's
-// running total are no loss of a received item and are passed over.
+// running total are no loss of a received item and are passed over. Items that a stop left
+// with a database that had not confirmed them (it may still store them) are neither stored nor
+// dropped: they are added up in `unconfirmed`, so that what was read is stored + sum +
+// unconfirmed for as long as the database has not answered.
 struct LoggedDropLines {
   std::uint64_t sum = 0;
   int lines = 0;
   std::vector<std::string> unknown;
+  std::uint64_t unconfirmed = 0;
 };
 
 inline LoggedDropLines LoggedDrops(const std::string& log) {
@@ -62,6 +66,7 @@ inline LoggedDropLines LoggedDrops(const std::string& log) {
       std::regex(R"(^Dropped \d+ view requests\b|^Refused \d+ view requests\b)"),
   };
   static const std::regex kLoss(R"(dropped|refused|ignored)", std::regex::icase);
+  static const std::regex kUnconfirmed(R"(^Not confirmed at the stop: (\d+) items\b.*$)");
   LoggedDropLines found;
   std::istringstream text(log);
   for (std::string line; std::getline(text, line);) {
@@ -69,8 +74,12 @@ inline LoggedDropLines LoggedDrops(const std::string& log) {
     const std::size_t start = at == std::string::npos ? std::string::npos : line.find("::", at);
     if (start == std::string::npos) continue;
     const std::string message = line.substr(start + 2);
-    if (!std::regex_search(message, kLoss)) continue;
     std::smatch match;
+    if (std::regex_match(message, match, kUnconfirmed)) {
+      found.unconfirmed += std::stoull(match[1].str());
+      continue;
+    }
+    if (!std::regex_search(message, kLoss)) continue;
     bool known = false;
     for (const std::regex& counted : kCounted) {
       if (!std::regex_match(message, match, counted)) continue;

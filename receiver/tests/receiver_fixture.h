@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,31 @@ inline bool WaitFor(const std::function<bool()>& done) {
 inline std::string ReadText(const std::filesystem::path& file) {
   return cvd::testing::FileText(file);
 }
+
+// Another connection holding the write lock of tables, until released: of the whole database
+// on SQLite, of the tables named on PostgreSQL.
+class WriteLock {
+ public:
+  explicit WriteLock(const db::testing::TestDataSource& source,
+                     const std::string& tables = "EventTrap, Events_Table")
+      : holder_(source.connect()) {
+    transaction_.emplace(*holder_);
+    if (source.engine() == db::Engine::PostgreSQL) {
+      holder_->execute("LOCK TABLE " + tables + " IN EXCLUSIVE MODE");
+    } else {
+      holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
+    }
+  }
+  void release() { transaction_.reset(); }
+  // PostgreSQL: the sessions waiting for a lock.
+  std::int64_t waiting() {
+    return holder_->queryOne("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")->int64(0);
+  }
+
+ private:
+  std::unique_ptr<db::Connection> holder_;
+  std::optional<db::Transaction> transaction_;
+};
 
 class ReceiverDatabaseTest : public db::testing::DatabaseTest {
  protected:

@@ -77,6 +77,25 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
     return Snmp("/usr/bin/snmptrap", args);
   }
   std::string Target() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Runs `receiver` whole with its start held while it loads its MIB store, and returns once it
+  // got there; it goes on once release_ is set.
+  std::future<int> RunHeldWhileItLoadsTheStore(Receiver& receiver) {
+    auto loading = std::make_shared<std::promise<void>>();
+    RunHooks hooks = WholeReceiverRunHooks();
+    hooks.loadMibs = [loading, released = released_, load = hooks.loadMibs](
+                         const QwrxConfig& config, const ReceiverLog& log,
+                         std::unique_ptr<_MIB_LIST>& store) {
+      loading->set_value();
+      released.wait();
+      return load(config, log, store);
+    };
+    receiver.setRunHooks(hooks);
+    WriteIni(port_);
+    std::strcpy(dirBuffer_, install_.c_str());
+    auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
+    loading->get_future().wait();
+    return result;
+  }
   // Runs SQL through unixODBC's isql on the test's data source, as an administrator would.
   std::string Isql(const std::string& sql) {
     std::ofstream(dir_ / "query.sql") << sql << "\n";
@@ -98,6 +117,8 @@ class ReceiverRunTest : public ReceiverDatabaseTest {
   PacingClock clock_{std::chrono::milliseconds(10)};
   Receiver receiver_{config_, log_, clock_};
   std::future<int> result_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
 };
 
 TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
@@ -294,34 +315,37 @@ TEST_P(ReceiverRunTest, KeepsRunningWhenTheDatabaseIsLostMidRunAndCountsWhatItHo
 }
 
 TEST_P(ReceiverRunTest, TrapsSentWhileItStartsAreStoredOnceItRuns) {
-  // The start is held while it loads its MIB store (a large store, a slow database): traps
-  // sent meanwhile wait for the trap thread instead of finding no one on the port.
-  std::promise<void> loading;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  RunHooks hooks = WholeReceiverRunHooks();
-  hooks.loadMibs = [&loading, released, load = hooks.loadMibs](
-                       const QwrxConfig& config, const ReceiverLog& log,
-                       std::unique_ptr<_MIB_LIST>& store) {
-    loading.set_value();
-    released.wait();
-    return load(config, log, store);
-  };
-  // The receiver's own second: its pauses are what lets the database thread connect first.
+  // The start is held while it loads its MIB store (a large store): traps sent meanwhile wait
+  // for the trap thread instead of finding no one on the port. The receiver's own second: its
+  // pauses are what lets the database thread connect first.
   PacingClock clock;
   Receiver receiver(config_, log_, clock);
-  receiver.setRunHooks(hooks);
-  WriteIni(port_);
-  std::strcpy(dirBuffer_, install_.c_str());
-  auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
-  loading.get_future().wait();
+  auto result = RunHeldWhileItLoadsTheStore(receiver);
   for (const char* specific : {"1", "2", "3"})
     EXPECT_EQ(TrapV1({"1.3.6.1.4.1.9999.1", "10.1.1.1", "6", specific, ""}).exitCode, 0);
-  release.set_value();
+  release_.set_value();
   EXPECT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
   receiver.requestStop();
   EXPECT_EQ(result.get(), kStatusStopped);
   EXPECT_THAT(Log(), Not(HasSubstr("Dropped"))) << Log();
+}
+
+// A stop asked for while the receiver starts (here while it loads its MIB store, before any
+// thread runs) ends the start at once: nothing more is started, and the run ends as stopped.
+TEST_P(ReceiverRunTest, AStopWhileItStartsEndsTheStart) {
+  PacingClock clock;  // the receiver's own second: a pause that is not cut short is seen
+  Receiver receiver(config_, log_, clock);
+  auto result = RunHeldWhileItLoadsTheStore(receiver);
+  receiver.requestStop();
+  release_.set_value();
+  const bool ended = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) receiver.requestStop();  // asked again, as the receiver's host does
+  ASSERT_TRUE(ended) << Log();
+  EXPECT_EQ(result.get(), kStatusStopped);
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Listening for traps.")));
+  EXPECT_THAT(log, Not(HasSubstr("Started DB Action Thread")));
 }
 
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {

@@ -144,6 +144,8 @@ TEST_F(SinkHostTest, TheProgramReportsAReceiverThatCouldNotStart) {
 
 // A stop of the service asks the host to end: the receiver stops and writes what it has to
 // say, and the host ends as stopped, without the network message of a receiver that failed.
+// With nothing left running the host ends as programs do, so that in the sanitizer build
+// its exit handlers, the leak check among them, run and find nothing.
 TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
   SetManager("KxInstallPath", reg::Value::String(install_.string()));
   // No database: the receiver waits for it, its trap thread listening meanwhile.
@@ -157,6 +159,12 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
                          std::string(receiver::kPacingSecondVariable) + "=100",
                          "ODBCINI=" + (work_ / "odbc.ini").string(),
                          "ODBCSYSINI=" + work_.string()};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers write what they have to say at exit (the allocator's statistics, a leak
+  // report) into files of this name.
+  const std::filesystem::path reports = work_ / "sanitizer";
+  options.environment.push_back("ASAN_OPTIONS=atexit=1:log_path=" + reports.string());
+#endif
   process::Process host;
   ASSERT_EQ(process::Start({SINKHOST}, options, host), 0);
   ASSERT_TRUE(WaitFor([&] {
@@ -168,6 +176,11 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
   EXPECT_EQ(host.exitCode(), kExitStopped);
   EXPECT_THAT(InstallLog(), HasSubstr("::Stopped TrapSink\n"));
   EXPECT_EQ(FileText(netsend::MessageFile(Root())), "");
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string report = FileText(reports.string() + "." + std::to_string(host.pid()));
+  EXPECT_THAT(report, HasSubstr("AddressSanitizer exit stats"));
+  EXPECT_THAT(report, Not(HasSubstr("LeakSanitizer")));
+#endif
 }
 
 }  // namespace

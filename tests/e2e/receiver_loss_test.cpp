@@ -296,7 +296,10 @@ TEST_F(ReceiverOwnServerTest, AReceiverStartedWhileItsServerIsDownStillNamesTrap
     return db->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0) == 1;
   })) << Log();
   EXPECT_EQ(db->queryOne("SELECT EventDescription FROM EventTrap")->text(0), "sysName=core-router");
-  EXPECT_GT(db->queryOne("SELECT COUNT(*) FROM EventStructure")->int64(0), 0) << Log();
+  // The trap definitions go in once the server answers their writer's next attempt.
+  EXPECT_TRUE(WaitFor([&] {
+    return db->queryOne("SELECT COUNT(*) FROM EventStructure")->int64(0) > 0;
+  })) << Log();
   EXPECT_THAT(Log(), Not(HasSubstr("Reading MIBS failed.")));
 }
 

@@ -1,9 +1,11 @@
 // The receiver service stopped (as "kxsc stop" stops it) in a storm of traps while its
 // database does not answer: SQLite locked by another connection, PostgreSQL holding the event
 // table for another session, or the server's session of the database thread stopped where it
-// is (what a network partition looks like). The stop ends by itself, well before the service
-// shell would end the host ("Stopped TrapSink" written, exit code 0), the trap port is closed
-// as soon as reading stops, and every trap the receiver read is stored or counted in its log.
+// is (what a network partition looks like), from before the start as well. The stop ends by
+// itself, well before the service shell would end the host ("Stopped TrapSink" written, exit
+// code 0), the trap port is closed as soon as reading stops, and every trap the receiver read
+// is stored or counted in its log; once the database answers again, no more of them are
+// stored than the log says were left with it unconfirmed.
 #include <signal.h>
 
 #include <atomic>
@@ -24,8 +26,9 @@ namespace {
 using ::testing::HasSubstr;
 
 enum class Silence {
-  Locked,          // another connection holds the write lock of EventTrap
-  SessionStopped,  // the server's session of the database thread is stopped (SIGSTOP)
+  Locked,            // another connection holds the write lock of EventTrap
+  SessionStopped,    // the server's session of the database thread is stopped (SIGSTOP)
+  DefinitionsLocked  // the write lock of EventStructure (the whole database on SQLite)
 };
 
 struct StopCase {
@@ -46,11 +49,15 @@ constexpr std::uint64_t kStormTraps = 5 * kStormPerSecond;
 class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public ReceiverMachine {
  protected:
   void SetUp() override {
-    if (GetParam().engine == db::Engine::PostgreSQL) {
+    if (GetParam().silence == Silence::SessionStopped) {
       // A cluster of the test's own: one of its sessions is stopped.
       cluster_ = db::testing::PostgresCluster::Create();
       if (!cluster_) GTEST_SKIP() << "no PostgreSQL server binaries";
       source_ = std::make_unique<db::testing::TestDataSource>(cluster_->server());
+    } else if (GetParam().engine == db::Engine::PostgreSQL) {
+      if (!db::testing::TestPostgresServer())
+        GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+      source_ = std::make_unique<db::testing::TestDataSource>(db::Engine::PostgreSQL);
     } else {
       source_ = std::make_unique<db::testing::TestDataSource>(db::Engine::SQLite);
     }
@@ -59,11 +66,8 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   }
   void TearDown() override {
     TearDownMachine();
-    // The stopped session goes on, finds its client gone and ends; nothing it still held was
-    // committed (its client never sent the commit).
-    for (int pid : stopped_) kill(pid, SIGCONT);
-    lock_.reset();
-    holder_.reset();
+    // The stopped session goes on, finds its client gone and ends.
+    Release();
     db_.reset();
     source_.reset();
     cluster_.reset();
@@ -71,14 +75,37 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
 
   std::int64_t Stored() { return db_->queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0); }
 
+  // The lock is released, the stopped session goes on.
+  void Release() {
+    for (int pid : stopped_) kill(pid, SIGCONT);
+    stopped_.clear();
+    lock_.reset();
+    holder_.reset();
+  }
+  // The database answers again once the receiver has ended: waits until the server has ended
+  // the sessions of the receiver's process, that is, has done what they had sent.
+  void LetTheDatabaseAnswer() {
+    Release();
+    if (GetParam().engine == db::Engine::PostgreSQL) {
+      EXPECT_TRUE(WaitFor([this] {
+        return db_->queryOne(
+                      "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                      "current_database() AND pid <> pg_backend_pid()")
+                   ->int64(0) == 0;
+      }));
+    }
+  }
+
   // The database stops answering the receiver's database thread, which has just stored a
   // trap and waits for the next.
   void SilenceTheDatabase() {
-    if (GetParam().silence == Silence::Locked) {
+    if (GetParam().silence != Silence::SessionStopped) {
       holder_ = source_->connect();
       lock_.emplace(*holder_);
+      const char* table =
+          GetParam().silence == Silence::DefinitionsLocked ? "EventStructure" : "EventTrap";
       if (GetParam().engine == db::Engine::PostgreSQL)
-        holder_->execute("LOCK TABLE EventTrap IN EXCLUSIVE MODE");
+        holder_->execute(std::string("LOCK TABLE ") + table + " IN EXCLUSIVE MODE");
       else
         holder_->execute("DELETE FROM EventTrap WHERE 1 = 0");
       return;
@@ -98,8 +125,10 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
   // A storm of traps (the rate of the reports, for up to five seconds), and the stop (as "kxsc
   // stop" stops the service) once half of it was read: the stop ends by itself, the trap
   // port closed at once, and every trap read is stored or counted. `storedBefore` rows were
-  // there before the storm.
-  void StopInAStorm(std::int64_t storedBefore) {
+  // there before the storm. Once the database answers again, what was stored after the stop
+  // was counted as left with it unconfirmed. `dropped`: whether the database did not store
+  // all of the storm (it held the event table).
+  void StopInAStorm(std::int64_t storedBefore, bool dropped = true) {
     const UdpCounters before = ReadUdpCounters();
     std::atomic<bool> stop{false};
     std::uint64_t sent = 0;
@@ -134,19 +163,26 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
     EXPECT_EQ(Status().win32ExitCode, 0u);
     if (GetParam().leftInItsCall) EXPECT_EQ(stateOnceClosed, service::kStopPending);
     // Every trap read is stored or counted: the queue and the run in the database thread's
-    // hands were counted at the stop, nothing of them stored.
+    // hands were counted at the stop, what it had sent in a call that did not come back as
+    // not confirmed.
     const std::uint64_t read = after.inDatagrams - before.inDatagrams;
     const std::uint64_t stored = static_cast<std::uint64_t>(Stored() - storedBefore);
     const receiver::testing::LoggedDropLines drops = receiver::testing::LoggedDrops(log);
     const std::uint64_t notRead = KernelDropsInLog(log);
-    EXPECT_EQ(stored + drops.sum - notRead, read) << "sent " << sent << "\n" << log;
+    const std::uint64_t counted = stored + drops.sum - notRead + drops.unconfirmed;
+    EXPECT_EQ(counted, read) << "sent " << sent << "\n" << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
-    EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    if (dropped) EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    // What the database does once it answers: the traps counted as not stored stay so.
+    LetTheDatabaseAnswer();
+    const std::uint64_t storedOnceAnswered = static_cast<std::uint64_t>(Stored() - storedBefore);
+    EXPECT_LE(storedOnceAnswered - stored, drops.unconfirmed) << log;
     std::cout << "[ figures  ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name()
               << ": stop took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms; sent "
               << sent << ", read " << read << ", stored " << stored << ", logged "
-              << drops.sum - notRead << " (the kernel dropped " << notRead << "; RcvbufErrors "
+              << drops.sum - notRead << ", not confirmed " << drops.unconfirmed
+              << " (the kernel dropped " << notRead << "; RcvbufErrors "
               << after.rcvbufErrors - before.rcvbufErrors << ")\n";
   }
 
@@ -208,6 +244,31 @@ TEST_P(ReceiverStopInMaintenanceTest, AStopDoesNotWaitForAMaintenancePassTheData
   EXPECT_EQ(db_->queryOne("SELECT EventAck FROM EventTrap")->int64(0), 0);
 }
 
+// The database locked from before the start: SQLite by another connection, PostgreSQL's
+// EventStructure by another session, which the trap definitions of the MIB store wait for.
+// The receiver listens and takes traps all the same (PostgreSQL stores them), gives up no
+// definition, and a stop ends in its bound.
+using ReceiverStopAtStartTest = ReceiverStopTest;
+
+TEST_P(ReceiverStopAtStartTest, AReceiverStartedOnALockedDatabaseListensAndStopsInItsBound) {
+  SilenceTheDatabase();
+  if (HasFatalFailure()) return;
+  StartReceiver();
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("::Failed to insert trap")));
+  StopInAStorm(0, GetParam().engine == db::Engine::SQLite);
+  if (HasFatalFailure()) return;
+  const std::string log = WholeLog();
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("::Failed to insert trap")));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("::The trap definitions are written.")));
+  if (GetParam().engine == db::Engine::PostgreSQL) {
+    // The definitions' statement still waited for the lock; the storm went in.
+    EXPECT_THAT(log, HasSubstr("::The maintenance pass has not ended by the end of the "
+                               "stop; it is left running.\n"));
+    EXPECT_GT(Stored(), 0);
+  }
+}
+
 auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"PostgreSQLSessionStopped", db::Engine::PostgreSQL,
                                Silence::SessionStopped, true}),
     CaseName);
+INSTANTIATE_TEST_SUITE_P(Stops, ReceiverStopAtStartTest,
+                         ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite,
+                                                    Silence::DefinitionsLocked, false},
+                                           StopCase{"PostgreSQLLocked", db::Engine::PostgreSQL,
+                                                    Silence::DefinitionsLocked, false}),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReceiverStopInMaintenanceTest,
     ::testing::Values(StopCase{"SQLiteLocked", db::Engine::SQLite, Silence::Locked, false},

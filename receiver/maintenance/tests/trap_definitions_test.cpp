@@ -1,6 +1,10 @@
 // The trap definitions of a store file copied into EventStructure on every engine: the
-// columns of each row, variable names that overflow both columns, and starts that repeat.
+// columns of each row, variable names that overflow both columns, starts that repeat, and a
+// database that cannot be reached or is locked, which the definitions wait for.
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <future>
 
 #include "mib/store/store_file.h"
 #include "receiver/maintenance/trap_definitions.h"
@@ -71,7 +75,26 @@ class TrapDefinitionsTest : public ReceiverDatabaseTest {
     };
   }
   void SaveStore() { mib::SaveStoreFile(dir_ / "install" / "mymibs.bin", store_); }
-  int Init() { return InitMibs(config_, log_, loaded_); }
+  // Loads the store and writes its definitions, as a start does.
+  int Init() {
+    const int loaded = InitMibs(config_, log_, loaded_);
+    if (loaded_) WriteTrapDefinitions(config_, *loaded_, log_, kNeverStops);
+    return loaded;
+  }
+
+  static inline const StopWait kNeverStops = [](std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait);
+    return true;
+  };
+
+  // How many entries of the log hold `text`.
+  int LoggedLines(const std::string& text) const {
+    const std::string log = Log();
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+      ++count;
+    return count;
+  }
 
   _MIB_LIST store_;
   std::unique_ptr<_MIB_LIST> loaded_;
@@ -141,19 +164,66 @@ TEST_P(TrapDefinitionsTest, TwoDefinitionsOfOneKeyLeaveOneRow) {
             "linkFlapOld");
 }
 
-TEST_P(TrapDefinitionsTest, AMissingStoreIsReportedAndAMissingDatabaseLeavesTheStoreLoaded) {
+TEST_P(TrapDefinitionsTest, AMissingStoreIsReportedAndTheStoreLoadsWithoutTheDatabase) {
   EXPECT_EQ(Init(), kStatusUnavailable);
   EXPECT_FALSE(loaded_);
   EXPECT_THAT(Log(), HasSubstr("::Could not load mibs " +
                                (dir_ / "install" / "mymibs.bin").string() + ".\n"));
   EXPECT_EQ(Count("EventStructure"), 0);
 
-  // Without the database the store still names traps; its definitions wait for the database.
+  // The store names traps whatever the database does: loading it asks nothing of it.
   SaveStore();
   LoseDatabase();
-  EXPECT_EQ(Init(), kStatusDbConnectFailed);
+  EXPECT_EQ(InitMibs(config_, log_, loaded_), kStatusSuccess);
   EXPECT_TRUE(loaded_);
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("Init Db Failed")));
+}
+
+// The definitions wait for a database that cannot be reached, and for one that another
+// connection holds locked for longer than a statement waits, and go in once it answers,
+// none of them given up; a stop ends the wait.
+TEST_P(TrapDefinitionsTest, WaitForTheDatabaseAndGoInOnceItAnswers) {
+  SaveStore();
+  ASSERT_EQ(InitMibs(config_, log_, loaded_), kStatusSuccess);
+  std::atomic<bool> stopping{false};
+  const StopWait wait = [&stopping](std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait);
+    return !stopping.load();
+  };
+  auto write = [&] {
+    return std::async(std::launch::async,
+                      [&] { WriteTrapDefinitions(config_, *loaded_, log_, wait); });
+  };
+  constexpr char kWaiting[] = "::The trap definitions go into the database once it answers.\n";
+  auto waitings = [this, &kWaiting] { return LoggedLines(kWaiting); };
+
+  // Out of reach, then there again.
+  LoseDatabase();
+  auto written = write();
+  ASSERT_TRUE(WaitFor([&] { return waitings() == 1; })) << Log();
   EXPECT_THAT(Log(), HasSubstr("::Init Db Failed\n"));
+  CopyField(config_.dbName, source().name().c_str());
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
+  EXPECT_EQ(Count("EventStructure"), 3);
+
+  // Locked, then released.
+  db().execute("DELETE FROM EventStructure");
+  std::optional<WriteLock> lock(std::in_place, source(), "EventStructure");
+  written = write();
+  ASSERT_TRUE(WaitFor([&] {
+    // A PostgreSQL statement waits for the lock for as long as it is held.
+    return engine() == db::Engine::PostgreSQL ? lock->waiting() > 0 : waitings() == 2;
+  })) << Log();
+  lock.reset();
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
+  EXPECT_EQ(Count("EventStructure"), 3);
+  EXPECT_THAT(Log(), HasSubstr("::The trap definitions are written.\n"));
+  EXPECT_THAT(Log(), ::testing::Not(HasSubstr("Failed to insert trap")));
+
+  // A stop while the database cannot be reached: the writer ends at its next wait.
+  LoseDatabase();
+  stopping = true;
+  WriteTrapDefinitions(config_, *loaded_, log_, wait);
 }
 
 TEST_P(TrapDefinitionsTest, RowThatCannotBeWrittenIsLoggedAndSkipped) {
