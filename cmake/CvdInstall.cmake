@@ -27,6 +27,9 @@ function(cvd_install_rules)
   set(libraries ${CVD_INSTALLED_LIBRARIES})
   set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
   set_target_properties(${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # Stripped, with --strip or without: the plain build's debug information names the build
+  # folder (cmake/CvdToolchain.cmake), and its .dwo files stay in the build anyway.
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
   install(TARGETS ${programs} RUNTIME DESTINATION bin)
   install(TARGETS ${libraries} LIBRARY DESTINATION lib)
 

@@ -13,11 +13,19 @@ elseif(CVD_LLD)
 endif()
 
 # Debug information. The plain build keeps full debug information, split off into a .dwo file
-# beside each object, so neither the assembler's output nor the linker carries it (gdb reads
-# the .dwo files from the build folder). The sanitizer build keeps line tables only (-g1):
-# enough for symbolised reports with file and line, and it compiles at -O1, the level
-# AddressSanitizer's manual recommends; at -O2 with full debug information its instrumented
-# objects take more than twice as long to compile.
+# beside each object, so neither the assembler's output nor the linker carries it. It names the
+# build folder, so that gdb finds the .dwo files and the sources from any folder (a test's own,
+# `gdb -p`, a core file): the compiler writes CVD_BUILD_DIR_MARK, a stand-in as long as any
+# build folder's path is likely to be, and the compile launcher (cmake/compile-relative) writes
+# the build folder over it, padded with slashes, in each object and .dwo file that it has
+# compiled or taken from the cache. The cache keeps the stand-in, so a clone in another folder
+# still takes its objects from it. A build folder whose path is longer than the stand-in is
+# named "." as the sanitizer build's is: gdb then finds its .dwo files from it alone.
+# The sanitizer build keeps line tables only (-g1), in the programs themselves: enough for
+# symbolised reports with file and line (named from its build folder), and it compiles at -O1,
+# the level AddressSanitizer's manual recommends; at -O2 with full debug information its
+# instrumented objects take more than twice as long to compile.
+set(CVD_BUILD_DIR_MARK .)
 if(CVD_SANITIZE)
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )(-O[0-9s]|-g[0-9]?)( |$)" " " flags
@@ -26,8 +34,23 @@ if(CVD_SANITIZE)
     string(STRIP "${flags}" flags)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${flags}")
   endforeach()
+  add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 else()
+  string(LENGTH "${PROJECT_BINARY_DIR}" length)
+  if(length LESS_EQUAL 200)
+    string(REPEAT "/" 183 slashes)
+    set(CVD_BUILD_DIR_MARK "/cvd-build-folder${slashes}")
+    add_compile_options(-fmacro-prefix-map=${PROJECT_BINARY_DIR}=.)
+  else()
+    message(STATUS "The build folder's path is longer than 200 characters: gdb finds the split "
+                   "debug information from the build folder only")
+  endif()
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
+  if(CVD_BUILD_DIR_MARK STREQUAL .)
+    add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  else()
+    add_compile_options(-fdebug-prefix-map=${PROJECT_BINARY_DIR}=${CVD_BUILD_DIR_MARK})
+  endif()
 endif()
 
 # The sources of the test programs themselves (not the libraries they test, which keep the

@@ -22,6 +22,9 @@ Need NeedOf(Opening what) {
       return {"text files in the desktop's text editor",
               "a text editor (Debian package mousepad, for one), or a terminal (Debian package "
               "xterm) for a text editor that runs in one"};
+    case Opening::Mail:
+      return {"new mails in the desktop's mail program",
+              "a mail program (Debian package thunderbird, for one)"};
     case Opening::Share:
       break;
   }
@@ -39,7 +42,8 @@ std::string WhyNotOpened(const HandOff& result, Opening what, const std::string&
   const Need need = NeedOf(what);
   std::string why = WhyHandOffFailed(opener, result);
   if (result.startResult != 0) {
-    if (std::filesystem::path(opener).filename() == kDesktopOpener)
+    const auto name = std::filesystem::path(opener).filename();
+    if (name == kDesktopOpener || name == kMailComposer)
       why += std::string(" It opens ") + need.does + " (Debian package xdg-utils).";
   } else if (result.exitCode == kNoHandlerExit || result.exitCode == kActionFailedExit) {
     why += std::string(" Please install ") + need.install + ".";

@@ -1,6 +1,7 @@
 // Hands pages, files and addresses to the desktop's opener (xdg-open), which shows each in the
 // program the desktop keeps for its kind, and says why when it could not: the opener missing,
-// or the program it needs, with the Debian package to install.
+// or the program it needs, with the Debian package to install. The mail composer (xdg-email)
+// fails the same ways and is explained the same way.
 #pragma once
 
 #include <filesystem>
@@ -18,12 +19,13 @@ enum class Opening {
   WebPage,   // a web address: a web browser
   TextFile,  // a log or print file: a text editor
   Share,     // an smb:// share: a file manager that reaches shares
+  Mail,      // a new mail, handed to xdg-email: a mail program
 };
 
 // Why `opener` could not open something of kind `what`, from the hand-off's result: one
 // sentence that names the opener and why (WhyHandOffFailed), then what to install: the opener
-// itself (xdg-open, by name or path) when it did not start, the program for that kind when it
-// found none (exit status 3) or could not run the one it found (4).
+// itself (xdg-open or xdg-email, by name or path) when it did not start, the program for that
+// kind when it found none (exit status 3) or could not run the one it found (4).
 std::string WhyNotOpened(const HandOff& result, Opening what,
                          const std::string& opener = kDesktopOpener);
 

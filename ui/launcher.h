@@ -63,6 +63,8 @@ std::string WhyHandOffFailed(const std::string& program, const HandOff& result);
 // The desktop's opener, which shows local web pages (help) in the browser, text files in the
 // text editor and network shares in the file manager.
 inline constexpr const char* kDesktopOpener = "xdg-open";
+// The desktop's mail composer, which puts a new mail into the desktop's mail program.
+inline constexpr const char* kMailComposer = "xdg-email";
 
 // The system's process launcher (platform/process).
 class ProcessLauncher : public Launcher {

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   WizardState state;
   SystemFacts facts;
   // The composer is waited for with the window painting, but taking no input meanwhile.
-  DesktopMailer mailer(services.services().launcher, kMailComposer, {}, cvd::ui::PaintMeanwhile);
+  DesktopMailer mailer(services.services().launcher, cvd::ui::kMailComposer, {},
+                       cvd::ui::PaintMeanwhile);
   SupportContext context{state,
                          registry,
                          services.services(),

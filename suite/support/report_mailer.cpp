@@ -6,6 +6,7 @@
 
 #include "libs/mail/mail_api.h"
 #include "suite/common/program_library.h"
+#include "ui/desktop_opener.h"
 
 namespace cvd::support {
 namespace {
@@ -36,12 +37,15 @@ std::string LfLines(const std::string& text) {
 MailOutcome DesktopMailer::send(const MailReport& report) {
   MailOutcome composed = compose(report);
   if (composed.route != MailOutcome::Route::NoRoute) return composed;
-  return sendDirectly(report);
+  MailOutcome direct = sendDirectly(report);
+  if (direct.route == MailOutcome::Route::NoRoute)
+    direct.detail = composed.detail + "\r" + direct.detail;
+  return direct;
 }
 
 MailOutcome DesktopMailer::compose(const MailReport& report) {
-  std::vector<std::string> argv{composer_, "--utf8", "--subject", report.subject,
-                                "--body",  LfLines(report.body)};
+  std::vector<std::string> argv{composer_,      "--utf8", "--subject",
+                                report.subject, "--body", LfLines(report.body)};
   for (const auto& file : report.attachments) {
     argv.push_back("--attach");
     argv.push_back(file.string());
@@ -50,32 +54,40 @@ MailOutcome DesktopMailer::compose(const MailReport& report) {
   MailOutcome outcome;
   // xdg-email hands the mail to the desktop's mail program and ends; one that stays (a mail
   // program started in front, a browser with the mailto link) has the report too. A composer
-  // that is not installed (or cannot run) is no composer.
+  // that is not installed (or cannot run), or that finds no mail program, is no composer.
   const ui::HandOff result = launcher_.handOff(argv, {}, pump_, composerWait_);
-  if (result.startResult != 0) return outcome;
-  const int code = result.exitCode.value_or(0);
-  if (code == 0) {
+  if (!result.failed()) {
     outcome.route = MailOutcome::Route::Composer;
-  } else if (code != kComposerNoTool) {
-    outcome.route = MailOutcome::Route::ComposerFailed;
-    outcome.detail = "The mail composer " + std::filesystem::path(composer_).filename().string() +
-                     " ended with exit code " + std::to_string(code) + ".";
+    return outcome;
   }
+  outcome.detail = ui::WhyNotOpened(result, ui::Opening::Mail, composer_);
+  if (result.startResult == 0 && result.exitCode != ui::kNoHandlerExit)
+    outcome.route = MailOutcome::Route::ComposerFailed;
   return outcome;
 }
 
 MailOutcome DesktopMailer::sendDirectly(const MailReport& report) {
   MailOutcome outcome;
   Library library(suite::OpenProgramLibrary(mailLibrary_, kMailLibraryFile));
-  if (!library) return outcome;
   using SettingsFn = int (*)(char*, char*);
   using SendFn = int (*)(const char*, const char*, const char*, const char*, const char*);
-  auto settings = reinterpret_cast<SettingsFn>(dlsym(library.get(), "fnGetDefaultMailSettings"));
-  auto sendMail = reinterpret_cast<SendFn>(dlsym(library.get(), "fnSendQwMail"));
+  SettingsFn settings = nullptr;
+  SendFn sendMail = nullptr;
+  if (library) {
+    settings = reinterpret_cast<SettingsFn>(dlsym(library.get(), "fnGetDefaultMailSettings"));
+    sendMail = reinterpret_cast<SendFn>(dlsym(library.get(), "fnSendQwMail"));
+  }
+  if (settings == nullptr || sendMail == nullptr) {
+    outcome.detail = std::string("Nor could the mail library ") + kMailLibraryFile +
+                     " be loaded to send it through the default mail account.";
+    return outcome;
+  }
   char from[mail::kMailSettingBytes + 1] = {};
   char server[mail::kMailSettingBytes + 1] = {};
-  if (settings == nullptr || sendMail == nullptr || settings(from, server) != mail::kMailSent)
+  if (settings(from, server) != mail::kMailSent) {
+    outcome.detail = "Nor is there a default mail account to send it through.";
     return outcome;
+  }
   outcome.server = server;
   switch (sendMail(from, report.to.c_str(), report.body.c_str(), server, report.subject.c_str())) {
     case mail::kMailSent:

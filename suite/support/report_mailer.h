@@ -32,7 +32,9 @@ struct MailOutcome {
   };
   Route route = Route::NoRoute;
   std::string server;  // the mail server of a direct send
-  std::string detail;  // what went wrong with the composer
+  // Why neither route took the report (NoRoute) or why the composer could not (ComposerFailed):
+  // what failed and what to install, its lines separated by CR as a message box's are.
+  std::string detail;
 };
 
 class ReportMailer {
@@ -42,18 +44,14 @@ class ReportMailer {
 };
 
 inline constexpr const char* kMailLibraryFile = "libcvdMail.so";
-// The desktop's composer, looked for along PATH as the desktop's opener is.
-inline constexpr const char* kMailComposer = "xdg-email";
-// xdg-email's exit code when the desktop has no way to compose a mail.
-inline constexpr long kComposerNoTool = 3;
 
 class DesktopMailer : public ReportMailer {
  public:
   // `launcher` hands the report to `composer`, the desktop's composer (a name without a
-  // folder is looked for along PATH); `mailLibrary`: the mail library's file (empty:
-  // libcvdMail.so beside the program, else the one on the loader's search path); `pump` keeps
-  // the window painting while the composer starts.
-  explicit DesktopMailer(ui::Launcher& launcher, std::string composer = kMailComposer,
+  // folder is looked for along PATH, as the desktop's opener is); `mailLibrary`: the mail
+  // library's file (empty: libcvdMail.so beside the program, else the one on the loader's
+  // search path); `pump` keeps the window painting while the composer starts.
+  explicit DesktopMailer(ui::Launcher& launcher, std::string composer = ui::kMailComposer,
                          std::filesystem::path mailLibrary = {}, ui::Pump pump = {},
                          std::chrono::milliseconds composerWait = std::chrono::seconds(20))
       : launcher_(launcher),
@@ -64,7 +62,8 @@ class DesktopMailer : public ReportMailer {
   MailOutcome send(const MailReport& report) override;
 
  private:
-  // The composer's outcome; NoRoute when the desktop has none.
+  // The composer's outcome; NoRoute when the desktop has none (xdg-email missing, or finding
+  // no mail program).
   MailOutcome compose(const MailReport& report);
   MailOutcome sendDirectly(const MailReport& report);
 

@@ -341,6 +341,9 @@ TEST(DesktopOpenerTest, AFailedOpeningSaysWhatToInstall) {
        "The program '/usr/bin/xdg-open' was not found. It opens web pages in the desktop's "
        "browser (Debian package xdg-utils)."},
       {Opening::TextFile, notFound, "gedit", "The program 'gedit' was not found."},
+      {Opening::Mail, notFound, "xdg-email",
+       "The program 'xdg-email' was not found. It opens new mails in the desktop's mail program "
+       "(Debian package xdg-utils)."},
       {Opening::Share, noHandler, "xdg-open",
        none + "Please install a file manager that opens smb:// shares (Debian packages nautilus "
               "and gvfs-backends, for one)."},

@@ -4,12 +4,15 @@
 // which may also refuse it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "libs/mail/tests/smtp_peers.h"
 #include "suite/support/summary_logic.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
 #include "testsupport/wait_for.h"
 #include "ui/doubles/scripted_prompt.h"
+#include "ui/doubles/stub_opener.h"
 #include "ui/doubles/temp_registry.h"
 
 namespace cvd::support {
@@ -85,7 +88,7 @@ TEST_F(ReportMailTest, TheComposerGetsTheReportFirst) {
   cvd::testing::TempDir desktop;
   fs::copy_file(composer(0), desktop / "xdg-email");
   cvd::testing::ScopedEnv path("PATH", desktop.path().string() + ":" + std::getenv("PATH"));
-  EXPECT_TRUE(email(kMailComposer));
+  EXPECT_TRUE(email(ui::kMailComposer));
   std::string body = SummaryLogic::mailBodyText(values_) + "\r\n\r\n";
   ASSERT_NE(body.find("\r\n"), std::string::npos);
   for (std::size_t at; (at = body.find("\r\n")) != std::string::npos;) body.erase(at, 1);
@@ -97,21 +100,36 @@ TEST_F(ReportMailTest, TheComposerGetsTheReportFirst) {
 }
 
 // Without a composer and without a mail account nothing can take the report: the window and
-// the report stay. A composer that fails says how.
-TEST_F(ReportMailTest, NoRouteKeepsTheReport) {
+// the report stay, and the box says what failed and what to install: xdg-email itself where it
+// is missing, a mail program where it found none (3) or the one it found failed (4). Only
+// without a composer is the default account tried, and then its lack is said too.
+TEST_F(ReportMailTest, NoRouteSaysWhatFailedAndWhatToInstall) {
+  const std::string noMailProgram =
+      "Please install a mail program (Debian package thunderbird, for one).";
+  const std::string noAccount = "\rNor is there a default mail account to send it through.";
   struct Case {
-    fs::path composer;
-    std::string message;
+    std::optional<int> composerExit;  // none: no xdg-email along PATH
+    std::string why;
   } cases[] = {
-      {composer(3), kMailClientMissing},
-      {bin_ / "missing", kMailClientMissing},
-      {composer(4),
-       std::string(kMailClientMissing) + "\rThe mail composer xdg-email-4 ended with exit code 4."},
+      {std::nullopt,
+       "The program 'xdg-email' was not found. It opens new mails in the desktop's mail program "
+       "(Debian package xdg-utils)." +
+           noAccount},
+      {3, "The program 'xdg-email' found no program to open it with (exit status 3). " +
+              noMailProgram + noAccount},
+      {4, "The program 'xdg-email' could not open it (exit status 4). " + noMailProgram},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.composer);
-    prompt_.expect({kSupportTitle, c.message, ui::Icon::Information});
-    EXPECT_FALSE(email(c.composer));
+    SCOPED_TRACE(c.why);
+    std::optional<ui::testing::StubOpener> desktop;
+    std::optional<cvd::testing::ScopedEnv> bare;
+    if (c.composerExit)
+      desktop.emplace(*c.composerExit, ui::kMailComposer);
+    else
+      bare.emplace("PATH", bin_.path().string());
+    prompt_.expect(
+        {kSupportTitle, std::string(kMailClientMissing) + "\r" + c.why, ui::Icon::Information});
+    EXPECT_FALSE(email(ui::kMailComposer));
     prompt_.verify();
     EXPECT_EQ(state_.report.gProblemTitle, "Traps lost");
   }
