@@ -247,6 +247,11 @@ int main(int argc, char**) {
         std::printf("halcyra-uninstall: left in %s, not the suite's: %s\n", state.c_str(),
                     Joined(left).c_str());
     } else if (auto kept = cvd::packaging::AddedSince({}, state); !kept.empty()) {
+      // Not the journal of the registry store, which goes when this program closes the store.
+      std::erase_if(kept, [](const std::string& name) {
+        return name.starts_with(cvd::reg::Registry::kFileName) &&
+               name != cvd::reg::Registry::kFileName;
+      });
       std::printf("halcyra-uninstall: kept the machine state in %s: %s\n", state.c_str(),
                   Joined(kept).c_str());
     }

@@ -31,6 +31,14 @@ class InstallRightsTest : public ::testing::Test {
     auto other = Nobody();
     if (!other) GTEST_SKIP() << "no account nobody";
     user_ = *other;
+    // The account runs the checkout's install and the build's programs.
+    auto reaches = RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=" + std::to_string(user_.uid), "--regid=" + std::to_string(user_.gid),
+         "--clear-groups", "/bin/sh", "-c", "test -r \"$0\" && test -x \"$1\"",
+         std::string(CVD_SOURCE_DIR) + "/scripts/install",
+         std::string(CVD_BUILD_DIR) + "/platform/kxsc/kxsc"});
+    if (reaches.exitCode != 0) GTEST_SKIP() << "nobody cannot read the checkout or the build";
   }
   void TearDown() override {
     for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
