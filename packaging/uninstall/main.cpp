@@ -173,10 +173,8 @@ int main(int argc, char**) {
                            fs::is_directory("/run/systemd/system");
 
   // What the uninstall changes in place; each must be this user's to change.
-  std::vector<fs::path> rewritten{state, state / cvd::reg::Registry::kFileName};
-  for (const auto& file : odbc.made) rewritten.push_back(file);
-  for (const auto& [file, copy] : odbc.copies) rewritten.push_back(file);
-  for (const auto& [file, name] : odbc.userSources) rewritten.push_back(file);
+  std::vector<fs::path> rewritten = cvd::packaging::OdbcFilesToChange(odbc);
+  rewritten.insert(rewritten.end(), {state, state / cvd::reg::Registry::kFileName});
   if (systemdUnit) rewritten.push_back(kSystemUnitFolder);
   auto denied = cvd::packaging::NotWritable(installed, rewritten);
   if (!denied.empty()) {

@@ -76,15 +76,18 @@ class InstallRightsTest : public ::testing::Test {
   }
 
   Account user_;
-  Installation tree_;
+  // The user's own odbc.ini beside the machine's.
+  Installation tree_{Installation::UserOdbc::OwnFile};
 };
 
-// The issue's first run: a user who is no administrator installs for itself; the registration
-// is refused, and nothing is written. Added to the group, the next run completes, also over the
-// half-made service key that earlier versions left after such a refusal.
+// A user who is no administrator installs for itself; the registration is refused, and nothing
+// is written. Added to the group, the next run completes, also over the half-made service key
+// that earlier versions left after such a refusal; and the user's uninstall takes it away
+// again, the machine's odbc.ini (root's) untouched.
 TEST_F(InstallRightsTest, RegistrationRefusedThenAllowed) {
   if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
   tree_.handTo(user_);
+  RunProgram("/bin/chown", {"-R", "0:0", tree_.odbc().string()});
   auto halfMade = tree_.runAs(user_, std::string(CVD_BUILD_DIR) + "/platform/reg/reg",
                               {"add", std::string(kReceiverDefinition) + "\\Parameters", "/v",
                                "Application", "/d", (tree_.bin() / "sinkhost").string()},
@@ -114,6 +117,11 @@ TEST_F(InstallRightsTest, RegistrationRefusedThenAllowed) {
   EXPECT_EQ(tree_.value(receiverKey, "ImagePath"), (tree_.bin() / "procwarden").string());
   EXPECT_EQ(tree_.value(receiverKey + "\\Parameters", "Application"),
             (tree_.bin() / "sinkhost").string());
+
+  auto removed = tree_.uninstallAs(user_);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(tree_.bin() / "sinkhost"));
+  EXPECT_TRUE(cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()).empty());
 }
 
 struct MissingSetting {
