@@ -26,7 +26,7 @@ void RemoveInstalled(const InstalledFiles& installed, const std::filesystem::pat
 // there: a file the uninstall writes in place (the registry store, odbc.ini files) with its
 // folder (SQLite and unixODBC make files beside them), a folder it writes in. Empty when the
 // uninstall can do its work.
-std::vector<std::filesystem::path> NotWritable(
-    const InstalledFiles& installed, const std::vector<std::filesystem::path>& rewritten);
+std::vector<std::filesystem::path> NotWritable(const InstalledFiles& installed,
+                                               const std::vector<std::filesystem::path>& rewritten);
 
 }  // namespace cvd::packaging

@@ -226,8 +226,8 @@ int main(int argc, char**) {
   cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   // Only the folder this uninstall worked on, the one its install recorded.
   const bool removeState = !stateBefore.folders.empty() &&
-                           stateBefore.folders.front().lexically_normal() == state &&
-                           hadSettings && !fs::exists(settings) && !suiteStays && !eventManager;
+                           stateBefore.folders.front().lexically_normal() == state && hadSettings &&
+                           !fs::exists(settings) && !suiteStays && !eventManager;
   if (removeState) cvd::packaging::RemoveSuiteState(stateBefore, state);
   // Folders the second hooks and the machine state emptied.
   cvd::packaging::RemoveInstalled(installed, prefix);

@@ -46,9 +46,9 @@ std::string StopAndDeleteReceiver() {
       why += " Only root and members of group " + admin::AdminGroupName() + " may.";
     return why;
   }
-  svc::ScHandle receiver = svc::OpenService(manager, insthooks::kReceiverService,
-                                            svc::kServiceStop | svc::kDelete |
-                                                svc::kServiceQueryStatus);
+  svc::ScHandle receiver =
+      svc::OpenService(manager, insthooks::kReceiverService,
+                       svc::kServiceStop | svc::kDelete | svc::kServiceQueryStatus);
   if (!receiver) {
     long code = win32::GetLastError();
     return code == win32::kErrorServiceDoesNotExist ? std::string()

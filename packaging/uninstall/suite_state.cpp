@@ -15,8 +15,8 @@ namespace {
 
 // SQLite databases of the suite, each with the files of its journal: the registry store, the
 // event database and the viewer login store that scripts/install and run-main make.
-constexpr std::initializer_list<const char*> kDatabases = {reg::Registry::kFileName,
-                                                           "cvddbv3.db", "kxwdb.db"};
+constexpr std::initializer_list<const char*> kDatabases = {reg::Registry::kFileName, "cvddbv3.db",
+                                                           "kxwdb.db"};
 constexpr std::initializer_list<const char*> kJournals = {"", "-wal", "-shm", "-journal"};
 // Folders the suite's programs make and alone write: the services' run state, named events,
 // the event log, network messages and the radio collector's run lock.

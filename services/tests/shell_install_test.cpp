@@ -159,9 +159,9 @@ TEST_F(ShellInstallTest, ARefusedRegistrationFails) {
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
   auto install = cvd::testing::RunProgram(
-      "/usr/bin/setpriv", {"--reuid=" + std::to_string(nobody->pw_uid),
-                           "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
-                           PROCWARDEN, "-install", ServiceName("KxReceiver")},
+      "/usr/bin/setpriv",
+      {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+       "--clear-groups", PROCWARDEN, "-install", ServiceName("KxReceiver")},
       {{"CVD_ADMIN_GROUP", "sudo"}});
   EXPECT_EQ(install.out, "OpenSCManager failed - Access is denied. (0x5)\n");
   EXPECT_EQ(install.exitCode, 1);

@@ -181,14 +181,25 @@ class Installation {
     // The overlay's writable layer on a file system of its own (the folder it is in may be an
     // overlay itself, which cannot be one).
     std::vector<std::string> command{
-        "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+        "--mount",
+        "--propagation",
+        "private",
+        "--",
+        "/bin/sh",
+        "-c",
         "mount -t tmpfs -o size=16m none \"$1\" && mkdir \"$1/upper\" \"$1/work\" && "
         "chown \"$2\" \"$1/upper\" && "
         "mount -t overlay overlay -o \"lowerdir=$0,upperdir=$1/upper,workdir=$1/work\" \"$0\" "
         "&& rm -f \"$0/install_manifest.txt\" && shift 2 && exec \"$@\"",
-        CVD_BUILD_DIR, overlay_.path().string(), std::to_string(account.uid),
-        "/usr/bin/setpriv", "--reuid=" + std::to_string(account.uid),
-        "--regid=" + std::to_string(account.gid), "--clear-groups", "--", "/usr/bin/env"};
+        CVD_BUILD_DIR,
+        overlay_.path().string(),
+        std::to_string(account.uid),
+        "/usr/bin/setpriv",
+        "--reuid=" + std::to_string(account.uid),
+        "--regid=" + std::to_string(account.gid),
+        "--clear-groups",
+        "--",
+        "/usr/bin/env"};
     for (const auto& name : unset) command.insert(command.end(), {"-u", name});
     command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());

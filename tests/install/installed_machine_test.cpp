@@ -36,8 +36,8 @@ struct InstallCase {
   const char* name;
   Installation::UserOdbc userOdbc;
   bool userScope;
-  bool ownDataSources;  // the system's odbc.ini holds data sources of the machine's own
-  std::string answer;   // to "Do you want to keep configuration settings?"
+  bool ownDataSources;      // the system's odbc.ini holds data sources of the machine's own
+  std::string answer;       // to "Do you want to keep configuration settings?"
   bool keptBefore = false;  // installed, uninstalled keeping the settings, then installed again
   bool userFile = false;    // the user keeps a file of their own in the state folder
 };
@@ -130,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"SystemScope", Installation::UserOdbc::SystemFile, false, false, "n"},
         InstallCase{"SystemScopeUserFileInHome", Installation::UserOdbc::Home, false, true, "n"},
         InstallCase{"UserScope", Installation::UserOdbc::OwnFile, true, false, "n", false, true},
-        InstallCase{"KeptThenRemoved", Installation::UserOdbc::SystemFile, false, false, "n",
-                    true},
+        InstallCase{"KeptThenRemoved", Installation::UserOdbc::SystemFile, false, false, "n", true},
         InstallCase{"KeepSettings", Installation::UserOdbc::Home, false, true, "y"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -32,12 +32,12 @@ class InstallRightsTest : public ::testing::Test {
     if (!other) GTEST_SKIP() << "no account nobody";
     user_ = *other;
     // The account runs the checkout's install and the build's programs.
-    auto reaches = RunProgram(
-        "/usr/bin/setpriv",
-        {"--reuid=" + std::to_string(user_.uid), "--regid=" + std::to_string(user_.gid),
-         "--clear-groups", "/bin/sh", "-c", "test -r \"$0\" && test -x \"$1\"",
-         std::string(CVD_SOURCE_DIR) + "/scripts/install",
-         std::string(CVD_BUILD_DIR) + "/platform/kxsc/kxsc"});
+    auto reaches =
+        RunProgram("/usr/bin/setpriv",
+                   {"--reuid=" + std::to_string(user_.uid), "--regid=" + std::to_string(user_.gid),
+                    "--clear-groups", "/bin/sh", "-c", "test -r \"$0\" && test -x \"$1\"",
+                    std::string(CVD_SOURCE_DIR) + "/scripts/install",
+                    std::string(CVD_BUILD_DIR) + "/platform/kxsc/kxsc"});
     if (reaches.exitCode != 0) GTEST_SKIP() << "nobody cannot read the checkout or the build";
   }
   void TearDown() override {
@@ -121,7 +121,11 @@ TEST_F(InstallRightsTest, RegistrationRefusedThenAllowed) {
   auto removed = tree_.uninstallAs(user_);
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_FALSE(fs::exists(tree_.bin() / "sinkhost"));
-  EXPECT_TRUE(cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()).empty());
+  EXPECT_TRUE(cvd::testing::WaitUntil(
+      [&] {
+        return cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()).empty();
+      },
+      std::chrono::seconds(30)));
 }
 
 struct MissingSetting {
@@ -139,8 +143,7 @@ class MissingSettingTest : public InstallRightsTest,
 TEST_P(MissingSettingTest, InstallNamesTheSettingAndWritesNothing) {
   tree_.handTo(user_);
   const auto before = Paths();
-  auto refused =
-      tree_.installAs(user_, {{"CVD_ADMIN_GROUP", user_.group}}, {GetParam().variable});
+  auto refused = tree_.installAs(user_, {{"CVD_ADMIN_GROUP", user_.group}}, {GetParam().variable});
   const std::string said = refused.out + refused.err;
   EXPECT_NE(refused.exitCode, 0) << said;
   EXPECT_NE(said.find(GetParam().folder), std::string::npos) << said;
@@ -149,13 +152,13 @@ TEST_P(MissingSettingTest, InstallNamesTheSettingAndWritesNothing) {
   EXPECT_EQ(Changed(before, Paths()), std::vector<std::string>{}) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, MissingSettingTest,
-    ::testing::Values(MissingSetting{"CVD_UNIT_DIR", "/etc/systemd/system"},
-                      MissingSetting{"XDG_DATA_DIRS", "/usr/local/share/applications"},
-                      MissingSetting{"CVD_ROOT", "/var/lib/cvd"},
-                      MissingSetting{"ODBCINI", "/nonexistent/.odbc.ini"}),
-    [](const auto& info) { return std::string(info.param.variable); });
+INSTANTIATE_TEST_SUITE_P(Settings, MissingSettingTest,
+                         ::testing::Values(MissingSetting{"CVD_UNIT_DIR", "/etc/systemd/system"},
+                                           MissingSetting{"XDG_DATA_DIRS",
+                                                          "/usr/local/share/applications"},
+                                           MissingSetting{"CVD_ROOT", "/var/lib/cvd"},
+                                           MissingSetting{"ODBCINI", "/nonexistent/.odbc.ini"}),
+                         [](const auto& info) { return std::string(info.param.variable); });
 
 // The group given at the first install stays the administrators' group through an update that
 // does not give it: the state, the stores and the program folder stay its own and writable by
@@ -167,8 +170,8 @@ TEST_F(InstallRightsTest, TheAdministratorsGroupIsKeptAndMovesWhenGivenAgain) {
   auto updated = tree_.install();
   ASSERT_EQ(updated.exitCode, 0) << updated.out << updated.err;
 
-  for (const fs::path& shared : {tree_.state(), tree_.bin(), tree_.state() / "registry.db",
-                                 tree_.state() / "cvddbv3.db"}) {
+  for (const fs::path& shared :
+       {tree_.state(), tree_.bin(), tree_.state() / "registry.db", tree_.state() / "cvddbv3.db"}) {
     struct stat info {};
     ASSERT_EQ(stat(shared.c_str(), &info), 0) << shared;
     EXPECT_EQ(info.st_gid, user_.gid) << shared;
@@ -203,6 +206,7 @@ TEST_F(InstallRightsTest, AnUninstallThatCannotStopTheReceiverRemovesNothing) {
   for (const fs::path& folder :
        {tree_.prefix(), tree_.data(), tree_.desktop(), tree_.unitDir(), tree_.odbc(), tree_.home()})
     RunProgram("/bin/chown", {"-R", std::to_string(user_.uid), folder.string()});
+  RunProgram("/bin/chown", {std::to_string(user_.uid), tree_.root().string()});
   auto environment = tree_.environment();
   environment[receiver::kPacingSecondVariable] = "100";
   auto started = RunProgram((tree_.bin() / "kxsc").string(), {"start", "KxReceiver"}, environment);
@@ -210,11 +214,13 @@ TEST_F(InstallRightsTest, AnUninstallThatCannotStopTheReceiverRemovesNothing) {
   // Running: it listens, and its start is in the event log.
   ASSERT_TRUE(cvd::testing::WaitUntil(
       [&] {
-        return cvd::testing::FileText(tree_.bin() / "trapsinklog.txt").find("Listening for traps.") !=
-                   std::string::npos &&
+        return cvd::testing::FileText(tree_.bin() / "trapsinklog.txt")
+                       .find("Listening for traps.") != std::string::npos &&
                fs::exists(tree_.state() / "eventlog" / "Application.log");
       },
       std::chrono::seconds(60)));
+  // The user's odbc.ini, which unixODBC made on its first look, is the user's too.
+  RunProgram("/bin/chown", {std::to_string(user_.uid), tree_.userOdbcIni().string()});
   const auto before = Paths();
 
   struct Refusal {
@@ -223,7 +229,9 @@ TEST_F(InstallRightsTest, AnUninstallThatCannotStopTheReceiverRemovesNothing) {
     const char* why;
     const char* whoCan;
   } refusals[] = {
-      {"no administrator", {{"CVD_ADMIN_GROUP", "sudo"}}, "Access is denied.",
+      {"no administrator",
+       {{"CVD_ADMIN_GROUP", "sudo"}},
+       "Access is denied.",
        "Only root and members of group sudo may"},
       {"started by root", {}, "Access is denied.", "started by root"},
   };

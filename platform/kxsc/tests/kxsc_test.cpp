@@ -177,8 +177,9 @@ TEST_F(KxscTest, AdminsAreTheMembersOfTheRecordedGroup) {
   std::ofstream(recorded / "admin-group") << group << "\n";
   auto asNobody = [&](const cvd::testing::TempDir& root, std::vector<std::string> args,
                       std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), {"--reuid=" + std::to_string(nobody->pw_uid),
-                               "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", KXSC});
+    args.insert(args.begin(),
+                {"--reuid=" + std::to_string(nobody->pw_uid),
+                 "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", KXSC});
     env[cvd::reg::Registry::kRootVariable] = root.path().string();
     return RunProgram("/usr/bin/setpriv", args, env);
   };
@@ -200,9 +201,10 @@ TEST_F(KxscTest, AdminsAreTheMembersOfTheRecordedGroup) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.group + "\n");
   }
-  EXPECT_EQ(RunProgram(KXSC, {"admins"}, {{cvd::reg::Registry::kRootVariable, root_.path().string()}})
-                .exitCode,
-            0);
+  EXPECT_EQ(
+      RunProgram(KXSC, {"admins"}, {{cvd::reg::Registry::kRootVariable, root_.path().string()}})
+          .exitCode,
+      0);
 
   auto created = asNobody(recorded, {"create", "Probe", "binPath=", "/bin/true"});
   EXPECT_EQ(created.exitCode, 0) << created.err;
