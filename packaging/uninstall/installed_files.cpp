@@ -1,5 +1,7 @@
 #include "packaging/uninstall/installed_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -50,30 +52,29 @@ void RemoveInstalled(const InstalledFiles& installed, const fs::path& prefix) {
       fs::remove(folder, ignored);
 }
 
-namespace {
-
-void RemoveAdded(const std::set<fs::path>& before, const fs::path& folder) {
+std::vector<fs::path> NotWritable(const InstalledFiles& installed,
+                                  const std::vector<fs::path>& rewritten) {
+  std::set<fs::path> folders;
+  std::vector<fs::path> files;
   std::error_code ignored;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end;
-       it.increment(ignored))
-    entries.push_back(it->path());
-  for (const auto& entry : entries) {
-    if (!before.count(entry.lexically_normal()))
-      fs::remove_all(entry, ignored);
-    else if (fs::is_directory(fs::symlink_status(entry, ignored)))
-      RemoveAdded(before, entry);
+  for (const auto& file : installed.files)
+    if (fs::exists(fs::symlink_status(file, ignored))) folders.insert(file.parent_path());
+  for (const auto& path : rewritten) {
+    auto status = fs::symlink_status(path, ignored);
+    if (!fs::exists(status)) continue;
+    if (fs::is_directory(status)) {
+      folders.insert(path);
+      continue;
+    }
+    files.push_back(path);
+    folders.insert(path.parent_path());
   }
-}
-
-}  // namespace
-
-void RemoveAddedSince(const InstalledFiles& before, const fs::path& folder) {
-  std::set<fs::path> listed;
-  for (const auto& file : before.files) listed.insert(file.lexically_normal());
-  for (const auto& kept : before.folders) listed.insert(kept.lexically_normal());
-  std::error_code ignored;
-  if (fs::is_directory(fs::symlink_status(folder, ignored))) RemoveAdded(listed, folder);
+  std::vector<fs::path> denied;
+  for (const auto& folder : folders)
+    if (access(folder.c_str(), W_OK | X_OK) != 0) denied.push_back(folder);
+  for (const auto& file : files)
+    if (access(file.c_str(), W_OK) != 0) denied.push_back(file);
+  return denied;
 }
 
 }  // namespace cvd::packaging

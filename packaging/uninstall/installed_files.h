@@ -21,9 +21,12 @@ void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
 // settings, the database, a MIB store compiled later) keeps its folder.
 void RemoveInstalled(const InstalledFiles& installed, const std::filesystem::path& prefix);
 
-// Removes everything inside `folder` that `before` does not list (its files and folders as the
-// set-up found them): what was added since goes whole, a folder that was there keeps what it
-// held. Links are removed, never followed.
-void RemoveAddedSince(const InstalledFiles& before, const std::filesystem::path& folder);
+// The paths of the installation that this user may not change, each once: the folder of each
+// recorded file that is there (removing it writes the folder), and each of `rewritten` that is
+// there: a file the uninstall writes in place (the registry store, odbc.ini files) with its
+// folder (SQLite and unixODBC make files beside them), a folder it writes in. Empty when the
+// uninstall can do its work.
+std::vector<std::filesystem::path> NotWritable(const InstalledFiles& installed,
+                                               const std::vector<std::filesystem::path>& rewritten);
 
 }  // namespace cvd::packaging

@@ -87,4 +87,16 @@ void RestoreOdbcFiles(const InstalledOdbc& installed) {
   }
 }
 
+std::vector<fs::path> OdbcFilesToChange(const InstalledOdbc& installed) {
+  std::error_code ignored;
+  std::vector<fs::path> files;
+  for (const auto& [file, name] : installed.userSources)
+    if (fs::is_regular_file(file, ignored)) files.push_back(file);
+  for (const auto& [file, copy] : installed.copies)
+    if (fs::is_regular_file(file, ignored) && Bytes(file) != Bytes(copy)) files.push_back(file);
+  for (const auto& file : installed.made)
+    if (fs::is_regular_file(file, ignored)) files.push_back(file);
+  return files;
+}
+
 }  // namespace cvd::packaging

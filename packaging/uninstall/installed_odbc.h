@@ -28,4 +28,10 @@ void ReadOdbcRecord(const std::filesystem::path& record, InstalledOdbc& into);
 // entries changed otherwise since (another data source added) keeps them.
 void RestoreOdbcFiles(const InstalledOdbc& installed);
 
+// The odbc.ini files an uninstall may write or remove, as they are now: the user's files that
+// hold a data source of the set-up, each file that is no longer as the set-up found it, and
+// each the set-up made. A file that reads as it did (a system odbc.ini a user's own install
+// never touched) is not among them.
+std::vector<std::filesystem::path> OdbcFilesToChange(const InstalledOdbc& installed);
+
 }  // namespace cvd::packaging

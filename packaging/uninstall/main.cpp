@@ -1,25 +1,41 @@
-// halcyra-uninstall: the uninstall program of an installation (scripts/install --uninstall
-// runs it). It calls the trap manager's uninstall hooks of libKxsIns.so, and the trap viewer's
-// of libKxvIns.so when a viewer is registered, around the removal of the installed files, as
-// the uninstall program of the product did: the first hook asks whether to keep the
-// configuration settings, stops and deletes KxReceiver and removes what the product made
-// besides its files (work files, the suite's keys, data source and shortcuts); then every
-// file the installation recorded goes, then the second hook removes what is left of the
-// shortcuts and keys. Last, what the set-up changed besides: the values and keys it recorded
-// as made by it in the registry (while another product keeps the suite, only those of the trap
-// manager's own keys), the odbc.ini files as they were, and, when the settings and the
-// database went, what the machine state folder gained since the set-up found it. It works on
-// the installation it belongs to: the folder above its bin.
+// halcyra-uninstall: the uninstall program of an installation (scripts/install --uninstall runs
+// it, and it runs without the checkout). It works on the installation it belongs to, the folder
+// above its bin, with the state folder, odbc.ini files and unit folder its install used.
+//
+// Nothing is removed until it is sure it can take the installation away: it stops when this
+// user may not change the installed files, the registry store or the odbc.ini files, or may not
+// stop and delete the receiver service KxReceiver, and says who can. Then it disables the boot
+// unit and calls the trap manager's uninstall hooks of libKxsIns.so, and the trap viewer's of
+// libKxvIns.so when a viewer is registered, around the removal of the installed files, as the
+// uninstall program of the product did: the first hook asks whether to keep the configuration
+// settings and removes what the product made besides its files (work files, the suite's keys,
+// data source and shortcuts); then every file the installation recorded goes, then the second
+// hook removes what is left of the shortcuts and keys. Last, what the set-up changed besides:
+// the values and keys it recorded as made by it in the registry (while another product keeps
+// the suite, only those of the trap manager's own keys), the odbc.ini files as they were, and,
+// when the settings and the database went, what the suite wrote in the machine state folder
+// since the first install found it. It says what it kept, and what it left that is not the
+// suite's.
 #include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "libs/insthooks/install_paths.h"
 #include "libs/kxsins/kxsins_api.h"
 #include "packaging/uninstall/installed_files.h"
 #include "packaging/uninstall/installed_odbc.h"
 #include "packaging/uninstall/installed_registry.h"
+#include "packaging/uninstall/receiver_service.h"
+#include "packaging/uninstall/suite_state.h"
+#include "platform/process/process.h"
 #include "platform/process/program_path.h"
 #include "platform/registry/registry.h"
 
@@ -29,6 +45,9 @@ namespace fs = std::filesystem;
 
 using Initialize = std::int32_t(void*, std::int32_t, std::int32_t);
 using UnInitialize = std::int32_t(std::int32_t, std::int32_t, std::int32_t);
+
+constexpr const char* kSystemUnitFolder = "/etc/systemd/system";
+constexpr const char* kUnit = "halcyra.service";
 
 // One library's pair of hooks, bound by name as the uninstall program binds them.
 struct Hooks {
@@ -54,6 +73,57 @@ bool Exists(const char* key, const char* value = nullptr) {
          (value == nullptr || open.query(value, data) == 0);
 }
 
+// The state folder, odbc.ini files and unit folder the install used (NAME=value lines), for
+// each that this process is not given.
+void TakeEnvironment(const fs::path& record) {
+  std::ifstream in(record);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    std::string name = line.substr(0, equals);
+    const char* given = std::getenv(name.c_str());
+    if (given == nullptr || *given == '\0') setenv(name.c_str(), line.c_str() + equals + 1, 1);
+  }
+}
+
+std::string AccountName(uid_t uid) {
+  const passwd* account = getpwuid(uid);
+  return account != nullptr ? account->pw_name : std::to_string(uid);
+}
+
+// Runs systemctl with `args`; false when it could not, or failed.
+bool Systemctl(const std::vector<std::string>& args) {
+  auto program = cvd::process::SearchProgram("systemctl");
+  if (!program) return false;
+  std::vector<std::string> argv{program->string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  cvd::process::StartOptions options;
+  options.inheritOutput = true;
+  cvd::process::Process systemctl;
+  if (cvd::process::Start(argv, options, systemctl) != 0) return false;
+  systemctl.wait();
+  return systemctl.exitCode() == 0;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+// The files below `folder` (links included), relative to it and sorted.
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator it(folder, ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
+    if (!it->is_directory(ignored) || it->is_symlink(ignored))
+      files.push_back(fs::relative(it->path(), folder, ignored).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char**) {
@@ -67,6 +137,10 @@ int main(int argc, char**) {
     return 1;
   }
   const fs::path prefix = self->parent_path().parent_path();
+  const fs::path records = prefix / "share" / "halcyra";
+  TakeEnvironment(records / "environment");
+  const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
+
   Hooks manager, viewer;
   if (!manager.bind(prefix / "lib" / "libKxsIns.so")) {
     std::fprintf(stderr, "halcyra-uninstall: %s\n", dlerror());
@@ -77,9 +151,57 @@ int main(int argc, char**) {
     std::fprintf(stderr, "halcyra-uninstall: %s\n", dlerror());
     return 1;
   }
+
+  cvd::packaging::InstalledFiles installed;
+  cvd::packaging::ReadRecord(records / "install-manifest.txt", installed);
+  cvd::packaging::ReadRecord(records / "setup-manifest.txt", installed);
+  cvd::packaging::ReadRecord(state / cvd::packaging::kMadeFoldersRecord, installed);
+  cvd::packaging::InstalledRegistry written;
+  cvd::packaging::ReadRegistryRecord(records / "setup-registry.txt", written);
+  cvd::packaging::InstalledOdbc odbc;
+  cvd::packaging::ReadOdbcRecord(records / "setup-odbc.txt", odbc);
+  // The machine state folder as the first install found it: the folder (the first folder of
+  // the record) and its entries. Installs of an earlier version kept it with the program.
+  cvd::packaging::InstalledFiles stateBefore;
+  fs::path stateRecord = state / cvd::packaging::kStateRecord;
+  if (!fs::exists(stateRecord)) stateRecord = records / cvd::packaging::kStateRecord;
+  cvd::packaging::ReadRecord(stateRecord, stateBefore);
+
+  const char* unitFolder = std::getenv("CVD_UNIT_DIR");
+  const bool systemdUnit = (unitFolder == nullptr || *unitFolder == '\0' ||
+                            fs::path(unitFolder).lexically_normal() == kSystemUnitFolder) &&
+                           fs::is_directory("/run/systemd/system");
+
+  // What the uninstall changes in place; each must be this user's to change.
+  std::vector<fs::path> rewritten = cvd::packaging::OdbcFilesToChange(odbc);
+  rewritten.insert(rewritten.end(), {state, state / cvd::reg::Registry::kFileName});
+  if (systemdUnit) rewritten.push_back(kSystemUnitFolder);
+  auto denied = cvd::packaging::NotWritable(installed, rewritten);
+  if (!denied.empty()) {
+    struct stat info {};
+    std::string owner = stat(denied.front().c_str(), &info) == 0 ? AccountName(info.st_uid) : "";
+    std::string who = owner.empty() || owner == "root" ? "root" : owner + " or root";
+    std::fprintf(stderr,
+                 "halcyra-uninstall: %s may not change %s%s: only %s can uninstall this "
+                 "installation; nothing was removed.\n",
+                 AccountName(getuid()).c_str(), denied.front().c_str(),
+                 denied.size() > 1 ? " (and more)" : "", who.c_str());
+    if (who == "root") std::fprintf(stderr, "Run it as root: sudo %s\n", self->c_str());
+    return 1;
+  }
+  if (std::string why = cvd::packaging::StopAndDeleteReceiver(); !why.empty()) {
+    std::fprintf(stderr, "halcyra-uninstall: %s Nothing was removed.\n", why.c_str());
+    if (getuid() != 0) std::fprintf(stderr, "Run it as root: sudo %s\n", self->c_str());
+    return 1;
+  }
+  // The boot unit starts nothing more once disabled; its stop stops the suite's other services.
+  if (systemdUnit && fs::exists(fs::path(kSystemUnitFolder) / kUnit) &&
+      !Systemctl({"disable", "--now", "--quiet", kUnit}))
+    std::fprintf(stderr, "halcyra-uninstall: systemctl could not disable %s\n", kUnit);
+
   // The first hook removes trapsink.ini only when told not to keep the settings, and the
   // suite's database with it when no other product counts on the suite and no event manager
-  // uses the database: the machine state the suite gained since its set-up goes then too.
+  // uses the database: what the suite wrote in the machine state goes then too.
   const fs::path settings = prefix / "bin" / "trapsink.ini";
   const bool hadSettings = fs::exists(settings);
   const bool eventManager = Exists(cvd::insthooks::kManagerKey, "QWVersion");
@@ -87,18 +209,6 @@ int main(int argc, char**) {
   manager.initialize(nullptr, 0, 0);
   if (viewerInstalled) viewer.initialize(nullptr, 0, 0);
 
-  cvd::packaging::InstalledFiles installed;
-  const fs::path records = prefix / "share" / "halcyra";
-  cvd::packaging::ReadRecord(records / "install-manifest.txt", installed);
-  cvd::packaging::ReadRecord(records / "setup-manifest.txt", installed);
-  cvd::packaging::InstalledRegistry written;
-  cvd::packaging::ReadRegistryRecord(records / "setup-registry.txt", written);
-  cvd::packaging::InstalledOdbc odbc;
-  cvd::packaging::ReadOdbcRecord(records / "setup-odbc.txt", odbc);
-  // The machine state folder as the set-up found it: the folder (the first folder of the
-  // record) and its entries.
-  cvd::packaging::InstalledFiles stateBefore;
-  cvd::packaging::ReadRecord(records / "setup-state.txt", stateBefore);
   // The first hook removed the data source with the suite's last product; the copies of the
   // odbc.ini files are among the recorded files.
   const bool suiteStays = Exists(cvd::insthooks::kSuiteKey);
@@ -115,11 +225,34 @@ int main(int argc, char**) {
   }
   cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   // Only the folder this uninstall worked on, the one its install recorded.
-  const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
-  if (!stateBefore.folders.empty() && stateBefore.folders.front().lexically_normal() == state &&
-      hadSettings && !fs::exists(settings) && !suiteStays && !eventManager)
-    cvd::packaging::RemoveAddedSince(stateBefore, state);
+  const bool removeState = !stateBefore.folders.empty() &&
+                           stateBefore.folders.front().lexically_normal() == state && hadSettings &&
+                           !fs::exists(settings) && !suiteStays && !eventManager;
+  if (removeState) cvd::packaging::RemoveSuiteState(stateBefore, state);
   // Folders the second hooks and the machine state emptied.
   cvd::packaging::RemoveInstalled(installed, prefix);
+  if (systemdUnit) Systemctl({"daemon-reload"});
+
+  std::error_code ignored;
+  if (auto left = FilesBelow(prefix); !left.empty()) {
+    std::printf(fs::exists(settings) ? "halcyra-uninstall: kept in %s: %s\n"
+                                     : "halcyra-uninstall: left in %s, not the suite's: %s\n",
+                prefix.c_str(), Joined(left).c_str());
+  }
+  if (fs::is_directory(state, ignored)) {
+    if (removeState) {
+      if (auto left = cvd::packaging::AddedSince(stateBefore, state); !left.empty())
+        std::printf("halcyra-uninstall: left in %s, not the suite's: %s\n", state.c_str(),
+                    Joined(left).c_str());
+    } else if (auto kept = cvd::packaging::AddedSince({}, state); !kept.empty()) {
+      // Not the journal of the registry store, which goes when this program closes the store.
+      std::erase_if(kept, [](const std::string& name) {
+        return name.starts_with(cvd::reg::Registry::kFileName) &&
+               name != cvd::reg::Registry::kFileName;
+      });
+      std::printf("halcyra-uninstall: kept the machine state in %s: %s\n", state.c_str(),
+                  Joined(kept).c_str());
+    }
+  }
   return 0;
 }

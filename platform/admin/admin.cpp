@@ -6,13 +6,27 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "platform/registry/registry.h"
 
 namespace cvd::admin {
 
+std::optional<std::string> RecordedAdminGroup(const std::filesystem::path& stateFolder) {
+  std::ifstream record(stateFolder / kRecordFileName);
+  std::string name;
+  if (!std::getline(record, name)) return std::nullopt;
+  const char* blanks = " \t\r";
+  std::size_t first = name.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::nullopt;
+  return name.substr(first, name.find_last_not_of(blanks) - first + 1);
+}
+
 std::string AdminGroupName() {
   const char* configured = std::getenv(kAdminGroupVariable);
-  return configured && *configured ? configured : kDefaultAdminGroup;
+  if (configured && *configured) return configured;
+  return RecordedAdminGroup(reg::Registry::DefaultRoot()).value_or(kDefaultAdminGroup);
 }
 
 bool IsAdministrator(uid_t uid, const std::string& userName, gid_t primaryGroup,

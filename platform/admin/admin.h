@@ -1,18 +1,29 @@
 // Whether the user running this program is an administrator of this machine: the superuser,
-// or a member of the administrators' group. The group is named by the environment variable
-// CVD_ADMIN_GROUP and is "sudo" by default (the group Debian gives administrators).
-// Membership counts the user's primary group and its supplementary groups, by group name.
+// or a member of the administrators' group. The group is the one named by the environment
+// variable CVD_ADMIN_GROUP where it is set, else the one the machine state records (the install
+// writes the group it was given into admin-group of the state folder, CVD_ROOT), else "sudo"
+// (the group Debian gives administrators). Membership counts the user's primary group and its
+// supplementary groups, by group name.
 #pragma once
 
 #include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace cvd::admin {
 
 inline constexpr const char* kAdminGroupVariable = "CVD_ADMIN_GROUP";
 inline constexpr const char* kDefaultAdminGroup = "sudo";
+// The record in the machine state folder: the group's name on its first line.
+inline constexpr const char* kRecordFileName = "admin-group";
 
-// The configured group name.
+// The group that the machine state in `stateFolder` records; nothing without a record or with
+// an empty one.
+std::optional<std::string> RecordedAdminGroup(const std::filesystem::path& stateFolder);
+
+// The group in force for this process: the variable, the record of its machine state, "sudo".
 std::string AdminGroupName();
 
 // The check for the effective user of this process.

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/admin/admin.h"
 #include "platform/service/boot.h"
 #include "platform/service/service_manager.h"
 
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "       kxsc stop <name> [wait= <seconds>]\n"
     "       kxsc query <name>\n"
     "       kxsc delete <name>\n"
-    "       kxsc boot | shutdown\n";
+    "       kxsc boot | shutdown\n"
+    "       kxsc admins\n";
 
 const char* StateName(std::uint32_t state) {
   switch (state) {
@@ -122,6 +124,10 @@ int Boot(bool starting, std::ostream& out, std::ostream& err) {
 int RunKxsc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "boot" || args[0] == "shutdown"))
     return Boot(args[0] == "boot", out, err);
+  if (args.size() == 1 && args[0] == "admins") {
+    out << admin::AdminGroupName() << "\n";
+    return admin::IsUserAdministrator() ? 0 : 1;
+  }
   if (args.size() < 2) return Usage(err);
   const std::string& verb = args[0];
   const std::string& name = args[1];

@@ -7,6 +7,8 @@
 //   kxsc delete <name>
 //   kxsc boot        starts every service whose start type is auto (as at the machine's start)
 //   kxsc shutdown    stops every service that runs (as at the machine's shutdown)
+//   kxsc admins      prints the administrators' group: who besides root may create, start,
+//                    stop and delete services; exit code 0 when the user running it is one
 // Exit code 0 on success, 1 when the call failed (the Win32 error is printed), 2 on a usage
 // error.
 #pragma once

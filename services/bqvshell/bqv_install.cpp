@@ -41,20 +41,20 @@ bool WriteApplication(const std::string& name, const std::string& target) {
 
 }  // namespace
 
-void InstallService(const ShellCommand& command) {
+bool InstallService(const ShellCommand& command) {
   const std::string& name = command.serviceName;
   Log("Installing " + name + "...");
   std::string target = InCurrentFolder(command.target);
   auto self = ShellOwnPath();
   if (!self) {
     Log("Unable to install " + name + " - " + FormatLastError());
-    return;
+    return false;
   }
   Log("Target File " + target);
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
     Log("OpenSCManager failed - " + FormatLastError());
-    return;
+    return false;
   }
   service::ServiceConfig config;
   config.serviceType =
@@ -66,27 +66,32 @@ void InstallService(const ShellCommand& command) {
       service::CreateService(manager, command.serviceName, service::kServiceAllAccess, config);
   if (!created) {
     Log("CreateService failed - " + FormatLastError());
-    return;
+    return false;
   }
   Log(name + " created successfully.");
-  if (command.power && !WriteApplication(command.serviceName, target)) return;
-  if (command.autoStart && !service::StartService(created)) Log(name + " could not be started.");
+  if (command.power && !WriteApplication(command.serviceName, target)) return false;
+  if (command.autoStart && !service::StartService(created)) {
+    Log(name + " could not be started.");
+    return false;
+  }
+  return true;
 }
 
-void RemoveService(const std::string& serviceName) {
+bool RemoveService(const std::string& serviceName) {
   const std::string& name = serviceName;
   Log("Removing " + name + "...");
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
     Log("OpenSCManager failed - " + FormatLastError());
-    return;
+    return false;
   }
   service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
   if (!handle) {
     Log("OpenService failed - " + FormatLastError());
-    return;
+    return false;
   }
   service::ServiceStatus status;
+  bool stopped = true;
   if (service::ControlService(handle, service::kControlStop, status)) {
     Log("Stopping " + name + ".");
     sleep(1);
@@ -95,13 +100,15 @@ void RemoveService(const std::string& serviceName) {
       Log("Service stop pending...");
       sleep(2);
     }
-    Log(name + (status.currentState == service::kStopped ? " stopped." : " failed to stop."));
+    stopped = status.currentState == service::kStopped;
+    Log(name + (stopped ? " stopped." : " failed to stop."));
   }
   if (service::DeleteService(handle)) {
     Log(name + " removed successfully.");
-    return;
+    return stopped;
   }
   Log(name + " could not be removed..." + FormatLastError());
+  return false;
 }
 
 }  // namespace cvd::services

@@ -2,7 +2,8 @@
 //   bqvshell -install <name> [-auto] [-power] <target>
 //   bqvshell -remove <name>
 //   bqvshell -debug <name>
-// Without arguments it is the service, started by the service manager.
+// Without arguments it is the service, started by the service manager. An install or removal
+// that fails ends with exit code 1.
 #include <iostream>
 
 #include "services/bqvshell/bqv_install.h"
@@ -18,11 +19,9 @@ int main(int argc, char** argv) {
     case ShellVerb::Usage:
       return kExitUsage;
     case ShellVerb::Install:
-      InstallService(command);
-      return 0;
+      return InstallService(command) ? 0 : kExitFailed;
     case ShellVerb::Remove:
-      RemoveService(command.serviceName);
-      return 0;
+      return RemoveService(command.serviceName) ? 0 : kExitFailed;
     case ShellVerb::Debug:
       return ServiceShell(ShellKind::Extended, command.serviceName, std::cout).DebugService();
     case ShellVerb::Unknown:

@@ -1,7 +1,8 @@
 // procwarden: runs a program as a service (see service_shell.h); the receiver service
 // KxReceiver is procwarden running sinkhost.
 //   procwarden -install <name> | -remove <name> | -debug <name>
-// Without arguments it is the service, started by the service manager.
+// Without arguments it is the service, started by the service manager. An install or removal
+// that fails ends with exit code 1.
 #include <iostream>
 
 #include "services/procwarden/warden_install.h"
@@ -17,11 +18,9 @@ int main(int argc, char** argv) {
     case ShellVerb::Usage:
       return kExitUsage;
     case ShellVerb::Install:
-      InstallService(command.serviceName, std::cout);
-      return 0;
+      return InstallService(command.serviceName, std::cout) ? 0 : kExitFailed;
     case ShellVerb::Remove:
-      RemoveService(command.serviceName, std::cout);
-      return 0;
+      return RemoveService(command.serviceName, std::cout) ? 0 : kExitFailed;
     case ShellVerb::Debug:
       return ServiceShell(ShellKind::Plain, command.serviceName, std::cout).DebugService();
     case ShellVerb::Unknown:

@@ -8,17 +8,17 @@
 
 namespace cvd::services {
 
-void InstallService(const std::string& serviceName, std::ostream& out) {
+bool InstallService(const std::string& serviceName, std::ostream& out) {
   const std::string& name = serviceName;
   auto self = ShellOwnPath();
   if (!self) {
     out << "Unable to install " + name + " - " + FormatLastError() + "\n";
-    return;
+    return false;
   }
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
     out << "OpenSCManager failed - " + FormatLastError() + "\n";
-    return;
+    return false;
   }
   service::ServiceConfig config;
   config.serviceType = service::kWin32OwnProcess | service::kInteractiveProcess;
@@ -27,24 +27,26 @@ void InstallService(const std::string& serviceName, std::ostream& out) {
   config.imagePath = *self;
   if (!service::CreateService(manager, serviceName, service::kServiceAllAccess, config)) {
     out << "CreateService failed - " + FormatLastError() + "\n";
-    return;
+    return false;
   }
   out << name + " installed.\n";
+  return true;
 }
 
-void RemoveService(const std::string& serviceName, std::ostream& out) {
+bool RemoveService(const std::string& serviceName, std::ostream& out) {
   const std::string& name = serviceName;
   service::ScHandle manager = service::OpenSCManager(service::kManagerAllAccess);
   if (!manager) {
     out << "OpenSCManager failed - " + FormatLastError() + "\n";
-    return;
+    return false;
   }
   service::ScHandle handle = service::OpenService(manager, serviceName, service::kServiceAllAccess);
   if (!handle) {
     out << "OpenService failed - " + FormatLastError() + "\n";
-    return;
+    return false;
   }
   service::ServiceStatus status;
+  bool stopped = true;
   if (service::ControlService(handle, service::kControlStop, status)) {
     out << "Stopping " + name + "." << std::flush;
     sleep(1);
@@ -53,15 +55,15 @@ void RemoveService(const std::string& serviceName, std::ostream& out) {
       out << "." << std::flush;
       sleep(1);
     }
-    out << "\n"
-        << name
-        << (status.currentState == service::kStopped ? " stopped.\n" : " failed to stop.\n");
+    stopped = status.currentState == service::kStopped;
+    out << "\n" << name << (stopped ? " stopped.\n" : " failed to stop.\n");
   }
   if (service::DeleteService(handle)) {
     out << name + " removed.\n";
-    return;
+    return stopped;
   }
   out << "DeleteService failed - " + FormatLastError() + "\n";
+  return false;
 }
 
 }  // namespace cvd::services

@@ -27,6 +27,8 @@ struct ShellCommand {
 };
 
 inline constexpr int kExitUsage = 2;
+// An install or removal that failed (the shell said why).
+inline constexpr int kExitFailed = 1;
 
 // args are the words after the program's own name. A verb starts with "-" or "/" and is
 // compared ignoring case.

@@ -1,6 +1,8 @@
 // Installing and removing services from the command line of each shell, against the
 // machine's service manager and registry, and the exit codes of the command lines.
 #include <gmock/gmock.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -41,9 +43,11 @@ TEST_F(ShellInstallTest, CommandLinesEndWithTheirExitCodes) {
       {BQVSHELL, {"-install"}, 2},
       {BQVSHELL, {"-install", "Never", "target", "-auto"}, 2},
       {BQVSHELL, {"-frobnicate", "Never"}, 0},
+      {BQVSHELL, {"-remove", "Never"}, 1},
       {PROCWARDEN, {"-install"}, 2},
       {PROCWARDEN, {"-install", "Never", "x"}, 2},
       {PROCWARDEN, {"-frobnicate", "Never"}, 0},
+      {PROCWARDEN, {"-remove", "Never"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + (c.args.empty() ? "" : c.args[0]));
@@ -102,9 +106,9 @@ TEST_F(ShellInstallTest, BqvShellWithoutOptionsMakesTheTargetFromTheCurrentFolde
   EXPECT_EQ(Status(name).win32ExitCode,
             static_cast<std::uint32_t>(win32::kErrorServiceNeverStarted));
 
-  // A second install of the name fails with the manager's reason; removing a stopped service
-  // only deletes it.
-  ASSERT_EQ(RunInWork(BQVSHELL, {"-install", name, "agent"}).exitCode, 0);
+  // A second install of the name fails with the manager's reason, and says so in its exit code;
+  // removing a stopped service only deletes it.
+  ASSERT_EQ(RunInWork(BQVSHELL, {"-install", name, "agent"}).exitCode, 1);
   ASSERT_EQ(RunInWork(BQVSHELL, {"-remove", name}).exitCode, 0);
   EXPECT_THAT(
       InstallLog(),
@@ -129,8 +133,10 @@ TEST_F(ShellInstallTest, ProcWardenInstallsItselfAndLeavesTheApplicationToTheIns
   EXPECT_NE(Registry().openKey(reg::Hive::LocalMachine, ParametersKey(name), reg::access::kRead,
                                parameters),
             0);
-  EXPECT_THAT(RunInWork(PROCWARDEN, {"-install", name}).out,
+  auto again = RunInWork(PROCWARDEN, {"-install", name});
+  EXPECT_THAT(again.out,
               HasSubstr("CreateService failed - The specified service already exists. (0x431)\n"));
+  EXPECT_EQ(again.exitCode, 1);
 
   SetApplication(name, TargetScript("run"));
   service::ScHandle handle = service::OpenService(manager_, name, service::kServiceAllAccess);
@@ -140,10 +146,25 @@ TEST_F(ShellInstallTest, ProcWardenInstallsItselfAndLeavesTheApplicationToTheIns
   EXPECT_THAT(remove.out, MatchesRegex("Stopping " + name + R"(\.\.*)" + "\n" + name +
                                        " stopped.\n" + name + " removed.\n"));
   EXPECT_FALSE(TargetRuns());
-  EXPECT_THAT(
-      RunInWork(PROCWARDEN, {"-remove", name}).out,
-      ContainsRegex("^OpenService failed - The specified service does not exist as an installed "
-                    "service\\. \\(0x424\\)\n$"));
+  auto gone = RunInWork(PROCWARDEN, {"-remove", name});
+  EXPECT_THAT(gone.out, ContainsRegex("^OpenService failed - The specified service does not exist "
+                                      "as an installed service\\. \\(0x424\\)\n$"));
+  EXPECT_EQ(gone.exitCode, 1);
+}
+
+// A user who is no administrator may not make a service: the shell says why, as it prints it,
+// and fails, so that the installer that ran it stops there.
+TEST_F(ShellInstallTest, ARefusedRegistrationFails) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the shell as another account";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+  auto install = cvd::testing::RunProgram(
+      "/usr/bin/setpriv",
+      {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+       "--clear-groups", PROCWARDEN, "-install", ServiceName("KxReceiver")},
+      {{"CVD_ADMIN_GROUP", "sudo"}});
+  EXPECT_EQ(install.out, "OpenSCManager failed - Access is denied. (0x5)\n");
+  EXPECT_EQ(install.exitCode, 1);
 }
 
 }  // namespace

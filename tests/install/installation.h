@@ -3,6 +3,7 @@
 // folders of its own, so that nothing of the machine's own installation is touched.
 #pragma once
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,44 @@
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::install::testing {
 
 namespace fs = std::filesystem;
 using cvd::testing::ProgramResult;
 using cvd::testing::RunProgram;
+
+// Every entry below `root`: a folder by its path and "/", a file by its path and its bytes (a
+// link, a FIFO of a running service by its path alone).
+inline std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory() && !entry.is_symlink())
+      entries[entry.path().string() + "/"] = "";
+    else if (entry.is_regular_file() && !entry.is_symlink())
+      entries[entry.path().string()] = cvd::testing::FileText(entry.path());
+    else
+      entries[entry.path().string()] = "";
+  }
+  return entries;
+}
+
+// Someone other than root, for the cases about who may do what: the account nobody with its
+// own group nogroup, which every Debian machine has, so that no case makes accounts of its own.
+struct Account {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string name;
+  std::string group;
+};
+
+inline std::optional<Account> Nobody() {
+  const passwd* user = getpwnam("nobody");
+  const group* own = user != nullptr ? getgrgid(user->pw_gid) : nullptr;
+  if (own == nullptr) return std::nullopt;
+  return Account{user->pw_uid, user->pw_gid, user->pw_name, own->gr_name};
+}
 
 class Installation {
  public:
@@ -124,6 +158,77 @@ class Installation {
                environment());
   }
 
+  // Gives the whole scratch folder to `account`, as a user's own folders are theirs.
+  void handTo(const Account& account) const {
+    fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    RunProgram("/bin/chown", {"-R", std::to_string(account.uid) + ":" + std::to_string(account.gid),
+                              root().string()});
+  }
+  // Lets every account reach the scratch folder (mkdtemp makes it root's alone).
+  void openToEveryone() const {
+    fs::permissions(root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  }
+
+  // Runs a program as `account`, with the variables of `unset` taken out of its environment.
+  // The build folder is seen through an overlay that the account may write (cmake --install
+  // writes its list of files there, install_manifest.txt, which root's installs left root's),
+  // in a mount namespace of the program's own: the build itself stays as it is.
+  ProgramResult runAs(const Account& account, const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env,
+                      const std::vector<std::string>& unset = {}) const {
+    // The overlay's writable layer on a file system of its own (the folder it is in may be an
+    // overlay itself, which cannot be one).
+    std::vector<std::string> command{
+        "--mount",
+        "--propagation",
+        "private",
+        "--",
+        "/bin/sh",
+        "-c",
+        "mount -t tmpfs -o size=16m none \"$1\" && mkdir \"$1/upper\" \"$1/work\" && "
+        "chown \"$2\" \"$1/upper\" && "
+        "mount -t overlay overlay -o \"lowerdir=$0,upperdir=$1/upper,workdir=$1/work\" \"$0\" "
+        "&& rm -f \"$0/install_manifest.txt\" && shift 2 && exec \"$@\"",
+        CVD_BUILD_DIR,
+        overlay_.path().string(),
+        std::to_string(account.uid),
+        "/usr/bin/setpriv",
+        "--reuid=" + std::to_string(account.uid),
+        "--regid=" + std::to_string(account.gid),
+        "--clear-groups",
+        "--",
+        "/usr/bin/env"};
+    for (const auto& name : unset) command.insert(command.end(), {"-u", name});
+    command.push_back(program);
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProgram("/usr/bin/unshare", command, env);
+  }
+  // scripts/install from this build as `account`, for the user itself (--scope user), not
+  // starting the services.
+  ProgramResult installAs(const Account& account, const std::map<std::string, std::string>& more,
+                          const std::vector<std::string>& unset = {}) const {
+    auto env = environment();
+    env.insert(more.begin(), more.end());
+    for (const auto& name : unset) env.erase(name);
+    return runAs(account, Script(),
+                 {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix",
+                  prefix().string(), "--scope", "user"},
+                 env, unset);
+  }
+  // The installation's uninstall program as `account`, without a terminal (the settings stay).
+  ProgramResult uninstallAs(const Account& account,
+                            const std::map<std::string, std::string>& more = {}) const {
+    auto env = environment();
+    env.insert(more.begin(), more.end());
+    return runAs(account, (bin() / "halcyra-uninstall").string(), {}, env);
+  }
+  // A program of the installation, as root, with its environment.
+  ProgramResult program(const std::string& name, const std::vector<std::string>& args) const {
+    return RunProgram((bin() / name).string(), args, environment());
+  }
+
   reg::Registry registry() const { return reg::Registry::Open(state()); }
 
   // One value of HKLM as text (DWORDs in decimal); empty when missing.
@@ -149,6 +254,7 @@ class Installation {
   static std::string Script() { return std::string(CVD_SOURCE_DIR) + "/scripts/install"; }
   UserOdbc userOdbc_;
   cvd::testing::TempDir dir_;
+  cvd::testing::TempDir overlay_;
 };
 
 }  // namespace cvd::install::testing

@@ -2,7 +2,9 @@
 // settings, the uninstall leaves every folder the installation touched (the prefix, the machine
 // state folder, the odbc.ini files, the account's home, menu, desktop and unit folders) as the
 // install found it, the odbc.ini files byte for byte, after a receiver ran and the MIB compiler
-// saved a store; told to keep them, it keeps the settings and the state, and says so.
+// saved a store, also when an uninstall that kept the settings and a new install came first; a
+// file of the user's in the state folder stays, and is named. Told to keep the settings, it
+// keeps them and the state, and says so.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,18 +22,6 @@ namespace {
 
 using cvd::testing::FileText;
 
-// Every entry below `root`: a folder by its path and "/", a file by its path and its bytes.
-std::map<std::string, std::string> Contents(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_directory() && !entry.is_symlink())
-      entries[entry.path().string() + "/"] = "";
-    else
-      entries[entry.path().string()] = entry.is_symlink() ? "" : FileText(entry.path());
-  }
-  return entries;
-}
-
 // An odbc.ini of the machine's own, as people write one: a comment, blanks around "=".
 constexpr const char* kOwnDataSources =
     "; the accounting database\n"
@@ -46,8 +36,10 @@ struct InstallCase {
   const char* name;
   Installation::UserOdbc userOdbc;
   bool userScope;
-  bool ownDataSources;  // the system's odbc.ini holds data sources of the machine's own
-  std::string answer;   // to "Do you want to keep configuration settings?"
+  bool ownDataSources;      // the system's odbc.ini holds data sources of the machine's own
+  std::string answer;       // to "Do you want to keep configuration settings?"
+  bool keptBefore = false;  // installed, uninstalled keeping the settings, then installed again
+  bool userFile = false;    // the user keeps a file of their own in the state folder
 };
 
 void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
@@ -76,20 +68,40 @@ TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
   // saved in the program folder with its writers' lock, as the MIB compiler window leaves it.
   std::vector<std::string> scope;
   if (param.userScope) scope = {"--scope", "user"};
-  auto installed = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}}, scope);
-  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-  ASSERT_TRUE(cvd::testing::WaitUntil(
-      [&] { return fs::exists(tree_.state() / "eventlog" / "Application.log"); },
-      std::chrono::seconds(60)));
-  for (const char* store : {"mymibs.bin", "mymibs.bin.lock"})
-    std::ofstream(tree_.bin() / store) << "store\n";
+  auto installAndRun = [&] {
+    auto installed = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}}, scope);
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    ASSERT_TRUE(cvd::testing::WaitUntil(
+        [&] { return fs::exists(tree_.state() / "eventlog" / "Application.log"); },
+        std::chrono::seconds(60)));
+    for (const char* store : {"mymibs.bin", "mymibs.bin.lock"})
+      std::ofstream(tree_.bin() / store) << "store\n";
+  };
+  if (param.keptBefore) {
+    installAndRun();
+    auto kept = tree_.uninstall("y");
+    ASSERT_EQ(kept.exitCode, 0) << kept.out << kept.err;
+  }
+  installAndRun();
+  auto expected = before;
+  if (param.userFile) {
+    std::ofstream(tree_.state() / "notes.txt") << "mine\n";
+    expected[tree_.state().string() + "/"] = "";
+    expected[(tree_.state() / "notes.txt").string()] = "mine\n";
+  }
 
   auto removed = tree_.uninstall(param.answer);
   ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   auto after = Contents(tree_.root());
 
   if (param.answer == "n") {
-    EXPECT_EQ(after, before) << removed.out;
+    EXPECT_EQ(after, expected) << removed.out;
+    EXPECT_EQ(removed.out.find("kept"), std::string::npos) << removed.out;
+    if (param.userFile) {
+      EXPECT_NE(removed.out.find(tree_.state().string() + ", not the suite's: notes.txt"),
+                std::string::npos)
+          << removed.out;
+    }
     return;
   }
   // Kept: the settings and the MIB store in the program folder, and the machine state with
@@ -117,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InstallCase{"SystemScope", Installation::UserOdbc::SystemFile, false, false, "n"},
         InstallCase{"SystemScopeUserFileInHome", Installation::UserOdbc::Home, false, true, "n"},
-        InstallCase{"UserScope", Installation::UserOdbc::OwnFile, true, false, "n"},
+        InstallCase{"UserScope", Installation::UserOdbc::OwnFile, true, false, "n", false, true},
+        InstallCase{"KeptThenRemoved", Installation::UserOdbc::SystemFile, false, false, "n", true},
         InstallCase{"KeepSettings", Installation::UserOdbc::Home, false, true, "y"}),
     [](const auto& info) { return std::string(info.param.name); });
 

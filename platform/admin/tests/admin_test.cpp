@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "testsupport/temp_dir.h"
 
 namespace cvd::admin {
@@ -47,13 +50,33 @@ TEST(AdminTest, SuperuserAndMembersOfTheConfiguredGroupAreAdministrators) {
   }
 }
 
-TEST(AdminTest, SupplementaryGroupsCountAndTheGroupIsConfigurable) {
-  {
-    testing::ScopedEnv env(kAdminGroupVariable, "");
-    EXPECT_EQ(AdminGroupName(), "sudo");
+// The group is the one the machine state records (its install wrote it), unless the variable
+// names another; without either it is sudo.
+TEST(AdminTest, TheGroupIsTheRecordedOneUnlessNamed) {
+  testing::TempDir state;
+  testing::ScopedEnv root("CVD_ROOT", state.path().string());
+  struct Case {
+    const char* record;  // nullptr: none
+    const char* variable;
+    const char* group;
+  } cases[] = {
+      {nullptr, "", "sudo"},
+      {nullptr, "operators", "operators"},
+      {"netadmins\n", "", "netadmins"},
+      {"netadmins\n", "operators", "operators"},
+      {"  netadmins  \nsecond line\n", "", "netadmins"},
+      {"\n", "", "sudo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.record ? c.record : "(none)") + " / " + c.variable);
+    std::filesystem::remove(state / kRecordFileName);
+    if (c.record) std::ofstream(state / kRecordFileName) << c.record;
+    testing::ScopedEnv env(kAdminGroupVariable, c.variable);
+    EXPECT_EQ(AdminGroupName(), c.group);
   }
-  testing::ScopedEnv env(kAdminGroupVariable, "operators");
-  EXPECT_EQ(AdminGroupName(), "operators");
+}
+
+TEST(AdminTest, SupplementaryGroupsCount) {
   // Any user listed as a supplementary member of some group will do.
   setgrent();
   bool checked = false;

@@ -1,9 +1,11 @@
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,56 @@ TEST_F(KxscTest, StopOfRootsServiceByAnotherAdministratorIsDenied) {
   EXPECT_NE(kxsc({"query", "Kx Svc"}).out.find("STATE              : 4  RUNNING"),
             std::string::npos);
   EXPECT_EQ(kxsc({"stop", "Kx Svc"}).exitCode, 0);
+}
+
+// The administrators besides root are the members of the group that the machine state records
+// (its install wrote it), unless CVD_ADMIN_GROUP names another: "kxsc admins" names the group
+// and says by its exit code whether the user running it is one of them; a member who never set
+// the variable creates and deletes services.
+TEST_F(KxscTest, AdminsAreTheMembersOfTheRecordedGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run kxsc as another account";
+  const passwd* nobody = getpwnam("nobody");
+  const group* own = nobody != nullptr ? getgrgid(nobody->pw_gid) : nullptr;
+  if (own == nullptr) GTEST_SKIP() << "no account nobody with a group of its own";
+  const std::string group = own->gr_name;
+  cvd::testing::TempDir recorded;
+  ASSERT_EQ(chmod(recorded.path().c_str(), 02777), 0);
+  std::ofstream(recorded / "admin-group") << group << "\n";
+  auto asNobody = [&](const cvd::testing::TempDir& root, std::vector<std::string> args,
+                      std::map<std::string, std::string> env = {}) {
+    args.insert(args.begin(),
+                {"--reuid=" + std::to_string(nobody->pw_uid),
+                 "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", KXSC});
+    env[cvd::reg::Registry::kRootVariable] = root.path().string();
+    return RunProgram("/usr/bin/setpriv", args, env);
+  };
+  struct Case {
+    const char* name;
+    const cvd::testing::TempDir& root;
+    std::map<std::string, std::string> env;
+    std::string group;
+    int exitCode;
+  } cases[] = {
+      {"recorded", recorded, {}, group, 0},
+      {"another named", recorded, {{"CVD_ADMIN_GROUP", "sudo"}}, "sudo", 1},
+      {"none recorded", root_, {}, "sudo", 1},
+  };
+  ASSERT_EQ(chmod(root_.path().c_str(), 0755), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = asNobody(c.root, {"admins"}, c.env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.group + "\n");
+  }
+  EXPECT_EQ(
+      RunProgram(KXSC, {"admins"}, {{cvd::reg::Registry::kRootVariable, root_.path().string()}})
+          .exitCode,
+      0);
+
+  auto created = asNobody(recorded, {"create", "Probe", "binPath=", "/bin/true"});
+  EXPECT_EQ(created.exitCode, 0) << created.err;
+  auto deleted = asNobody(recorded, {"delete", "Probe"});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
 }
 
 TEST_F(KxscTest, UsageErrors) {
