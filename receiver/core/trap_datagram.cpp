@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "snmp/ber.h"
 #include "snmp/snmp_pdu.h"
@@ -20,6 +21,7 @@ constexpr std::array<std::uint8_t, 3> kMarkedAddressHeader = {snmp::kSyntaxIpAdd
                                                               kAddressOctets};
 constexpr std::array<std::uint8_t, 3> kMarkedGenericHeader = {snmp::kSyntaxInteger, 2, 0};
 constexpr std::array<std::uint8_t, 4> kMarkedVersion = {snmp::kSyntaxInteger, 2, 0, 0};
+constexpr std::int64_t kSnmpV3 = 3;
 
 // One element's tag and length octets at the front of `bytes`. The contents need not all be
 // there: a datagram read cut short still shows its first elements.
@@ -188,6 +190,18 @@ std::optional<std::string> WholeCommunity(std::span<const std::uint8_t> datagram
   if (!community) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(datagram.data() + at - community->length);
   return std::string(text, community->length);
+}
+
+DatagramRead DecodeDatagram(std::span<const std::uint8_t> datagram, snmp::SnmpPdu& message) {
+  try {
+    message.DecodeMessage(datagram.data(), datagram.size());
+  } catch (...) {
+    return MessageVersion(datagram) == kSnmpV3 ? DatagramRead::kSnmpV3 : DatagramRead::kNoMessage;
+  }
+  // The library keeps a community up to its first zero byte; the receiver stores it whole.
+  if (auto whole = WholeCommunity(datagram); whole && whole->size() != message.community.size())
+    message.community = std::move(*whole);
+  return DatagramRead::kMessage;
 }
 
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram) {

@@ -1,5 +1,6 @@
-// What the receiver reads from a datagram's bytes beside the SNMP library: the mark of a trap
-// that a receiver of the suite forwarded, the version of a message, and its whole community.
+// How the receiver reads a datagram of its trap port, with the SNMP library and beside it: the
+// mark of a trap that a receiver of the suite forwarded, the version of a message, and its
+// whole community. A datagram may end anywhere; nothing here reads past its end.
 //
 // Forwarded traps: another receiver registered as a viewer never stores or forwards a
 // forwarded trap again (two receivers that register each other, or three in a ring, would
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "snmp/snmp_pdu.h"
+
 namespace cvd::receiver {
 
 // The encoded SNMPv1 trap message, marked. A message that is no SNMPv1 Trap-PDU, or one
@@ -34,6 +37,14 @@ bool IsForwardedTrap(std::span<const std::uint8_t> datagram);
 // The version number of an SNMP message (0 SNMPv1, 1 SNMPv2c, 3 SNMPv3), read from its
 // first bytes; nothing when the datagram does not begin as an SNMP message.
 std::optional<std::int64_t> MessageVersion(std::span<const std::uint8_t> datagram);
+
+// What a datagram of the trap port holds, once it is known to be no forwarded trap.
+enum class DatagramRead { kMessage, kSnmpV3, kNoMessage };
+
+// Decodes the datagram into `message`, its community whole: kMessage. A datagram that does
+// not decode is kSnmpV3 when it begins as an SNMPv3 message (the SNMP library reads only
+// SNMPv1 and SNMPv2c), otherwise kNoMessage.
+DatagramRead DecodeDatagram(std::span<const std::uint8_t> datagram, snmp::SnmpPdu& message);
 
 // The community of an SNMP message whole, zero bytes included (the SNMP library keeps it only
 // up to its first zero byte); nothing when the datagram holds no readable community.
