@@ -115,10 +115,11 @@ bool HasMarkedVersion(std::span<const std::uint8_t> bytes, const TrapLayout& lay
 
 // The generic-trap number (0 to 6) in two content octets, the first 0: BER requires an
 // integer's fewest octets, so no agent's encoder writes it, while decoders read the number.
+// The element may be the datagram's last octets, with a single content octet.
 bool HasMarkedGeneric(std::span<const std::uint8_t> bytes, const TrapLayout& layout) {
+  if (layout.generic.length != 2) return false;
   const auto generic = bytes.subspan(layout.genericStart, layout.generic.headerSize + 2);
-  return layout.generic.length == 2 &&
-         std::equal(kMarkedGenericHeader.begin(), kMarkedGenericHeader.end(), generic.begin()) &&
+  return std::equal(kMarkedGenericHeader.begin(), kMarkedGenericHeader.end(), generic.begin()) &&
          generic.back() < 0x80;
 }
 
