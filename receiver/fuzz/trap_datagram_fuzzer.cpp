@@ -6,7 +6,8 @@
 // - a trap read whole is forwarded to the viewers as the viewer thread forwards it: its
 //   encoding is no forwarded trap (an agent may send it), the forwarded one is, and a viewer
 //   reads every field of it as it was. A trap a receiver forwarded unmarked would be stored
-//   and forwarded again by another receiver registered as its viewer.
+//   and forwarded again by another receiver registered as its viewer: only a generic number
+//   below -2^23 cannot carry the mark, and the viewer thread sends such a trap to no one.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,14 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (message.pduType != cvd::snmp::kPduTrapV1) return 0;
 
   std::vector<std::uint8_t> encoded;
+  std::vector<std::uint8_t> forwarded;
   try {
     encoded = message.EncodePdu();
+    forwarded = MarkForwarded(encoded);
   } catch (cvd::snmp::SnmpExceptions) {
     return 0;  // the viewer thread forwards nothing it cannot encode
   }
   if (IsForwardedTrap(encoded)) __builtin_trap();
-  const std::vector<std::uint8_t> forwarded = MarkForwarded(encoded);
-  if (!ReadEveryCut(forwarded) || MarkForwarded(forwarded) != forwarded) __builtin_trap();
+  constexpr std::int32_t kLowestMarked = -8388608;
+  if (!ReadEveryCut(forwarded)) {
+    if (message.errorStatus >= kLowestMarked || forwarded != encoded) __builtin_trap();
+    return 0;
+  }
+  if (MarkForwarded(forwarded) != forwarded) __builtin_trap();
   cvd::snmp::SnmpPdu seen;
   if (DecodeDatagram(forwarded, seen) != DatagramRead::kMessage) __builtin_trap();
   std::vector<std::uint8_t> again;

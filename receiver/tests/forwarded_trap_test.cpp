@@ -165,6 +165,55 @@ TEST(ForwardedTrapTest, NoLegalEncodingOfAnAgentsTrapIsTakenForAForwardedOne) {
   }
 }
 
+// The trap thread takes a Trap-PDU whatever version its message claims and whatever generic
+// number it carries, and the viewer thread forwards it so: the forwarded trap must carry the
+// mark all the same, or a receiver registered as a viewer would store it and send it back.
+// Only a generic number below -2^23 cannot carry it (its marked form, five octets led by FF,
+// is more than our decoder reads): such a trap comes back unmarked, and goes to no viewer.
+TEST(ForwardedTrapTest, EveryTrapTheReceiverTakesIsForwardedMarked) {
+  struct Case {
+    const char* name;
+    std::int32_t version;
+    std::int32_t generic;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"SNMPv1", 0, 6, true},
+      {"GenericHighestInOneOctet", 0, 127, true},
+      {"GenericInTwoOctets", 0, 128, true},
+      {"GenericHighest", 0, 2147483647, true},
+      {"GenericNegative", 0, -1, true},
+      {"GenericLowestMarked", 0, -8388608, true},
+      {"GenericBelowTheMark", 0, -8388609, false},
+      {"GenericLowest", 0, -2147483647 - 1, false},
+      {"VersionSNMPv2c", 1, 6, true},
+      {"VersionSNMPv3", 3, 2, true},
+      {"VersionNegative", -29, 6, true},
+      {"VersionInTwoOctets", 256, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snmp::SnmpPdu trap;
+    trap.version = c.version;
+    trap.pduType = snmp::kPduTrapV1;
+    trap.community = "public";
+    trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
+    trap.errorStatus = c.generic;
+    trap.errorIndex = 1;
+    const std::vector<std::uint8_t> plain = trap.EncodePdu();
+    snmp::SnmpPdu taken;
+    ASSERT_EQ(DecodeDatagram(plain, taken), DatagramRead::kMessage);
+    EXPECT_FALSE(IsForwardedTrap(plain));
+    const std::vector<std::uint8_t> forwarded = MarkForwarded(taken.EncodePdu());
+    EXPECT_EQ(IsForwardedTrap(forwarded), c.marked);
+    EXPECT_EQ(MarkForwarded(forwarded), forwarded);
+    if (!c.marked) EXPECT_EQ(forwarded, plain);
+    snmp::SnmpPdu seen;
+    ASSERT_EQ(DecodeDatagram(forwarded, seen), DatagramRead::kMessage);
+    EXPECT_EQ(seen.EncodePdu(), plain);  // a viewer reads the trap as it was
+  }
+}
+
 // The trap and syslog ports look for the mark in every datagram before anything else, and a
 // datagram may end anywhere (a sender's cut, or the syslog port's read of a long one): the
 // reader looks at no octet past the end. An agent's trap cut anywhere is no forwarded one; a
