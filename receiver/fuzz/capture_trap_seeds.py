@@ -2,8 +2,8 @@
 """Captures the trap port's seeds from net-snmp's snmptrap: SNMPv1 traps of every generic
 number, enterprise traps with every binding syntax, the agents' system-information and
 event traps, and what else reaches a trap port (an SNMPv2c trap, an SNMPv3 trap, a request).
-snmptrap sends to a UDP socket of this script on 127.0.0.1; the datagram capture is the SNMP
-decoder's (snmp/fuzz/capture_seeds.py).
+snmptrap sends to a UDP socket of this script on 127.0.0.1; the capture is the SNMP decoder's
+seeds' (snmp/fuzz/capture_seeds.py).
 
 Usage: capture_trap_seeds.py OUTPUT_FOLDER
 """
@@ -14,7 +14,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "snmp",
                                 "fuzz"))
-from capture_seeds import NET_SNMP_ENV, capture  # noqa: E402
+from capture_seeds import net_snmp_env, tool_datagrams, write_seeds  # noqa: E402
 
 AGENT = "1.3.6.1.4.1.32473.1"
 EVENT = AGENT + ".10.1."
@@ -73,17 +73,10 @@ TRAPS = [
 
 
 def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as workdir:
-        env = dict(NET_SNMP_ENV, SNMP_PERSISTENT_DIR=workdir, SNMPCONFPATH=workdir)
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         sock.bind(("127.0.0.1", 0))
-        for name, command in TRAPS:
-            data = capture(command, sock, env)
-            with open(os.path.join(out, name), "wb") as f:
-                f.write(data)
-            print("%-28s %4d bytes" % (name, len(data)))
+        write_seeds(sys.argv[1], tool_datagrams(TRAPS, sock, net_snmp_env(workdir)))
 
 
 if __name__ == "__main__":

@@ -207,7 +207,9 @@ TEST(ForwardedTrapTest, EveryTrapTheReceiverTakesIsForwardedMarked) {
     const std::vector<std::uint8_t> forwarded = MarkForwarded(taken.EncodePdu());
     EXPECT_EQ(IsForwardedTrap(forwarded), c.marked);
     EXPECT_EQ(MarkForwarded(forwarded), forwarded);
-    if (!c.marked) EXPECT_EQ(forwarded, plain);
+    if (!c.marked) {
+      EXPECT_EQ(forwarded, plain);
+    }
     snmp::SnmpPdu seen;
     ASSERT_EQ(DecodeDatagram(forwarded, seen), DatagramRead::kMessage);
     EXPECT_EQ(seen.EncodePdu(), plain);  // a viewer reads the trap as it was
