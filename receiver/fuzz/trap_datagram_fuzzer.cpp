@@ -7,7 +7,10 @@
 //   encoding is no forwarded trap (an agent may send it), the forwarded one is, and a viewer
 //   reads every field of it as it was. A trap a receiver forwarded unmarked would be stored
 //   and forwarded again by another receiver registered as its viewer: only a generic number
-//   below -2^23 cannot carry the mark, and the viewer thread sends such a trap to no one.
+//   below -2^23 cannot carry the mark, and the viewer thread sends such a trap to no one;
+// - the datagram itself marked comes back as it was, or as a forwarded trap that decodes to
+//   the same message (the marking reads any bytes as safely as the port does).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,10 +44,33 @@ bool ReadEveryCut(std::span<const std::uint8_t> datagram) {
   return marked;
 }
 
+// The message's fields as our encoder writes them; empty when it does not decode or encode.
+std::vector<std::uint8_t> Fields(std::span<const std::uint8_t> datagram) {
+  cvd::snmp::SnmpPdu message;
+  if (DecodeDatagram(datagram, message) != DatagramRead::kMessage) return {};
+  try {
+    return message.EncodePdu();
+  } catch (cvd::snmp::SnmpExceptions) {
+    return {};
+  }
+}
+
+void CheckMarkingTheDatagram(std::span<const std::uint8_t> datagram) {
+  std::vector<std::uint8_t> marked;
+  try {
+    marked = MarkForwarded(datagram);
+  } catch (cvd::snmp::SnmpExceptions) {
+    return;  // lengths beyond what the library writes
+  }
+  if (std::equal(marked.begin(), marked.end(), datagram.begin(), datagram.end())) return;
+  if (!IsForwardedTrap(marked) || Fields(marked) != Fields(datagram)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> datagram(data, size);
+  CheckMarkingTheDatagram(datagram);
   if (ReadEveryCut(datagram)) return 0;  // counted as forwarded and read no further
   cvd::snmp::SnmpPdu message;
   if (DecodeDatagram(datagram, message) != DatagramRead::kMessage) return 0;
