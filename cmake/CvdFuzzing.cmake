@@ -6,7 +6,8 @@
 # CTest runs it under the label of the parser's folder, so a crash once fixed stays fixed.
 #
 # With CVD_FUZZ=ON (clang only) every library is compiled with coverage instrumentation,
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each target is a libFuzzer program.
+# AddressSanitizer, UndefinedBehaviorSanitizer and the C++ library's assertions (an index or
+# span beyond a container's end), and each target is a libFuzzer program.
 # bench/fuzz/run-fuzzers configures that build and runs the targets.
 option(CVD_FUZZ "Build the fuzz targets as libFuzzer programs (needs clang)" OFF)
 
@@ -17,6 +18,7 @@ if(CVD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 set(CVD_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../testsupport/fuzz_replay_main.cpp")

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "snmp/ber.h"
 #include "snmp/snmp_pdu.h"
@@ -14,12 +15,15 @@ namespace {
 
 constexpr std::uint8_t kSequence = 0x30;  // the SNMP library keeps its own to itself
 constexpr std::size_t kAddressOctets = 4;
-// The mark: the generic-trap number in two content octets, and the agent address's length in
-// the long form. The version in two content octets is the mark of receivers built before.
+// The mark: the generic-trap number written with one octet more than its fewest, and the agent
+// address's length in the long form. The version 0 in two content octets is the mark of
+// receivers built before.
 constexpr std::array<std::uint8_t, 3> kMarkedAddressHeader = {snmp::kSyntaxIpAddress, 0x81,
                                                               kAddressOctets};
-constexpr std::array<std::uint8_t, 3> kMarkedGenericHeader = {snmp::kSyntaxInteger, 2, 0};
 constexpr std::array<std::uint8_t, 4> kMarkedVersion = {snmp::kSyntaxInteger, 2, 0, 0};
+// The SNMP library reads an INTEGER in at most four content octets, or five led by a zero.
+constexpr std::size_t kIntegerOctets = 4;
+constexpr std::int64_t kSnmpV3 = 3;
 
 // One element's tag and length octets at the front of `bytes`. The contents need not all be
 // there: a datagram read cut short still shows its first elements.
@@ -66,7 +70,8 @@ std::optional<Header> Skip(std::span<const std::uint8_t> bytes, std::size_t& at,
   return header;
 }
 
-// The layout up to the Trap-PDU's header of an SNMPv1 message (version 0, however written).
+// The layout up to the Trap-PDU's header of a message. Agents write version 0 (SNMPv1), but the
+// trap thread takes a Trap-PDU whatever version its message claims, and forwards it so.
 std::optional<TrapLayout> ReadUpToPdu(std::span<const std::uint8_t> bytes) {
   TrapLayout layout;
   auto message = ReadHeader(bytes);
@@ -75,11 +80,7 @@ std::optional<TrapLayout> ReadUpToPdu(std::span<const std::uint8_t> bytes) {
   std::size_t at = message->headerSize;
   layout.versionStart = at;
   auto version = Skip(bytes, at, snmp::kSyntaxInteger);
-  if (!version || version->length == 0 ||
-      !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at - version->length),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](std::uint8_t octet) { return octet == 0; }))
-    return std::nullopt;
+  if (!version || version->length == 0) return std::nullopt;
   layout.communityStart = at;
   if (!Skip(bytes, at, snmp::kSyntaxOctetString)) return std::nullopt;
   auto pdu = ReadHeader(bytes.subspan(at));
@@ -111,13 +112,19 @@ bool HasMarkedVersion(std::span<const std::uint8_t> bytes, const TrapLayout& lay
   return std::equal(version.begin(), version.end(), kMarkedVersion.begin(), kMarkedVersion.end());
 }
 
-// The generic-trap number (0 to 6) in two content octets, the first 0: BER requires an
+// An integer's contents with one octet more than its fewest: the first octet only repeats the
+// sign of the next (00 before a clear high bit, FF before a set one). BER requires an
 // integer's fewest octets, so no agent's encoder writes it, while decoders read the number.
-bool HasMarkedGeneric(std::span<const std::uint8_t> bytes, const TrapLayout& layout) {
-  const auto generic = bytes.subspan(layout.genericStart, layout.generic.headerSize + 2);
-  return layout.generic.length == 2 &&
-         std::equal(kMarkedGenericHeader.begin(), kMarkedGenericHeader.end(), generic.begin()) &&
-         generic.back() < 0x80;
+bool LongerThanFewest(std::span<const std::uint8_t> contents) {
+  return contents.size() >= 2 && ((contents[0] == 0x00 && contents[1] < 0x80) ||
+                                  (contents[0] == 0xFF && contents[1] >= 0x80));
+}
+
+// The generic-trap number's contents, which the layout found whole (the element may end the
+// datagram, with a single content octet).
+std::span<const std::uint8_t> GenericNumber(std::span<const std::uint8_t> bytes,
+                                            const TrapLayout& layout) {
+  return bytes.subspan(layout.genericStart + layout.generic.headerSize, layout.generic.length);
 }
 
 // The tag and length octets of an element, written as the SNMP library writes them.
@@ -133,13 +140,19 @@ std::vector<std::uint8_t> HeaderBytes(std::uint8_t tag, std::size_t length) {
 std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
   std::vector<std::uint8_t> original(message.begin(), message.end());
   auto layout = ReadLayout(message);
-  // The PDU ends where the message ends; the generic-trap number is in its fewest octets.
+  // The PDU ends where the message ends.
   if (!layout || IsForwardedTrap(message) ||
       message.size() != layout->message.headerSize + layout->message.length ||
-      message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length ||
-      layout->generic.length != 1 ||
-      message[layout->genericStart + layout->generic.headerSize] >= 0x80)
+      message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length)
     return original;
+  // The generic-trap number gets its sign octet once more in front, where the SNMP library
+  // still reads it: every number but those below -2^23, whose four octets lead with a set bit.
+  const std::span<const std::uint8_t> number = GenericNumber(message, *layout);
+  if (number.empty()) return original;
+  const std::uint8_t sign = number[0] < 0x80 ? 0x00 : 0xFF;
+  if (number.size() + 1 > kIntegerOctets + (sign == 0x00 ? 1 : 0)) return original;
+  const std::array<std::uint8_t, 3> genericHeader = {
+      snmp::kSyntaxInteger, static_cast<std::uint8_t>(number.size() + 1), sign};
   const Header& outer = layout->message;
   const Header& pdu = layout->pdu;
   const std::size_t genericEnd =
@@ -148,7 +161,7 @@ std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
   // message around them (whose headers may grow in turn).
   const std::size_t pduLength = pdu.length - layout->address.headerSize +
                                 kMarkedAddressHeader.size() - (genericEnd - layout->genericStart) +
-                                kMarkedGenericHeader.size() + 1;
+                                genericHeader.size() + number.size();
   const std::vector<std::uint8_t> pduHeader = HeaderBytes(pdu.tag, pduLength);
   const std::size_t outerLength =
       outer.length - pdu.headerSize + pduHeader.size() + pduLength - pdu.length;
@@ -163,8 +176,8 @@ std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
   copy(layout->pduStart + pdu.headerSize, layout->addressStart);  // enterprise
   marked.insert(marked.end(), kMarkedAddressHeader.begin(), kMarkedAddressHeader.end());
   copy(layout->addressStart + layout->address.headerSize, layout->genericStart);  // address
-  marked.insert(marked.end(), kMarkedGenericHeader.begin(), kMarkedGenericHeader.end());
-  copy(genericEnd - 1, message.size());  // the generic-trap number and the rest
+  marked.insert(marked.end(), genericHeader.begin(), genericHeader.end());
+  copy(genericEnd - number.size(), message.size());  // the generic-trap number and the rest
   return marked;
 }
 
@@ -190,12 +203,24 @@ std::optional<std::string> WholeCommunity(std::span<const std::uint8_t> datagram
   return std::string(text, community->length);
 }
 
+DatagramRead DecodeDatagram(std::span<const std::uint8_t> datagram, snmp::SnmpPdu& message) {
+  try {
+    message.DecodeMessage(datagram.data(), datagram.size());
+  } catch (...) {
+    return MessageVersion(datagram) == kSnmpV3 ? DatagramRead::kSnmpV3 : DatagramRead::kNoMessage;
+  }
+  // The library keeps a community up to its first zero byte; the receiver stores it whole.
+  if (auto whole = WholeCommunity(datagram); whole && whole->size() != message.community.size())
+    message.community = std::move(*whole);
+  return DatagramRead::kMessage;
+}
+
 bool IsForwardedTrap(std::span<const std::uint8_t> datagram) {
   auto start = ReadUpToPdu(datagram);
   if (!start) return false;
   if (HasMarkedVersion(datagram, *start)) return true;
   auto layout = ReadLayout(datagram);
-  return layout && HasMarkedGeneric(datagram, *layout);
+  return layout && LongerThanFewest(GenericNumber(datagram, *layout));
 }
 
 }  // namespace cvd::receiver

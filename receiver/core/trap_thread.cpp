@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kDatagramRun = 256;
 // How long a wait for datagrams lasts before the run flag is looked at again.
 constexpr std::int32_t kStopCheckMs = 100;
-constexpr std::int64_t kSnmpV3 = 3;
 
 const char* VersionName(int version) {
   switch (version) {
@@ -143,20 +142,17 @@ void TrapThread::handleBatch(std::deque<snmp::SnmpDatagram>& batch) {
     }
     // Decoded straight into the item it will travel in.
     snmp::SnmpPdu& message = processor_.nextMessage();
-    try {
-      message.DecodeMessage(bytes.data(), bytes.size());
-    } catch (...) {
-      if (MessageVersion(bytes) == kSnmpV3) {
+    switch (DecodeDatagram(bytes, message)) {
+      case DatagramRead::kMessage:
+        handle(message, clock_.now());
+        break;
+      case DatagramRead::kSnmpV3:
         snmpv3_.add();
-      } else {
+        break;
+      case DatagramRead::kNoMessage:
         unreadable_.add();
-      }
-      continue;
+        break;
     }
-    // The library keeps a community up to its first zero byte; the receiver stores it whole.
-    if (auto whole = WholeCommunity(bytes); whole && whole->size() != message.community.size())
-      message.community = std::move(*whole);
-    handle(message, clock_.now());
   }
   // Told with the traps the queue refused once they were read, as one loss each.
   if (undecoded > 0) processor_.dropForFullQueue(undecoded);

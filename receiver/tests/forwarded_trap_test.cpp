@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "receiver/core/trap_datagram.h"
 #include "receiver/tests/trap_encodings.h"
@@ -13,6 +15,7 @@ namespace {
 
 using testing::Bytes;
 using testing::EncodeTrap;
+using testing::GenericMarkEnd;
 using testing::LegalTrapEncodings;
 
 // How a receiver of the previous build tells a trap that a receiver forwarded: an SNMPv1
@@ -159,6 +162,106 @@ TEST(ForwardedTrapTest, NoLegalEncodingOfAnAgentsTrapIsTakenForAForwardedOne) {
       ASSERT_EQ(decoded.varbinds.size(), 1u);
       EXPECT_EQ(decoded.varbinds[0].GetText(), encoding.name);
     }
+  }
+}
+
+// The trap thread takes a Trap-PDU whatever version its message claims and whatever generic
+// number it carries, and the viewer thread forwards it so: the forwarded trap must carry the
+// mark all the same, or a receiver registered as a viewer would store it and send it back.
+// Only a generic number below -2^23 cannot carry it (its marked form, five octets led by FF,
+// is more than our decoder reads): such a trap comes back unmarked, and goes to no viewer.
+TEST(ForwardedTrapTest, EveryTrapTheReceiverTakesIsForwardedMarked) {
+  struct Case {
+    const char* name;
+    std::int32_t version;
+    std::int32_t generic;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"SNMPv1", 0, 6, true},
+      {"GenericHighestInOneOctet", 0, 127, true},
+      {"GenericInTwoOctets", 0, 128, true},
+      {"GenericHighest", 0, 2147483647, true},
+      {"GenericNegative", 0, -1, true},
+      {"GenericLowestMarked", 0, -8388608, true},
+      {"GenericBelowTheMark", 0, -8388609, false},
+      {"GenericLowest", 0, -2147483647 - 1, false},
+      {"VersionSNMPv2c", 1, 6, true},
+      {"VersionSNMPv3", 3, 2, true},
+      {"VersionNegative", -29, 6, true},
+      {"VersionInTwoOctets", 256, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snmp::SnmpPdu trap;
+    trap.version = c.version;
+    trap.pduType = snmp::kPduTrapV1;
+    trap.community = "public";
+    trap.enterprise = "1.3.6.1.4.1.8072.3.2.10";
+    trap.errorStatus = c.generic;
+    trap.errorIndex = 1;
+    const std::vector<std::uint8_t> plain = trap.EncodePdu();
+    snmp::SnmpPdu taken;
+    ASSERT_EQ(DecodeDatagram(plain, taken), DatagramRead::kMessage);
+    EXPECT_FALSE(IsForwardedTrap(plain));
+    const std::vector<std::uint8_t> forwarded = MarkForwarded(taken.EncodePdu());
+    EXPECT_EQ(IsForwardedTrap(forwarded), c.marked);
+    EXPECT_EQ(MarkForwarded(forwarded), forwarded);
+    if (!c.marked) {
+      EXPECT_EQ(forwarded, plain);
+    }
+    snmp::SnmpPdu seen;
+    ASSERT_EQ(DecodeDatagram(forwarded, seen), DatagramRead::kMessage);
+    EXPECT_EQ(seen.EncodePdu(), plain);  // a viewer reads the trap as it was
+  }
+}
+
+// The trap and syslog ports look for the mark in every datagram before anything else, and a
+// datagram may end anywhere (a sender's cut, or the syslog port's read of a long one): the
+// reader looks at no octet past the end. An agent's trap cut anywhere is no forwarded one; a
+// forwarded trap shows its mark once the marked element is there whole.
+TEST(ForwardedTrapTest, ADatagramCutShortAnywhereIsReadWithinItsOctets) {
+  // An agent's trap that ends right after its generic-trap number, written in one octet.
+  const Bytes endsAfterGeneric = {0x30, 0x23, 0x02, 0x01, 0x00, 0x04, 0x06, 'p',  'u',  'b',
+                                  'l',  'i',  'c',  0xA4, 0x16, 0x06, 0x03, 0x2B, 0x06, 0x01,
+                                  0x40, 0x04, 10,   1,    1,    1,    0x02, 0x01, 0x06};
+  ASSERT_EQ(endsAfterGeneric.size(), 29u);
+  EXPECT_FALSE(IsForwardedTrap(endsAfterGeneric));
+  EXPECT_EQ(MessageVersion(endsAfterGeneric), 0);
+  EXPECT_EQ(WholeCommunity(endsAfterGeneric), "public");
+  EXPECT_EQ(MarkForwarded(endsAfterGeneric), endsAfterGeneric);
+
+  struct Case {
+    std::string name;
+    Bytes whole;
+    std::size_t markedFrom;  // the shortest cut that shows the mark; npos: none does
+  };
+  constexpr std::size_t kNever = std::string::npos;
+  std::vector<Case> cases;
+  for (const testing::TrapEncoding& encoding : LegalTrapEncodings()) {
+    const Bytes plain = EncodeTrap(encoding, "cut");
+    const Bytes marked = MarkForwarded(plain);
+    cases.push_back({encoding.name, plain, kNever});
+    cases.push_back({std::string(encoding.name) + "Forwarded", marked, GenericMarkEnd(marked)});
+  }
+  // The version's mark shows once the PDU's header follows it: 30 L 02 02 00 00 04 06 public
+  // A4 L.
+  cases.push_back({"ForwardedMarkedByItsVersion",
+                   MarkedByItsVersion(EncodeTrap(LegalTrapEncodings().front(), "cut")), 16});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each cut in a block of its own, so that a read past its end is a read past the block.
+    for (std::size_t length = 0; length < c.whole.size(); ++length) {
+      SCOPED_TRACE(length);
+      const Bytes cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_EQ(IsForwardedTrap(cut), length >= c.markedFrom);
+      EXPECT_EQ(MarkForwarded(cut), cut);  // no whole trap: left as it is
+      const std::optional<std::int64_t> version = MessageVersion(cut);
+      EXPECT_TRUE(!version || *version == 0);
+      const std::optional<std::string> community = WholeCommunity(cut);
+      EXPECT_TRUE(!community || *community == "public");
+    }
+    EXPECT_EQ(IsForwardedTrap(c.whole), c.markedFrom != kNever);
   }
 }
 

@@ -3,7 +3,9 @@
 // (the most the SNMP library reads), in every element or in the agent address alone.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,16 @@ inline Bytes EncodeTrap(const TrapEncoding& encoding, const std::string& text) {
       Join({Element(0x02, {0x00}, f), Element(0x04, Bytes(community.begin(), community.end()), f),
             Element(0xA4, pdu, f)}),
       f);
+}
+
+// Where the mark of a forwarded trap of generic number 6 ends in `marked`: just after the
+// number written in two octets (02 02 00 06). Cut short anywhere from there on, the trap still
+// shows the mark.
+inline std::size_t GenericMarkEnd(const Bytes& marked) {
+  static constexpr std::uint8_t kMarkedGeneric[] = {0x02, 0x02, 0x00, 0x06};
+  const auto at = std::search(marked.begin(), marked.end(), std::begin(kMarkedGeneric),
+                              std::end(kMarkedGeneric));
+  return static_cast<std::size_t>(at - marked.begin()) + std::size(kMarkedGeneric);
 }
 
 }  // namespace cvd::receiver::testing

@@ -9,13 +9,16 @@
 #include <optional>
 #include <sstream>
 
+#include "db/testing/db_test.h"
 #include "receiver/core/action_queue.h"
 #include "receiver/core/agent_traps.h"
 #include "receiver/core/trap_datagram.h"
 #include "receiver/core/trap_processing.h"
 #include "receiver/core/trap_thread.h"
 #include "receiver/core/varbind_text.h"
+#include "receiver/syslog/syslog_thread.h"
 #include "receiver/tests/logged_counts.h"
+#include "receiver/tests/trap_encodings.h"
 #include "testsupport/loopback_port.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
@@ -393,6 +396,67 @@ TEST_F(QueueTest, AForwardedTrapIsIgnoredAndACommunityIsKeptWhole) {
   ASSERT_TRUE(item);
   EXPECT_EQ(std::get<TrapRecord>(item->record).community, "pub\\x00lic");
   EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 1u);
+}
+
+// Datagrams cut short anywhere, sent to the trap port and to the syslog port: both read on.
+// On the trap port a cut trap is no SNMP message, on the syslog port it is a message's text;
+// on both a cut forwarded trap that still shows its mark is one forwarded, and a whole trap
+// sent after them all arrives.
+TEST_F(QueueTest, DatagramsCutShortAnywhereLeaveBothPortsReading) {
+  using testing::Bytes;
+  const Bytes plain = testing::EncodeTrap(testing::LegalTrapEncodings().front(), "after the cuts");
+  const Bytes marked = MarkForwarded(plain);
+  std::vector<Bytes> datagrams;
+  for (const Bytes* whole : {&plain, &marked}) {
+    for (std::size_t length = 1; length < whole->size(); ++length)
+      datagrams.emplace_back(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  const std::uint64_t forwarded = marked.size() - testing::GenericMarkEnd(marked);
+  const std::uint64_t others = datagrams.size() - forwarded;
+  datagrams.push_back(plain);
+
+  log_.setLevel(3);  // the syslog thread says when it listens
+  QwrxConfig config;
+  PacingClock clock;
+  ActionQueue traps;
+  traps.setAccepting(true);
+  std::optional<TrapThread> trapThread;
+  StartTrapThread(trapThread, config, clock, traps);
+  if (HasFatalFailure()) return;
+  // The syslog thread looks for the database once as it starts: in a folder of the test's own.
+  db::testing::PrepareOdbcFolder(dir_.path());
+  cvd::testing::ScopedEnv odbcSysIni("ODBCSYSINI", dir_.path().string());
+  cvd::testing::ScopedEnv odbcIni("ODBCINI", (dir_ / "odbc.ini").string());
+  config.syslogPort = cvd::testing::FreeLoopbackPort();
+  ActionQueue messages;
+  messages.setAccepting(true);
+  std::optional<SyslogThread> syslogThread(std::in_place, config, log_, messages, clock);
+  ASSERT_TRUE(syslogThread->start());
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return Log().find("Listening for syslog messages.") != std::string::npos; },
+      std::chrono::seconds(60)));
+
+  SendToLoopback(config.trapsPort, datagrams);
+  SendToLoopback(config.syslogPort, datagrams);
+  ASSERT_TRUE(cvd::testing::WaitUntil(
+      [&] { return traps.size() == 1 && messages.size() == others + 1; },
+      std::chrono::seconds(60)))
+      << traps.size() << " traps, " << messages.size() << " syslog messages\n"
+      << Log();
+  trapThread.reset();  // both tell what they counted as they stop
+  syslogThread.reset();
+  auto trap = traps.take(std::chrono::milliseconds(0));
+  ASSERT_TRUE(trap);
+  ASSERT_EQ(std::get<TrapRecord>(trap->record).varbinds.size(), 1u);
+  EXPECT_EQ(std::get<TrapRecord>(trap->record).varbinds[0].value, "after the cuts");
+  const std::string log = Log();
+  EXPECT_EQ(LoggedSum(log, "[RXWINTRAPS] Line 122::Ignored traps forwarded by a receiver: "),
+            forwarded)
+      << log;
+  EXPECT_EQ(LoggedSum(log, "[RXWINTRAPS] Line 123::Dropped "), others) << log;
+  EXPECT_EQ(LoggedSum(log, "[SYSLOGEVT] Line 162::Ignored traps forwarded by a receiver: "),
+            forwarded)
+      << log;
 }
 
 TEST_F(QueueTest, UnknownAgentTrapIsRefusedWithItsNumber) {

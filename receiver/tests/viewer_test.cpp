@@ -210,6 +210,47 @@ TEST_F(ViewerThreadTest, RegisteredViewersReceiveEveryStoredItem) {
   EXPECT_EQ(entries[0].source, "Marlowen");
 }
 
+// A viewer gets each trap with the generic number it came with, however large or negative:
+// the forwarded mark is that number written with one octet more than its fewest. A number
+// whose marked form no decoder of ours reads (below -2^23) cannot carry the mark, and a
+// receiver registered as a viewer would store such a trap and send it back: it goes to no
+// viewer, and is counted as not sent.
+TEST_F(ViewerThreadTest, EveryGenericNumberReachesAViewerMarkedOrIsNotSent) {
+  TrapViewer viewer(cvd::testing::FreeLoopbackPort());
+  ASSERT_TRUE(viewer.ready()) << viewer.log();
+  Start();
+  EXPECT_EQ(Connect(viewer.port()), Reply(kReplyRegistered));
+  struct Case {
+    std::int32_t generic;
+    bool sent;
+  };
+  const Case cases[] = {
+      {0, true},          {6, true},          {127, true},
+      {128, true},        {65535, true},      {2147483647, true},
+      {-1, true},         {-128, true},       {-8388608, true},
+      {-8388609, false},  {-2147483647 - 1, false},
+  };
+  std::vector<std::string> expected;
+  std::uint64_t notSent = 0;
+  for (const Case& c : cases) {
+    ActionItem item = GenericTrapItem("generic " + std::to_string(c.generic));
+    item.pdu.errorStatus = c.generic;
+    ASSERT_TRUE(Put(std::move(item)));
+    if (c.sent) {
+      // snmptrapd writes an enterprise-specific trap's specific number as an arc.
+      expected.push_back("10.1.1.1|.1.3.6.1.4.1.9|" + std::to_string(c.generic) + "|" +
+                         (c.generic == 6 ? ".0" : "0") + "|public|.0.0 = STRING: \"generic " +
+                         std::to_string(c.generic) + "\"");
+    } else {
+      ++notSent;
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return viewer.traps().size() == expected.size(); })) << viewer.log();
+  viewer_.reset();  // tells what it counted
+  EXPECT_EQ(viewer.traps(), expected);
+  EXPECT_EQ(LoggedSum(Log(), "::Could not send "), notSent) << Log();
+}
+
 TEST_F(ViewerThreadTest, RefusesTheEleventhViewerAndOurOwnTrapPort) {
   Start();
   // A viewer on this computer may never listen on the receiver's trap port.

@@ -32,6 +32,17 @@ void ForwardToViewers(snmp::SnmpSession& session, std::uint16_t localPort, const
     log.write(LogWhen::Warning, kTagEvtView, 200, "Could not encode a trap for the viewers.\n");
     return;
   }
+  // A trap that cannot carry the mark (a generic-trap number below -2^23) goes to no viewer:
+  // a receiver registered as one would store it as an agent's trap and send it back.
+  if (!IsForwardedTrap(message)) {
+    if (failedSends.add(slots.size())) {
+      log.write(LogWhen::Warning, kTagEvtView, 205,
+                StringPrintf("A trap with the generic number %d cannot carry the mark of a "
+                             "forwarded trap: not sent to the viewers.\n",
+                             item.pdu.errorStatus));
+    }
+    return;
+  }
   for (const ViewerSlot& slot : slots) {
     bool sent = false;
     try {

@@ -80,6 +80,25 @@ def capture(command, sock, env):
         tool.wait()
 
 
+def net_snmp_env(workdir):
+    """The environment of net-snmp's tools: no MIB, state and configuration in workdir."""
+    return dict(NET_SNMP_ENV, SNMP_PERSISTENT_DIR=workdir, SNMPCONFPATH=workdir)
+
+
+def tool_datagrams(commands, sock, env):
+    """The first datagram of each (name, command), by name."""
+    return {name: capture(command, sock, env) for name, command in commands}
+
+
+def write_seeds(out, datagrams):
+    """Writes each datagram to a file of its name in out."""
+    os.makedirs(out, exist_ok=True)
+    for name, data in datagrams.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+        print("%-28s %4d bytes" % (name, len(data)))
+
+
 def start_snmpd(workdir, env):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("127.0.0.1", 0))
@@ -109,15 +128,11 @@ def ask(sock, port, request):
 
 
 def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as workdir:
-        env = dict(NET_SNMP_ENV, SNMP_PERSISTENT_DIR=workdir, SNMPCONFPATH=workdir)
+        env = net_snmp_env(workdir)
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         sock.bind(("127.0.0.1", 0))
-        requests = {}
-        for name, command in TOOL_DATAGRAMS:
-            requests[name] = capture(command, sock, env)
+        requests = tool_datagrams(TOOL_DATAGRAMS, sock, env)
         agent, port = start_snmpd(workdir, env)
         try:
             time.sleep(0.5)
@@ -125,10 +140,7 @@ def main():
         finally:
             agent.terminate()
             agent.wait(timeout=10)
-        for name, data in list(requests.items()) + list(answers.items()):
-            with open(os.path.join(out, name), "wb") as f:
-                f.write(data)
-            print("%-28s %4d bytes" % (name, len(data)))
+        write_seeds(sys.argv[1], {**requests, **answers})
 
 
 if __name__ == "__main__":
