@@ -396,7 +396,9 @@ TEST(SnmpSessionRequests, ParallelRequestsResendOnlyTheUnanswered) {
     if (ignore) return std::vector<FixtureAnswer>{};
     return std::vector<FixtureAnswer>{Answer(ResponseTo(request, request.varbinds))};
   });
-  auto session = RequestSession(300, 3);
+  // A second before a resend: a loaded machine may take a few hundred milliseconds to answer a
+  // hundred requests, and a resend of an answered one is not what this case looks for.
+  auto session = RequestSession(1000, 3);
   std::vector<SnmpPdu> messages;
   for (int i = 0; i < 100; ++i) {
     messages.push_back(GetRequest(("1.3.6.1.4.1.32473.9." + std::to_string(i)).c_str()));
