@@ -28,14 +28,15 @@ using cvd::testing::ProgramResult;
 using cvd::testing::RunProgram;
 
 // Every entry below `root`: a folder by its path and "/", a file by its path and its bytes (a
-// link, a FIFO of a running service by its path alone).
-inline std::map<std::string, std::string> Contents(const fs::path& root) {
+// link, a FIFO of a running service by its path alone); without `withText`, every entry by its
+// path alone.
+inline std::map<std::string, std::string> Contents(const fs::path& root, bool withText = true) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_directory() && !entry.is_symlink())
       entries[entry.path().string() + "/"] = "";
     else if (entry.is_regular_file() && !entry.is_symlink())
-      entries[entry.path().string()] = cvd::testing::FileText(entry.path());
+      entries[entry.path().string()] = withText ? cvd::testing::FileText(entry.path()) : "";
     else
       entries[entry.path().string()] = "";
   }

@@ -48,7 +48,7 @@ class InstallRightsTest : public ::testing::Test {
   // Every path below the scratch folder, without what the files hold.
   std::set<std::string> Paths() const {
     std::set<std::string> paths;
-    for (const auto& [path, bytes] : Contents(tree_.root())) paths.insert(path);
+    for (const auto& [path, text] : Contents(tree_.root(), false)) paths.insert(path);
     return paths;
   }
   // The paths that are not in both.

@@ -202,7 +202,12 @@ TEST_P(TrapDefinitionsTest, WaitForTheDatabaseAndGoInOnceItAnswers) {
   auto written = write();
   ASSERT_TRUE(WaitFor([&] { return waitings() == 1; })) << Log();
   EXPECT_THAT(Log(), HasSubstr("::Init Db Failed\n"));
-  CopyField(config_.dbName, source().name().c_str());
+  // On SQLite a statement waits for a lock as long as the data source's busy time-out (5 s):
+  // the writer's connection takes a quarter of a second's, not to wait that out each time.
+  const std::string answering = engine() == db::Engine::SQLite
+                                    ? "DSN=" + source().name() + ";Timeout=250"
+                                    : source().name();
+  CopyField(config_.dbName, answering.c_str());
   ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
   EXPECT_EQ(Count("EventStructure"), 3);
 
