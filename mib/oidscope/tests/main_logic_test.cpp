@@ -258,6 +258,20 @@ class MainLogicTest : public ::testing::Test {
     prompt.expect(ScopeFolder::Restart(), Answer::No);
     logic->save();
   }
+  // The window loaded, the base module and the test module compiled and saved: the test
+  // module's file, and its file that the store's compiler refuses.
+  struct ScopeFiles {
+    std::string good, broken;
+  };
+  ScopeFiles savedScope() {
+    logic->load();
+    compileBase({"SNMPv2-SMI"});
+    ScopeFiles files{folder.write("scope.mib", kScopeMib),
+                     folder.write("scope-broken.mib", kScopeMib)};
+    compileNew(files.good);
+    saveAnsweringNo();
+    return files;
+  }
   // A fresh start of the window on the same folder.
   void restart() {
     logic.reset();
@@ -627,12 +641,7 @@ TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
 // of the two fails gets back its own modules, its unsaved compile included, and nothing of
 // the other's; the store file stays as it was and its lock file is never deleted.
 TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules) {
-  logic->load();
-  compileBase({"SNMPv2-SMI"});
-  const std::string good = folder.write("scope.mib", kScopeMib);
-  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
-  compileNew(good);
-  saveAnsweringNo();
+  const auto [good, broken] = savedScope();
   const std::string onDisk = ScopeFolder::Read(folder.store());
   const fs::path lockFile = folder.folder() / "mymibs.bin.lock";
   const auto lockFileId = [&] {
@@ -719,12 +728,7 @@ TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules)
 // its own module; the module that the other window compiled is never removed or added, and
 // the definitions file left in the folder is this window's.
 TEST_F(MainLogicTest, ACompileInAnotherWindowWhileTheQuestionIsOpenChangesNothingOfOurs) {
-  logic->load();
-  compileBase({"SNMPv2-SMI"});
-  const std::string good = folder.write("scope.mib", kScopeMib);
-  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
-  compileNew(good);
-  saveAnsweringNo();
+  const auto [good, broken] = savedScope();
   const std::string beta = folder.write("beta.mib", kBetaMib);
   const std::string list = folder.write("list.mib", "This is a shopping list.\n");
   const std::string onDisk = ScopeFolder::Read(folder.store());
@@ -789,11 +793,7 @@ TEST_F(MainLogicTest, ACompileInAnotherWindowWhileTheQuestionIsOpenChangesNothin
 // or after its question: the window says so and compiles nothing, removes nothing and makes
 // no backup. A lock file that cannot be opened is said as well.
 TEST_F(MainLogicTest, ACompileThatCannotTakeItsTurnChangesNothing) {
-  logic->load();
-  compileBase({"SNMPv2-SMI"});
-  const std::string good = folder.write("scope.mib", kScopeMib);
-  compileNew(good);
-  saveAnsweringNo();
+  const std::string good = savedScope().good;
   const std::string onDisk = ScopeFolder::Read(folder.store());
   const Message busy{"Mib Compiler",
                      "Another Mib Compiler is compiling in '" + folder.folder().string() +
