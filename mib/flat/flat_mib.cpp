@@ -76,6 +76,15 @@ MP_STATUS FlatMib::CompileFile(const std::filesystem::path& defFile) {
   return status;
 }
 
+int FlatMib::BeginCompile(const std::filesystem::path& folder) {
+  compileTurn_.reset();
+  std::filesystem::path lockFile = folder / kDefinitionsFile;
+  lockFile += ".lock";
+  return RunForStatus([&] {
+    compileTurn_ = std::make_unique<LockFileHold>(lockFile, LockWait{compileWait_, meanwhile_});
+  });
+}
+
 MP_STATUS FlatMib::SaveMibs(const std::filesystem::path& storeFile, void* owner) {
   if (store_) {
     const std::filesystem::path key = storeFile.lexically_normal();

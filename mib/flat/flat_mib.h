@@ -25,13 +25,18 @@
 
 namespace cvd::mib {
 
+// How long a compile waits for another window's mosy run or compile in the same folder.
+inline constexpr std::chrono::milliseconds kCompileLockWait{60000};
+
 class FlatMib {
  public:
   // `services` stops and starts the services that read the store file after a save.
-  // A save waits `lockWait` for another writer of the store file before it gives up.
+  // A save waits `lockWait` for another writer of the store file before it gives up, a
+  // compile `compileWait` for another compile in the same folder.
   explicit FlatMib(ServiceControlFunction services,
-                   std::chrono::milliseconds lockWait = kStoreLockWait)
-      : services_(std::move(services)), lockWait_(lockWait) {}
+                   std::chrono::milliseconds lockWait = kStoreLockWait,
+                   std::chrono::milliseconds compileWait = kCompileLockWait)
+      : services_(std::move(services)), lockWait_(lockWait), compileWait_(compileWait) {}
 
   void SetPrompt(const MibPrompt& prompt) { prompt_ = prompt; }
   // What runs while a save or a put-back of a backup waits for another writer's lock (the
@@ -54,6 +59,15 @@ class FlatMib {
   // compile log "mymibs.err" of the current folder. Searches start afresh; on success the
   // module cursor goes to the first module. The compile's status.
   MP_STATUS CompileFile(const std::filesystem::path& defFile);
+
+  // Takes the turn of this process in `folder` for what mosy and the compile do with the
+  // definitions file and the compile log there (the lock file "mymibs.def.lock", made once
+  // and never deleted), until EndCompile or the end of the process; a turn held already is
+  // given up first. Waits for another window's turn as a save waits for another writer (the
+  // wait callback runs meanwhile), at most the compile wait. 0; MP_STORE_BUSY another window
+  // held its turn for the whole wait; MP_FILE_NOT_ACCESSIBLE the lock file cannot be opened.
+  int BeginCompile(const std::filesystem::path& folder);
+  void EndCompile() { compileTurn_.reset(); }
 
   // Writes the store file; only when that succeeded, offers to restart the services that
   // read it. The write's status (0 without a store). A file that this store was read from or
@@ -115,7 +129,9 @@ class FlatMib {
   MibPrompt prompt_;
   ServiceControlFunction services_;
   std::chrono::milliseconds lockWait_;
+  std::chrono::milliseconds compileWait_;
   std::function<void()> meanwhile_;
+  std::unique_ptr<LockFileHold> compileTurn_;
 };
 
 }  // namespace cvd::mib

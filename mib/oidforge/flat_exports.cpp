@@ -83,6 +83,16 @@ int MpEiCallMosy(const char* mibFile, const char* dir) {
   return Guard(-1, [&] { return CallMosy(mibFile, dir); });
 }
 
+int MpEiBeginCompile(const char* dir) {
+  if (dir == nullptr) return MP_FILE_NOT_ACCESSIBLE;
+  return Guard(MP_NO_MEMORY, [&] { return Library().BeginCompile(dir); });
+}
+
+int MpEiEndCompile() {
+  Library().EndCompile();
+  return 0;
+}
+
 int MpEiCompileFile(const char* defFile) {
   return Guard(MP_NO_MEMORY, [&] { return Library().CompileFile(Text(defFile)); });
 }

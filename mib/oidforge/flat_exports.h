@@ -41,6 +41,18 @@ OIDFORGE_API int MpEiLoadModules(char* nameOut);
 // (0 it wrote "mymibs.def"); -1 when it cannot be started.
 OIDFORGE_API int MpEiCallMosy(const char* mibFile, const char* dir);
 
+// Takes this process's turn in `dir` for mosy's run and the compile: while one window holds
+// it, no other window's MpEiCallMosy or MpEiCompileFile touches the definitions file and the
+// log there (the windows take it around both). The lock file "mymibs.def.lock" in `dir` is
+// made when it is missing and never deleted. Waits up to a minute for another window's turn,
+// running the wait callback about every 20 ms. 0 the turn is held, until MpEiEndCompile or
+// the end of the process; 16 (MP_STORE_BUSY) another window held its turn for the whole
+// wait; 6 the lock file cannot be opened.
+OIDFORGE_API int MpEiBeginCompile(const char* dir);
+
+// Ends the turn that MpEiBeginCompile took, if any. 0.
+OIDFORGE_API int MpEiEndCompile(void);
+
 // Compiles the definitions file into the library's store (making one), appending to
 // "mymibs.err" in the current folder. MP_STATUS of MpCompileFile; on 0 the module cursor goes
 // to the first module. Searches start afresh.

@@ -358,7 +358,8 @@ FindAnswer FrmMain::runFind(const FindRequest& request) {
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
-  // The command that waits ends first; the window is closed again afterwards.
+  // A close while a command waits for another program is refused: the command ends first, and
+  // the window is closed by the next close.
   if (waiting_) {
     event->ignore();
     return;

@@ -1,7 +1,11 @@
 #include "mib/oidscope/main_logic.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "mib/oidscope/dump_lines.h"
 
@@ -30,6 +34,32 @@ std::vector<ListRows::Column> TrapColumns(int w) {
           {"Enterprise Oid", w / 5 - 500},
           {"Variables", w / 5 - 500},
           {"Description", w / 5 + 250}};
+}
+
+// The file's text; nothing when it cannot be read.
+std::optional<std::string> ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Puts `text` in place of the file (removed when `text` is nothing), as a new file of the
+// usual mode: another user's file is not written into, and a link put in its place is not
+// followed. A file that cannot be written is left missing, which the compile reports.
+void ReplaceFileText(const std::string& path, const std::optional<std::string>& text) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  if (!text) return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < text->size();) {
+    ssize_t written = ::write(fd, text->data() + done, text->size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -247,30 +277,43 @@ void MainLogic::compileFile(const std::string& mibFile) {
   status_ = "Status: Proceed?";
   busy(true);
   showStatus("Status: Compiling");
-  int exitCode = library_.callMosy(mibFile, folder_.string());
-  if (exitCode == -1) {
-    busy(false);
-    prompt_.show({"Fatal Error", "Some files are missing from your installation.",
-                  ui::Icon::Critical, ui::Buttons::Ok});
-    status_ = "Status: Fatal error encountered while compiling";
-    return;
-  }
-  if (exitCode != 0) {
-    showCompileErrors();
-    busy(false);
-    status_ = kReady;
-    return;
-  }
-  std::error_code error;
+  // Another window compiling in this folder deletes and writes the definitions file and the
+  // log there: each window runs its mosy in its turn, keeps what it wrote, and puts that back
+  // in its next turn for the compile. No turn is held while a question is open.
   const std::string defFile = file(kDefinitionsFile);
-  if (fs::file_size(defFile, error) == 0 || error) {
-    busy(false);
-    status_ = kReady;
-    return;
+  std::string module;
+  bool recompile = false;
+  MosyOutput ours;
+  {
+    CompileTurn turn(library_, folder_);
+    if (!compileTurnTaken(turn.status)) return;
+    int exitCode = library_.callMosy(mibFile, folder_.string());
+    if (exitCode == -1) {
+      turn.end();
+      busy(false);
+      prompt_.show({"Fatal Error", "Some files are missing from your installation.",
+                    ui::Icon::Critical, ui::Buttons::Ok});
+      status_ = "Status: Fatal error encountered while compiling";
+      return;
+    }
+    if (exitCode != 0) {
+      showCompileErrors();
+      turn.end();
+      busy(false);
+      status_ = kReady;
+      return;
+    }
+    std::error_code error;
+    if (fs::file_size(defFile, error) == 0 || error) {
+      turn.end();
+      busy(false);
+      status_ = kReady;
+      return;
+    }
+    recompile = library_.checkMibFile(defFile, module) == 0;
+    ours = {ReadFileText(defFile), ReadFileText(file(kCompileLog))};
   }
 
-  std::string module;
-  bool recompile = library_.checkMibFile(defFile, module) == 0;
   bool yes = recompile
                  ? ask("Mib '" + module + "' already exists. Do you want to recompile this file.")
                  : ask("Do you want to compile '" + mibFile + "'", "Proceed?");
@@ -279,18 +322,27 @@ void MainLogic::compileFile(const std::string& mibFile) {
     status_ = kReady;
     return;
   }
+  int status = 0;
   bool backupMade = false, kept = false;
-  if (recompile) {
-    backupMade = library_.saveMibFile(file(kStoreFile)) == 0;
-    // The store in memory may hold compiles not yet saved, which the backup of the file
-    // lacks: the library keeps a copy of it in this window's memory (no other window can
-    // meet it), so that a failed recompile gives all of it back.
-    kept = library_.keepStore() == 0;
-    if (kept && library_.removeMib(module) == 0) removeModuleItem(module);
+  std::string latest;
+  bool named = false;
+  {
+    CompileTurn turn(library_, folder_);
+    if (!compileTurnTaken(turn.status)) return;
+    ReplaceFileText(defFile, ours.definitions);
+    ReplaceFileText(file(kCompileLog), ours.log);
+    if (recompile) {
+      backupMade = library_.saveMibFile(file(kStoreFile)) == 0;
+      // The store in memory may hold compiles not yet saved, which the backup of the file
+      // lacks: the library keeps a copy of it in this window's memory (no other window can
+      // meet it), so that a failed recompile gives all of it back.
+      kept = library_.keepStore() == 0;
+      if (kept && library_.removeMib(module) == 0) removeModuleItem(module);
+    }
+    status = library_.compileFile(defFile);
+    showCompileErrors();
+    named = library_.getLatestCompiledMibName(defFile, latest) == 0;
   }
-
-  int status = library_.compileFile(defFile);
-  showCompileErrors();
   showStatusRow(CompileStatusText(status));
   if (status != 0) {
     if (backupMade) library_.restoreMibFile(file(kBackupFile));  // may wait for another writer
@@ -308,8 +360,7 @@ void MainLogic::compileFile(const std::string& mibFile) {
   errors_.add("Select save from menu or toolbar to save the added MIB to disk");
   errors_.add("");
   view_.repaint();
-  std::string latest;
-  if (library_.getLatestCompiledMibName(defFile, latest) == 0) selectModuleNamed(latest);
+  if (named) selectModuleNamed(latest);
   focusModules();
   view_.repaint();
   busy(false);
@@ -317,6 +368,22 @@ void MainLogic::compileFile(const std::string& mibFile) {
   // The backup goes. The library puts it back only over a store file that went missing or was
   // damaged meanwhile, never over one that another writer saved.
   if (status == 0 && backupMade) library_.restoreMibFile(file(kBackupFile));
+}
+
+bool MainLogic::compileTurnTaken(int status) {
+  if (status == 0) return true;
+  busy(false);
+  status_ = kReady;
+  if (status == kStoreBusyStatus) {
+    message("Another Mib Compiler is compiling in '" + folder_.string() +
+                "'.\rCompile this file again when it has finished.",
+            ui::Icon::Warning);
+  } else {
+    message("Mibs cannot be compiled in '" + folder_.string() + "': its lock file '" +
+                file(kDefinitionsFile) + ".lock' cannot be opened.",
+            ui::Icon::Critical);
+  }
+  return false;
 }
 
 void MainLogic::selectModuleNamed(const std::string& name) {

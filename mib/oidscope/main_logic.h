@@ -166,6 +166,26 @@ class MainLogic {
   void showDump(const DumpReading& dump);
 
   void compileFile(const std::string& mibFile);
+  // The window's turn for mosy's run or its compile, taken while this lives.
+  struct CompileTurn {
+    CompileTurn(OidForge& library, const std::filesystem::path& folder)
+        : library(library), status(library.beginCompile(folder.string())) {}
+    ~CompileTurn() { end(); }
+    CompileTurn(const CompileTurn&) = delete;
+    CompileTurn& operator=(const CompileTurn&) = delete;
+    void end() {
+      if (status == 0) library.endCompile();
+      status = -1;
+    }
+    OidForge& library;
+    int status;
+  };
+  // What this window's mosy run left in the folder (nothing: no such file).
+  struct MosyOutput {
+    std::optional<std::string> definitions, log;
+  };
+  // True when the turn was taken; otherwise says why not, and the compile ends.
+  bool compileTurnTaken(int status);
   void showCompileErrors();
   void showStatusRow(const std::string& text);
   // The store file changed behind the window: offers to read it again, dropping the changes.

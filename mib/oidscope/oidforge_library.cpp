@@ -107,6 +107,12 @@ int BoundOidForge::callMosy(const std::string& mibFile, const std::string& folde
   return bind<decltype(MpEiCallMosy)>("MpEiCallMosy")(mibFile.c_str(), folder.c_str());
 }
 
+int BoundOidForge::beginCompile(const std::string& folder) {
+  return bind<decltype(MpEiBeginCompile)>("MpEiBeginCompile")(folder.c_str());
+}
+
+void BoundOidForge::endCompile() { bind<decltype(MpEiEndCompile)>("MpEiEndCompile")(); }
+
 int BoundOidForge::checkMibFile(const std::string& defFile, std::string& name) {
   Buffer buffer;
   int result = bind<decltype(MpEiCheckMibFile)>("MpEiCheckMibFile")(defFile.c_str(), buffer.data());

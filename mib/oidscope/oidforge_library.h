@@ -45,6 +45,11 @@ class OidForge {
   // 1 and the next module's name; 0 past the last module.
   virtual int loadModules(std::string& name) = 0;
   virtual int callMosy(const std::string& mibFile, const std::string& folder) = 0;
+  // This window's turn in the folder for mosy's run and the compile, which the windows take
+  // around both (the wait paints through the pump): 0 held until endCompile;
+  // kStoreBusyStatus another window kept its turn for the whole wait; 6 no lock file.
+  virtual int beginCompile(const std::string& folder) = 0;
+  virtual void endCompile() = 0;
   // `name` is left alone when the definitions file names no module.
   virtual int checkMibFile(const std::string& defFile, std::string& name) = 0;
   virtual int saveMibFile(const std::string& storeFile) = 0;
@@ -83,6 +88,8 @@ class BoundOidForge : public OidForge {
   int loadMibs(const std::string& storeFile) override;
   int loadModules(std::string& name) override;
   int callMosy(const std::string& mibFile, const std::string& folder) override;
+  int beginCompile(const std::string& folder) override;
+  void endCompile() override;
   int checkMibFile(const std::string& defFile, std::string& name) override;
   int saveMibFile(const std::string& storeFile) override;
   int removeMib(const std::string& module) override;

@@ -1,16 +1,8 @@
 #include "mib/store/store_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "mib/store/atomic_file.h"
@@ -22,12 +14,6 @@ namespace cvd::mib {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lock file lets in its owner and its group only: in the installed program folder, which
-// is setgid, that group is the administrators'. Reading is all that locking needs.
-constexpr mode_t kLockFileMode = 0640;
-// How often a writer looks again at a lock that another writer holds.
-constexpr std::chrono::milliseconds kLockRetry{20};
 
 // FNV-1a over the file's bytes: a change of the file is told from its digest.
 std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
@@ -52,64 +38,6 @@ bool MissingOrDamaged(const fs::path& storeFile, const MibError& error) {
   std::error_code ignored;
   return error.status() == MP_READ_FAILED || !fs::exists(storeFile, ignored);
 }
-
-// Opens the lock file, making it when it is not there. -1 with errno when it cannot be opened.
-int OpenLockFile(const fs::path& lockFile) {
-  for (;;) {
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      // Whatever the umask. Should this fail, the file keeps 0600: still no one else's.
-      (void)::fchmod(fd, kLockFileMode);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-    fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    // A member of the file's group may only read it; a descriptor for reading locks as well.
-    if (fd < 0 && errno == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) return fd;
-  }
-}
-
-// The guard of a store file's writers, held while it lives: an exclusive lock of the lock file
-// beside the store file. Readers never take it (a save replaces the store file by a rename, so
-// a reader sees the old file or the whole new one), and another user cannot open the lock file,
-// so no one but the writers can hold the writers up. A writer waits for another at most the
-// wait's limit, then gives up with MP_STORE_BUSY.
-class WriterLock {
- public:
-  WriterLock(const fs::path& storeFile, const LockWait& wait) {
-    const fs::path lockFile = StoreLockPath(storeFile);
-    fd_ = OpenLockFile(lockFile);
-    if (fd_ < 0) {
-      throw MibError(MP_FILE_NOT_ACCESSIBLE,
-                     "cannot open " + lockFile.string() + ": " + std::strerror(errno));
-    }
-    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      const int reason = errno;
-      const auto left = deadline - std::chrono::steady_clock::now();
-      if (reason == EWOULDBLOCK && left > left.zero()) {
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(left, kLockRetry));
-        if (wait.meanwhile) wait.meanwhile();
-        continue;
-      }
-      ::close(fd_);
-      if (reason == EWOULDBLOCK) {
-        throw MibError(MP_STORE_BUSY, storeFile.string() + " is being written by another writer");
-      }
-      throw MibError(MP_FILE_NOT_ACCESSIBLE,
-                     "cannot lock " + lockFile.string() + ": " + std::strerror(reason));
-    }
-  }
-  ~WriterLock() { ::close(fd_); }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -149,7 +77,7 @@ std::unique_ptr<_MIB_LIST> LoadStoreFile(const std::filesystem::path& storeFile,
 void RestoreStoreBackup(const std::filesystem::path& backup, const std::filesystem::path& storeFile,
                         const LockWait& lockWait) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(backup);
-  WriterLock lock(storeFile, lockWait);
+  LockFileHold lock(StoreLockPath(storeFile), lockWait);
   try {
     ParseStore(ReadWholeFile(storeFile));
   } catch (const MibError& error) {
@@ -164,7 +92,7 @@ void RestoreStoreBackup(const std::filesystem::path& backup, const std::filesyst
 StoreFileSeen SaveStoreFile(const std::filesystem::path& storeFile, const _MIB_LIST& store,
                             const StoreFileSeen* expected, const LockWait& lockWait) {
   std::vector<std::uint8_t> bytes = SerializeStore(store);
-  WriterLock lock(storeFile, lockWait);
+  LockFileHold lock(StoreLockPath(storeFile), lockWait);
   // A file that is gone holds nothing that the save could overwrite.
   StoreFileSeen now = expected != nullptr ? SeeStoreFile(storeFile) : StoreFileSeen{};
   if (now.digest && now != *expected) {

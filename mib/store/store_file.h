@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "mib/store/lock_file.h"
 #include "mib/store/mib_records.h"
 
 namespace cvd::mib {
@@ -25,23 +26,8 @@ inline std::filesystem::path StoreFileOrDefault(const char* path) {
 // The backup of a store file: its path with ".bak" appended.
 std::filesystem::path StoreBackupPath(const std::filesystem::path& storeFile);
 
-// The lock file of a store file's writers: its path with ".lock" appended. A writer makes it
-// when it is missing, readable and writable by its owner, readable by its group (the group of
-// the folder where that is setgid), and not open to anyone else.
+// The lock file of a store file's writers (a LockFileHold): its path with ".lock" appended.
 std::filesystem::path StoreLockPath(const std::filesystem::path& storeFile);
-
-// How long a writer waits for another writer of the same store file before it gives up.
-inline constexpr std::chrono::milliseconds kStoreLockWait{5000};
-
-// A writer's wait for another writer of the same store file: at most `limit`, running
-// `meanwhile` (when given) each time it looks at the lock again, about every 20 ms, so that
-// the window that waits goes on painting.
-struct LockWait {
-  LockWait(std::chrono::milliseconds limit = kStoreLockWait, std::function<void()> meanwhile = {})
-      : limit(limit), meanwhile(std::move(meanwhile)) {}
-  std::chrono::milliseconds limit;
-  std::function<void()> meanwhile;
-};
 
 // What a reader or a writer saw of a store file: a digest of its bytes, or nothing when there
 // was no file. A store remembers it, so that a later save can tell whether another writer

@@ -140,5 +140,32 @@ TEST_F(StoreConflictTest, ASaveWhileAnotherWriterHoldsTheLockSaysBusy) {
   EXPECT_EQ(a.questions, 1);
 }
 
+// Two windows' turns for mosy's run and the compile in one folder: the second waits for the
+// first, painting meanwhile, and takes its turn once the first ends it; a window that finds
+// the turn held for all of its wait is told so. The lock file is made once and stays.
+TEST_F(StoreConflictTest, ACompileTurnWaitsForAnotherWindowsTurn) {
+  auto noServices = [](const std::string&, bool) { return true; };
+  FlatMib a(noServices, kStoreLockWait, 0ms), b(noServices, kStoreLockWait, 10s);
+  int looks = 0;
+  b.SetWaitCallback([&] {
+    if (++looks == 3) a.EndCompile();
+  });
+  ASSERT_EQ(a.BeginCompile(dir_.path()), 0);
+  const fs::path lockFile = dir_ / "mymibs.def.lock";
+  ASSERT_TRUE(fs::exists(lockFile));
+  EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_EQ(b.BeginCompile(dir_.path()), 0);
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(a.BeginCompile(dir_.path()), MP_STORE_BUSY);
+  b.EndCompile();
+  EXPECT_EQ(a.BeginCompile(dir_.path()), 0);
+  a.EndCompile();
+  EXPECT_TRUE(fs::exists(lockFile));
+
+  EXPECT_EQ(a.BeginCompile(dir_ / "missing"), MP_FILE_NOT_ACCESSIBLE);
+}
+
 }  // namespace
 }  // namespace cvd::mib

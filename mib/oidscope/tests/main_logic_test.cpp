@@ -74,6 +74,13 @@ class Library : public BoundOidForge {
   int restoreMibFile(const std::string& backupFile) override {
     return restoreAnswer ? *restoreAnswer : BoundOidForge::restoreMibFile(backupFile);
   }
+  // The next turns' answers, where another window is not to be waited for.
+  int beginCompile(const std::string& folder) override {
+    int answer = 0;
+    if (!turnAnswers.empty()) answer = turnAnswers.front(), turnAnswers.pop_front();
+    return answer != 0 ? answer : BoundOidForge::beginCompile(folder);
+  }
+  std::deque<int> turnAnswers;
   std::function<void()> beforeCompile, afterCompile;
   std::optional<int> saveAnswer, restoreAnswer;
 };
@@ -163,6 +170,45 @@ class SecondWindow {
   bool ok_ = false;
 };
 
+// The window's prompt: the scripted answers, and what happens elsewhere while the next box is
+// open (it runs before the box is answered).
+class BoxOpen : public ui::Prompt {
+ public:
+  explicit BoxOpen(ui::testing::ScriptedPrompt& answers) : answers_(answers) {}
+  Answer show(const Message& message) override {
+    if (meanwhile) std::exchange(meanwhile, {})();
+    return answers_.show(message);
+  }
+  std::optional<std::string> input(const ui::InputRequest& request) override {
+    return answers_.input(request);
+  }
+  std::function<void()> meanwhile;
+
+ private:
+  ui::testing::ScriptedPrompt& answers_;
+};
+
+// A second module of its own, beside the window's test module.
+constexpr char kBetaMib[] = R"(CVD-BETA-MIB DEFINITIONS ::= BEGIN
+IMPORTS MODULE-IDENTITY, OBJECT-TYPE, Integer32, enterprises FROM SNMPv2-SMI;
+
+cvdBeta MODULE-IDENTITY
+    LAST-UPDATED "202612140000Z"
+    ORGANIZATION "Test"
+    CONTACT-INFO "Test"
+    DESCRIPTION "Another window's module."
+    ::= { enterprises 32473 91 }
+
+cvdBetaCount OBJECT-TYPE
+    SYNTAX Integer32
+    MAX-ACCESS read-only
+    STATUS current
+    DESCRIPTION "How many there are."
+    ::= { cvdBeta 1 }
+
+END
+)";
+
 std::vector<std::string> Names(const ListRows& list) {
   std::vector<std::string> names;
   for (const auto& row : list.rows) names.push_back(row[0]);
@@ -212,21 +258,36 @@ class MainLogicTest : public ::testing::Test {
     prompt.expect(ScopeFolder::Restart(), Answer::No);
     logic->save();
   }
+  // The window loaded, the base module and the test module compiled and saved: the test
+  // module's file, and its file that the store's compiler refuses.
+  struct ScopeFiles {
+    std::string good, broken;
+  };
+  ScopeFiles savedScope() {
+    logic->load();
+    compileBase({"SNMPv2-SMI"});
+    ScopeFiles files{folder.write("scope.mib", kScopeMib),
+                     folder.write("scope-broken.mib", kScopeMib)};
+    compileNew(files.good);
+    saveAnsweringNo();
+    return files;
+  }
   // A fresh start of the window on the same folder.
   void restart() {
     logic.reset();
     library.reset();
     library = std::make_unique<Library>(prompt, OIDFORGE_LIBRARY);
-    logic = std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
+    logic = std::make_unique<MainLogic>(*library, boxes, view, folder.folder());
     logic->load();
   }
 
   ScopeFolder folder;
   ui::testing::ScriptedPrompt prompt;
+  BoxOpen boxes{prompt};
   FakeView view;
   std::unique_ptr<Library> library = std::make_unique<Library>(prompt, OIDFORGE_LIBRARY);
   std::unique_ptr<MainLogic> logic =
-      std::make_unique<MainLogic>(*library, prompt, view, folder.folder());
+      std::make_unique<MainLogic>(*library, boxes, view, folder.folder());
 };
 
 TEST_F(MainLogicTest, CompileSaveAndStartAgain) {
@@ -575,16 +636,12 @@ TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
 }
 
 // Two windows, in two processes, recompile the same module side by side: theirs stops right
-// after its compile while this one keeps its store, removes the module and compiles. Whichever
+// after its compile, this one waits for its turn meanwhile, then keeps its store, removes the
+// module and compiles while theirs ends. Whichever
 // of the two fails gets back its own modules, its unsaved compile included, and nothing of
 // the other's; the store file stays as it was and its lock file is never deleted.
 TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules) {
-  logic->load();
-  compileBase({"SNMPv2-SMI"});
-  const std::string good = folder.write("scope.mib", kScopeMib);
-  const std::string broken = folder.write("scope-broken.mib", kScopeMib);
-  compileNew(good);
-  saveAnsweringNo();
+  const auto [good, broken] = savedScope();
   const std::string onDisk = ScopeFolder::Read(folder.store());
   const fs::path lockFile = folder.folder() / "mymibs.bin.lock";
   const auto lockFileId = [&] {
@@ -631,11 +688,18 @@ TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules)
       window.compile();
       theirPrompt.verify();
       EXPECT_EQ(Names(window.modules()), c.theirs);
+      // Their log is theirs: nothing of the MIB file that ours compiles meanwhile.
+      EXPECT_THAT(Names(window.errors()), Not(Contains(HasSubstr(c.oursFails ? broken : good))));
+      EXPECT_THAT(Names(window.errors()), Contains(HasSubstr(c.theirsFails ? broken : good)));
     });
     ASSERT_TRUE(theirs.paused());
-    // Theirs ends its recompile while ours stands between its keeping and its compile.
+    // Ours waits for its turn while theirs stands in its compile; theirs then ends its
+    // recompile while ours stands between its keeping and its compile.
+    bool waited = false;
+    library->setWaitPump([&] {
+      if (!std::exchange(waited, true)) theirs.goOn();
+    });
     library->beforeCompile = [&] {
-      theirs.goOn();
       EXPECT_TRUE(theirs.finish()) << "their window lost its own modules";
     };
     view.files.push_back(c.oursFails ? broken : good);
@@ -643,6 +707,8 @@ TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules)
     if (c.oursFails) prompt.expect(kCompileError);
     logic->compile();
     library->beforeCompile = {};
+    library->setWaitPump({});
+    EXPECT_TRUE(waited) << "ours did not wait for its turn";
     EXPECT_TRUE(theirs.finish());
     EXPECT_EQ(modules(), c.ours);
     prompt.verify();
@@ -652,6 +718,116 @@ TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules)
     EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.bak"));
     for (const auto& entry : fs::directory_iterator(folder.folder()))
       EXPECT_EQ(entry.path().filename().string().find("mymibs.undo"), std::string::npos);
+  }
+}
+
+// While this window asks whether to recompile its module, a second window, in a process of its
+// own, compiles another MIB file in the same folder: its mosy rewrites the definitions file
+// and the log there, or deletes them and fails. Yes then compiles what this window's own mosy
+// wrote, shows this window's own log (as it is when the window compiles alone) and selects
+// its own module; the module that the other window compiled is never removed or added, and
+// the definitions file left in the folder is this window's.
+TEST_F(MainLogicTest, ACompileInAnotherWindowWhileTheQuestionIsOpenChangesNothingOfOurs) {
+  const auto [good, broken] = savedScope();
+  const std::string beta = folder.write("beta.mib", kBetaMib);
+  const std::string list = folder.write("list.mib", "This is a shopping list.\n");
+  const std::string onDisk = ScopeFolder::Read(folder.store());
+
+  struct Case {
+    const char* name;
+    std::string ours, theirs;
+    bool theirsAsked, oursFails;
+  } cases[] = {
+      {"theirs a new module", good, beta, true, false},
+      {"theirs refused by mosy", good, list, false, false},
+      {"ours fails beside theirs", broken, beta, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder.store(), std::ios::binary) << onDisk;
+    // This window's recompile alone, for the log it shows.
+    auto recompile = [&] {
+      restart();
+      std::size_t before = errors().size();
+      view.files.push_back(c.ours);
+      prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+      if (c.oursFails) prompt.expect(kCompileError);
+      logic->compile();
+      const std::vector<std::string> all = errors();
+      return std::vector<std::string>(all.begin() + before, all.end());
+    };
+    const std::vector<std::string> alone = recompile();
+
+    boxes.meanwhile = [&] {
+      InAnotherWindow([&](OidForge& theirs) {
+        FakeView theirView;
+        ui::testing::ScriptedPrompt theirPrompt;
+        MainLogic window(theirs, theirPrompt, theirView, folder.folder());
+        window.load();
+        theirView.files.push_back(c.theirs);
+        if (c.theirsAsked) theirPrompt.expect(ScopeFolder::Proceed(c.theirs), Answer::Yes);
+        window.compile();
+        theirPrompt.verify();
+        return !c.theirsAsked ||
+               Names(window.modules()) ==
+                   std::vector<std::string>{"SNMPv2-SMI", "CVD-SCOPE-MIB", "CVD-BETA-MIB"};
+      });
+    };
+    EXPECT_EQ(recompile(), alone);
+    EXPECT_FALSE(boxes.meanwhile) << "the other window did not compile";
+    EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+    ASSERT_GE(logic->modules().selected, 0);
+    EXPECT_EQ(logic->modules().text(logic->modules().selected), "CVD-SCOPE-MIB");
+    std::string left;
+    EXPECT_EQ(library->getLatestCompiledMibName((folder.folder() / "mymibs.def").string(), left),
+              0);
+    EXPECT_EQ(left, "CVD-SCOPE-MIB");
+
+    saveAnsweringNo();
+    restart();
+    EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+  }
+}
+
+// Another window kept its turn in the folder for the whole wait, before this window's mosy run
+// or after its question: the window says so and compiles nothing, removes nothing and makes
+// no backup. A lock file that cannot be opened is said as well.
+TEST_F(MainLogicTest, ACompileThatCannotTakeItsTurnChangesNothing) {
+  const std::string good = savedScope().good;
+  const std::string onDisk = ScopeFolder::Read(folder.store());
+  const Message busy{"Mib Compiler",
+                     "Another Mib Compiler is compiling in '" + folder.folder().string() +
+                         "'.\rCompile this file again when it has finished.",
+                     Icon::Warning};
+  const Message noLock{"Mib Compiler",
+                       "Mibs cannot be compiled in '" + folder.folder().string() +
+                           "': its lock file '" + (folder.folder() / "mymibs.def").string() +
+                           ".lock' cannot be opened.",
+                       Icon::Critical};
+  struct Case {
+    const char* name;
+    std::deque<int> turns;
+    bool asked;
+    Message said;
+  } cases[] = {
+      {"before mosy", {kStoreBusyStatus}, false, busy},
+      {"after the question", {0, kStoreBusyStatus}, true, busy},
+      {"no lock file", {6}, false, noLock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> log = errors();
+    library->turnAnswers = c.turns;
+    view.files.push_back(good);
+    if (c.asked) prompt.expect(ScopeFolder::Recompile("CVD-SCOPE-MIB"), Answer::Yes);
+    prompt.expect(c.said);
+    logic->compile();
+    EXPECT_EQ(errors(), log);
+    EXPECT_THAT(modules(), ElementsAre("SNMPv2-SMI", "CVD-SCOPE-MIB"));
+    EXPECT_EQ(logic->flags(), ChangeFlags{});
+    EXPECT_EQ(logic->status(), "Status: Ready");
+    EXPECT_FALSE(fs::exists(folder.folder() / "mymibs.bak"));
+    EXPECT_EQ(ScopeFolder::Read(folder.store()), onDisk);
   }
 }
 
