@@ -43,13 +43,13 @@ constexpr Names kMibStoreFiles = {"mymibs.bin", "mymibs.bin.bak", "mymibs.bin.lo
 // The help files the trap manager and the trap viewer share.
 constexpr Names kSharedHelpFiles = {"kxw.hlp", "kxw.cnt", "Readme-kxw.txt", "kxw.GID", "kxw.FTS"};
 
-// The trap manager's work files, the shared help files when the viewer is gone, and the
-// install folder once it is empty.
+// The trap manager's work files (the compiler windows' lock of their turns with them), the shared
+// help files when the viewer is gone, and the install folder once it is empty.
 void RemoveManagerWorkFiles(const HookContext& context, bool viewerInstalled) {
   auto install = FolderValue(context.registry, kManagerKey, "KxInstallPath");
   if (!install) return;
-  RemoveFiles(*install, {"mymibs.out", "traps.out", "mymibs.def", "mymibs.err", "kxminstlog.txt",
-                         "WindowPrint.txt", "KxConsole.log"});
+  RemoveFiles(*install, {"mymibs.out", "traps.out", "mymibs.def", "mymibs.def.lock", "mymibs.err",
+                         "kxminstlog.txt", "WindowPrint.txt", "KxConsole.log"});
   if (!viewerInstalled) RemoveFiles(*install, kSharedHelpFiles);
   RemoveIfEmpty(*install);
 }

@@ -283,7 +283,7 @@ TEST_F(InstalledTreeTest, MenuEntriesAndBootUnitPassTheirCheckers) {
 const char* const kRemovedByTheHook[] = {
     "procwarden", "sinkhost",        "trapsinklog.txt", "mymibs.out",    "traps.out",
     "mymibs.def", "mymibs.err",      "WindowPrint.txt", "KxConsole.log", "cvdConsole",
-    "cvdSupport", "cvd-support.htm", "cvdExplorer",     "cvdLog.txt"};
+    "cvdSupport", "cvd-support.htm", "cvdExplorer",     "cvdLog.txt",    "mymibs.def.lock"};
 
 struct UninstallCase {
   const char* name;
@@ -300,7 +300,8 @@ class UninstallTest : public InstalledTreeTest,
 // stays but what the answer keeps (trapsink.ini and the database).
 TEST_P(UninstallTest, LeavesOnlyWhatTheAnswerKeeps) {
   const auto& param = GetParam();
-  for (const char* work : {"trapsinklog.txt", "mymibs.def", "mymibs.err", "cvdLog.txt"})
+  for (const char* work :
+       {"trapsinklog.txt", "mymibs.def", "mymibs.def.lock", "mymibs.err", "cvdLog.txt"})
     std::ofstream(tree_.bin() / work) << "work\n";
   auto removed = tree_.uninstall(param.answer);
   ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;

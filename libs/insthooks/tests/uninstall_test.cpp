@@ -32,9 +32,9 @@ void Install(HookMachine& machine, std::uint32_t refCount, bool eventManager, bo
   for (const char* file :
        {"opt/Marlowen/trapsink.ini", "opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so",
         "opt/Marlowen/MarlowenDb/cvddb.ldb", "opt/Marlowen/mymibs.out",
-        "opt/Marlowen/KxConsole.log", "opt/Marlowen/kxw.hlp", "opt/Corvida/cvdConsole",
-        "opt/Corvida/cvdSupport", "db/cvddbv3.db", "db/cvddbv3.db-wal", "opt/Explorer/cvdExplorer",
-        "share/applications/Corvida/Corvida Console.desktop",
+        "opt/Marlowen/mymibs.def.lock", "opt/Marlowen/KxConsole.log", "opt/Marlowen/kxw.hlp",
+        "opt/Corvida/cvdConsole", "opt/Corvida/cvdSupport", "db/cvddbv3.db", "db/cvddbv3.db-wal",
+        "opt/Explorer/cvdExplorer", "share/applications/Corvida/Corvida Console.desktop",
         "share/applications/Corvida/Kestrion/Kestrion Help.desktop",
         "share/applications/Corvida Suite/Corvida Explorer/Corvida Explorer.desktop",
         "desktop/Corvida Console.desktop"})
@@ -87,8 +87,8 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
       EXPECT_EQ(machine.exists(setting), c.settings) << setting;
     for (const char* gone :
          {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb",
-          "opt/Marlowen/mymibs.out", "opt/Marlowen/KxConsole.log", "opt/Marlowen/trapsinklog.txt",
-          "opt/Marlowen/trapsinklog.txt.bak"})
+          "opt/Marlowen/mymibs.out", "opt/Marlowen/mymibs.def.lock", "opt/Marlowen/KxConsole.log",
+          "opt/Marlowen/trapsinklog.txt", "opt/Marlowen/trapsinklog.txt.bak"})
       EXPECT_FALSE(machine.exists(gone)) << gone;
     EXPECT_EQ(machine.exists("db/cvddbv3.db"), c.database);
     EXPECT_EQ(machine.exists("db/cvddbv3.db-wal"), c.database);
