@@ -1,5 +1,6 @@
 #include "packaging/uninstall/installed_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 void ReadRecord(const fs::path& record, InstalledFiles& into) {
   std::ifstream in(record);
   for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
+    if (!line.starts_with('/')) continue;
     if (line.back() == '/')
       into.folders.push_back(fs::path(line).parent_path());
     else
@@ -30,6 +31,34 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string Untrusted(const fs::path& record) {
+  struct stat info {};
+  if (lstat(record.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) return "is not a file";
+  if (info.st_uid != 0 && info.st_uid != geteuid())
+    return "belongs to another account (" + std::to_string(info.st_uid) + ")";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by others";
+  if (info.st_nlink != 1) return "has other names (hard links)";
+  return {};
+}
+
+std::string ReadMadeFolders(const fs::path& record, const fs::path& state, const fs::path& prefix,
+                            InstalledFiles& into) {
+  if (std::string why = Untrusted(record); !why.empty()) return why;
+  InstalledFiles read;
+  ReadRecord(record, read);
+  if (!read.files.empty()) return "names a file, " + read.files.front().string();
+  for (const auto& folder : read.folders) {
+    const fs::path normal = folder.lexically_normal();
+    if (!Inside(normal, state.lexically_normal()) &&
+        !(Inside(prefix.lexically_normal(), normal) && normal != prefix.lexically_normal()))
+      return "names " + folder.string() +
+             "/, which is neither in the state folder nor above the installation";
+  }
+  into.folders.insert(into.folders.end(), read.folders.begin(), read.folders.end());
+  return {};
+}
 
 void RemoveInstalled(const InstalledFiles& installed, const fs::path& prefix) {
   std::error_code ignored;

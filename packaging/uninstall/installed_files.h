@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace cvd::packaging {
@@ -12,8 +13,22 @@ struct InstalledFiles {
   std::vector<std::filesystem::path> folders;
 };
 
-// Adds the lines of `record` (a missing record adds nothing); blank lines are passed over.
+// Adds the lines of `record` (a missing record adds nothing); lines that are no absolute path
+// (blank ones, notes for other readers) are passed over.
 void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
+
+// Why a record in a folder that others may write (the state folder, which the administrators'
+// group writes) could have been written by someone else than this user or root: a link or
+// not a file, another account's, writable by others, or with another name. Empty when it is
+// this user's or root's alone, or missing.
+std::string Untrusted(const std::filesystem::path& record);
+
+// Adds the folders of the record of the folders the installs made that outlive an uninstall
+// keeping the settings: each is the state folder, inside it, or above `prefix`. Otherwise, or
+// when the record could have been written by someone else, nothing is added and the reason is
+// returned.
+std::string ReadMadeFolders(const std::filesystem::path& record, const std::filesystem::path& state,
+                            const std::filesystem::path& prefix, InstalledFiles& into);
 
 // Removes every file of the record (a missing one is passed over, a folder is never removed as
 // a file), then every folder of the record and every folder that held a file inside `prefix`,

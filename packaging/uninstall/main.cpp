@@ -155,7 +155,6 @@ int main(int argc, char**) {
   cvd::packaging::InstalledFiles installed;
   cvd::packaging::ReadRecord(records / "install-manifest.txt", installed);
   cvd::packaging::ReadRecord(records / "setup-manifest.txt", installed);
-  cvd::packaging::ReadRecord(state / cvd::packaging::kMadeFoldersRecord, installed);
   cvd::packaging::InstalledRegistry written;
   cvd::packaging::ReadRegistryRecord(records / "setup-registry.txt", written);
   cvd::packaging::InstalledOdbc odbc;
@@ -166,6 +165,19 @@ int main(int argc, char**) {
   fs::path stateRecord = state / cvd::packaging::kStateRecord;
   if (!fs::exists(stateRecord)) stateRecord = records / cvd::packaging::kStateRecord;
   cvd::packaging::ReadRecord(stateRecord, stateBefore);
+  // The two records in the state folder, which the administrators' group may write, are taken
+  // only as this user's or root's own, and the folders one names only where installs make them.
+  const fs::path foldersRecord = state / cvd::packaging::kMadeFoldersRecord;
+  std::string why = cvd::packaging::Untrusted(stateRecord);
+  const fs::path& untrusted = why.empty() ? foldersRecord : stateRecord;
+  if (why.empty()) why = cvd::packaging::ReadMadeFolders(foldersRecord, state, prefix, installed);
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "halcyra-uninstall: %s %s: it is not taken as the install's record, and nothing "
+                 "was removed.\nLook at it, and mend or remove it.\n",
+                 untrusted.c_str(), why.c_str());
+    return 1;
+  }
 
   const char* unitFolder = std::getenv("CVD_UNIT_DIR");
   const bool systemdUnit = (unitFolder == nullptr || *unitFolder == '\0' ||
@@ -225,15 +237,22 @@ int main(int argc, char**) {
   }
   cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   // Only the folder this uninstall worked on, the one its install recorded.
+  std::error_code ignored;
   const bool removeState = !stateBefore.folders.empty() &&
                            stateBefore.folders.front().lexically_normal() == state && hadSettings &&
                            !fs::exists(settings) && !suiteStays && !eventManager;
-  if (removeState) cvd::packaging::RemoveSuiteState(stateBefore, state);
+  if (removeState) {
+    // A folder the first install found gets back the mode and owners it had.
+    auto found = cvd::packaging::ReadFolderMode(stateRecord);
+    cvd::packaging::RemoveSuiteState(stateBefore, state);
+    if (found && fs::is_directory(fs::symlink_status(state, ignored)) &&
+        lchown(state.c_str(), found->owner, found->group) == 0)
+      chmod(state.c_str(), found->mode);
+  }
   // Folders the second hooks and the machine state emptied.
   cvd::packaging::RemoveInstalled(installed, prefix);
   if (systemdUnit) Systemctl({"daemon-reload"});
 
-  std::error_code ignored;
   if (auto left = FilesBelow(prefix); !left.empty()) {
     std::printf(fs::exists(settings) ? "halcyra-uninstall: kept in %s: %s\n"
                                      : "halcyra-uninstall: left in %s, not the suite's: %s\n",
@@ -241,7 +260,7 @@ int main(int argc, char**) {
   }
   if (fs::is_directory(state, ignored)) {
     if (removeState) {
-      if (auto left = cvd::packaging::AddedSince(stateBefore, state); !left.empty())
+      if (auto left = cvd::packaging::LeftSince(stateBefore, state); !left.empty())
         std::printf("halcyra-uninstall: left in %s, not the suite's: %s\n", state.c_str(),
                     Joined(left).c_str());
     } else if (auto kept = cvd::packaging::AddedSince({}, state); !kept.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,35 @@
 namespace cvd::packaging {
 
 // The suite's records in the state folder, written by scripts/install: the folder as the first
-// install found it (its first line the folder, then each entry, "/" after a folder's), and the
+// install found it (its first line the folder, then each entry, "/" after a folder's, and where
+// the folder was there, a line "mode <octal mode> <owner> <group>" with its ids), and the
 // folders the installs made that outlive an uninstall keeping the settings (the state folder,
 // folders above the prefix). They stay with the state, so that a later uninstall still knows
 // what the machine held before the suite.
 inline constexpr const char* kStateRecord = "setup-state.txt";
 inline constexpr const char* kMadeFoldersRecord = "setup-folders.txt";
+inline constexpr const char* kModeWord = "mode";
 
-// Removes from `folder` each entry of the suite's that `before` does not list; inside a folder
-// of the suite's that was there before, what it gained since. Other entries stay. Links are
-// removed, never followed.
+// The mode, owner and group of the state folder the first install found.
+struct FolderMode {
+  unsigned mode = 0;
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+std::optional<FolderMode> ReadFolderMode(const std::filesystem::path& record);
+
+// Removes from `folder` each file of the suite's that `before` does not list, in the folder and
+// in the folders the suite's programs write (the event log's file, a service's run state, ...),
+// and each of those folders that is empty then and was not there before. Every other entry
+// stays, wherever it is. Links are removed, never followed.
 void RemoveSuiteState(const InstalledFiles& before, const std::filesystem::path& folder);
 
-// The names of the entries in `folder` that `before` does not list, sorted: what is left there
-// that the machine did not hold before the suite.
+// The names of the entries in `folder` that `before` does not list, sorted.
 std::vector<std::string> AddedSince(const InstalledFiles& before,
                                     const std::filesystem::path& folder);
+// After RemoveSuiteState: what is left in `folder` and in the suite's folders in it that the
+// machine did not hold before the suite, by paths relative to `folder`, sorted.
+std::vector<std::string> LeftSince(const InstalledFiles& before,
+                                   const std::filesystem::path& folder);
 
 }  // namespace cvd::packaging

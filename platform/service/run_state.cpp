@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,9 +22,33 @@ bool RunFolder::prepare() const {
   return false;
 }
 
+namespace {
+constexpr const char* kRunStateFiles[] = {"launch", "status", "control", "arguments"};
+constexpr std::string_view kNewSuffix = ".new";
+}  // namespace
+
+bool RunFolder::IsRunStateFile(const std::string& name) {
+  for (std::string_view leaf : kRunStateFiles) {
+    if (name == leaf) return true;
+    // "<leaf>.<pid>.new", while replace() writes it.
+    if (name.size() > leaf.size() + 1 + kNewSuffix.size() && name.starts_with(leaf) &&
+        name[leaf.size()] == '.' && name.ends_with(kNewSuffix) &&
+        std::all_of(name.begin() + leaf.size() + 1, name.end() - kNewSuffix.size(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      return true;
+  }
+  return false;
+}
+
 void RunFolder::remove() const {
   std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(it->symlink_status(ignored)) &&
+        IsRunStateFile(it->path().filename().string()))
+      std::filesystem::remove(it->path(), ignored);
+  }
+  std::filesystem::remove(dir_, ec);  // only when empty
 }
 
 bool RunFolder::replace(const std::string& leaf, const std::string& content) const {

@@ -36,7 +36,11 @@ class RunFolder {
   std::filesystem::path controlPipe() const { return dir_ / "control"; }
 
   bool prepare() const;  // makes the folder and the control FIFO
+  // Removes the files above (and any half-written one), then the folder when that empties it:
+  // a file someone else put there stays.
   void remove() const;
+  // Whether a file of this name in a run folder is one of the above, or one being written.
+  static bool IsRunStateFile(const std::string& name);
 
   std::optional<process::Identity> readLaunch() const;
   bool writeLaunch(const process::Identity& who) const;

@@ -2,11 +2,13 @@
 // settings, the uninstall leaves every folder the installation touched (the prefix, the machine
 // state folder, the odbc.ini files, the account's home, menu, desktop and unit folders) as the
 // install found it, the odbc.ini files byte for byte, after a receiver ran and the MIB compiler
-// saved a store, also when an uninstall that kept the settings and a new install came first; a
-// file of the user's in the state folder stays, and is named. Told to keep the settings, it
-// keeps them and the state, and says so.
+// saved a store, also when an uninstall that kept the settings and a new install came first;
+// files of the user's in the state folder and in the folders the suite writes there stay, and
+// are named; a state folder the install found gets its mode and group back. Told to keep the
+// settings, it keeps them and the state, and says so.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -39,7 +41,9 @@ struct InstallCase {
   bool ownDataSources;      // the system's odbc.ini holds data sources of the machine's own
   std::string answer;       // to "Do you want to keep configuration settings?"
   bool keptBefore = false;  // installed, uninstalled keeping the settings, then installed again
-  bool userFile = false;    // the user keeps a file of their own in the state folder
+  bool userFile = false;    // the user keeps files of their own in the state folder and in the
+                            // folders the suite's programs write there
+  bool stateFound = false;  // the state folder is there before the first install
 };
 
 void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
@@ -62,6 +66,14 @@ class InstalledMachineTest : public ::testing::TestWithParam<InstallCase> {
 TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
   const auto& param = GetParam();
   if (param.ownDataSources) std::ofstream(tree_.odbc() / "odbc.ini") << kOwnDataSources;
+  if (param.stateFound) {
+    fs::create_directory(tree_.state());
+    fs::permissions(tree_.state(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  }
+  struct stat stateBefore {};
+  stat(tree_.state().c_str(), &stateBefore);
   const auto before = Contents(tree_.root());
 
   // Installed, the receiver started (its run state, its event-log entry) and a MIB store
@@ -84,10 +96,17 @@ TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
   }
   installAndRun();
   auto expected = before;
+  const std::vector<std::string> userFiles{"eventlog/mynotes.txt", "notes.txt",
+                                           "services/KxReceiver/mynotes.txt"};
   if (param.userFile) {
-    std::ofstream(tree_.state() / "notes.txt") << "mine\n";
+    for (const auto& name : userFiles) {
+      std::ofstream(tree_.state() / name) << "mine\n";
+      for (fs::path folder = fs::path(name).parent_path(); !folder.empty();
+           folder = folder.parent_path())
+        expected[(tree_.state() / folder).string() + "/"] = "";
+      expected[(tree_.state() / name).string()] = "mine\n";
+    }
     expected[tree_.state().string() + "/"] = "";
-    expected[(tree_.state() / "notes.txt").string()] = "mine\n";
   }
 
   auto removed = tree_.uninstall(param.answer);
@@ -98,9 +117,17 @@ TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
     EXPECT_EQ(after, expected) << removed.out;
     EXPECT_EQ(removed.out.find("kept"), std::string::npos) << removed.out;
     if (param.userFile) {
-      EXPECT_NE(removed.out.find(tree_.state().string() + ", not the suite's: notes.txt"),
+      EXPECT_NE(removed.out.find(tree_.state().string() + ", not the suite's: " + userFiles[0] +
+                                 " " + userFiles[1] + " " + userFiles[2]),
                 std::string::npos)
           << removed.out;
+    }
+    // A folder it found has its mode, owner and group back.
+    struct stat stateAfter {};
+    if (param.stateFound && stat(tree_.state().c_str(), &stateAfter) == 0) {
+      EXPECT_EQ(stateAfter.st_mode, stateBefore.st_mode);
+      EXPECT_EQ(stateAfter.st_uid, stateBefore.st_uid);
+      EXPECT_EQ(stateAfter.st_gid, stateBefore.st_gid);
     }
     return;
   }
@@ -131,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"SystemScopeUserFileInHome", Installation::UserOdbc::Home, false, true, "n"},
         InstallCase{"UserScope", Installation::UserOdbc::OwnFile, true, false, "n", false, true},
         InstallCase{"KeptThenRemoved", Installation::UserOdbc::SystemFile, false, false, "n", true},
+        InstallCase{"StateFolderFound", Installation::UserOdbc::SystemFile, false, false, "n",
+                    false, false, true},
         InstallCase{"KeepSettings", Installation::UserOdbc::Home, false, true, "y"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -160,6 +160,41 @@ INSTANTIATE_TEST_SUITE_P(Settings, MissingSettingTest,
                                            MissingSetting{"ODBCINI", "/nonexistent/.odbc.ini"}),
                          [](const auto& info) { return std::string(info.param.variable); });
 
+struct RootsFolder {
+  const char* name;
+  const char* folder;   // below the scratch folder, root's
+  const char* setting;  // what the refusal names
+};
+
+void PrintTo(const RootsFolder& c, std::ostream* out) { *out << c.name; }
+
+class RootsFolderTest : public InstallRightsTest,
+                        public ::testing::WithParamInterface<RootsFolder> {};
+
+// A folder below the top folders that the user may not write (root's, from an earlier install
+// of root's): the install stops before it writes anything, naming the folder and the setting.
+TEST_P(RootsFolderTest, InstallNamesTheFolderAndWritesNothing) {
+  const fs::path folder = tree_.root() / GetParam().folder;
+  fs::create_directories(folder);
+  tree_.handTo(user_);
+  RunProgram("/bin/chown", {"0:0", folder.string()});
+  const auto before = Paths();
+  auto refused = tree_.installAs(user_, {{"CVD_ADMIN_GROUP", user_.group}});
+  const std::string said = refused.out + refused.err;
+  EXPECT_NE(refused.exitCode, 0) << said;
+  EXPECT_NE(said.find(folder.string() + " ("), std::string::npos) << said;
+  EXPECT_NE(said.find(GetParam().setting), std::string::npos) << said;
+  EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
+  EXPECT_EQ(Changed(before, Paths()), std::vector<std::string>{}) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RootsFolderTest,
+    ::testing::Values(RootsFolder{"Libraries", "opt/halcyra/lib", "--prefix"},
+                      RootsFolder{"MenuFolder", "xdg/applications/Corvida", "XDG_DATA_DIRS"},
+                      RootsFolder{"IconFolder", "xdg/icons/hicolor/48x48/apps", "XDG_DATA_DIRS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The group given at the first install stays the administrators' group through an update that
 // does not give it: the state, the stores and the program folder stay its own and writable by
 // it, and a member who never set the variable controls services. Given again, everything moves.

@@ -1,0 +1,175 @@
+// Root's install and uninstall in a state folder that the administrators' group may write (the
+// group is nogroup here, its member nobody): root writes no record through a link a member put
+// in its place, uses no record a member could have written, changes no file of a member's that
+// merely looks like the suite's, and what "remove" leaves of the members' files it names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/install/installation.h"
+
+namespace cvd::install::testing {
+namespace {
+
+using cvd::testing::FileText;
+
+// Owner, group, mode and size of every path below `root` (links by themselves), as "uid:gid
+// mode size".
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  auto note = [&](const fs::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return;
+    std::ostringstream line;
+    line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777)
+         << std::dec << ' ' << info.st_size;
+    entries[path.string()] = line.str();
+  };
+  note(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
+  return entries;
+}
+
+// The paths whose snapshot differs, one a line: "path: before -> after".
+std::string Differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
+  std::string text;
+  auto at = [](const auto& map, const std::string& path) {
+    auto found = map.find(path);
+    return found == map.end() ? std::string("(none)") : found->second;
+  };
+  std::set<std::string> paths;
+  for (const auto& [path, line] : before) paths.insert(path);
+  for (const auto& [path, line] : after) paths.insert(path);
+  for (const auto& path : paths)
+    if (at(before, path) != at(after, path))
+      text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
+  return text;
+}
+
+class InstalledRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    auto other = Nobody();
+    if (!other) GTEST_SKIP() << "no account nobody";
+    member_ = *other;
+    tree_.openToEveryone();
+    auto installed = install();
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    // A file of root's alone, outside every folder of the suite.
+    std::ofstream(secret()) << "root's own\n";
+    fs::permissions(secret(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // root's install, or update, with the member's group as the administrators'.
+  ProgramResult install() const {
+    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
+  }
+  // A shell command line as the member (its own group only, the administrators' group).
+  void asMember(const std::string& command) const {
+    auto ran = RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=" + std::to_string(member_.uid), "--regid=" + std::to_string(member_.gid),
+         "--clear-groups", "/bin/sh", "-c", "cd \"$0\" && " + command, tree_.state().string()});
+    ASSERT_EQ(ran.exitCode, 0) << command << ": " << ran.err;
+  }
+  fs::path secret() const { return tree_.root() / "secret"; }
+
+  Account member_;
+  Installation tree_;
+};
+
+// A member put a link to a file of root's in place of the group's record: the update writes
+// the record anew, and root's file keeps its text and mode.
+TEST_F(InstalledRecordsTest, AnUpdateWritesNoRecordThroughALink) {
+  asMember("rm admin-group && ln -s \"" + secret().string() + "\" admin-group");
+  const auto before = Snapshot(tree_.root());
+  auto updated = install();
+  ASSERT_EQ(updated.exitCode, 0) << updated.out << updated.err;
+  std::cout << "snapshot changes:\n" << Differences(before, Snapshot(tree_.root()));
+
+  EXPECT_EQ(FileText(secret()), "root's own\n");
+  EXPECT_EQ(Snapshot(tree_.root())[secret().string()], before.at(secret().string()));
+  const fs::path record = tree_.state() / "admin-group";
+  EXPECT_FALSE(fs::is_symlink(record));
+  EXPECT_EQ(FileText(record), member_.group + "\n");
+}
+
+struct ForgedRecord {
+  const char* name;
+  const char* command;  // run by the member in the state folder (LINE: the forged line), or
+                        // nullptr: root adds the line
+  bool folder;          // the victim is an empty folder, not a file
+};
+
+void PrintTo(const ForgedRecord& c, std::ostream* out) { *out << c.name; }
+
+class ForgedFoldersRecordTest : public InstalledRecordsTest,
+                                public ::testing::WithParamInterface<ForgedRecord> {};
+
+// The record of the folders the installs made, forged: the uninstall refuses it, says which
+// record, and removes nothing; the victim is there as it was.
+TEST_P(ForgedFoldersRecordTest, TheUninstallRemovesNothingOutsideTheSuite) {
+  const fs::path victim = tree_.root() / (GetParam().folder ? "victim" : "victim.txt");
+  if (GetParam().folder) {
+    fs::create_directory(victim);
+  } else {
+    std::ofstream(victim) << "keep me\n";
+  }
+  const std::string line = victim.string() + (GetParam().folder ? "/" : "");
+  if (GetParam().command == nullptr) {
+    std::ofstream(tree_.state() / "setup-folders.txt", std::ios::app) << line << "\n";
+  } else {
+    std::string command = GetParam().command;
+    asMember(command.replace(command.find("LINE"), 4, line));
+  }
+  const auto before = Snapshot(tree_.root());
+  auto removed = tree_.uninstall("n");
+  const std::string said = removed.out + removed.err;
+  std::cout << "snapshot changes:\n" << Differences(before, Snapshot(tree_.root()));
+
+  EXPECT_NE(removed.exitCode, 0) << said;
+  EXPECT_NE(said.find((tree_.state() / "setup-folders.txt").string()), std::string::npos) << said;
+  EXPECT_NE(said.find("nothing was removed"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(tree_.bin() / "sinkhost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ForgedFoldersRecordTest,
+    ::testing::Values(
+        // A copy of the record with a line more, put in its place.
+        ForgedRecord{"FileAddedByAMember",
+                     "cp setup-folders.txt new && echo 'LINE' >>new && mv -f new setup-folders.txt",
+                     false},
+        ForgedRecord{"FolderAddedByAMember",
+                     "cp setup-folders.txt new && echo 'LINE' >>new && mv -f new setup-folders.txt",
+                     true},
+        // A line naming a file, however it came there.
+        ForgedRecord{"WrittenByRoot", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A member's own copy of the database, and a link beside the stores: an update changes the
+// group and mode of the suite's stores alone.
+TEST_F(InstalledRecordsTest, AnUpdateChangesOnlyTheStoresItNames) {
+  asMember("cp cvddbv3.db cvddbv3.db.mycopy && chmod 600 cvddbv3.db.mycopy && ln -s \"" +
+           secret().string() + "\" registry.db.mine");
+  const auto before = Snapshot(tree_.root());
+  auto updated = install();
+  ASSERT_EQ(updated.exitCode, 0) << updated.out << updated.err;
+  const auto after = Snapshot(tree_.root());
+  std::cout << "snapshot changes:\n" << Differences(before, after);
+
+  for (const fs::path& own : {tree_.state() / "cvddbv3.db.mycopy", secret()})
+    EXPECT_EQ(after.at(own.string()), before.at(own.string())) << own;
+  struct stat info {};
+  ASSERT_EQ(stat((tree_.state() / "cvddbv3.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, member_.gid);
+  EXPECT_TRUE(info.st_mode & S_IWGRP);
+}
+
+}  // namespace
+}  // namespace cvd::install::testing
