@@ -114,7 +114,9 @@ TEST(AboutTextsTest, TheWebSiteOpensInTheRegisteredBrowserOrSaysWhyNot) {
     ui::ProcessLauncher launcher;
     ui::testing::RecordingPrompt prompt;
     EXPECT_EQ(GoToWebSite(registry.registry(), launcher, prompt, site), c.why.empty());
-    if (stub) EXPECT_EQ(cvd::testing::FileText(stub->arguments()), site + "\n");
+    if (stub) {
+      EXPECT_EQ(cvd::testing::FileText(stub->arguments()), site + "\n");
+    }
     if (c.why.empty()) {
       EXPECT_TRUE(prompt.shown.empty());
     } else {

@@ -206,7 +206,7 @@ TEST_F(ExplorerLogicTest, Tools) {
   // without any, then with the program the registry names.
   prompt_.expect({kExplorerTitle, kSelectSystem, Icon::Warning});
   logic_.systemInformation(std::nullopt);
-  for (const std::string other : {std::string("FILES"), suite::getLocalComputerName()}) {
+  for (const std::string& other : {std::string("FILES"), suite::getLocalComputerName()}) {
     prompt_.expect(
         {kExplorerTitle,
          std::string(kSystemInfoUnavailable) + "\rOnly this computer's information can be shown.",
