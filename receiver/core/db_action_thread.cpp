@@ -502,6 +502,7 @@ int DbActionThread::run() {
   // The queue takes items from the start: a server that is down when the receiver starts is
   // waited for like one lost later, while the queue holds what arrives.
   queue_.setAccepting(true);
+  log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
   bool connected = connectWithBackOff();
   if (connected) connected = serve();
   drainAtStop(connected);
@@ -522,7 +523,7 @@ bool DbActionThread::serve() {
   loadSystemCache();
   stalls.end();
   connected_.store(true);
-  log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
+  log_.write(LogWhen::Always, kTagEvtAction, 501, "DB Action Thread connected to the database.\n");
   std::vector<std::unique_ptr<ActionItem>> batch;
   batchLimit_ =
       connection_->engine() == db::Engine::PostgreSQL ? kServerTrapRunLimit : kTrapRunLimit;

@@ -477,7 +477,9 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
   EXPECT_FALSE(thread.ready());
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
-  EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+  // The thread says that it runs when it starts, and that it is connected once it is.
+  EXPECT_THAT(Log(), HasSubstr("::Started DB Action Thread...\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr("DB Action Thread connected")));
   // What arrives before the first connection waits in the queue, as in a later outage.
   for (int i = 0; i < 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, i, {}));
   EXPECT_EQ(queue_.size(), 3u);
@@ -486,6 +488,8 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   ASSERT_TRUE(WaitFor([&] { return thread.ready(); })) << Log();
   EXPECT_THAT(Log(), ::testing::ContainsRegex("::Connected to the database again \\(attempt "
                                               "[0-9]+\\).\n"));
+  EXPECT_EQ(Occurrences(Log(), "::DB Action Thread connected to the database.\n"), 1u);
+  EXPECT_EQ(Occurrences(Log(), "::Started DB Action Thread...\n"), 1u);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
   Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 3, {}));
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 4; })) << Log();

@@ -127,7 +127,7 @@ class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
   bool TakesTraps() const {
     const std::string log = Log();
     return log.find("Listening for traps.") != std::string::npos &&
-           log.find("Started DB Action Thread...") != std::string::npos;
+           log.find("DB Action Thread connected to the database.") != std::string::npos;
   }
   std::size_t Lines(const std::string& text) const {
     const std::string log = Log();
