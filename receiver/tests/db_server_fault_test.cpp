@@ -136,6 +136,15 @@ class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
       ++count;
     return count;
   }
+  // Starts the receiver and `traps`, and stops the server once a second of them is stored.
+  void StoreThenStopTheServer(TrapStream& traps) {
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
+    traps.start();
+    ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
+    cluster_->stop();
+    db_.reset();
+  }
   bool Running() const {
     return result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
   }
@@ -245,14 +254,9 @@ class DbServerLimitsTest : public DbServerFaultTest {
 };
 
 TEST_F(DbServerLimitsTest, AnOutagePastTheLimitLosesNothingUntoldAndTheReceiverRunsOn) {
-  Start();
-  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
   TrapStream traps(port_, kTrapsPerSecond);
-  traps.start();
-  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
   // Down for several times the line's interval, and for more traps than the queue holds.
-  cluster_->stop();
-  db_.reset();
+  ASSERT_NO_FATAL_FAILURE(StoreThenStopTheServer(traps));
   ASSERT_TRUE(WaitFor([this] {
     return Lines("::The database is still not reachable") >= 3 || !Running();
   })) << Log();
@@ -336,13 +340,8 @@ class DbServerBackAtStopTest : public DbServerFaultTest {
 // The server is back while the receiver waits to connect again, and the stop comes before the
 // wait is over: the stop tries the server once more and stores every trap read meanwhile.
 TEST_F(DbServerBackAtStopTest, AStopDuringTheWaitStoresWhatWaitsOnceTheServerIsBack) {
-  Start();
-  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
   TrapStream traps(port_, kTrapsPerSecond);
-  traps.start();
-  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
-  cluster_->stop();
-  db_.reset();
+  ASSERT_NO_FATAL_FAILURE(StoreThenStopTheServer(traps));
   ASSERT_TRUE(WaitFor([this] { return Lines("connecting again in") >= 1 || !Running(); })) << Log();
   ASSERT_TRUE(Running()) << Log();
   // More traps wait in the queue; the trap thread reads them as they come.
