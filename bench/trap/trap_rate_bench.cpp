@@ -404,7 +404,7 @@ std::unique_ptr<cvd::testing::BackgroundProgram> StartOurs(const std::string& dr
           [&] {
             std::string text = cvd::testing::FileText(log);
             return text.find("Listening for traps.") != std::string::npos &&
-                   text.find("Started DB Action Thread...") != std::string::npos;
+                   text.find("DB Action Thread connected to the database.") != std::string::npos;
           },
           std::chrono::seconds(60))) {
     std::fprintf(stderr, "trap_rate_bench: the receiver did not start:\n%s\n",

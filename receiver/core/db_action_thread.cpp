@@ -145,6 +145,7 @@ bool DbActionThread::connectWithBackOff() {
   const std::uint64_t refusedBefore = queue_.refusedTotal();
   auto nextStillDown = Clock::now() + waits.stillDownLine;
   std::chrono::milliseconds wait = waits.firstWait;
+  bool last = false;
   // "Init Db Failed" and the driver's reason are told once per outage; then each attempt
   // while the waits grow, and once they are at the longest, one line now and then.
   for (int attempt = 1;; ++attempt) {
@@ -155,7 +156,7 @@ bool DbActionThread::connectWithBackOff() {
       }
       return true;
     }
-    if (!running()) return false;
+    if (last || !running()) return false;
     if (wait < waits.longestWait) {
       log_.write(LogWhen::Always, kTagEvtAction, 302,
                  StringPrintf("Database not reachable; connecting again in %lld ms (attempt %d).\n",
@@ -168,7 +169,9 @@ bool DbActionThread::connectWithBackOff() {
                               "dropped since it was lost.\n",
                               attempt, dropped));
     }
-    if (!pause(wait)) return false;
+    // A stop ends the wait, not the outage: a database back meanwhile is tried once more at
+    // once, so that what waits is stored within the stop's bound and not counted as lost.
+    last = !pause(wait);
     wait = std::min(wait * 2, waits.longestWait);
   }
 }
@@ -313,10 +316,11 @@ bool DbActionThread::send(std::size_t count) {
   return true;
 }
 
-bool DbActionThread::answered(std::size_t count) {
+bool DbActionThread::answered(std::size_t count, bool stored) {
   std::lock_guard lock(heldMutex_);
   if (leftBehind()) return false;
   sent_ -= count;
+  if (stored) held_ -= count;
   return true;
 }
 
@@ -343,8 +347,11 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
   } catch (const std::exception&) {
     result = kStatusDbStatementFailed;
   }
-  if ((sent && !answered(items.size())) || leftBehind()) return false;
-  if (result != kStatusSuccess) {
+  const bool committed = sent && result == kStatusSuccess;
+  if (sent && !answered(items.size(), committed)) return false;
+  if (sent && answerSeam_) answerSeam_();
+  if (leftBehind()) return false;
+  if (!committed) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (storeWithRetry(items[i])) continue;
       settle(items.size() - i - 1, &droppedAtStop_);
@@ -352,8 +359,6 @@ bool DbActionThread::storeRun(std::span<std::unique_ptr<ActionItem>> items) {
     }
     return true;
   }
-  // Committed.
-  if (!settle(items.size())) return false;
   reconnectedForFailure_ = false;
   for (auto& item : items) afterStored(item);
   return true;
@@ -385,7 +390,8 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       failures += StringPrintf("%s\n", error.what());
       result = IsBusy(error) ? kStatusDbBusy : kStatusDbStatementFailed;
     }
-    if (!answered(1)) return false;
+    if (!answered(1, result == kStatusSuccess)) return false;
+    if (answerSeam_) answerSeam_();
     if (result == kStatusDbBusy) {
       // A busy database is waited for and the item tried again, however long: nothing is
       // lost to it. Only a stop ends the wait: the item is counted, and so is the rest, without
@@ -395,7 +401,7 @@ bool DbActionThread::storeWithRetry(std::unique_ptr<ActionItem>& item) {
       return false;
     }
     if (result == kStatusSuccess) {
-      if (!settle(1)) return false;
+      if (leftBehind()) return false;
       reconnectedForFailure_ = false;
       afterStored(item);
       return true;
@@ -496,6 +502,7 @@ int DbActionThread::run() {
   // The queue takes items from the start: a server that is down when the receiver starts is
   // waited for like one lost later, while the queue holds what arrives.
   queue_.setAccepting(true);
+  log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
   bool connected = connectWithBackOff();
   if (connected) connected = serve();
   drainAtStop(connected);
@@ -516,7 +523,7 @@ bool DbActionThread::serve() {
   loadSystemCache();
   stalls.end();
   connected_.store(true);
-  log_.write(LogWhen::Always, kTagEvtAction, 500, "Started DB Action Thread...\n");
+  log_.write(LogWhen::Always, kTagEvtAction, 501, "DB Action Thread connected to the database.\n");
   std::vector<std::unique_ptr<ActionItem>> batch;
   batchLimit_ =
       connection_->engine() == db::Engine::PostgreSQL ? kServerTrapRunLimit : kTrapRunLimit;

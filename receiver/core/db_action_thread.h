@@ -130,6 +130,9 @@ class DbActionThread : public WorkerThread {
   // and the thread, once its call returns, ends without touching any of them. False when the
   // thread was left: the object (and the queue) must then never be destroyed.
   bool stopWithin();
+  // Tests: runs on the thread each time a call that may store items has come back and its
+  // answer is taken, before anything else is done with them. Set before the start.
+  void setAnswerSeam(std::function<void()> seam) { answerSeam_ = std::move(seam); }
 
  protected:
   int run() override;
@@ -146,8 +149,9 @@ class DbActionThread : public WorkerThread {
   // Opens the connection once: 2000, or 2007 after logging "Init Db Failed" and the driver's
   // reason when `tell`.
   int initDb(bool tell);
-  // Opens the connection, trying again with growing waits for as long as the thread runs.
-  // False only when the thread is stopped meanwhile.
+  // Opens the connection, trying again with growing waits for as long as the thread runs; a
+  // stop that ends a wait leaves one more attempt. False only when the thread is stopped and
+  // that attempt failed too.
   bool connectWithBackOff();
   void closeDb();
   // Waits `wait`, or less when the thread is asked to stop; says whether it still runs.
@@ -181,9 +185,10 @@ class DbActionThread : public WorkerThread {
   // counts them as not confirmed, since the database may still store them. False, sending
   // nothing, once the stop has left the thread.
   bool send(std::size_t count);
-  // The call for `count` items sent has come back: they are held again, stored or not as its
-  // answer says. False once the stop has left the thread (it counted them).
-  bool answered(std::size_t count);
+  // The call for `count` items sent has come back: `stored` ones leave the thread's hands in
+  // the same step, so that a stop never counts them; the others are held again. False once the
+  // stop has left the thread (it counted them).
+  bool answered(std::size_t count, bool stored);
   bool leftBehind() const { return leftBehind_.load(); }
   // Stores one item, or several generic traps in one transaction, and hands each stored item
   // to the rules and the viewers. False when the thread was stopped while the database could
@@ -230,6 +235,7 @@ class DbActionThread : public WorkerThread {
   DropReport refused_;
   DropReport droppedAtStop_;
   DropReport unconfirmedAtStop_;
+  std::function<void()> answerSeam_;
 };
 
 }  // namespace cvd::receiver

@@ -26,8 +26,8 @@ bool WorkerThread::start() {
 
 void WorkerThread::requestStop() {
   stopping();
-  if (stopSeam_) stopSeam_();
   running_.store(false);
+  if (stopSeam_) stopSeam_();
   wake();
 }
 

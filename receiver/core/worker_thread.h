@@ -43,8 +43,9 @@ class WorkerThread {
   // True once the thread does its work (connected, listening), so that what depends on it
   // need not wait longer; a thread without such a moment is ready once started.
   virtual bool ready() const { return started_; }
-  // Tests: runs inside requestStop() between its two steps, where a thread that looks at its
-  // run flag may see the stop before the request is complete. Set before the stop request.
+  // Tests: runs inside requestStop() once the run flag is cleared and before the thread is
+  // woken, where a thread that looks at its run flag sees the stop before the request is
+  // complete. Set before the stop request.
   void setStopSeam(std::function<void()> seam) { stopSeam_ = std::move(seam); }
 
  protected:

@@ -31,6 +31,9 @@ constexpr std::chrono::milliseconds kFirstConnectWait{500};
 constexpr std::chrono::milliseconds kLongestConnectWait{std::chrono::seconds(30)};
 constexpr std::chrono::milliseconds kFirstBusyWait{100};
 constexpr std::chrono::milliseconds kLongestBusyWait{std::chrono::seconds(2)};
+// How long a PostgreSQL statement waits for a lock before it counts as busy: the writer then
+// says that it waits, as it does on SQLite when the data source's busy time-out is over.
+constexpr char kLockTimeout[] = "SET lock_timeout = 1000";
 
 // Appends the name to the column when it fits with its separator.
 bool Append(std::string& column, const std::string& name) {
@@ -116,8 +119,9 @@ void WriteTrapDefinitions(const QwrxConfig& config, const _MIB_LIST& store, cons
     if (!db) {
       try {
         db = std::make_unique<ReceiverConnection>(config);
-        connectWait = kFirstConnectWait;
+        if (db->connection.engine() == db::Engine::PostgreSQL) db->connection.execute(kLockTimeout);
       } catch (const db::DbError& error) {
+        db.reset();
         // Told once; a database that stays out of reach is the database thread's to tell.
         if (!waited) {
           log.write(LogWhen::Always, kTagTrapSink, 3103, "Init Db Failed\n");
@@ -132,10 +136,13 @@ void WriteTrapDefinitions(const QwrxConfig& config, const _MIB_LIST& store, cons
         if (!waitFor(busyWait, kLongestBusyWait)) return;
         continue;
       case Outcome::Lost:
+        // Made again after the waits of one that cannot be made, and never after a stop.
         db.reset();
+        if (!waitFor(connectWait, kLongestConnectWait)) return;
         continue;
       case Outcome::Written:
       case Outcome::Refused:
+        connectWait = kFirstConnectWait;
         busyWait = kFirstBusyWait;
         ++next;
     }

@@ -123,6 +123,7 @@ class DbActionTest : public ReceiverDatabaseTest {
     hooks.waits = waits_;
     if (adjust) adjust(hooks);
     thread_ = std::make_unique<DbActionThread>(config_, log_, queue_, clock_, hooks);
+    if (answerSeam_) thread_->setAnswerSeam(answerSeam_);
     ASSERT_TRUE(thread_->start());
   }
   void Put(const snmp::SnmpPdu& pdu) {
@@ -146,6 +147,7 @@ class DbActionTest : public ReceiverDatabaseTest {
   TrapProcessor processor_{log_, queue_};
   DatabaseWaits waits_;
   std::unique_ptr<DbActionThread> thread_;
+  std::function<void()> answerSeam_;  // given to the thread before its start
   std::mutex forwardedMutex_;
   std::vector<std::unique_ptr<ActionItem>> forwarded_;
   std::vector<std::string> ruled_;  // communities of the items the rules saw
@@ -475,7 +477,9 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   EXPECT_EQ(thread.exitCode(), win32::kStillActive);  // still waiting for the database
   EXPECT_FALSE(thread.ready());
   EXPECT_THAT(Log(), HasSubstr("[EVTACTION] Line 300::Init Db Failed\n"));
-  EXPECT_THAT(Log(), Not(HasSubstr("Started DB Action Thread")));
+  // The thread says that it runs when it starts, and that it is connected once it is.
+  EXPECT_THAT(Log(), HasSubstr("::Started DB Action Thread...\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr("DB Action Thread connected")));
   // What arrives before the first connection waits in the queue, as in a later outage.
   for (int i = 0; i < 3; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, i, {}));
   EXPECT_EQ(queue_.size(), 3u);
@@ -484,6 +488,8 @@ TEST_P(DbActionTest, WaitsForADatabaseMissingFromTheStartAndTakesItemsOnceItIsTh
   ASSERT_TRUE(WaitFor([&] { return thread.ready(); })) << Log();
   EXPECT_THAT(Log(), ::testing::ContainsRegex("::Connected to the database again \\(attempt "
                                               "[0-9]+\\).\n"));
+  EXPECT_EQ(Occurrences(Log(), "::DB Action Thread connected to the database.\n"), 1u);
+  EXPECT_EQ(Occurrences(Log(), "::Started DB Action Thread...\n"), 1u);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 3; })) << Log();
   Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 3, {}));
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 4; })) << Log();
@@ -553,6 +559,76 @@ TEST_P(DbActionTest, AThreadThatSeesTheStopWhileItIsRequestedStillStoresWhatWait
   EXPECT_EQ(Forwarded(), kTraps);
   EXPECT_EQ(Count("EventTrap"), static_cast<std::int64_t>(kTraps));
   EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
+}
+
+// A stop may leave the thread at any moment, also right after the database has answered: what
+// that answer stored is stored, and never counted at the stop as well.
+TEST_P(DbActionTest, AStopThatLeavesTheThreadAsTheDatabaseAnswersCountsNothingItStored) {
+  waits_.drainAtStop = std::chrono::milliseconds(100);
+  waits_.stopMargin = std::chrono::milliseconds(100);
+  std::int64_t stored = 0;
+  for (const std::size_t traps : {std::size_t{1}, std::size_t{60}}) {  // one item, one run
+    SCOPED_TRACE(traps);
+    queue_.setAccepting(true);  // the thread takes them together
+    for (std::size_t i = 0; i < traps; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, 1, {}));
+    // The thread is held right after the first answer, as a thread pre-empted there would be.
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    answerSeam_ = [&holding, released, first = std::make_shared<std::atomic<bool>>(true)] {
+      if (!first->exchange(false)) return;
+      holding.set_value();
+      released.wait();
+    };
+    StartThreadOnly({});
+    holding.get_future().wait();
+    EXPECT_FALSE(thread_->stopWithin());  // the stop ends with the thread held
+    release.set_value();
+    DbActionThread* left = thread_.release();  // never destroyed, as the receiver leaves it
+    ASSERT_TRUE(WaitFor([&] { return left->exitCode() != win32::kStillActive; })) << Log();
+    DropReport::FlushAll();  // as the receiver's stop does
+    stored += static_cast<std::int64_t>(traps);
+    EXPECT_EQ(Count("EventTrap"), stored);
+    const LoggedDropLines drops = LoggedDrops(Log());
+    EXPECT_EQ(drops.sum, 0u) << Log();
+    EXPECT_EQ(drops.unconfirmed, 0u) << Log();
+  }
+}
+
+// A stop that ends a wait for the database tries it once more: a database that is back by then
+// stores everything that waits, whether it was missing from the start or lost with a trap in
+// the thread's hands.
+TEST_P(DbActionTest, AStopDuringTheWaitForTheDatabaseStoresEverythingOnceItIsBack) {
+  // Waits that only a stop ends.
+  waits_.firstWait = std::chrono::minutes(5);
+  waits_.longestWait = std::chrono::minutes(10);
+  constexpr int kTraps = 20;
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "missing from the start" : "lost with a trap in hand");
+    const std::int64_t before = Count("EventTrap");
+    const std::size_t waitsBefore = Occurrences(Log(), "connecting again in");
+    if (atStart) {
+      LoseDatabase();
+      queue_.setAccepting(true);
+      StartThreadOnly({});
+    } else {
+      StartThread();
+      // The first trap's row cannot go in, nor can the thread connect again.
+      db().execute("ALTER TABLE EventTrap RENAME TO EventTrapAway");
+      LoseDatabase();
+    }
+    for (int i = 0; i < kTraps; ++i) Put(Trap("10.1.1.1", "1.3.6.1.4.1.9", 6, i, {}));
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(Log(), "connecting again in") > waitsBefore; }))
+        << Log();
+    // The database is back while the thread waits; then the stop.
+    if (!atStart) db().execute("ALTER TABLE EventTrapAway RENAME TO EventTrap");
+    CopyField(config_.dbName, source().name().c_str());
+    EXPECT_TRUE(thread_->stopWithin());
+    thread_.reset();
+    DropReport::FlushAll();  // as the receiver's stop does
+    EXPECT_EQ(Count("EventTrap"), before + kTraps);
+    EXPECT_EQ(LoggedDrops(Log()).sum, 0u) << Log();
+  }
 }
 
 TEST_P(DbActionTest, AStopEndsTheWaitForTheDatabase) {

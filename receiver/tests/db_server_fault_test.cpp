@@ -127,7 +127,7 @@ class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
   bool TakesTraps() const {
     const std::string log = Log();
     return log.find("Listening for traps.") != std::string::npos &&
-           log.find("Started DB Action Thread...") != std::string::npos;
+           log.find("DB Action Thread connected to the database.") != std::string::npos;
   }
   std::size_t Lines(const std::string& text) const {
     const std::string log = Log();
@@ -135,6 +135,15 @@ class DbServerFaultTest : public ::testing::TestWithParam<FaultCase> {
     for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size())
       ++count;
     return count;
+  }
+  // Starts the receiver and `traps`, and stops the server once a second of them is stored.
+  void StoreThenStopTheServer(TrapStream& traps) {
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
+    traps.start();
+    ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
+    cluster_->stop();
+    db_.reset();
   }
   bool Running() const {
     return result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
@@ -235,9 +244,8 @@ class DbServerLimitsTest : public DbServerFaultTest {
   std::vector<std::string> Backends() {
     if (!db_) db_ = source_->connect();
     const std::string database = db_->queryOne("SELECT current_database()")->text(0);
-    std::istringstream pids(cluster_->admin(
-        "SELECT pid FROM pg_stat_activity WHERE datname = '" + database +
-        "' AND pid <> pg_backend_pid()"));
+    std::istringstream pids(cluster_->admin("SELECT pid FROM pg_stat_activity WHERE datname = '" +
+                                            database + "' AND pid <> pg_backend_pid()"));
     std::vector<std::string> found;
     for (std::string pid; std::getline(pids, pid);)
       if (!pid.empty()) found.push_back(pid);
@@ -246,14 +254,9 @@ class DbServerLimitsTest : public DbServerFaultTest {
 };
 
 TEST_F(DbServerLimitsTest, AnOutagePastTheLimitLosesNothingUntoldAndTheReceiverRunsOn) {
-  Start();
-  ASSERT_TRUE(WaitFor([this] { return TakesTraps() || !Running(); })) << Log();
   TrapStream traps(port_, kTrapsPerSecond);
-  traps.start();
-  ASSERT_TRUE(WaitFor([&] { return Stored().first >= kTrapsPerSecond; })) << Log();
   // Down for several times the line's interval, and for more traps than the queue holds.
-  cluster_->stop();
-  db_.reset();
+  ASSERT_NO_FATAL_FAILURE(StoreThenStopTheServer(traps));
   ASSERT_TRUE(WaitFor([this] {
     return Lines("::The database is still not reachable") >= 3 || !Running();
   })) << Log();
@@ -272,7 +275,8 @@ TEST_F(DbServerLimitsTest, AnOutagePastTheLimitLosesNothingUntoldAndTheReceiverR
   // What the queue refused is written within the report's interval, with no further drop.
   ASSERT_TRUE(WaitFor([&] {
     return static_cast<std::uint64_t>(Stored().first) + LoggedDrops() == sent;
-  })) << "sent " << sent << ", stored " << Stored().first << ", logged " << LoggedDrops() << "\n"
+  })) << "sent "
+      << sent << ", stored " << Stored().first << ", logged " << LoggedDrops() << "\n"
       << Log();
   EXPECT_GT(LoggedDrops(), 0u);
   EXPECT_TRUE(Running()) << Log();
@@ -316,6 +320,52 @@ TEST_F(DbServerLimitsTest, AStalledServerIsToldWhenTheStallBeginsAndWhenItEnds) 
   EXPECT_LT(told, std::chrono::seconds(5));
   std::cout << "stall told after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(told).count() << " ms\n";
+}
+
+// The whole receiver waiting to connect again to a server that stopped, with waits that only a
+// stop ends.
+class DbServerBackAtStopTest : public DbServerFaultTest {
+ protected:
+  void SetUp() override {
+    DbServerFaultTest::SetUp();
+    if (IsSkipped()) return;
+    DbActionHooks hooks;
+    hooks.waits.firstWait = std::chrono::minutes(5);
+    hooks.waits.longestWait = std::chrono::minutes(10);
+    receiver_.setDbActionHooks(hooks);
+    config_.logSizeKb = 1 << 20;  // every line of the run stays in the log
+  }
+};
+
+// The server is back while the receiver waits to connect again, and the stop comes before the
+// wait is over: the stop tries the server once more and stores every trap read meanwhile.
+TEST_F(DbServerBackAtStopTest, AStopDuringTheWaitStoresWhatWaitsOnceTheServerIsBack) {
+  TrapStream traps(port_, kTrapsPerSecond);
+  ASSERT_NO_FATAL_FAILURE(StoreThenStopTheServer(traps));
+  ASSERT_TRUE(WaitFor([this] { return Lines("connecting again in") >= 1 || !Running(); })) << Log();
+  ASSERT_TRUE(Running()) << Log();
+  // More traps wait in the queue; the trap thread reads them as they come.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  traps.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cluster_->start();
+  const auto stopBegan = std::chrono::steady_clock::now();
+  receiver_.requestStop();
+  EXPECT_EQ(result_.get(), kStatusStopped);
+  const std::chrono::duration<double> stopTook = std::chrono::steady_clock::now() - stopBegan;
+
+  const std::string log = Log();
+  const std::int64_t sent = traps.sent();
+  const LoggedDropLines drops = testing::LoggedDrops(log);
+  EXPECT_EQ(Stored(), std::make_pair(sent, sent)) << log;
+  EXPECT_EQ(drops.sum, 0u) << log;
+  EXPECT_EQ(drops.unconfirmed, 0u) << log;
+  std::cout << "sent " << sent << ", stored " << Stored().first << ", stop " << stopTook.count()
+            << " s; the database thread's lines:\n";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("[EVTACTION]") != std::string::npos || line.find("Stopped") != std::string::npos)
+      std::cout << "  " << line << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DbServerFaultTest,

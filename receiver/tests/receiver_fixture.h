@@ -72,7 +72,7 @@ class ReceiverDatabaseTest : public db::testing::DatabaseTest {
   bool TakesTraps() const {
     std::string log = Log();
     return log.find("Listening for traps.") != std::string::npos &&
-           log.find("Started DB Action Thread...") != std::string::npos;
+           log.find("DB Action Thread connected to the database.") != std::string::npos;
   }
   // Names a data source that does not exist from now on, so every later connection of the
   // receiver fails, as when the database has gone.

@@ -92,7 +92,7 @@ class RingReceiver {
   std::string log() const { return ReadText(install_ / kLogFileName); }
   bool ready() const {
     const std::string text = log();
-    return text.find("Started DB Action Thread...") != std::string::npos &&
+    return text.find("DB Action Thread connected to the database.") != std::string::npos &&
            text.find("Started Remote Viewer Thread...") != std::string::npos &&
            (config_.kxw == 0 || text.find("Listening for traps.") != std::string::npos);
   }

@@ -285,7 +285,7 @@ TEST_F(ReceiverOwnServerTest, AReceiverStartedWhileItsServerIsDownStillNamesTrap
   ASSERT_TRUE(WaitFor([this] {
     const std::string log = Log();
     return log.find("Listening for traps.") != std::string::npos &&
-           log.find("Started DB Action Thread...") != std::string::npos;
+           log.find("DB Action Thread connected to the database.") != std::string::npos;
   })) << Log();
   ASSERT_EQ(TrapV1({"1.3.6.1.4.1.8072.3.2.10", "10.1.1.1", "6", "1", "", "1.3.6.1.2.1.1.5.0",
                     "s", "core-router"})

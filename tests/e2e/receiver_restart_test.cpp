@@ -89,7 +89,7 @@ TEST_P(ReceiverRestartTest, ARestartFromTheConfigurationLosesLessThanASecondOfTr
   // The new receiver takes traps again; two more seconds of them are sent.
   EXPECT_TRUE(WaitFor([this] {
     return Occurrences(Log(), "Listening for traps.") == 2 &&
-           Occurrences(Log(), "Started DB Action Thread...") == 2;
+           Occurrences(Log(), "DB Action Thread connected to the database.") == 2;
   })) << Log();
   const std::size_t afterStart = storedCount();
   EXPECT_TRUE(WaitFor([&] { return storedCount() >= afterStart + 2 * kTrapsPerSecond; }))

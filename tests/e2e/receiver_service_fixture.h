@@ -109,7 +109,7 @@ class ReceiverMachine {
     ASSERT_TRUE(WaitFor([this] {
       std::string log = Log();
       return log.find("Listening for traps.") != std::string::npos &&
-             log.find("Started DB Action Thread...") != std::string::npos;
+             log.find("DB Action Thread connected to the database.") != std::string::npos;
     })) << Log();
   }
   // Starts KxReceiver (as "kxsc start" does) and waits until it reads as running.

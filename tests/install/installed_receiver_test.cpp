@@ -69,7 +69,7 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
       [&] {
         std::string log = Log();
         return log.find("Listening for traps.") != std::string::npos &&
-               log.find("Started DB Action Thread...") != std::string::npos;
+               log.find("DB Action Thread connected to the database.") != std::string::npos;
       },
       std::chrono::seconds(90)))
       << Log();

@@ -204,9 +204,8 @@ TEST_P(TrapDefinitionsTest, WaitForTheDatabaseAndGoInOnceItAnswers) {
   EXPECT_THAT(Log(), HasSubstr("::Init Db Failed\n"));
   // On SQLite a statement waits for a lock as long as the data source's busy time-out (5 s):
   // the writer's connection takes a quarter of a second's, not to wait that out each time.
-  const std::string answering = engine() == db::Engine::SQLite
-                                    ? "DSN=" + source().name() + ";Timeout=250"
-                                    : source().name();
+  const std::string answering =
+      engine() == db::Engine::SQLite ? "DSN=" + source().name() + ";Timeout=250" : source().name();
   CopyField(config_.dbName, answering.c_str());
   ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
   EXPECT_EQ(Count("EventStructure"), 3);
@@ -215,10 +214,8 @@ TEST_P(TrapDefinitionsTest, WaitForTheDatabaseAndGoInOnceItAnswers) {
   db().execute("DELETE FROM EventStructure");
   std::optional<WriteLock> lock(std::in_place, source(), "EventStructure");
   written = write();
-  ASSERT_TRUE(WaitFor([&] {
-    // A PostgreSQL statement waits for the lock for as long as it is held.
-    return engine() == db::Engine::PostgreSQL ? lock->waiting() > 0 : waitings() == 2;
-  })) << Log();
+  // The wait is told on every engine, not only once the lock has gone.
+  ASSERT_TRUE(WaitFor([&] { return waitings() == 2; })) << Log();
   lock.reset();
   ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
   EXPECT_EQ(Count("EventStructure"), 3);
@@ -229,6 +226,37 @@ TEST_P(TrapDefinitionsTest, WaitForTheDatabaseAndGoInOnceItAnswers) {
   LoseDatabase();
   stopping = true;
   WriteTrapDefinitions(config_, *loaded_, log_, wait);
+}
+
+// A connection lost while the definitions wait for a lock is made again after a wait, like one
+// that cannot be made, and a stop during that wait ends the writer without connecting again.
+TEST_P(TrapDefinitionsTest, ALostConnectionIsMadeAgainAfterAWaitThatAStopEnds) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "SQLite has no connection to lose";
+  SaveStore();
+  ASSERT_EQ(InitMibs(config_, log_, loaded_), kStatusSuccess);
+  WriteLock lock(source(), "EventStructure");
+  // The writer's session while it waits: on the test's database, idle, and not the test's own
+  // (the lock's holder is idle inside its transaction).
+  const std::string writers =
+      "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+      "AND state = 'idle'";
+  int waits = 0;
+  std::int64_t sessionsInSecondWait = -1;
+  const StopWait wait = [&](std::chrono::milliseconds) {
+    if (++waits == 1) {
+      // The writer waits for the lock; its session is ended meanwhile.
+      EXPECT_EQ(db().queryOne("SELECT COUNT(*) " + writers)->int64(0), 1);
+      db().execute("SELECT pg_terminate_backend(pid) " + writers);
+      return true;
+    }
+    sessionsInSecondWait = db().queryOne("SELECT COUNT(*) " + writers)->int64(0);
+    return false;  // the receiver stops
+  };
+  WriteTrapDefinitions(config_, *loaded_, log_, wait);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(sessionsInSecondWait, 0);  // it waited before it connected again
+  lock.release();
+  EXPECT_EQ(Count("EventStructure"), 0);
 }
 
 TEST_P(TrapDefinitionsTest, RowThatCannotBeWrittenIsLoggedAndSkipped) {
