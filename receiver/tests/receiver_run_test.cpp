@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
@@ -227,8 +228,7 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
                              "messages refused.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(log, HasSubstr("::Refused 1 SNMPv3 messages: only SNMPv1 traps are taken.\n"));
-  EXPECT_THAT(log,
-              HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
+  EXPECT_THAT(log, HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
   EXPECT_THAT(log, HasSubstr("::Dropped 1 agent traps that could not be read.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Trap from 10.1.1.1.\n"));
   EXPECT_THAT(log, HasSubstr("::Error extracting win event trap from system 10.3.3.3.\n"));
@@ -276,6 +276,31 @@ TEST_P(ReceiverRunTest, EveryLegalEncodingOfATrapIsStoredOnce) {
         << encoding.name;
   }
   EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 1u) << Log();
+}
+
+// An agent whose encoder writes every integer at a fixed width (the generic number with two or
+// more octets in front of its fewest) has each of its traps stored, with its generic number;
+// none is taken for a trap a receiver forwarded.
+TEST_P(ReceiverRunTest, TrapsOfAgentsThatWriteIntegersAtAFixedWidthAreStored) {
+  WriteIni(port_);
+  StartListening();
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  for (const TrapEncoding& encoding : FixedWidthTrapEncodings())
+    datagrams.push_back(EncodeTrap(encoding, encoding.name));
+  cvd::testing::SendToLoopback(port_, datagrams);
+
+  const auto sent = static_cast<std::int64_t>(datagrams.size());
+  EXPECT_TRUE(WaitFor([&] { return Count("EventTrap") == sent; })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  std::map<std::string, std::int64_t> generic;
+  for (const db::Row& row : db().query("SELECT EventDescription, GenericTrap FROM EventTrap"))
+    generic[row.text(0)] = row.int64(1);
+  for (const TrapEncoding& encoding : FixedWidthTrapEncodings()) {
+    const auto row = generic.find(std::string("sysName=") + encoding.name);
+    ASSERT_NE(row, generic.end()) << encoding.name << "\n" << Log();
+    EXPECT_EQ(row->second, encoding.generic) << encoding.name;
+  }
+  EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 0u) << Log();
 }
 
 TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
