@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <future>
+#include <iostream>
 #include <map>
+#include <sstream>
 
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
@@ -301,6 +303,66 @@ TEST_P(ReceiverRunTest, TrapsOfAgentsThatWriteIntegersAtAFixedWidthAreStored) {
     EXPECT_EQ(row->second, encoding.generic) << encoding.name;
   }
   EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 0u) << Log();
+}
+
+// A datagram of no octets is no SNMP message: counted as one, in time, not only at the stop.
+TEST_P(ReceiverRunTest, DatagramsOfNoOctetsAreCountedAsNoMessage) {
+  WriteIni(port_);
+  StartListening();
+  std::vector<std::vector<std::uint8_t>> datagrams(10);
+  datagrams.push_back(EncodeTrap(LegalTrapEncodings().front(), "after the empty ones"));
+  cvd::testing::SendToLoopback(port_, datagrams);
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  EXPECT_TRUE(WaitFor([this] {
+    return LoggedSum(Log(), "::Dropped ") == 10 &&
+           Log().find("::Dropped 10 datagrams on the trap port that are no SNMP message.\n") !=
+               std::string::npos;
+  })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  EXPECT_EQ(LoggedDrops(Log()).sum, 10u) << Log();
+}
+
+// The database out of reach from the start: the trap port is bound at once, and the trap
+// thread would start only after the start's pause. A stop during the pause reads what waits
+// on the port: every datagram sent is stored or counted in the stop's lines.
+TEST_P(ReceiverRunTest, AStopDuringTheStartsPauseCountsWhatWaitsOnThePort) {
+  PacingClock clock;  // the receiver's own second: the stop comes inside the pause
+  Receiver receiver(config_, log_, clock);
+  receiver.setRunHooks(WholeReceiverRunHooks());
+  WriteIni(port_);
+  LoseDatabase();
+  std::strcpy(dirBuffer_, install_.c_str());
+  auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
+  ASSERT_TRUE(WaitFor([this] {
+    const std::string log = Log();
+    return log.find("::TrapSink Initialization done...Starting Threads.") != std::string::npos &&
+           log.find("::Database not reachable; connecting again") != std::string::npos;
+  })) << Log();
+  constexpr std::size_t kTraps = 300;
+  std::vector<std::vector<std::uint8_t>> datagrams(
+      kTraps, EncodeTrap(LegalTrapEncodings().front(), "sent during the pause"));
+  datagrams.push_back(MarkForwarded(EncodeTrap(LegalTrapEncodings().front(), "forwarded")));
+  datagrams.push_back({});
+  datagrams.push_back({0x30, 0x03, 'n', 'o', 't'});
+  cvd::testing::SendToLoopback(port_, datagrams);
+  receiver.requestStop();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
+  EXPECT_EQ(result.get(), kStatusStopped);
+
+  const std::string log = Log();
+  EXPECT_THAT(log, Not(HasSubstr("Listening for traps."))) << "the stop came after the pause";
+  const LoggedDropLines drops = LoggedDrops(log);
+  EXPECT_EQ(drops.sum + static_cast<std::uint64_t>(Count("EventTrap")), datagrams.size()) << log;
+  EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
+  EXPECT_EQ(LoggedSum(log, "::Ignored traps forwarded by a receiver: "), 1u) << log;
+  EXPECT_LT(log.rfind("::Dropped "), log.find("::Stopped TrapSink\n"));
+  std::cout << "[ figures  ] sent " << datagrams.size() << ", stored " << Count("EventTrap")
+            << ", logged " << drops.sum << " in " << drops.lines << " lines:\n";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("::Dropped ") != std::string::npos ||
+        line.find("::Ignored ") != std::string::npos)
+      std::cout << "             " << line << "\n";
 }
 
 TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
