@@ -435,6 +435,34 @@ TEST_P(ReceiverRunTest, AStopWhileItStartsEndsTheStart) {
   EXPECT_THAT(log, Not(HasSubstr("Started DB Action Thread")));
 }
 
+// A stop while the trap definitions' writer is inside a statement the database holds (no
+// maintenance pass has run yet) leaves the writer, and says so: not that a maintenance pass
+// has not ended.
+TEST_P(ReceiverRunTest, AStopLeavingTheTrapDefinitionsWriterSaysWhatIsLeft) {
+  auto writing = std::make_shared<std::promise<void>>();
+  RunHooks hooks = WholeReceiverRunHooks();
+  hooks.writeTrapDefinitions = [writing, released = released_](const QwrxConfig&, const _MIB_LIST&,
+                                                               const ReceiverLog&,
+                                                               const StopWait&) {
+    writing->set_value();
+    released.wait();  // a statement that does not return while the database holds it
+  };
+  receiver_.setRunHooks(hooks);
+  DbActionHooks dbHooks;
+  dbHooks.waits.drainAtStop = std::chrono::milliseconds(100);
+  dbHooks.waits.stopMargin = std::chrono::milliseconds(100);
+  receiver_.setDbActionHooks(dbHooks);
+  WriteIni(port_);
+  StartListening();
+  writing->get_future().wait();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  release_.set_value();
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::The trap definitions are not all written by the end of the stop; "
+                             "their writer is left running.\n"));
+  EXPECT_THAT(log, Not(HasSubstr("maintenance pass")));
+}
+
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
