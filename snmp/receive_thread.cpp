@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "snmp/snmp_exceptions.h"
 #include "snmp/snmp_session.h"
 
 namespace cvd::snmp {
@@ -56,6 +57,27 @@ void SnmpSession::ReceiveLoop() {
   }
 }
 
+std::size_t SnmpSession::TakeWaiting(std::deque<SnmpDatagram>& datagrams) {
+  if (thread_.joinable()) throw SnmpExceptions::kWrongState;
+  UdpSocket::Batch batch(kBatch);
+  std::vector<SnmpDatagram> received;
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::size_t taken = 0;
+  for (const auto& [port, socket] : sockets_) {
+    const std::size_t got = socket.ReceiveMany(batch);
+    for (std::size_t slot = 0; slot < got; ++slot) {
+      try {
+        HandleDatagram(socket, batch.received(slot), batch.bytes(slot), received, buffers);
+      } catch (...) {
+        // As on the thread: one bad datagram ends nothing.
+      }
+    }
+    taken += got;
+  }
+  for (SnmpDatagram& datagram : received) datagrams.push_back(std::move(datagram));
+  return taken;
+}
+
 void SnmpSession::HandleDatagram(const UdpSocket& socket, const UdpSocket::Received& taken,
                                  std::span<const std::uint8_t> bytes,
                                  std::vector<SnmpDatagram>& received,
@@ -71,7 +93,10 @@ void SnmpSession::HandleDatagram(const UdpSocket& socket, const UdpSocket::Recei
     pending_.Deliver(std::move(reply), taken.source);
     return;
   }
-  if (bytes.empty()) return;
+  if (bytes.empty()) {
+    emptyDatagrams_.fetch_add(1, std::memory_order_release);
+    return;
+  }
   SnmpDatagram& datagram = received.emplace_back();
   datagram.sourceAddress = taken.source;
   datagram.sourcePort = taken.sourcePort;

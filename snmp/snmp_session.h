@@ -111,6 +111,16 @@ class SnmpSession {
   // The datagrams dropped so far because `queueBound` of them were already waiting: the owner
   // tells them in its log, so that what was sent adds up to what it handled plus these.
   std::uint64_t DroppedDatagrams() const { return queue_.dropped(); }
+  // Datagrams of no octets received so far on the sockets for unsolicited datagrams: they are
+  // not queued, and the owner counts them with what it cannot read.
+  std::uint64_t EmptyDatagrams() const { return emptyDatagrams_.load(std::memory_order_acquire); }
+  // Reads what waits in the sockets' receive buffers now, without the receive thread (before it
+  // was started, or once StopReceiving ended it): up to a batch of datagrams, taken as the
+  // thread takes them and appended to `datagrams` instead of being queued. How many were taken
+  // off the sockets, replies and empty ones included; 0 once none waits. An owner that is about
+  // to close its sockets calls it until 0, so that nothing that reached them goes unread. Code
+  // 23 while the thread runs.
+  std::size_t TakeWaiting(std::deque<SnmpDatagram>& datagrams);
   // The descriptor of the socket bound to localPort, for reading its counters in the kernel
   // (the datagrams it dropped); -1 when the session has no such socket. Called once the
   // receive thread runs, when the set of sockets no longer changes.
@@ -151,6 +161,7 @@ class SnmpSession {
   bool threadStarted_ = false;
   int wakeFd_ = -1;  // eventfd that ends the receive thread's poll
   std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> emptyDatagrams_{0};
 };
 
 }  // namespace cvd::snmp

@@ -153,10 +153,19 @@ int Receiver::run(char* installDir) {
     static_cast<void>(dbAction.release());
     static_cast<void>(queue.release());
   }
-  if (!jobs.stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
-    log_.write(LogWhen::Always, kTagTrapSink, 245,
-               "The maintenance pass has not ended by the end of the stop; it is left "
-               "running.\n");
+  switch (jobs.stop(stopBegan + hooks_.waits.drainAtStop + hooks_.waits.stopMargin)) {
+    case SupervisionPasses::Left::kNothing:
+      break;
+    case SupervisionPasses::Left::kFirstWork:
+      log_.write(LogWhen::Always, kTagTrapSink, 246,
+                 "The trap definitions are not all written by the end of the stop; their writer "
+                 "is left running.\n");
+      break;
+    case SupervisionPasses::Left::kPass:
+      log_.write(LogWhen::Always, kTagTrapSink, 245,
+                 "The maintenance pass has not ended by the end of the stop; it is left "
+                 "running.\n");
+      break;
   }
   if (viewer_ != nullptr) viewer_->stopAndJoin();
   ticker.reset();

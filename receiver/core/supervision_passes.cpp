@@ -13,7 +13,8 @@ struct SupervisionPasses::State {
   std::condition_variable changed;
   std::function<void(const StopWait&)> first;  // runs before any pass
   std::optional<std::int64_t> asked;           // the time of the pass asked for
-  bool running = false;                        // a pass runs
+  bool running = false;                        // a pass, or the first work, runs
+  bool runningFirst = false;                   // the first work runs
   bool ending = false;
   std::unique_ptr<SupervisionJobs> jobs;
 };
@@ -67,19 +68,20 @@ void SupervisionPasses::end() {
   state_->changed.notify_all();
 }
 
-bool SupervisionPasses::stop(std::chrono::steady_clock::time_point deadline) {
+SupervisionPasses::Left SupervisionPasses::stop(std::chrono::steady_clock::time_point deadline) {
   end();
-  if (!thread_.joinable()) return true;
+  if (!thread_.joinable()) return Left::kNothing;
   std::unique_lock lock(state_->mutex);
   const bool ended =
       state_->changed.wait_until(lock, deadline, [this] { return !state_->running; });
+  const bool first = state_->runningFirst;
   lock.unlock();
   if (ended) {
     thread_.join();
-  } else {
-    thread_.detach();
+    return Left::kNothing;
   }
-  return ended;
+  thread_.detach();
+  return first ? Left::kFirstWork : Left::kPass;
 }
 
 void SupervisionPasses::Serve(const std::shared_ptr<State>& state) {
@@ -97,6 +99,7 @@ void SupervisionPasses::Serve(const std::shared_ptr<State>& state) {
     std::optional<std::int64_t> asked;
     if (!first) asked.swap(state->asked);
     state->running = true;
+    state->runningFirst = static_cast<bool>(first);
     lock.unlock();
     if (first) {
       first(wait);
@@ -105,6 +108,7 @@ void SupervisionPasses::Serve(const std::shared_ptr<State>& state) {
     }
     lock.lock();
     state->running = false;
+    state->runningFirst = false;
     state->changed.notify_all();
   }
 }

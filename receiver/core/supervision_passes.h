@@ -35,9 +35,11 @@ class SupervisionPasses {
   void runDue(std::int64_t now);
   // No pass is asked for any more, and the waits of the work in progress end.
   void end();
-  // end(), then waits until the pass in progress has ended, at most until `deadline`. False
-  // when a pass is left running.
-  bool stop(std::chrono::steady_clock::time_point deadline);
+  // What stop() left running.
+  enum class Left { kNothing, kFirstWork, kPass };
+  // end(), then waits until the work in progress has ended, at most until `deadline`; says
+  // what it left running.
+  Left stop(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct State;

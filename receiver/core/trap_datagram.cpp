@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::uint8_t kSequence = 0x30;  // the SNMP library keeps its own to itself
 constexpr std::size_t kAddressOctets = 4;
-// The mark: the generic-trap number written with one octet more than its fewest, and the agent
-// address's length in the long form. The version 0 in two content octets is the mark of
+// The mark: the generic-trap number written with exactly one octet more than its fewest, and the
+// agent address's length in the long form. The version 0 in two content octets is the mark of
 // receivers built before.
 constexpr std::array<std::uint8_t, 3> kMarkedAddressHeader = {snmp::kSyntaxIpAddress, 0x81,
                                                               kAddressOctets};
@@ -112,12 +112,19 @@ bool HasMarkedVersion(std::span<const std::uint8_t> bytes, const TrapLayout& lay
   return std::equal(version.begin(), version.end(), kMarkedVersion.begin(), kMarkedVersion.end());
 }
 
-// An integer's contents with one octet more than its fewest: the first octet only repeats the
-// sign of the next (00 before a clear high bit, FF before a set one). BER requires an
-// integer's fewest octets, so no agent's encoder writes it, while decoders read the number.
+// Whether an integer's first content octet only repeats the sign of the next (00 before a
+// clear high bit, FF before a set one): the integer is longer than its fewest octets.
 bool LongerThanFewest(std::span<const std::uint8_t> contents) {
   return contents.size() >= 2 && ((contents[0] == 0x00 && contents[1] < 0x80) ||
                                   (contents[0] == 0xFF && contents[1] >= 0x80));
+}
+
+// An integer's contents with exactly one octet more than its fewest: the first octet repeats
+// the sign, the second does not. BER requires an integer's fewest octets, so a conforming
+// encoder never writes it, while decoders read the number. An encoder that writes integers at
+// a fixed width puts two or more octets in front of the fewest (02 04 00 00 00 06): no mark.
+bool OneOctetLongerThanFewest(std::span<const std::uint8_t> contents) {
+  return LongerThanFewest(contents) && !LongerThanFewest(contents.subspan(1));
 }
 
 // The generic-trap number's contents, which the layout found whole (the element may end the
@@ -145,10 +152,13 @@ std::vector<std::uint8_t> MarkForwarded(std::span<const std::uint8_t> message) {
       message.size() != layout->message.headerSize + layout->message.length ||
       message.size() != layout->pduStart + layout->pdu.headerSize + layout->pdu.length)
     return original;
-  // The generic-trap number gets its sign octet once more in front, where the SNMP library
-  // still reads it: every number but those below -2^23, whose four octets lead with a set bit.
-  const std::span<const std::uint8_t> number = GenericNumber(message, *layout);
+  // The generic-trap number gets its sign octet once more in front of its fewest octets, where
+  // the SNMP library still reads it: every number but those below -2^23, whose four octets
+  // lead with a set bit.
+  std::span<const std::uint8_t> number = GenericNumber(message, *layout);
   if (number.empty()) return original;
+  // Written at a fixed width, the number is marked from its fewest octets.
+  while (LongerThanFewest(number)) number = number.subspan(1);
   const std::uint8_t sign = number[0] < 0x80 ? 0x00 : 0xFF;
   if (number.size() + 1 > kIntegerOctets + (sign == 0x00 ? 1 : 0)) return original;
   const std::array<std::uint8_t, 3> genericHeader = {
@@ -220,7 +230,7 @@ bool IsForwardedTrap(std::span<const std::uint8_t> datagram) {
   if (!start) return false;
   if (HasMarkedVersion(datagram, *start)) return true;
   auto layout = ReadLayout(datagram);
-  return layout && LongerThanFewest(GenericNumber(datagram, *layout));
+  return layout && OneOctetLongerThanFewest(GenericNumber(datagram, *layout));
 }
 
 }  // namespace cvd::receiver

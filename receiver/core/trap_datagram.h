@@ -8,14 +8,16 @@
 // expect, field for field, and carries two marks. The agent address's length is written in the
 // long form (40 81 04): receivers of the previous build look for it (with the version in its
 // one octet, as agents write it), so that they leave our forwarded traps alone; it is no mark
-// here, as an agent may write it. Our mark is the generic-trap number written with one octet
-// more than its fewest, its sign octet repeated in front (02 02 00 0n for the numbers 0 to 6,
-// 02 03 00 00 C8 for 200, 02 02 FF FF for -1): BER requires an integer's fewest octets, so no
-// encoder of an agent writes it, while decoders read the same number from it, ours included.
-// Whatever length forms an agent's encoder chooses, its trap is never taken for a forwarded
-// one. A trap whose version, 0, is written in two octets (02 02 00 00), as receivers built
-// between the two marked theirs, is taken for a forwarded one too. The trap thread takes a
-// Trap-PDU whatever version its message claims: the mark does not depend on it.
+// here, as an agent may write it. Our mark is the generic-trap number written with exactly one
+// octet more than its fewest, its sign octet repeated once in front (02 02 00 0n for the
+// numbers 0 to 6, 02 03 00 00 C8 for 200, 02 02 FF FF for -1): BER requires an integer's
+// fewest octets, so no conforming encoder writes it, while decoders read the same number from
+// it, ours included. Whatever length forms an agent's encoder chooses, its trap is never taken
+// for a forwarded one; nor is one whose encoder writes integers at a fixed width of three
+// octets or more (02 04 00 00 00 06), which the mark leaves to agents. A trap whose version, 0, is
+// written in two octets (02 02 00 00), as receivers built between the two marked theirs, is taken
+// for a forwarded one too. The trap thread takes a Trap-PDU whatever version its message claims:
+// the mark does not depend on it.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kDatagramRun = 256;
 // How long a wait for datagrams lasts before the run flag is looked at again.
 constexpr std::int32_t kStopCheckMs = 100;
+// The most datagrams read off the port as it closes: far more than its receive buffer holds, so
+// that only a sender that keeps it full while it closes can hold up the stop, and not for long.
+constexpr std::size_t kMostReadAtClose = 200000;
 
 const char* VersionName(int version) {
   switch (version) {
@@ -54,11 +57,40 @@ bool TrapThread::openPort() {
   } catch (...) {
     port_ = 0;
   }
-  return port_ != 0;
+  if (port_ == 0) return false;
+  // The kernel's drops on the port are told from its bind on, the start's pauses included.
+  kernelDrops_.setSource([fd = session_->SocketFd(port_)] { return KernelDrops(fd); });
+  return true;
 }
 
 void TrapThread::closePort() {
-  if (started()) return;
+  if (started() || !session_) return;
+  std::deque<snmp::SnmpDatagram> batch;
+  closeSession(batch);
+}
+
+void TrapThread::closeSession(std::deque<snmp::SnmpDatagram>& batch) {
+  // What waits in the port's buffer is read and handled like the rest before the port closes,
+  // so that every datagram read from the port is stored or counted.
+  std::size_t read = 0;
+  while (port_ != 0 && read < kMostReadAtClose) {
+    std::size_t got = 0;
+    try {
+      got = session_->TakeWaiting(batch);
+    } catch (...) {
+      break;
+    }
+    if (got == 0) break;
+    read += got;
+    handleBatch(batch);
+    batch.clear();
+  }
+  countSessionDrops();
+  // Nothing reads the port any more: it is closed now, not once the whole receiver has
+  // stopped, so that what is sent meanwhile is refused at once instead of waiting unread in
+  // its buffer. The kernel's drops on it are read for the last time first.
+  kernelDrops_.flush();
+  kernelDrops_.setSource({});
   session_.reset();
   port_ = 0;
 }
@@ -75,7 +107,6 @@ int TrapThread::run() {
                StringPrintf("Trap port %d already in use.\n", config_.trapsPort));
     return kStatusPortUnavailable;
   }
-  kernelDrops_.setSource([this, port] { return KernelDrops(session_->SocketFd(port)); });
   log_.write(LogWhen::Always, kTagRxTraps, 115, "Rx Trap Thread Started. Listening for traps.\n");
   listening_.store(true);
   // The datagrams that waited are taken together: one lock and at most one wake-up per run
@@ -84,13 +115,15 @@ int TrapThread::run() {
   std::deque<snmp::SnmpDatagram> batch;
   bool failed = false;
   while (running()) {
+    std::size_t got = 0;
     try {
-      if (session_->ReceiveDatagrams(batch, kDatagramRun, kStopCheckMs) == 0) continue;
+      got = session_->ReceiveDatagrams(batch, kDatagramRun, kStopCheckMs);
     } catch (...) {
       failed = true;
       break;
     }
-    countSessionDrops();
+    countSessionDrops();  // empty datagrams, which are not queued, too
+    if (got == 0) continue;
     handleBatch(batch);
     session_->GiveBackDatagrams(batch);
   }
@@ -98,13 +131,7 @@ int TrapThread::run() {
   listening_.store(false);
   session_->StopReceiving();
   if (!failed) drainAtStop(batch);
-  countSessionDrops();
-  // Nothing reads the port any more: it is closed now, not once the whole receiver has
-  // stopped, so that what is sent meanwhile is refused at once instead of waiting unread in
-  // its buffer. The kernel's drops on it are read for the last time first.
-  kernelDrops_.flush();
-  kernelDrops_.setSource({});
-  session_.reset();
+  closeSession(batch);
   log_.write(LogWhen::Info, kTagRxTraps, 140, "Closed successfully.\n");
   return kStatusSuccess;
 }
@@ -162,9 +189,16 @@ void TrapThread::countSessionDrops() {
   // The session drops only while its queue is full, that is while this thread still has
   // datagrams to take: looking after each run finds every drop, the last ones at the end.
   const std::uint64_t total = session_->DroppedDatagrams();
-  if (total == sessionDropsSeen_) return;
-  sessionDrops_.add(total - sessionDropsSeen_);
-  sessionDropsSeen_ = total;
+  if (total != sessionDropsSeen_) {
+    sessionDrops_.add(total - sessionDropsSeen_);
+    sessionDropsSeen_ = total;
+  }
+  // A datagram of no octets is no SNMP message.
+  const std::uint64_t empty = session_->EmptyDatagrams();
+  if (empty != emptySeen_) {
+    unreadable_.add(empty - emptySeen_);
+    emptySeen_ = empty;
+  }
 }
 
 void TrapThread::refuse(const snmp::SnmpPdu& message) {

@@ -38,7 +38,8 @@ class TrapThread : public WorkerThread {
   // thread then tries once more as it starts, and ends as the port is taken.
   bool openPort();
   // Closes the port that openPort() bound, for a thread that never started: what waits in
-  // its buffer is refused from now on rather than left there unread.
+  // its buffer is read first and handled as the thread would (stored or counted), and what is
+  // sent later is refused rather than left there unread.
   void closePort();
   // The MIB store that names generic traps' bindings; set before the thread starts.
   void setStore(const _MIB_LIST* store) { processor_.setStore(store); }
@@ -65,8 +66,12 @@ class TrapThread : public WorkerThread {
   // At the stop, once the session no longer reads: what it still holds is handled like the
   // rest, so that nothing it read goes without being stored or counted.
   void drainAtStop(std::deque<snmp::SnmpDatagram>& batch);
-  // Adds what the session dropped since the last call to the drop report.
+  // Adds what the session dropped, and the empty datagrams it set aside, since the last call
+  // to the drop reports.
   void countSessionDrops();
+  // Once the session no longer reads (its thread stopped or never started): reads and handles
+  // what waits in the port's buffer, tells the last drops, and closes the port.
+  void closeSession(std::deque<snmp::SnmpDatagram>& batch);
 
   const QwrxConfig& config_;
   const ReceiverLog& log_;
@@ -82,6 +87,7 @@ class TrapThread : public WorkerThread {
   DropReport snmpv3_;
   std::map<std::pair<int, int>, std::unique_ptr<DropReport>> unaccepted_;
   std::uint64_t sessionDropsSeen_ = 0;
+  std::uint64_t emptySeen_ = 0;
   std::uint16_t port_ = 0;  // bound by openPort()
   std::atomic<bool> listening_{false};
 };

@@ -9,7 +9,10 @@
 //   and forwarded again by another receiver registered as its viewer: only a generic number
 //   below -2^23 cannot carry the mark, and the viewer thread sends such a trap to no one;
 // - the datagram itself marked comes back as it was, or as a forwarded trap that decodes to
-//   the same message (the marking reads any bytes as safely as the port does).
+//   the same message (the marking reads any bytes as safely as the port does), whatever width
+//   its generic number was written in: an agent's encoder may write integers at a fixed
+//   width, which is no mark, and the marked trap carries the number in exactly one octet
+//   more than its fewest.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

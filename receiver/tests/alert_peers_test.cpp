@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -40,6 +41,37 @@ class AlertPeersTest : public ::testing::Test {
     log_.setFile(dir_ / "trapsinklog.txt");
     log_.setLevel(4);
   }
+  // A program that says it started (a file "started.<pid>" in `folder`), then runs until the
+  // file "release" appears there, or until the folder is gone: the test's programs end with
+  // the test, whichever way it ends.
+  static std::filesystem::path SlowProgram(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "slow";
+    std::ofstream(program) << "#!/bin/sh\nfolder=\"" << folder.string()
+                           << "\"\n: > \"$folder/started.$$\"\n"
+                              "while [ ! -e \"$folder/release\" ] && [ -d \"$folder\" ]; do "
+                              "sleep 0.05; done\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+  }
+  // How many processes run `program` now (a script runs as "/bin/sh <program>").
+  static std::size_t RunningCopies(const std::filesystem::path& program) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string command = ReadText(entry.path() / "cmdline");
+      count += command.find(program.string()) != std::string::npos;
+    }
+    return count;
+  }
+  // The files "started.<pid>" in `folder`.
+  static std::size_t Started(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      count += entry.path().filename().string().rfind("started.", 0) == 0;
+    return count;
+  }
+
   cvd::testing::TempDir dir_;
   ReceiverLog log_;
 };
@@ -182,18 +214,8 @@ TEST_F(AlertPeersTest, CustomProgramGetsEachTextAsOneArgument) {
 }
 
 TEST_F(AlertPeersTest, ProgramsRunningAtOnceAreBounded) {
-  // The program says it started, then runs until the test releases it.
-  const std::filesystem::path program = dir_ / "slow";
-  std::ofstream(program) << "#!/bin/sh\n: > \"" << dir_.path().string()
-                         << "/started.$$\"\nwhile [ ! -e \"" << dir_.path().string()
-                         << "/release\" ]; do sleep 0.05; done\n";
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  const auto started = [&] {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-      count += entry.path().filename().string().rfind("started.", 0) == 0;
-    return count;
-  };
+  const std::filesystem::path program = SlowProgram(dir_.path());
+  const auto started = [&] { return Started(dir_.path()); };
   const auto dropped = [&] {
     // Both kinds of line: "Dropped <n> custom actions" and "Dropped <n> net send actions".
     return LoggedSum(ReadText(log_.file()), "::Dropped ");
@@ -223,6 +245,22 @@ TEST_F(AlertPeersTest, ProgramsRunningAtOnceAreBounded) {
   // Every action either started its program or was logged as dropped.
   EXPECT_TRUE(WaitFor([&] { return started() + dropped() == calls; }))
       << started() << " + " << dropped() << " != " << calls;
+  EXPECT_TRUE(WaitFor([&] { return RunningCopies(program) == 0; }));
+}
+
+// A test that ends before it releases its programs (a failed expectation) deletes their
+// folder: they end with it instead of waiting for a release that never comes.
+TEST_F(AlertPeersTest, ProgramsOfATestEndOnceItsFolderIsGone) {
+  const std::filesystem::path folder = dir_ / "programs";
+  const std::filesystem::path program = SlowProgram(folder);
+  {
+    ActionRunner runner(log_);
+    for (int i = 0; i < 3; ++i)
+      runner.custom({.id = 2, .program = program.string()}, TrapAlertTexts(ColdStart(), "", 0));
+    ASSERT_TRUE(WaitFor([&] { return Started(folder) == 3; }));
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(WaitFor([&] { return RunningCopies(program) == 0; })) << RunningCopies(program);
+  }
 }
 
 TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,15 +140,25 @@ TEST(ForwardedTrapTest, ReceiversOfThePreviousBuildTakeOurForwardedTrapsForForwa
 }
 
 // BER leaves the form of every length to the sender, and an agent's encoder may write any of
-// them: each encoding of one trap is an agent's trap, read as the same trap; marked, each is
-// a forwarded one.
+// them; an encoder may also write every integer at a fixed width, the generic number with two
+// or more octets in front of its fewest: each encoding of one trap is an agent's trap, read as
+// the same trap; marked, each is a forwarded one, its generic number one octet longer than its
+// fewest.
 TEST(ForwardedTrapTest, NoLegalEncodingOfAnAgentsTrapIsTakenForAForwardedOne) {
-  for (const testing::TrapEncoding& encoding : LegalTrapEncodings()) {
+  std::vector<testing::TrapEncoding> encodings = LegalTrapEncodings();
+  encodings.insert(encodings.end(), testing::FixedWidthTrapEncodings().begin(),
+                   testing::FixedWidthTrapEncodings().end());
+  for (const testing::TrapEncoding& encoding : encodings) {
     SCOPED_TRACE(encoding.name);
     const std::vector<std::uint8_t> bytes = EncodeTrap(encoding, encoding.name);
     const std::vector<std::uint8_t> marked = MarkForwarded(bytes);
     EXPECT_FALSE(IsForwardedTrap(bytes));
     EXPECT_TRUE(IsForwardedTrap(marked));
+    EXPECT_EQ(MarkForwarded(marked), marked);
+    const std::uint8_t markedGeneric[] = {0x02, 0x02, 0x00, encoding.generic};
+    EXPECT_NE(std::search(marked.begin(), marked.end(), std::begin(markedGeneric),
+                          std::end(markedGeneric)),
+              marked.end());
     for (const std::vector<std::uint8_t>* message : {&bytes, &marked}) {
       snmp::SnmpPdu decoded;
       ASSERT_NO_THROW(decoded.DecodeMessage(message->data(), message->size()));
@@ -156,7 +167,7 @@ TEST(ForwardedTrapTest, NoLegalEncodingOfAnAgentsTrapIsTakenForAForwardedOne) {
       EXPECT_EQ(decoded.pduType, snmp::kPduTrapV1);
       EXPECT_EQ(decoded.enterprise, testing::kEncodedEnterprise);
       EXPECT_EQ(decoded.agentAddress.ToText(), testing::kEncodedAgent);
-      EXPECT_EQ(decoded.errorStatus, 6);
+      EXPECT_EQ(decoded.errorStatus, encoding.generic);
       EXPECT_EQ(decoded.errorIndex, testing::kEncodedSpecific);
       EXPECT_EQ(decoded.requestId, 258);
       ASSERT_EQ(decoded.varbinds.size(), 1u);

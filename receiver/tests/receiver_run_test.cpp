@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <future>
+#include <iostream>
+#include <map>
+#include <sstream>
 
 #include "mib/testsupport/base_store.h"
 #include "platform/eventlog/event_log.h"
@@ -227,8 +230,7 @@ TEST_P(ReceiverRunTest, StoresGenericAndAgentTrapsAndRefusesOtherMessages) {
                              "messages refused.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Unaccepted Request Type 160: 1 SNMPv1 messages refused.\n"));
   EXPECT_THAT(log, HasSubstr("::Refused 1 SNMPv3 messages: only SNMPv1 traps are taken.\n"));
-  EXPECT_THAT(log,
-              HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
+  EXPECT_THAT(log, HasSubstr("::Dropped 1 datagrams on the trap port that are no SNMP message.\n"));
   EXPECT_THAT(log, HasSubstr("::Dropped 1 agent traps that could not be read.\n"));
   EXPECT_THAT(log, HasSubstr("::Rxed Trap from 10.1.1.1.\n"));
   EXPECT_THAT(log, HasSubstr("::Error extracting win event trap from system 10.3.3.3.\n"));
@@ -276,6 +278,91 @@ TEST_P(ReceiverRunTest, EveryLegalEncodingOfATrapIsStoredOnce) {
         << encoding.name;
   }
   EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 1u) << Log();
+}
+
+// An agent whose encoder writes every integer at a fixed width (the generic number with two or
+// more octets in front of its fewest) has each of its traps stored, with its generic number;
+// none is taken for a trap a receiver forwarded.
+TEST_P(ReceiverRunTest, TrapsOfAgentsThatWriteIntegersAtAFixedWidthAreStored) {
+  WriteIni(port_);
+  StartListening();
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  for (const TrapEncoding& encoding : FixedWidthTrapEncodings())
+    datagrams.push_back(EncodeTrap(encoding, encoding.name));
+  cvd::testing::SendToLoopback(port_, datagrams);
+
+  const auto sent = static_cast<std::int64_t>(datagrams.size());
+  EXPECT_TRUE(WaitFor([&] { return Count("EventTrap") == sent; })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  std::map<std::string, std::int64_t> generic;
+  for (const db::Row& row : db().query("SELECT EventDescription, GenericTrap FROM EventTrap"))
+    generic[row.text(0)] = row.int64(1);
+  for (const TrapEncoding& encoding : FixedWidthTrapEncodings()) {
+    const auto row = generic.find(std::string("sysName=") + encoding.name);
+    ASSERT_NE(row, generic.end()) << encoding.name << "\n" << Log();
+    EXPECT_EQ(row->second, encoding.generic) << encoding.name;
+  }
+  EXPECT_EQ(LoggedSum(Log(), "::Ignored traps forwarded by a receiver: "), 0u) << Log();
+}
+
+// A datagram of no octets is no SNMP message: counted as one, in time, not only at the stop.
+TEST_P(ReceiverRunTest, DatagramsOfNoOctetsAreCountedAsNoMessage) {
+  WriteIni(port_);
+  StartListening();
+  std::vector<std::vector<std::uint8_t>> datagrams(10);
+  datagrams.push_back(EncodeTrap(LegalTrapEncodings().front(), "after the empty ones"));
+  cvd::testing::SendToLoopback(port_, datagrams);
+  ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
+  EXPECT_TRUE(WaitFor([this] {
+    return LoggedSum(Log(), "::Dropped ") == 10 &&
+           Log().find("::Dropped 10 datagrams on the trap port that are no SNMP message.\n") !=
+               std::string::npos;
+  })) << Log();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  EXPECT_EQ(LoggedDrops(Log()).sum, 10u) << Log();
+}
+
+// The database out of reach from the start: the trap port is bound at once, and the trap
+// thread would start only after the start's pause. A stop during the pause reads what waits
+// on the port: every datagram sent is stored or counted in the stop's lines.
+TEST_P(ReceiverRunTest, AStopDuringTheStartsPauseCountsWhatWaitsOnThePort) {
+  PacingClock clock;  // the receiver's own second: the stop comes inside the pause
+  Receiver receiver(config_, log_, clock);
+  receiver.setRunHooks(WholeReceiverRunHooks());
+  WriteIni(port_);
+  LoseDatabase();
+  std::strcpy(dirBuffer_, install_.c_str());
+  auto result = std::async(std::launch::async, [&] { return receiver.run(dirBuffer_); });
+  ASSERT_TRUE(WaitFor([this] {
+    const std::string log = Log();
+    return log.find("::TrapSink Initialization done...Starting Threads.") != std::string::npos &&
+           log.find("::Database not reachable; connecting again") != std::string::npos;
+  })) << Log();
+  constexpr std::size_t kTraps = 300;
+  std::vector<std::vector<std::uint8_t>> datagrams(
+      kTraps, EncodeTrap(LegalTrapEncodings().front(), "sent during the pause"));
+  datagrams.push_back(MarkForwarded(EncodeTrap(LegalTrapEncodings().front(), "forwarded")));
+  datagrams.push_back({});
+  datagrams.push_back({0x30, 0x03, 'n', 'o', 't'});
+  cvd::testing::SendToLoopback(port_, datagrams);
+  receiver.requestStop();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << Log();
+  EXPECT_EQ(result.get(), kStatusStopped);
+
+  const std::string log = Log();
+  EXPECT_THAT(log, Not(HasSubstr("Listening for traps."))) << "the stop came after the pause";
+  const LoggedDropLines drops = LoggedDrops(log);
+  EXPECT_EQ(drops.sum + static_cast<std::uint64_t>(Count("EventTrap")), datagrams.size()) << log;
+  EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
+  EXPECT_EQ(LoggedSum(log, "::Ignored traps forwarded by a receiver: "), 1u) << log;
+  EXPECT_LT(log.rfind("::Dropped "), log.find("::Stopped TrapSink\n"));
+  std::cout << "[ figures  ] sent " << datagrams.size() << ", stored " << Count("EventTrap")
+            << ", logged " << drops.sum << " in " << drops.lines << " lines:\n";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("::Dropped ") != std::string::npos ||
+        line.find("::Ignored ") != std::string::npos)
+      std::cout << "             " << line << "\n";
 }
 
 TEST_P(ReceiverRunTest, AgentTrapsAreGenericWhenTheEventSideIsOff) {
@@ -346,6 +433,34 @@ TEST_P(ReceiverRunTest, AStopWhileItStartsEndsTheStart) {
   EXPECT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
   EXPECT_THAT(log, Not(HasSubstr("Listening for traps.")));
   EXPECT_THAT(log, Not(HasSubstr("Started DB Action Thread")));
+}
+
+// A stop while the trap definitions' writer is inside a statement the database holds (no
+// maintenance pass has run yet) leaves the writer, and says so: not that a maintenance pass
+// has not ended.
+TEST_P(ReceiverRunTest, AStopLeavingTheTrapDefinitionsWriterSaysWhatIsLeft) {
+  auto writing = std::make_shared<std::promise<void>>();
+  RunHooks hooks = WholeReceiverRunHooks();
+  hooks.writeTrapDefinitions = [writing, released = released_](const QwrxConfig&, const _MIB_LIST&,
+                                                               const ReceiverLog&,
+                                                               const StopWait&) {
+    writing->set_value();
+    released.wait();  // a statement that does not return while the database holds it
+  };
+  receiver_.setRunHooks(hooks);
+  DbActionHooks dbHooks;
+  dbHooks.waits.drainAtStop = std::chrono::milliseconds(100);
+  dbHooks.waits.stopMargin = std::chrono::milliseconds(100);
+  receiver_.setDbActionHooks(dbHooks);
+  WriteIni(port_);
+  StartListening();
+  writing->get_future().wait();
+  EXPECT_EQ(Stop(), kStatusStopped);
+  release_.set_value();
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("::The trap definitions are not all written by the end of the stop; "
+                             "their writer is left running.\n"));
+  EXPECT_THAT(log, Not(HasSubstr("maintenance pass")));
 }
 
 TEST_P(ReceiverRunTest, StopsWhenTheTrapPortIsTaken) {

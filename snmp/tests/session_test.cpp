@@ -436,6 +436,7 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
   EXPECT_EQ(datagram.data, std::vector<std::uint8_t>(65507, 7));
   ASSERT_EQ(session.ReceiveDatagram(datagram, 2000), 3);
   EXPECT_EQ(datagram.data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(session.EmptyDatagrams(), 1u);  // counted before what came after it is queued
   EXPECT_EQ(datagram.localPort, port);
   EXPECT_EQ(datagram.sourcePort, sender.port());
   EXPECT_EQ(datagram.sourceAddress, Ip("127.0.0.1"));
@@ -451,6 +452,41 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
   EXPECT_EQ(received.errorIndex, 3);
   EXPECT_EQ(sourcePort, port);
   EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
+}
+
+// An owner that closes its sockets without the receive thread (never started, or stopped)
+// reads what waits in their buffers first: every datagram, the empty ones counted.
+TEST(SnmpSessionQueue, WhatWaitsOnTheSocketsIsTakenWithoutTheThread) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  FixtureSocket sender("127.0.0.1");
+  constexpr int kRun = 150;  // more than one batch
+  auto sendRun = [&] {
+    for (int i = 0; i < kRun; ++i) sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xAB});
+    sender.SendTo(port, {});
+  };
+  auto takeAll = [&] {
+    std::deque<SnmpDatagram> taken;
+    std::size_t read = 0;
+    while (std::size_t got = session.TakeWaiting(taken)) read += got;
+    EXPECT_EQ(read, kRun + 1u);
+    EXPECT_EQ(taken.size(), static_cast<std::size_t>(kRun));
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      EXPECT_EQ(taken[i].data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(i), 0xAB}));
+      EXPECT_EQ(taken[i].localPort, port);
+    }
+  };
+  sendRun();
+  takeAll();  // before the thread starts
+  EXPECT_EQ(session.EmptyDatagrams(), 1u);
+  session.StartReceiveThread();
+  std::deque<SnmpDatagram> none;
+  EXPECT_EQ(CodeOf([&] { session.TakeWaiting(none); }), 23);
+  session.StopReceiving();
+  sendRun();
+  takeAll();  // once the thread has ended
+  EXPECT_EQ(session.EmptyDatagrams(), 2u);
 }
 
 // The receive thread takes datagrams in batches; a run longer than a batch (but within the

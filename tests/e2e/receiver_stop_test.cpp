@@ -172,7 +172,9 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
     const std::uint64_t counted = stored + drops.sum - notRead + drops.unconfirmed;
     EXPECT_EQ(counted, read) << "sent " << sent << "\n" << log;
     EXPECT_THAT(drops.unknown, ::testing::IsEmpty());
-    if (dropped) EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    if (dropped) {
+      EXPECT_GT(receiver::testing::LoggedSum(log, "::Dropped "), 0u);
+    }
     // What the database does once it answers: the traps counted as not stored stay so.
     LetTheDatabaseAnswer();
     const std::uint64_t storedOnceAnswered = static_cast<std::uint64_t>(Stored() - storedBefore);
@@ -262,9 +264,11 @@ TEST_P(ReceiverStopAtStartTest, AReceiverStartedOnALockedDatabaseListensAndStops
   EXPECT_THAT(log, ::testing::Not(HasSubstr("::Failed to insert trap")));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("::The trap definitions are written.")));
   if (GetParam().engine == db::Engine::PostgreSQL) {
-    // The definitions' statement still waited for the lock; the storm went in.
-    EXPECT_THAT(log, HasSubstr("::The maintenance pass has not ended by the end of the "
-                               "stop; it is left running.\n"));
+    // The definitions' statement still waited for the lock; the storm went in. No
+    // maintenance pass ran.
+    EXPECT_THAT(log, HasSubstr("::The trap definitions are not all written by the end of the "
+                               "stop; their writer is left running.\n"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("::The maintenance pass has not ended")));
     EXPECT_GT(Stored(), 0);
   }
 }
