@@ -532,7 +532,10 @@ TEST_F(QueueTest, AnItemGivenBackIsFilledWithNothingOfWhatItHeld) {
          auto item = std::make_unique<ActionItem>();
          item->kind = kItemWinEvent;
          item->pdu = longer;
-         item->record = WinEventRecord{.computer = "HOST", .description = "text"};
+         WinEventRecord record;
+         record.computer = "HOST";
+         record.description = "text";
+         item->record = std::move(record);
          return item;
        }},
   };

@@ -161,7 +161,9 @@ class ReceiverStopTest : public ::testing::TestWithParam<StopCase>, public Recei
     const std::string log = WholeLog();
     ASSERT_THAT(log, HasSubstr("::Stopped TrapSink\n"));
     EXPECT_EQ(Status().win32ExitCode, 0u);
-    if (GetParam().leftInItsCall) EXPECT_EQ(stateOnceClosed, service::kStopPending);
+    if (GetParam().leftInItsCall) {
+      EXPECT_EQ(stateOnceClosed, service::kStopPending);
+    }
     // Every trap read is stored or counted: the queue and the run in the database thread's
     // hands were counted at the stop, what it had sent in a call that did not come back as
     // not confirmed.
