@@ -30,7 +30,13 @@ chown -R "$owner:" "$src" || exit 91
 cd "$src"
 out=$scratch/out
 home=$(getent passwd "$owner" | cut -d: -f6)
-owners() { find . ! -user "$owner" -printf '%u %P\n' | sort; }
+# Only what went through the clone (its upper layer): tests that run meanwhile may write into
+# the checkout's own build, which shows below.
+owners() {
+  find . ! -user "$owner" -printf '%u %P\n' | while read -r who path; do
+    [ ! -e "$scratch/upper/$path" ] && [ ! -L "$scratch/upper/$path" ] || echo "$who $path"
+  done | sort
+}
 as_owner() { runuser -u "$owner" -- env "HOME=$home" "$@"; }
 step() { # name command...
   local name=$1
