@@ -1,0 +1,164 @@
+// scripts/run-main in a clone a user owns: root's run builds as the owner, so nothing of the
+// checkout but root's installation in .cvd becomes root's; the owner's run-main says so and what
+// to do, and once that is done the owner's own run works. One who may not register the receiver
+// service is refused before the build, with what to do. The clone is this checkout with its
+// build, seen through an overlay in a mount namespace of the case's own and given there to a
+// throw-away account: the build is reused and the checkout stays as it is.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <sstream>
+
+#include "tests/install/installation.h"
+#include "testsupport/machine_processes.h"
+#include "testsupport/netns.h"
+
+namespace cvd::install::testing {
+namespace {
+
+// Mounts the clone over the checkout ($0) with its changes in the scratch folder $1, gives it to
+// the account $2, then runs the case's steps ($3) there. `owners` lists the entries of the
+// clone that are not the owner's, with their owner; `as_owner` runs a command as the owner.
+constexpr const char* kInTheClone = R"(
+set -u
+src=$0 scratch=$1 owner=$2
+mkdir "$scratch/upper" "$scratch/work" "$scratch/out"
+mount -t overlay overlay \
+  -o "lowerdir=$src,upperdir=$scratch/upper,workdir=$scratch/work,metacopy=on" "$src" || exit 90
+rm -rf "$src/.cvd"
+chown -R "$owner:" "$src" || exit 91
+cd "$src"
+out=$scratch/out
+home=$(getent passwd "$owner" | cut -d: -f6)
+# Only what went through the clone (its upper layer): tests that run meanwhile may write into
+# the checkout's own build, which shows below.
+owners() {
+  find . ! -user "$owner" -printf '%u %P\n' | while read -r who path; do
+    [ ! -e "$scratch/upper/$path" ] && [ ! -L "$scratch/upper/$path" ] || echo "$who $path"
+  done | sort
+}
+as_owner() { runuser -u "$owner" -- env "HOME=$home" "$@"; }
+step() { # name command...
+  local name=$1
+  shift
+  "$@" >"$out/$name.out" 2>&1
+  echo $? >"$out/$name.rc"
+}
+eval "$3"
+exit 0
+)";
+
+class RunMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    if (fs::path(CVD_BUILD_DIR) != fs::path(CVD_SOURCE_DIR) / "build")
+      GTEST_SKIP() << "run-main builds in the checkout's build folder, not this one";
+    if (auto failure = cvd::testing::EnterPrivateNetworkNamespace(); !failure.empty())
+      GTEST_SKIP() << failure;
+    fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    owner_ = "cvdrm" + std::to_string(getpid());
+    auto made = RunProgram("/usr/sbin/useradd", {"--user-group", "--create-home", "--home-dir",
+                                                 (dir_ / "home").string(), owner_});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    made_ = true;
+  }
+  void TearDown() override {
+    // The receiver root's run started, in this case's network namespace alone.
+    std::string network = fs::read_symlink("/proc/self/ns/net").string();
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment(
+             "CVD_ROOT=" + (fs::path(CVD_SOURCE_DIR) / ".cvd").string())) {
+      std::error_code error;
+      auto theirs = fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error);
+      if (!error && theirs.string() == network) kill(pid, SIGKILL);
+    }
+    if (made_) {
+      RunProgram("/usr/sbin/userdel", {owner_});
+      RunProgram("/usr/sbin/groupdel", {owner_});
+    }
+  }
+
+  // Runs the steps in the clone; each step's output and exit code are then read by `output`
+  // and `exitCode`.
+  void inTheClone(const std::string& steps) {
+    auto run = RunProgram("/usr/bin/unshare",
+                          {"--mount", "--propagation", "private", "--", "/bin/bash", "-c",
+                           kInTheClone, CVD_SOURCE_DIR, (dir_ / "clone").string(), owner_, steps});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+  std::string output(const std::string& step) const {
+    return cvd::testing::FileText(dir_ / "clone" / "out" / (step + ".out"));
+  }
+  int exitCode(const std::string& step) const {
+    std::string text = cvd::testing::FileText(dir_ / "clone" / "out" / (step + ".rc"));
+    return text.empty() ? -1 : std::stoi(text);
+  }
+  // The entries of the clone whose owner is not the account, as `owners` listed them, below
+  // `under` or everywhere else.
+  std::vector<std::string> notTheOwners(const std::string& list, bool inside,
+                                        const std::string& under = ".cvd") const {
+    std::vector<std::string> found;
+    std::istringstream lines(output(list));
+    for (std::string line; std::getline(lines, line);) {
+      std::string path = line.substr(line.find(' ') + 1);
+      bool below = path == under || path.rfind(under + "/", 0) == 0;
+      if (below == inside) found.push_back(line);
+    }
+    return found;
+  }
+
+  cvd::testing::TempDir dir_;
+  std::string owner_;
+  bool made_ = false;
+};
+
+TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
+  fs::create_directories(dir_ / "clone");
+  inTheClone(R"(
+    owners >"$out/before.out"
+    step root ./scripts/run-main
+    owners >"$out/after.out"
+    step owner-refused as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
+    # What the refusal says to do: root takes its installation away, not keeping the settings.
+    printf 'n\n' | script -qec "CVD_ROOT=$src/.cvd .cvd/halcyra/bin/halcyra-uninstall" /dev/null \
+      >"$out/uninstall.out" 2>&1
+    ls -d .cvd >"$out/left.out" 2>&1
+    step owner as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
+    owners >"$out/end.out"
+    CVD_ROOT=$src/.cvd as_owner .cvd/halcyra/bin/kxsc stop KxReceiver >/dev/null 2>&1
+  )");
+  EXPECT_EQ(output("before"), "");
+  ASSERT_EQ(exitCode("root"), 0) << output("root");
+  // Root's own: its installation, whose receiver root started; the rest stays the owner's.
+  EXPECT_EQ(notTheOwners("after", false), std::vector<std::string>{});
+  EXPECT_FALSE(notTheOwners("after", true).empty());
+  // The owner's run-main says whose installation .cvd holds and what to do; done, the owner's
+  // own run builds, installs and stores the trap it sends.
+  EXPECT_EQ(exitCode("owner-refused"), 1);
+  EXPECT_NE(output("owner-refused").find(".cvd holds the installation that root's run-main made"),
+            std::string::npos)
+      << output("owner-refused");
+  EXPECT_NE(output("owner-refused").find("sudo ./scripts/run-main"), std::string::npos);
+  EXPECT_NE(output("left").find("No such file"), std::string::npos) << output("uninstall");
+  EXPECT_EQ(exitCode("owner"), 0) << output("owner");
+  EXPECT_NE(output("owner").find("|vb1=run-main|"), std::string::npos) << output("owner");
+  EXPECT_EQ(output("end"), "");
+}
+
+TEST_F(RunMainTest, OneWhoMayNotRegisterServicesIsRefusedBeforeTheBuild) {
+  fs::create_directories(dir_ / "clone");
+  inTheClone(R"(
+    rm build/services/sinkhost/sinkhost
+    step run-main as_owner ./scripts/run-main
+    ls -d build/services/sinkhost/sinkhost .cvd >"$out/left.out" 2>/dev/null
+  )");
+  EXPECT_EQ(exitCode("run-main"), 1);
+  EXPECT_NE(output("run-main").find("sudo ./scripts/run-main"), std::string::npos)
+      << output("run-main");
+  // Neither the whole build nor the installation was made.
+  EXPECT_EQ(output("left"), "");
+}
+
+}  // namespace
+}  // namespace cvd::install::testing
