@@ -265,12 +265,15 @@ TEST_P(ReceiverStopAtStartTest, AReceiverStartedOnALockedDatabaseListensAndStops
   const std::string log = WholeLog();
   EXPECT_THAT(log, ::testing::Not(HasSubstr("::Failed to insert trap")));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("::The trap definitions are written.")));
+  // No maintenance pass ran. On SQLite the definitions' statement may still wait out the data
+  // source's busy time-out at the end of the stop, and the writer is then named as left.
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("::The maintenance pass has not ended")));
   if (GetParam().engine == db::Engine::PostgreSQL) {
-    // The definitions' statement still waited for the lock; the storm went in. No
-    // maintenance pass ran.
-    EXPECT_THAT(log, HasSubstr("::The trap definitions are not all written by the end of the "
-                               "stop; their writer is left running.\n"));
-    EXPECT_THAT(log, ::testing::Not(HasSubstr("::The maintenance pass has not ended")));
+    // Only EventStructure is locked: the storm went in, and the definitions wait between
+    // statements that give up on the lock after a second, as the log says; the stop ends the
+    // wait.
+    EXPECT_THAT(log, HasSubstr("::The trap definitions go into the database once it answers.\n"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("::The trap definitions are not all written")));
     EXPECT_GT(Stored(), 0);
   }
 }
