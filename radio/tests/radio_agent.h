@@ -36,8 +36,8 @@ class RadioAgent {
         "sysDescr Test radio\nsysContact ops@example.org\nsysLocation Mast 4\n"
         "sysObjectID .1.3.6.1.4.1.52173.1\n"
         "pass_persist ." +
-        std::string(kEnterprise) + " /usr/bin/python3 " + (dir_ / "radio_agent.py").string() +
-        " " + objectsPath().string() + " " + logPath().string() + "\n";
+        std::string(kEnterprise) + " /usr/bin/python3 " + (dir_ / "radio_agent.py").string() + " " +
+        objectsPath().string() + " " + logPath().string() + "\n";
     snmpd_ = std::make_unique<snmp::testing::Snmpd>(
         dir_.path(), config, snmp::testing::SnmpdEndpoint{address, 161, clients});
     WaitForRadioObjects(address);
