@@ -15,12 +15,15 @@ endif()
 # Debug information. The plain build keeps full debug information, split off into a .dwo file
 # beside each object, so neither the assembler's output nor the linker carries it. It names the
 # build folder, so that gdb finds the .dwo files and the sources from any folder (a test's own,
-# `gdb -p`, a core file): the compiler writes CVD_BUILD_DIR_MARK, a stand-in as long as any
-# build folder's path is likely to be, and the compile launcher (cmake/compile-relative) writes
-# the build folder over it, padded with slashes, in each object and .dwo file that it has
-# compiled or taken from the cache. The cache keeps the stand-in, so a clone in another folder
-# still takes its objects from it. A build folder whose path is longer than the stand-in is
-# named "." as the sanitizer build's is: gdb then finds its .dwo files from it alone.
+# `gdb -p`, a core file): the compiler writes CVD_BUILD_DIR_MARK, a stand-in of 1,024
+# characters, longer than any build folder's path is likely to be and short enough that every
+# file's path below it stays within PATH_MAX, and the compile launcher (cmake/compile-relative)
+# writes the build folder over it and over each shorter form of it that the compiler writes
+# (the line table's working folder drops the last slash), padded with slashes, in each object
+# and .dwo file that it has compiled or taken from the cache. The cache keeps the stand-in, so
+# a clone in another folder still takes its objects from it. A build folder whose path is
+# longer than the stand-in is named "." as the sanitizer build's is: gdb then finds its .dwo
+# files from it alone.
 # The sanitizer build keeps line tables only (-g1), in the programs themselves: enough for
 # symbolised reports with file and line (named from its build folder), and it compiles at -O1,
 # the level AddressSanitizer's manual recommends; at -O2 with full debug information its
@@ -36,14 +39,16 @@ if(CVD_SANITIZE)
   endforeach()
   add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 else()
+  # The launcher pads the build folder with one slash at least, in the form without the last
+  # slash too: the folder's path may hold up to the stand-in's length less two.
   string(LENGTH "${PROJECT_BINARY_DIR}" length)
-  if(length LESS_EQUAL 200)
-    string(REPEAT "/" 183 slashes)
+  if(length LESS_EQUAL 1022)
+    string(REPEAT "/" 1007 slashes)
     set(CVD_BUILD_DIR_MARK "/cvd-build-folder${slashes}")
     add_compile_options(-fmacro-prefix-map=${PROJECT_BINARY_DIR}=.)
   else()
-    message(STATUS "The build folder's path is longer than 200 characters: gdb finds the split "
-                   "debug information from the build folder only")
+    message(STATUS "The build folder's path is longer than 1,022 characters: gdb finds the "
+                   "split debug information from the build folder only")
   endif()
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
   if(CVD_BUILD_DIR_MARK STREQUAL .)

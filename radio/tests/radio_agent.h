@@ -22,16 +22,21 @@ inline constexpr const char* kEnterprise = "1.3.6.1.4.1.52173";
 
 class RadioAgent {
  public:
-  // objects: lines "OID TYPE VALUE" (see radio_agent.py).
+  // objects: lines "OID TYPE VALUE" (see radio_agent.py). script: the agent's script, by
+  // default the tree's.
   RadioAgent(const std::string& objects, const std::string& address = "127.0.0.1",
-             const std::string& clients = "127.0.0.1") {
+             const std::string& clients = "127.0.0.1",
+             const std::filesystem::path& script = RADIO_AGENT_SCRIPT) {
     std::ofstream(objectsPath()) << objects;
     std::ofstream(logPath()) << "";
+    // snmpd splits pass_persist's command at every space, quotes or not: the script is named
+    // through a link in the case's own folder, whose path holds none, as the checkout's may.
+    std::filesystem::create_symlink(script, dir_ / "radio_agent.py");
     std::string config =
         "sysDescr Test radio\nsysContact ops@example.org\nsysLocation Mast 4\n"
         "sysObjectID .1.3.6.1.4.1.52173.1\n"
         "pass_persist ." +
-        std::string(kEnterprise) + " /usr/bin/python3 " + RADIO_AGENT_SCRIPT + " " +
+        std::string(kEnterprise) + " /usr/bin/python3 " + (dir_ / "radio_agent.py").string() + " " +
         objectsPath().string() + " " + logPath().string() + "\n";
     snmpd_ = std::make_unique<snmp::testing::Snmpd>(
         dir_.path(), config, snmp::testing::SnmpdEndpoint{address, 161, clients});

@@ -2,6 +2,7 @@
 // the radio: on loopback, and on a veth network where the radio sees the station's address.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -142,6 +143,22 @@ TEST_F(RadioOperations, ARadioThatDoesNotAnswerPingGetsNoSet) {
   char ab[] = "ab";
   EXPECT_EQ(downloadFile(0, address_, 2, ab, 0, community_), -6);
   EXPECT_TRUE(agent_->SetLog().empty());
+}
+
+// The test radio's script in a checkout whose path holds spaces, as a clone's may.
+TEST(RadioAgentScript, AScriptWhosePathHoldsSpacesAnswers) {
+  if (std::string why = EnterTestNetwork(); !why.empty()) GTEST_SKIP() << why;
+  cvd::testing::TempDir checkout;
+  std::filesystem::create_directories(checkout / "a clone" / "radio tests");
+  const std::filesystem::path script = checkout / "a clone" / "radio tests" / "radio_agent.py";
+  std::filesystem::copy_file(RADIO_AGENT_SCRIPT, script);
+  RadioAgent radio(Family7Radio(), "127.0.0.1", "127.0.0.1", script);
+  char address[] = "127.0.0.1", community[] = "private";
+  char values[7][256] = {};
+  int family = 0;
+  ASSERT_EQ(getRadioConfig(address, &family, values, community), 1);
+  EXPECT_EQ(family, 7);
+  EXPECT_STREQ(values[0], "R7");
 }
 
 TEST(RadioOnNetwork, DownloadTellsTheRadioTheAddressItReachedTheStationAt) {

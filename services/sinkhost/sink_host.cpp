@@ -15,8 +15,10 @@ namespace {
 using receiver::LogWhen;
 
 constexpr char kLogName[] = "trapsinklog.txt";
-// KxInstallPath holds at most 260 bytes.
-constexpr std::size_t kInstallPathBytes = 260;
+// KxInstallPath is read as far as the receiver's own field holds it (511 characters and the
+// terminator): a checkout 250 characters long installs its programs 268 deep, past the 260
+// bytes a Windows path took.
+constexpr std::size_t kInstallPathBytes = 512;
 // How often the stop watcher looks for a request, and asks a starting receiver again.
 constexpr std::chrono::milliseconds kStopPoll{100};
 

@@ -122,6 +122,29 @@ TEST_F(SinkHostTest, WithoutAnInstallPathItLogsHereAndEndsWithOne) {
   EXPECT_FALSE(fake.startedIn);
 }
 
+// The install folder of a checkout 250 characters long (.cvd/halcyra/bin below it) goes to the
+// receiver, whose own field holds 511 characters; a longer one ends the host as a missing one.
+TEST_F(SinkHostTest, AnInstallPathAsLongAsTheReceiverTakesIsHandedOn) {
+  SetManager("Archive", reg::Value::Dword(0));
+  SetManager("KxPurgeFreqDays", reg::Value::Dword(30));
+  SetManager("KxAckFreqHours", reg::Value::Dword(24));
+  for (std::size_t length : {268u, 511u, 512u}) {
+    std::filesystem::path install = install_;
+    while (install.string().size() + 101 < length) install /= std::string(100, 'x');
+    install /= std::string(length - install.string().size() - 1, 'y');
+    ASSERT_EQ(install.string().size(), length);
+    SetManager("KxInstallPath", reg::Value::String(install.string()));
+    FakePeers fake;
+    if (length <= 511) {
+      EXPECT_EQ(RunSinkHost(fake.peers()), kExitReceiverStopped) << length;
+      EXPECT_EQ(fake.startedIn, install.string()) << length;
+    } else {
+      EXPECT_EQ(RunSinkHost(fake.peers()), kExitNoInstallPath) << length;
+      EXPECT_FALSE(fake.startedIn) << length;
+    }
+  }
+}
+
 // The program with the real receiver: without trapsink.ini the receiver cannot start, and the
 // host sends the stop message through the netsend program.
 TEST_F(SinkHostTest, TheProgramReportsAReceiverThatCouldNotStart) {
