@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace cvd::reg::detail {
@@ -114,6 +117,15 @@ std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std:
   return store;
 }
 
+std::shared_ptr<Store> Store::OpenToRead(const std::filesystem::path& root,
+                                         const std::string& user) {
+  std::shared_ptr<Store> store(new Store());
+  store->user_ = user;
+  store->file_ = root / Registry::kFileName;
+  store->status_ = store->openToRead(store->file_);
+  return store;
+}
+
 Store::~Store() {
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   if (db_) sqlite3_close(db_);
@@ -142,6 +154,43 @@ long Store::openFile(const std::filesystem::path& file) {
     if (long result = createSchema()) return result;
   }
   return ensureUserBranch();
+}
+
+long Store::openToRead(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) {
+    statusText_ = "There is no registry store " + file.string();
+    return kErrorFileNotFound;
+  }
+  // The file as a URI, every byte but letters, digits and "/-._~" escaped. Where no process
+  // has the store open (it has no write-ahead log beside it), it is read as a file that does
+  // not change: a reader would otherwise make the log and its index beside it.
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  uri += "?mode=ro";
+  std::filesystem::path log = file;
+  log += "-wal";
+  if (!std::filesystem::exists(log)) uri += "&immutable=1";
+  int rc = sqlite3_open_v2(uri.c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    statusText_ = "Cannot open the registry store " + file.string() + ": " + sqlite3_errstr(rc);
+    return rc == SQLITE_CANTOPEN && errno == EACCES ? kErrorAccessDenied : Win32FromSqlite(rc);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  bool empty = false;
+  if (long result = checkSchema(empty)) return result;
+  if (!empty) return kErrorSuccess;
+  statusText_ = "The registry store " + file.string() + " is empty";
+  return kErrorFileNotFound;
 }
 
 long Store::checkSchema(bool& empty) {

@@ -49,6 +49,9 @@ class Store {
   static constexpr std::int64_t kUsersRoot = 2;
 
   static std::shared_ptr<Store> Open(const std::filesystem::path& root, const std::string& user);
+  // Opens the store in `root` to read it alone (Registry::OpenToRead).
+  static std::shared_ptr<Store> OpenToRead(const std::filesystem::path& root,
+                                           const std::string& user);
   ~Store();
 
   // Every use of the connection happens under this lock.
@@ -77,6 +80,7 @@ class Store {
  private:
   Store() = default;
   long openFile(const std::filesystem::path& file);
+  long openToRead(const std::filesystem::path& file);
   long checkSchema(bool& empty);
   long createSchema();
   long ensureUserBranch();
