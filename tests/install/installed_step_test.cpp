@@ -1,7 +1,10 @@
-// An install whose step fails midway, here the copy of the tree into a prefix on a file system
-// that fills up: it says what failed and takes away what it had added, the folders above the
-// prefix it made included; what was in the prefix before stays, and nothing is written
-// elsewhere.
+// An install whose step fails midway. The copy of the tree into a prefix on a file system that
+// fills up: it says what failed and takes away what it had added, the folders above the prefix
+// it made included; what was in the prefix before stays, and nothing is written elsewhere. A
+// later step that fails (the event database on a server that does not answer): the uninstall
+// program takes away what that run made. A copy cut short where nothing could take back what it
+// added (the libraries not there yet): the uninstall program says how to complete the
+// installation, which it then takes away.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -59,6 +62,42 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDisk{"FoldersThere", "halcyra",
                                "mkdir -p halcyra/bin halcyra/lib && echo mine >halcyra/bin/notes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedStepTest, TheUninstallTakesAwayWhatTheRunLeft) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  // No server listens on port 1.
+  auto failed = tree.install({"--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"});
+  ASSERT_NE(failed.exitCode, 0) << failed.out << failed.err;
+  ASSERT_NE(failed.err.find("the event database could not be made"), std::string::npos)
+      << failed.err;
+  auto removed = tree.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
+}
+
+TEST(FailedStepTest, AnUninstallWithoutItsLibrarySaysHowToCompleteTheInstallation) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  fs::remove_all(tree.lib());
+  const auto cut = Contents(tree.root());
+  auto refused = tree.uninstall("n");
+  EXPECT_NE(refused.exitCode, 0) << refused.out << refused.err;
+  const std::string said = refused.out + refused.err;
+  EXPECT_NE(said.find("libKxsIns.so"), std::string::npos) << said;
+  EXPECT_NE(said.find("install --prefix '" + tree.prefix().string() + "'"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("nothing was removed"), std::string::npos) << said;
+  EXPECT_EQ(Contents(tree.root()), cut) << said;
+
+  auto completed = tree.install();
+  ASSERT_EQ(completed.exitCode, 0) << completed.out << completed.err;
+  auto removed = tree.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
+}
 
 }  // namespace
 }  // namespace cvd::install::testing
