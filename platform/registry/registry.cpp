@@ -125,7 +125,7 @@ Registry Registry::Open(const std::filesystem::path& root, const std::string& us
 }
 
 Registry Registry::OpenToRead(const std::filesystem::path& root, const std::string& user) {
-  return Registry(Store::OpenToRead(root, user));
+  return Registry(Store::Open(root, user, true));
 }
 
 Registry& Registry::Machine() {

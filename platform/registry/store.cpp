@@ -59,6 +59,28 @@ long Win32FromSqlite(int rc) {
   }
 }
 
+// The store's file as a URI that opens it to read alone, every byte but letters, digits and
+// "/-._~" escaped. Where no process has the store open (it has no write-ahead log beside it),
+// it is read as a file that does not change: a reader would otherwise make the log and its
+// index beside it.
+std::string ReadOnlyUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  uri += "?mode=ro";
+  std::filesystem::path log = file;
+  log += "-wal";
+  if (!std::filesystem::exists(log)) uri += "&immutable=1";
+  return uri;
+}
+
 }  // namespace
 
 Statement::~Statement() {
@@ -101,28 +123,20 @@ std::vector<std::uint8_t> Statement::blob(int column) const {
            : std::vector<std::uint8_t>();
 }
 
-std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std::string& user) {
+std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std::string& user,
+                                   bool toRead) {
   std::shared_ptr<Store> store(new Store());
   store->user_ = user;
   store->file_ = root / Registry::kFileName;
   std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  if (!toRead) std::filesystem::create_directories(root, ec);
   if (ec) {
     store->status_ =
         ec == std::errc::permission_denied ? kErrorAccessDenied : kErrorRegistryIoFailed;
     store->statusText_ = "Cannot create the registry folder " + root.string() + ": " + ec.message();
     return store;
   }
-  store->status_ = store->openFile(store->file_);
-  return store;
-}
-
-std::shared_ptr<Store> Store::OpenToRead(const std::filesystem::path& root,
-                                         const std::string& user) {
-  std::shared_ptr<Store> store(new Store());
-  store->user_ = user;
-  store->file_ = root / Registry::kFileName;
-  store->status_ = store->openToRead(store->file_);
+  store->status_ = store->openFile(store->file_, toRead);
   return store;
 }
 
@@ -131,15 +145,25 @@ Store::~Store() {
   if (db_) sqlite3_close(db_);
 }
 
-long Store::openFile(const std::filesystem::path& file) {
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
-    // Readable but not writable: reads work, every write answers access denied.
-    sqlite3_close(db_);
-    db_ = nullptr;
-    rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+long Store::openFile(const std::filesystem::path& file, bool toRead) {
+  int rc;
+  std::error_code ec;
+  if (toRead &&
+      (std::filesystem::file_size(file, ec) == 0 || ec == std::errc::no_such_file_or_directory)) {
+    // No store yet: read as an empty one, which is made in memory alone.
+    rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else if (toRead) {
+    rc = sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = sqlite3_open_v2(file.c_str(), &db_,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
+      // Readable but not writable: reads work, every write answers access denied.
+      sqlite3_close(db_);
+      db_ = nullptr;
+      rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
   }
   if (rc != SQLITE_OK) {
     statusText_ = "Cannot open the registry store " + file.string() + ": " + sqlite3_errstr(rc);
@@ -153,44 +177,10 @@ long Store::openFile(const std::filesystem::path& file) {
   if (empty) {
     if (long result = createSchema()) return result;
   }
-  return ensureUserBranch();
-}
-
-long Store::openToRead(const std::filesystem::path& file) {
-  if (!std::filesystem::exists(file)) {
-    statusText_ = "There is no registry store " + file.string();
-    return kErrorFileNotFound;
-  }
-  // The file as a URI, every byte but letters, digits and "/-._~" escaped. Where no process
-  // has the store open (it has no write-ahead log beside it), it is read as a file that does
-  // not change: a reader would otherwise make the log and its index beside it.
-  std::string uri = "file:";
-  for (unsigned char c : file.string()) {
-    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
-      uri += char(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      uri += escaped;
-    }
-  }
-  uri += "?mode=ro";
-  std::filesystem::path log = file;
-  log += "-wal";
-  if (!std::filesystem::exists(log)) uri += "&immutable=1";
-  int rc = sqlite3_open_v2(uri.c_str(), &db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    statusText_ = "Cannot open the registry store " + file.string() + ": " + sqlite3_errstr(rc);
-    return rc == SQLITE_CANTOPEN && errno == EACCES ? kErrorAccessDenied : Win32FromSqlite(rc);
-  }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  bool empty = false;
-  if (long result = checkSchema(empty)) return result;
-  if (!empty) return kErrorSuccess;
-  statusText_ = "The registry store " + file.string() + " is empty";
-  return kErrorFileNotFound;
+  long result = ensureUserBranch();
+  // A store made in memory to be read, too, answers every change with access denied.
+  if (result == kErrorSuccess && toRead) result = Win32FromSqlite(exec("PRAGMA query_only=1"));
+  return result;
 }
 
 long Store::checkSchema(bool& empty) {

@@ -190,7 +190,8 @@ TEST_F(RegTool, ReportsBadCommandsAndADamagedStore) {
 
 // A query only reads: the store, its journal and the folder stay as they were, whether another
 // process holds the store open (its journal files are beside it) or none does (no journal
-// files, and none appear), also for a user who has no branch of its own in the store yet.
+// files, and none appear), also for a user who has no branch of its own in the store yet, or
+// where there is no store.
 TEST_F(RegTool, AQueryWritesNothing) {
   for (bool heldOpen : {true, false}) {
     SCOPED_TRACE(heldOpen ? "held open" : "closed");
@@ -226,6 +227,13 @@ TEST_F(RegTool, AQueryWritesNothing) {
     EXPECT_THAT(r.out, HasSubstr("Setting    REG_SZ    kept"));
     EXPECT_EQ(files(), before);
   }
+  // No store: it reads as an empty one, and neither folder nor store is made.
+  TempDir none;
+  ProgramResult empty = cvd::testing::RunProgram(REG_TOOL, {"query", "HKLM", "/s"},
+                                                 {{"CVD_ROOT", (none / "state").string()}});
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.out, "\nHKEY_LOCAL_MACHINE\n");
+  EXPECT_FALSE(std::filesystem::exists(none / "state"));
 }
 
 }  // namespace
