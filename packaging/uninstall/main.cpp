@@ -141,16 +141,22 @@ int main(int argc, char**) {
   TakeEnvironment(records / "environment");
   const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
 
+  // Without its hooks (an install whose copy of the tree was cut short), the installation is
+  // completed by its install first.
+  auto incomplete = [&] {
+    std::string quoted = "'";
+    for (char c : prefix.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::fprintf(stderr,
+                 "halcyra-uninstall: the installation in %s is incomplete (%s); nothing was "
+                 "removed.\nComplete it with the install it came from (scripts/install --prefix "
+                 "%s'), then uninstall it.\n",
+                 prefix.c_str(), dlerror(), quoted.c_str());
+    return 1;
+  };
   Hooks manager, viewer;
-  if (!manager.bind(prefix / "lib" / "libKxsIns.so")) {
-    std::fprintf(stderr, "halcyra-uninstall: %s\n", dlerror());
-    return 1;
-  }
+  if (!manager.bind(prefix / "lib" / "libKxsIns.so")) return incomplete();
   bool viewerInstalled = Exists(cvd::insthooks::kViewerKey);
-  if (viewerInstalled && !viewer.bind(prefix / "lib" / "libKxvIns.so")) {
-    std::fprintf(stderr, "halcyra-uninstall: %s\n", dlerror());
-    return 1;
-  }
+  if (viewerInstalled && !viewer.bind(prefix / "lib" / "libKxvIns.so")) return incomplete();
 
   cvd::packaging::InstalledFiles installed;
   cvd::packaging::ReadRecord(records / "install-manifest.txt", installed);

@@ -124,6 +124,10 @@ Registry Registry::Open(const std::filesystem::path& root, const std::string& us
   return Registry(Store::Open(root, user));
 }
 
+Registry Registry::OpenToRead(const std::filesystem::path& root, const std::string& user) {
+  return Registry(Store::Open(root, user, true));
+}
+
 Registry& Registry::Machine() {
   static Registry machine = Open(DefaultRoot());
   return machine;

@@ -130,6 +130,12 @@ class Registry {
   // the branch of `user`.
   static Registry Open(const std::filesystem::path& root,
                        const std::string& user = CurrentUserName());
+  // Opens the store in the folder `root` to read it alone: neither folder nor store is made,
+  // and nothing is written, not even beside the store (no branch for this user, no journal
+  // where no process has the store open); a store that is not there reads as an empty one.
+  // Every change answers access denied.
+  static Registry OpenToRead(const std::filesystem::path& root,
+                             const std::string& user = CurrentUserName());
   // The store of this machine, in the folder named by CVD_ROOT (or kDefaultRoot), opened on
   // first use and kept for the life of the process.
   static Registry& Machine();

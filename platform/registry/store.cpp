@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace cvd::reg::detail {
@@ -56,6 +59,28 @@ long Win32FromSqlite(int rc) {
   }
 }
 
+// The store's file as a URI that opens it to read alone, every byte but letters, digits and
+// "/-._~" escaped. Where no process has the store open (it has no write-ahead log beside it),
+// it is read as a file that does not change: a reader would otherwise make the log and its
+// index beside it.
+std::string ReadOnlyUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  uri += "?mode=ro";
+  std::filesystem::path log = file;
+  log += "-wal";
+  if (!std::filesystem::exists(log)) uri += "&immutable=1";
+  return uri;
+}
+
 }  // namespace
 
 Statement::~Statement() {
@@ -98,19 +123,20 @@ std::vector<std::uint8_t> Statement::blob(int column) const {
            : std::vector<std::uint8_t>();
 }
 
-std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std::string& user) {
+std::shared_ptr<Store> Store::Open(const std::filesystem::path& root, const std::string& user,
+                                   bool toRead) {
   std::shared_ptr<Store> store(new Store());
   store->user_ = user;
   store->file_ = root / Registry::kFileName;
   std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  if (!toRead) std::filesystem::create_directories(root, ec);
   if (ec) {
     store->status_ =
         ec == std::errc::permission_denied ? kErrorAccessDenied : kErrorRegistryIoFailed;
     store->statusText_ = "Cannot create the registry folder " + root.string() + ": " + ec.message();
     return store;
   }
-  store->status_ = store->openFile(store->file_);
+  store->status_ = store->openFile(store->file_, toRead);
   return store;
 }
 
@@ -119,15 +145,25 @@ Store::~Store() {
   if (db_) sqlite3_close(db_);
 }
 
-long Store::openFile(const std::filesystem::path& file) {
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
-    // Readable but not writable: reads work, every write answers access denied.
-    sqlite3_close(db_);
-    db_ = nullptr;
-    rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+long Store::openFile(const std::filesystem::path& file, bool toRead) {
+  int rc;
+  std::error_code ec;
+  if (toRead &&
+      (std::filesystem::file_size(file, ec) == 0 || ec == std::errc::no_such_file_or_directory)) {
+    // No store yet: read as an empty one, which is made in memory alone.
+    rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else if (toRead) {
+    rc = sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = sqlite3_open_v2(file.c_str(), &db_,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
+      // Readable but not writable: reads work, every write answers access denied.
+      sqlite3_close(db_);
+      db_ = nullptr;
+      rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
   }
   if (rc != SQLITE_OK) {
     statusText_ = "Cannot open the registry store " + file.string() + ": " + sqlite3_errstr(rc);
@@ -141,7 +177,10 @@ long Store::openFile(const std::filesystem::path& file) {
   if (empty) {
     if (long result = createSchema()) return result;
   }
-  return ensureUserBranch();
+  long result = ensureUserBranch();
+  // A store made in memory to be read, too, answers every change with access denied.
+  if (result == kErrorSuccess && toRead) result = Win32FromSqlite(exec("PRAGMA query_only=1"));
+  return result;
 }
 
 long Store::checkSchema(bool& empty) {

@@ -48,7 +48,9 @@ class Store {
   static constexpr std::int64_t kMachineRoot = 1;
   static constexpr std::int64_t kUsersRoot = 2;
 
-  static std::shared_ptr<Store> Open(const std::filesystem::path& root, const std::string& user);
+  // Opens the store in `root`; toRead, to read it alone (Registry::OpenToRead).
+  static std::shared_ptr<Store> Open(const std::filesystem::path& root, const std::string& user,
+                                     bool toRead = false);
   ~Store();
 
   // Every use of the connection happens under this lock.
@@ -76,7 +78,7 @@ class Store {
 
  private:
   Store() = default;
-  long openFile(const std::filesystem::path& file);
+  long openFile(const std::filesystem::path& file, bool toRead);
   long checkSchema(bool& empty);
   long createSchema();
   long ensureUserBranch();

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,41 @@ inline std::optional<Account> Nobody() {
   const group* own = user != nullptr ? getgrgid(user->pw_gid) : nullptr;
   if (own == nullptr) return std::nullopt;
   return Account{user->pw_uid, user->pw_gid, user->pw_name, own->gr_name};
+}
+
+// Owner, group, mode, size and time of change of every path below `root` (links by
+// themselves), as "uid:gid mode size mtime".
+inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  auto note = [&](const fs::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return;
+    std::ostringstream line;
+    line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777)
+         << std::dec << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
+         << info.st_mtim.tv_nsec;
+    entries[path.string()] = line.str();
+  };
+  note(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
+  return entries;
+}
+
+// The paths whose snapshot differs, one a line: "path: before -> after".
+inline std::string Differences(const std::map<std::string, std::string>& before,
+                               const std::map<std::string, std::string>& after) {
+  std::string text;
+  auto at = [](const auto& map, const std::string& path) {
+    auto found = map.find(path);
+    return found == map.end() ? std::string("(none)") : found->second;
+  };
+  std::set<std::string> paths;
+  for (const auto& [path, line] : before) paths.insert(path);
+  for (const auto& [path, line] : after) paths.insert(path);
+  for (const auto& path : paths)
+    if (at(before, path) != at(after, path))
+      text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
+  return text;
 }
 
 class Installation {
@@ -207,11 +245,11 @@ class Installation {
     return RunProgram("/usr/bin/unshare", command, env);
   }
   // scripts/install from this build as `account`, for the user itself (--scope user), not
-  // starting the services.
+  // starting the services, with the variables of `more` over the installation's.
   ProgramResult installAs(const Account& account, const std::map<std::string, std::string>& more,
                           const std::vector<std::string>& unset = {}) const {
     auto env = environment();
-    env.insert(more.begin(), more.end());
+    for (const auto& [name, value] : more) env[name] = value;
     for (const auto& name : unset) env.erase(name);
     return runAs(account, Script(),
                  {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix",

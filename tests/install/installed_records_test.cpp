@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/install/installation.h"
 
@@ -14,40 +13,6 @@ namespace cvd::install::testing {
 namespace {
 
 using cvd::testing::FileText;
-
-// Owner, group, mode and size of every path below `root` (links by themselves), as "uid:gid
-// mode size".
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  auto note = [&](const fs::path& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return;
-    std::ostringstream line;
-    line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777)
-         << std::dec << ' ' << info.st_size;
-    entries[path.string()] = line.str();
-  };
-  note(root);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
-  return entries;
-}
-
-// The paths whose snapshot differs, one a line: "path: before -> after".
-std::string Differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string text;
-  auto at = [](const auto& map, const std::string& path) {
-    auto found = map.find(path);
-    return found == map.end() ? std::string("(none)") : found->second;
-  };
-  std::set<std::string> paths;
-  for (const auto& [path, line] : before) paths.insert(path);
-  for (const auto& [path, line] : after) paths.insert(path);
-  for (const auto& path : paths)
-    if (at(before, path) != at(after, path))
-      text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
-  return text;
-}
 
 class InstalledRecordsTest : public ::testing::Test {
  protected:

@@ -195,6 +195,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RootsFolder{"IconFolder", "xdg/icons/hicolor/48x48/apps", "XDG_DATA_DIRS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A member of the administrators' group installs for itself without a state folder of its own,
+// in the one of root's installation, whose registry records menu, icon and desktop folders of
+// root's: the install names CVD_ROOT for each, the setting that chooses another registry, and
+// writes nothing, not even into the store it read.
+TEST_F(InstallRightsTest, AMemberInRootsStateFolderIsToldToNameItsOwn) {
+  tree_.openToEveryone();
+  auto system = tree_.installAndStart({{"CVD_ADMIN_GROUP", user_.group}}, {"--no-start"});
+  ASSERT_EQ(system.exitCode, 0) << system.out << system.err;
+  Installation own{Installation::UserOdbc::OwnFile};
+  own.handTo(user_);
+  const auto before = Snapshot(tree_.root());
+  auto refused = own.installAs(user_, {{"CVD_ROOT", tree_.state().string()}});
+  const std::string said = refused.out + refused.err;
+  EXPECT_NE(refused.exitCode, 0) << said;
+  for (const fs::path& folder : {tree_.menu(), tree_.icons(), tree_.desktop()}) {
+    const auto line = said.find("  " + folder.string() + " (");
+    ASSERT_NE(line, std::string::npos) << folder << "\n" << said;
+    EXPECT_NE(said.substr(line, said.find('\n', line) - line).find("CVD_ROOT"), std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(Differences(before, Snapshot(tree_.root())), "") << said;
+}
+
 // The group given at the first install stays the administrators' group through an update that
 // does not give it: the state, the stores and the program folder stay its own and writable by
 // it, and a member who never set the variable controls services. Given again, everything moves.

@@ -1,5 +1,8 @@
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -183,6 +186,54 @@ TEST_F(RegTool, ReportsBadCommandsAndADamagedStore) {
   EXPECT_EQ(damaged.exitCode, 1);
   EXPECT_THAT(damaged.err, HasSubstr("ERROR: The configuration registry database is corrupt."));
   EXPECT_THAT(damaged.err, HasSubstr("left as it is for inspection"));
+}
+
+// A query only reads: the store, its journal and the folder stay as they were, whether another
+// process holds the store open (its journal files are beside it) or none does (no journal
+// files, and none appear), also for a user who has no branch of its own in the store yet, or
+// where there is no store.
+TEST_F(RegTool, AQueryWritesNothing) {
+  for (bool heldOpen : {true, false}) {
+    SCOPED_TRACE(heldOpen ? "held open" : "closed");
+    TempDir folder;
+    std::optional<cvd::reg::Registry> other = cvd::reg::Registry::Open(folder.path(), "someone");
+    {
+      cvd::reg::Key key;
+      ASSERT_EQ(other->createKey(cvd::reg::Hive::LocalMachine, "SOFTWARE\\Halcyra",
+                                 cvd::reg::access::kAllAccess, key),
+                0);
+      ASSERT_EQ(key.set("Setting", cvd::reg::Value::String("kept")), 0);
+    }
+    if (!heldOpen) other.reset();
+    // Every file's size and a digest of its bytes (the shared-memory index of an open store
+    // is no data: by name alone).
+    auto files = [&] {
+      std::map<std::string, std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        found[name] = name.ends_with("-shm") ? ""
+                                             : std::to_string(bytes.size()) + " bytes, " +
+                                                   std::to_string(std::hash<std::string>{}(bytes));
+      }
+      return found;
+    };
+    const auto before = files();
+    ProgramResult r =
+        cvd::testing::RunProgram(REG_TOOL, {"query", "HKLM\\SOFTWARE\\Halcyra", "/v", "Setting"},
+                                 {{"CVD_ROOT", folder.path().string()}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Setting    REG_SZ    kept"));
+    EXPECT_EQ(files(), before);
+  }
+  // No store: it reads as an empty one, and neither folder nor store is made.
+  TempDir none;
+  ProgramResult empty = cvd::testing::RunProgram(REG_TOOL, {"query", "HKLM", "/s"},
+                                                 {{"CVD_ROOT", (none / "state").string()}});
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.out, "\nHKEY_LOCAL_MACHINE\n");
+  EXPECT_FALSE(std::filesystem::exists(none / "state"));
 }
 
 }  // namespace
