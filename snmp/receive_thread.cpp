@@ -57,6 +57,10 @@ void SnmpSession::ReceiveLoop() {
   }
 }
 
+void SnmpSession::RefuseNewDatagrams() {
+  for (const auto& [port, socket] : sockets_) socket.RefuseNew();
+}
+
 std::size_t SnmpSession::TakeWaiting(std::deque<SnmpDatagram>& datagrams) {
   if (thread_.joinable()) throw SnmpExceptions::kWrongState;
   UdpSocket::Batch batch(kBatch);

@@ -121,6 +121,10 @@ class SnmpSession {
   // to close its sockets calls it until 0, so that nothing that reached them goes unread. Code
   // 23 while the thread runs.
   std::size_t TakeWaiting(std::deque<SnmpDatagram>& datagrams);
+  // Makes the sockets take no further datagram (a sender is refused as by a closed port), so
+  // that TakeWaiting reaches the end of what waits even while senders go on: what reached the
+  // sockets before is still read. For an owner about to close them.
+  void RefuseNewDatagrams();
   // The descriptor of the socket bound to localPort, for reading its counters in the kernel
   // (the datagrams it dropped); -1 when the session has no such socket. Called once the
   // receive thread runs, when the set of sockets no longer changes.

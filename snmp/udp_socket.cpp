@@ -99,6 +99,16 @@ UdpSocket::Batch::Batch(std::size_t slots)
 
 UdpSocket::Batch::~Batch() = default;
 
+bool UdpSocket::RefuseNew() const {
+  sockaddr_in self{};
+  socklen_t length = sizeof(self);
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &length) != 0) return false;
+  // A socket bound to every address is connected through the loopback one; a connect leaves
+  // the datagrams already queued in place.
+  if (self.sin_addr.s_addr == htonl(INADDR_ANY)) self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(fd_, reinterpret_cast<const sockaddr*>(&self), sizeof(self)) == 0;
+}
+
 std::size_t UdpSocket::ReceiveMany(Batch& batch) const {
   auto& h = *batch.headers_;
   for (std::size_t i = 0; i < batch.slots(); ++i) {

@@ -49,6 +49,11 @@ class UdpSocket {
   // Takes the datagrams waiting on the socket into `batch`, as many as it has room for,
   // without waiting; how many it took (0 when none waited or the receive failed).
   std::size_t ReceiveMany(Batch& batch) const;
+  // Makes the socket take no further datagram while what already waits in its buffer can still
+  // be read: it is connected to its own address, so only a datagram sent from this very socket
+  // would be delivered. A sender is then refused as by a closed port. False when the system
+  // refused the connect.
+  bool RefuseNew() const;
 
  private:
   UdpSocket(int fd, std::uint16_t port) : fd_(fd), port_(port) {}

@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t kDatagramRun = 256;
 // How long a wait for datagrams lasts before the run flag is looked at again.
 constexpr std::int32_t kStopCheckMs = 100;
-// The most datagrams read off the port as it closes: far more than its receive buffer holds, so
-// that only a sender that keeps it full while it closes can hold up the stop, and not for long.
+// The most datagrams read off the port as it closes: far more than its receive buffer holds. The
+// port refuses new datagrams first, so only a system that does not let it could hold up a stop
+// with a sender that keeps the buffer full, and then not for long.
 constexpr std::size_t kMostReadAtClose = 200000;
 
 const char* VersionName(int version) {
@@ -72,6 +73,9 @@ void TrapThread::closePort() {
 void TrapThread::closeSession(std::deque<snmp::SnmpDatagram>& batch) {
   // What waits in the port's buffer is read and handled like the rest before the port closes,
   // so that every datagram read from the port is stored or counted.
+  // The port takes nothing new from here on, so the read ends with what had reached it even
+  // while senders go on; the bound stays for a system that refuses that.
+  if (port_ != 0) session_->RefuseNewDatagrams();
   std::size_t read = 0;
   while (port_ != 0 && read < kMostReadAtClose) {
     std::size_t got = 0;

@@ -454,6 +454,31 @@ TEST(SnmpSessionQueue, QueuesOtherDatagramsWithTheirAddressesAndDropsBadOnes) {
   EXPECT_EQ(session.ReceiveDatagram(datagram, 0), 0);
 }
 
+// Senders that go on while an owner reads what waits before it closes: what they send once the
+// sockets refuse new datagrams is refused as by a closed port, so the read ends with what had
+// reached the sockets before, every datagram of it.
+TEST(SnmpSessionQueue, WhatWaitsIsReadToItsEndWhileSendersGoOn) {
+  SnmpSession session;
+  std::uint16_t port = session.OpenPort(0, true);
+  ASSERT_NE(port, 0);
+  FixtureSocket sender("127.0.0.1");
+  constexpr int kBefore = 20;
+  for (int i = 0; i < kBefore; ++i) sender.SendTo(port, {static_cast<std::uint8_t>(i), 0xAB});
+  session.RefuseNewDatagrams();
+  std::deque<SnmpDatagram> taken;
+  std::size_t read = 0;
+  for (int round = 0; round < 100; ++round) {
+    sender.SendTo(port, {0xEE, 0xEE});  // a sender that goes on
+    const std::size_t got = session.TakeWaiting(taken);
+    if (got == 0) break;
+    read += got;
+  }
+  EXPECT_EQ(read, static_cast<std::size_t>(kBefore));
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kBefore));
+  for (std::size_t i = 0; i < taken.size(); ++i)
+    EXPECT_EQ(taken[i].data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(i), 0xAB}));
+}
+
 // An owner that closes its sockets without the receive thread (never started, or stopped)
 // reads what waits in their buffers first: every datagram, the empty ones counted.
 TEST(SnmpSessionQueue, WhatWaitsOnTheSocketsIsTakenWithoutTheThread) {
