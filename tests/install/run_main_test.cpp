@@ -74,6 +74,10 @@ class RunMainTest : public ::testing::Test {
       if (!error && theirs.string() == network) kill(pid, SIGKILL);
     }
     if (made_) {
+      // The Java compiler of the owner's build keeps its performance data in /tmp (whatever
+      // TMPDIR says), under the account's name: gone with the account.
+      std::error_code ignored;
+      fs::remove_all(fs::path("/tmp") / ("hsperfdata_" + owner_), ignored);
       RunProgram("/usr/sbin/userdel", {owner_});
       RunProgram("/usr/sbin/groupdel", {owner_});
     }
