@@ -46,7 +46,11 @@ TEST_P(FullDiskTest, TheFailedStepTakesAwayWhatItAdded) {
       tree_.environment());
   const std::string said = ran.out + ran.err;
   EXPECT_NE(ran.exitCode, 0) << said;
-  EXPECT_NE(ran.err.find("No space left"), std::string::npos) << said;
+  // cmake folds its message at a width, so the words may stand on two lines.
+  std::string words;
+  std::istringstream err(ran.err);
+  for (std::string word; err >> word;) words += word + ' ';
+  EXPECT_NE(words.find("No space left on device"), std::string::npos) << said;
   EXPECT_NE(ran.err.find("cmake --install failed"), std::string::npos) << said;
   const auto first = ran.out.find("==\n"), last = ran.out.rfind("==\n");
   ASSERT_NE(first, last) << said;
