@@ -82,7 +82,11 @@ TEST_P(ReceiverAlertViewerTest, StoredTrapsFireRulesAndReachViewers) {
 
   std::strcpy(dirBuffer_, install_.c_str());
   result_ = std::async(std::launch::async, [this] { return receiver_.run(dirBuffer_); });
-  ASSERT_TRUE(WaitFor([this] { return TakesTraps(); })) << Log();
+  // The registration port is open once the viewer thread says it runs: under load the trap
+  // thread may listen before that, its start pause over.
+  ASSERT_TRUE(WaitFor([this] {
+    return TakesTraps() && Log().find("Started Remote Viewer Thread...") != std::string::npos;
+  })) << Log();
   ASSERT_EQ(AskViewerListener("Connect\n\n\n\n" + std::to_string(viewer.port()) + "\n",
                               kEventSideListenerPort),
             Reply(kReplyRegistered));
