@@ -19,8 +19,10 @@ bool AskYesNo(const std::string& title, const std::string& text) {
 }  // namespace
 
 ui::Answer TerminalPrompt::show(const ui::Message& message) {
-  if (message.buttons == ui::Buttons::YesNo)
-    return AskYesNo(message.title, message.text) ? ui::Answer::Yes : ui::Answer::No;
+  if (message.buttons == ui::Buttons::YesNo) {
+    bool yes = yes_ ? *yes_ : AskYesNo(message.title, message.text);
+    return yes ? ui::Answer::Yes : ui::Answer::No;
+  }
   std::cerr << message.text << '\n';
   return ui::Answer::Ok;
 }

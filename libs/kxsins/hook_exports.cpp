@@ -1,6 +1,8 @@
 // The installer-hook exports of libKxsIns.so: plain C names over cvd_insthooks, working on
 // this machine's registry, service manager and system data sources.
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "libs/insthooks/bridges.h"
@@ -25,11 +27,19 @@ std::int32_t Guarded(std::int32_t failure, Work&& work) {
   }
 }
 
+// The question whether to keep the settings, answered beforehand by the install that takes a
+// first installation away again (CVD_UNINSTALL_KEEP_SETTINGS=no), else asked.
+std::optional<bool> KeepSettingsGiven() {
+  const char* given = std::getenv("CVD_UNINSTALL_KEEP_SETTINGS");
+  if (given != nullptr && std::strcmp(given, "no") == 0) return false;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::int32_t UninstInitialize(void*, std::int32_t, std::int32_t) {
   return Guarded(0, [] {
-    hooks::TerminalPrompt prompt;
+    hooks::TerminalPrompt prompt(KeepSettingsGiven());
     hooks::ManagerUninstInitialize({cvd::reg::Registry::Machine(), prompt});
     return 0;
   });

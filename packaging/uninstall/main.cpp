@@ -141,11 +141,12 @@ int main(int argc, char**) {
   TakeEnvironment(records / "environment");
   const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
 
+  // The prefix as a shell word (the closing quote follows in the texts below).
+  std::string quoted = "'";
+  for (char c : prefix.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   // Without its hooks (an install whose copy of the tree was cut short), the installation is
   // completed by its install first.
   auto incomplete = [&] {
-    std::string quoted = "'";
-    for (char c : prefix.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     std::fprintf(stderr,
                  "halcyra-uninstall: the installation in %s is incomplete (%s); nothing was "
                  "removed.\nComplete it with the install it came from (scripts/install --prefix "
@@ -153,6 +154,16 @@ int main(int argc, char**) {
                  prefix.c_str(), dlerror(), quoted.c_str());
     return 1;
   };
+  // A copy of the tree cut short (the machine stopped during the install) is taken away by the
+  // install, which recorded what was there before it.
+  if (fs::exists(fs::symlink_status(prefix / ".copy-unfinished"))) {
+    std::fprintf(stderr,
+                 "halcyra-uninstall: the copy of the installation into %s was cut short; nothing "
+                 "was removed.\nTake it away with the install it came from (scripts/install "
+                 "--uninstall --prefix %s'), or complete it (scripts/install --prefix %s').\n",
+                 prefix.c_str(), quoted.c_str(), quoted.c_str());
+    return 1;
+  }
   Hooks manager, viewer;
   if (!manager.bind(prefix / "lib" / "libKxsIns.so")) return incomplete();
   bool viewerInstalled = Exists(cvd::insthooks::kViewerKey);

@@ -1,12 +1,18 @@
 // An install whose step fails midway. The copy of the tree into a prefix on a file system that
 // fills up: it says what failed and takes away what it had added, the folders above the prefix
 // it made included; what was in the prefix before stays, and nothing is written elsewhere. A
-// later step that fails (the event database on a server that does not answer): the uninstall
-// program takes away what that run made. A copy cut short where nothing could take back what it
-// added (the libraries not there yet): the uninstall program says how to complete the
-// installation, which it then takes away.
+// later step of a first installation that fails or is stopped (the event database on a server
+// that does not answer): the install takes away what the run made; an update keeps what it has,
+// and its uninstall takes it all away. A copy cut short where nothing could take back what it
+// added (the process killed): the uninstall takes it away, or the next install completes it.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/install/installation.h"
@@ -67,17 +73,190 @@ INSTANTIATE_TEST_SUITE_P(
                                "mkdir -p halcyra/bin halcyra/lib && echo mine >halcyra/bin/notes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FailedStepTest, TheUninstallTakesAwayWhatTheRunLeft) {
+// Runs the command after $0 in a process group of its own and stops the group (TERM, as a
+// terminal's interrupt reaches all of it) once its output shows $0; writes out what it said.
+constexpr const char* kStopAt = R"(
+said=$(mktemp)
+setsid "$@" >"$said" 2>&1 &
+pid=$!
+for _ in $(seq 6000); do
+  grep -qF -- "$0" "$said" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -TERM -- "-$pid" 2>/dev/null
+wait "$pid"
+code=$?
+cat "$said"
+rm -f "$said"
+exit "$code"
+)";
+
+// A TCP port on 127.0.0.1 that takes connections and never answers: a database server that
+// hangs.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      ADD_FAILURE() << "no listening socket";
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+struct LaterStep {
+  const char* name;
+  bool stopped;      // stopped during the step (TERM), else the step fails
+  const char* said;  // what the install says of the step
+};
+
+void PrintTo(const LaterStep& c, std::ostream* out) { *out << c.name; }
+
+class LaterStepTest : public ::testing::TestWithParam<LaterStep> {};
+
+TEST_P(LaterStepTest, AFirstInstallationTakesAwayWhatItMade) {
   Installation tree;
   const auto before = Contents(tree.root());
-  // No server listens on port 1.
+  SilentServer silent;
+  // No server listens on port 1; the silent one hangs the database step until the stop.
+  std::vector<std::string> args{
+      "--no-build",  "--no-start", "--build",
+      CVD_BUILD_DIR, "--prefix",   tree.prefix().string(),
+      "--postgres",  "cvddb",      "--host",
+      "127.0.0.1",   "--port",     GetParam().stopped ? silent.port() : "1"};
+  args.insert(args.begin(), std::string(CVD_SOURCE_DIR) + "/scripts/install");
+  if (GetParam().stopped) args.insert(args.begin(), {"-c", kStopAt, "== event database"});
+  auto failed = tree.run(GetParam().stopped ? "/bin/bash" : args.front(),
+                         GetParam().stopped ? args : std::vector(args.begin() + 1, args.end()),
+                         tree.environment());
+  const std::string said = failed.out + failed.err;
+  EXPECT_NE(failed.exitCode, 0) << said;
+  EXPECT_NE(said.find(GetParam().said), std::string::npos) << said;
+  EXPECT_NE(said.find("what this run had made was taken away again"), std::string::npos) << said;
+  EXPECT_EQ(Contents(tree.root()), before) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstInstall, LaterStepTest,
+    ::testing::Values(LaterStep{"DatabaseRefused", false, "the event database could not be made"},
+                      LaterStep{"StoppedDuringTheDatabaseStep", true, "== event database"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
   auto failed = tree.install({"--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"});
   ASSERT_NE(failed.exitCode, 0) << failed.out << failed.err;
-  ASSERT_NE(failed.err.find("the event database could not be made"), std::string::npos)
+  EXPECT_NE(failed.err.find("the event database could not be made"), std::string::npos)
       << failed.err;
+  EXPECT_EQ(failed.err.find("taken away"), std::string::npos) << failed.err;
+  EXPECT_TRUE(fs::exists(tree.state() / "cvddbv3.db"));
+  EXPECT_TRUE(fs::exists(tree.bin() / "trapsink.ini"));
   auto removed = tree.uninstall("n");
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
+}
+
+// The copy killed where nothing can take back what it added: a cmake before the real one that
+// copies the tree, takes away the last of it (the hooks' library, the list of installed
+// files) and kills the install's process group.
+class CutCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = Contents(tree_.root());
+    fs::create_directories(shim_.path());
+    const std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
+    std::ofstream(shim_ / "cmake")
+        << "#!/bin/sh\n"
+           "[ \"$1\" = --install ] || exec "
+        << cmake.substr(0, cmake.find('\n')) << " \"$@\"\n"
+        << cmake.substr(0, cmake.find('\n'))
+        << " \"$@\" >/dev/null 2>&1\n"
+           "rm -f '"
+        << (tree_.lib() / "libKxsIns.so").string() << "' '"
+        << (tree_.share() / "install-manifest.txt").string() << "'\nkill -KILL 0\n";
+    fs::permissions(shim_ / "cmake", fs::perms::owner_all);
+    auto env = tree_.environment();
+    env["PATH"] = shim_.path().string() + ":" + std::getenv("PATH");
+    auto cut =
+        tree_.run("/usr/bin/setsid",
+                  {std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                   "--build", CVD_BUILD_DIR, "--prefix", tree_.prefix().string()},
+                  env);
+    ASSERT_EQ(cut.exitCode, -1) << cut.out << cut.err;
+    ASSERT_TRUE(fs::exists(tree_.bin() / "halcyra-uninstall"));
+  }
+
+  Installation tree_;
+  cvd::testing::TempDir shim_;
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(CutCopyTest, TheUninstallTakesItAway) {
+  const auto cut = Contents(tree_.root());
+  // The installation's own uninstall program names the install, and leaves it as it is.
+  auto refused = tree_.run((tree_.bin() / "halcyra-uninstall").string(), {}, tree_.environment());
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("scripts/install --uninstall --prefix '" + tree_.prefix().string()),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Contents(tree_.root()), cut);
+
+  auto removed = tree_.uninstall();
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_NE(removed.out.find("was cut short"), std::string::npos) << removed.out;
+  EXPECT_EQ(Contents(tree_.root()), before_) << removed.out << removed.err;
+}
+
+TEST_F(CutCopyTest, TheNextInstallCompletesIt) {
+  auto completed = tree_.install();
+  ASSERT_EQ(completed.exitCode, 0) << completed.out << completed.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree_.prefix() / ".copy-unfinished")));
+  auto removed = tree_.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_EQ(Contents(tree_.root()), before_) << removed.out << removed.err;
+}
+
+// A record someone else could have written, or one that names no folder of the copy, is not
+// taken: nothing is removed.
+TEST_F(CutCopyTest, AnUntrustedRecordRemovesNothing) {
+  const fs::path record = tree_.prefix() / ".copy-unfinished";
+  struct Forgery {
+    const char* name;
+    std::function<void()> make;
+    const char* said;
+  } forgeries[] = {
+      {"writable by others",
+       [&] { fs::permissions(record, fs::perms::others_write, fs::perm_options::add); },
+       "may be written by others"},
+      {"naming a folder beside the prefix",
+       [&] {
+         fs::permissions(record, fs::perms::others_write, fs::perm_options::remove);
+         std::ofstream(record, std::ios::trunc) << tree_.odbc().string() << '\0';
+       },
+       "which holds no copy"},
+  };
+  for (const auto& forgery : forgeries) {
+    forgery.make();
+    const auto cut = Contents(tree_.root());
+    auto refused = tree_.uninstall();
+    EXPECT_EQ(refused.exitCode, 1) << forgery.name << refused.out << refused.err;
+    EXPECT_NE(refused.err.find(forgery.said), std::string::npos) << forgery.name << refused.err;
+    EXPECT_EQ(Contents(tree_.root()), cut) << forgery.name;
+  }
 }
 
 TEST(FailedStepTest, AnUninstallWithoutItsLibrarySaysHowToCompleteTheInstallation) {
