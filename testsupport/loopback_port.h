@@ -11,18 +11,30 @@
 
 namespace cvd::testing {
 
-// A UDP port (or, with SOCK_STREAM, a TCP port) on 127.0.0.1 that was free a moment ago (the
-// kernel's pick).
-inline std::uint16_t FreeLoopbackPort(int type = SOCK_DGRAM) {
+// A socket of `type` (SOCK_DGRAM, SOCK_STREAM) bound to 127.0.0.1 on a port the kernel picks,
+// which `port` is given; -1 when none could be bound.
+inline int BindLoopback(int type, std::uint16_t& port) {
   int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A UDP port (or, with SOCK_STREAM, a TCP port) on 127.0.0.1 that was free a moment ago (the
+// kernel's pick).
+inline std::uint16_t FreeLoopbackPort(int type = SOCK_DGRAM) {
+  std::uint16_t port = 0;
+  int fd = BindLoopback(type, port);
+  if (fd >= 0) close(fd);
+  return port;
 }
 
 // Sends each datagram to the UDP port on 127.0.0.1, in order.

@@ -22,6 +22,7 @@
 #include "snmp/tests/snmpd_agent.h"
 #include "snmp/tests/test_support.h"
 #include "testsupport/background_program.h"
+#include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
@@ -36,16 +37,8 @@ using testing::TrapV1;
 class LoopbackSocket {
  public:
   LoopbackSocket() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("cannot bind a loopback socket");
-    }
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    fd_ = cvd::testing::BindLoopback(SOCK_DGRAM, port_);
+    if (fd_ < 0) throw std::runtime_error("cannot bind a loopback socket");
   }
   ~LoopbackSocket() { close(fd_); }
   LoopbackSocket(const LoopbackSocket&) = delete;
@@ -75,7 +68,7 @@ class LoopbackSocket {
 
  private:
   int fd_ = -1;
-  int port_ = 0;
+  std::uint16_t port_ = 0;
 };
 
 // Settings that keep net-snmp's tools away from this machine's configuration, state and MIBs.

@@ -7,8 +7,6 @@
 // added (the process killed): the uninstall takes it away, or the next install completes it.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <sstream>
 
 #include "tests/install/installation.h"
+#include "testsupport/loopback_port.h"
 
 namespace cvd::install::testing {
 namespace {
@@ -97,15 +96,8 @@ exit "$code"
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      ADD_FAILURE() << "no listening socket";
-    port_ = ntohs(address.sin_port);
+    fd_ = cvd::testing::BindLoopback(SOCK_STREAM, port_);
+    if (fd_ < 0 || listen(fd_, 16) != 0) ADD_FAILURE() << "no listening socket";
   }
   ~SilentServer() { close(fd_); }
   std::string port() const { return std::to_string(port_); }
