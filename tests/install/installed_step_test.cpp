@@ -122,16 +122,14 @@ TEST_P(LaterStepTest, AFirstInstallationTakesAwayWhatItMade) {
   const auto before = Contents(tree.root());
   SilentServer silent;
   // No server listens on port 1; the silent one hangs the database step until the stop.
+  const std::string script = std::string(CVD_SOURCE_DIR) + "/scripts/install";
   std::vector<std::string> args{
       "--no-build",  "--no-start", "--build",
       CVD_BUILD_DIR, "--prefix",   tree.prefix().string(),
       "--postgres",  "cvddb",      "--host",
       "127.0.0.1",   "--port",     GetParam().stopped ? silent.port() : "1"};
-  args.insert(args.begin(), std::string(CVD_SOURCE_DIR) + "/scripts/install");
-  if (GetParam().stopped) args.insert(args.begin(), {"-c", kStopAt, "== event database"});
-  auto failed = tree.run(GetParam().stopped ? "/bin/bash" : args.front(),
-                         GetParam().stopped ? args : std::vector(args.begin() + 1, args.end()),
-                         tree.environment());
+  if (GetParam().stopped) args.insert(args.begin(), {"-c", kStopAt, "== event database", script});
+  auto failed = tree.run(GetParam().stopped ? "/bin/bash" : script, args, tree.environment());
   const std::string said = failed.out + failed.err;
   EXPECT_NE(failed.exitCode, 0) << said;
   EXPECT_NE(said.find(GetParam().said), std::string::npos) << said;
@@ -163,31 +161,33 @@ TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
 }
 
 // The copy killed where nothing can take back what it added: a cmake before the real one that
-// copies the tree, takes away the last of it (the hooks' library, the list of installed
-// files) and kills the install's process group.
+// copies the tree, does what `then` says (takes away the last of it: the hooks' library, the
+// list of installed files) and kills the install's process group.
+ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shim,
+                      const std::string& then) {
+  std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
+  cmake = cmake.substr(0, cmake.find('\n'));
+  std::ofstream(shim / "cmake") << "#!/bin/sh\n[ \"$1\" = --install ] || exec " << cmake
+                                << " \"$@\"\n"
+                                << cmake << " \"$@\" >/dev/null 2>&1\n"
+                                << then << "\nkill -KILL 0\n";
+  fs::permissions(shim / "cmake", fs::perms::owner_all);
+  auto env = tree.environment();
+  const char* path = std::getenv("PATH");
+  env["PATH"] = shim.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  return tree.run("/usr/bin/setsid",
+                  {std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                   "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
+                  env);
+}
+
 class CutCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     before_ = Contents(tree_.root());
-    fs::create_directories(shim_.path());
-    const std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
-    std::ofstream(shim_ / "cmake")
-        << "#!/bin/sh\n"
-           "[ \"$1\" = --install ] || exec "
-        << cmake.substr(0, cmake.find('\n')) << " \"$@\"\n"
-        << cmake.substr(0, cmake.find('\n'))
-        << " \"$@\" >/dev/null 2>&1\n"
-           "rm -f '"
-        << (tree_.lib() / "libKxsIns.so").string() << "' '"
-        << (tree_.share() / "install-manifest.txt").string() << "'\nkill -KILL 0\n";
-    fs::permissions(shim_ / "cmake", fs::perms::owner_all);
-    auto env = tree_.environment();
-    env["PATH"] = shim_.path().string() + ":" + std::getenv("PATH");
-    auto cut =
-        tree_.run("/usr/bin/setsid",
-                  {std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
-                   "--build", CVD_BUILD_DIR, "--prefix", tree_.prefix().string()},
-                  env);
+    auto cut = CutCopy(tree_, shim_,
+                       "rm -f '" + (tree_.lib() / "libKxsIns.so").string() + "' '" +
+                           (tree_.share() / "install-manifest.txt").string() + "'");
     ASSERT_EQ(cut.exitCode, -1) << cut.out << cut.err;
     ASSERT_TRUE(fs::exists(tree_.bin() / "halcyra-uninstall"));
   }
@@ -220,6 +220,22 @@ TEST_F(CutCopyTest, TheNextInstallCompletesIt) {
   auto removed = tree_.uninstall("n");
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_EQ(Contents(tree_.root()), before_) << removed.out << removed.err;
+}
+
+// An update cut short: the uninstall takes away what the copy added and then the installation
+// that was there.
+TEST(CutCopyOfAnUpdateTest, TheUninstallTakesAwayTheWholeInstallation) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  cvd::testing::TempDir shim;
+  auto cut = CutCopy(tree, shim, "touch '" + (tree.bin() / "added-by-the-update").string() + "'");
+  ASSERT_EQ(cut.exitCode, -1) << cut.out << cut.err;
+  auto removed = tree.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_NE(removed.out.find("was cut short"), std::string::npos) << removed.out;
+  EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
 }
 
 // A record someone else could have written, or one that names no folder of the copy, is not
