@@ -78,11 +78,11 @@ bool Exists(const char* key, const char* value = nullptr) {
 // Whether two settings name the same file or folder (the same path written another way, or a
 // link to it).
 bool SamePlace(const fs::path& one, const fs::path& other) {
-  auto plain = [](const fs::path& path) {
-    fs::path normal = fs::absolute(path).lexically_normal();
+  std::error_code ignored;
+  auto plain = [&](const fs::path& path) {
+    fs::path normal = fs::absolute(path, ignored).lexically_normal();
     return normal.has_filename() ? normal : normal.parent_path();
   };
-  std::error_code ignored;
   return plain(one) == plain(other) || fs::equivalent(one, other, ignored);
 }
 

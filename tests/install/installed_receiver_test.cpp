@@ -139,8 +139,15 @@ TEST_P(FailedUpdateTest, TheReceiverRunsAndStoresTraps) {
   const std::string said = updated.out + updated.err;
   EXPECT_EQ(updated.exitCode, 1) << said;
   EXPECT_NE(said.find(param.says), std::string::npos) << said;
-  auto query = tree_.program("kxsc", {"query", "KxReceiver"});
-  EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << said;
+  // Running, once a start that is pending has passed.
+  std::string state;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        state = tree_.program("kxsc", {"query", "KxReceiver"}).out;
+        return state.find("START_PENDING") == std::string::npos;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_NE(state.find("RUNNING"), std::string::npos) << state << said;
 
   // A receiver started again takes traps once it listens and its database thread connected.
   ASSERT_TRUE(WaitUntil(
