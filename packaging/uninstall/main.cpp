@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "libs/insthooks/install_paths.h"
@@ -73,17 +75,48 @@ bool Exists(const char* key, const char* value = nullptr) {
          (value == nullptr || open.query(value, data) == 0);
 }
 
-// The state folder, odbc.ini files and unit folder the install used (NAME=value lines), for
-// each that this process is not given.
-void TakeEnvironment(const fs::path& record) {
+// Whether two settings name the same file or folder (the same path written another way, or a
+// link to it).
+bool SamePlace(const fs::path& one, const fs::path& other) {
+  std::error_code ignored;
+  auto plain = [&](const fs::path& path) {
+    fs::path normal = fs::absolute(path, ignored).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  return plain(one) == plain(other) || fs::equivalent(one, other, ignored);
+}
+
+// The state folder, odbc.ini files and unit folder the install used (NAME=value lines) hold for
+// its uninstall, which sets them; a setting of the caller's that names another (another
+// installation's, as an `export` of its values leaves them) is not taken. A setting the record
+// does not name was the default. Returns, for each setting that names another, "NAME is
+// given; this installation's is recorded"; nothing when none does.
+std::vector<std::string> TakeEnvironment(const fs::path& record) {
   std::ifstream in(record);
+  if (!in) return {};
+  const passwd* account = getpwuid(getuid());
+  std::map<std::string, std::string> used{
+      {"CVD_ROOT", cvd::reg::Registry::kDefaultRoot},
+      {"ODBCINI", std::string(account != nullptr ? account->pw_dir : "") + "/.odbc.ini"},
+      {"ODBCSYSINI", "/etc"},
+      {"CVD_UNIT_DIR", kSystemUnitFolder}};
+  std::set<std::string> recorded;
   for (std::string line; std::getline(in, line);) {
     std::size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0) continue;
-    std::string name = line.substr(0, equals);
-    const char* given = std::getenv(name.c_str());
-    if (given == nullptr || *given == '\0') setenv(name.c_str(), line.c_str() + equals + 1, 1);
+    recorded.insert(line.substr(0, equals));
+    used[line.substr(0, equals)] = line.substr(equals + 1);
   }
+  std::vector<std::string> others;
+  for (const auto& [name, value] : used) {
+    const char* given = std::getenv(name.c_str());
+    if (given != nullptr && *given != '\0' && !SamePlace(given, value))
+      others.push_back(name + " is " + given + "; this installation's is " + value +
+                       (recorded.contains(name) ? "" : " (the default)"));
+  }
+  if (!others.empty()) return others;
+  for (const auto& name : recorded) setenv(name.c_str(), used[name].c_str(), 1);
+  return {};
 }
 
 std::string AccountName(uid_t uid) {
@@ -138,7 +171,14 @@ int main(int argc, char**) {
   }
   const fs::path prefix = self->parent_path().parent_path();
   const fs::path records = prefix / "share" / "halcyra";
-  TakeEnvironment(records / "environment");
+  if (auto others = TakeEnvironment(records / "environment"); !others.empty()) {
+    std::fprintf(stderr,
+                 "halcyra-uninstall: the environment names another state folder or data source "
+                 "than this installation's; nothing was removed:\n");
+    for (const auto& other : others) std::fprintf(stderr, "  %s\n", other.c_str());
+    std::fprintf(stderr, "Unset them, or set them to this installation's, and run it again.\n");
+    return 1;
+  }
   const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
 
   // The prefix as a shell word (the closing quote follows in the texts below).

@@ -5,7 +5,8 @@
 // saved a store, also when an uninstall that kept the settings and a new install came first;
 // files of the user's in the state folder and in the folders the suite writes there stay, and
 // are named; a state folder the install found gets its mode and group back. Told to keep the
-// settings, it keeps them and the state, and says so.
+// settings, it keeps them and the state, and says so. An uninstall given another
+// installation's state folder and data source refuses, and changes nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -149,6 +150,52 @@ TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
     }
   }
   EXPECT_EQ(after.count(tree_.userOdbcIni().string()), before.count(tree_.userOdbcIni().string()));
+}
+
+// An uninstall works on its own installation: with another installation's state folder and
+// data source exported (as the install tells its users to export them), it refuses, naming
+// both, and neither installation changes; with its own exported, it takes its installation
+// away and leaves the other as it was.
+TEST(TwoInstallationsTest, AnUninstallRefusesAnotherInstallationsState) {
+  Installation a(Installation::UserOdbc::OwnFile), b(Installation::UserOdbc::OwnFile);
+  for (const Installation* tree : {&a, &b}) {
+    // In a folder that is there, as /opt is.
+    fs::create_directories(tree->prefix().parent_path());
+    auto installed = tree->install({"--scope", "user"});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  }
+  const auto aBefore = Snapshot(a.root());
+  const auto aContents = Contents(a.root());
+  const auto bBefore = Snapshot(b.root());
+  auto uninstallB = [&](const std::map<std::string, std::string>& exported) {
+    auto env = b.environment();
+    for (const auto& [name, value] : exported) env[name] = value;
+    env["CVD_UNINSTALL_KEEP_SETTINGS"] = "no";
+    return RunProgram((b.bin() / "halcyra-uninstall").string(), {}, env);
+  };
+
+  auto refused =
+      uninstallB({{"CVD_ROOT", a.state().string()}, {"ODBCINI", a.userOdbcIni().string()}});
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("CVD_ROOT is " + a.state().string() + "; this installation's is " +
+                             b.state().string()),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("ODBCINI is " + a.userOdbcIni().string() +
+                             "; this installation's is " + b.userOdbcIni().string()),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Differences(aBefore, Snapshot(a.root())), "");
+  EXPECT_TRUE(Contents(a.root()) == aContents);
+  EXPECT_EQ(Differences(bBefore, Snapshot(b.root())), "");
+
+  // Its own values, the same folder named another way, are its own.
+  auto removed = uninstallB({{"CVD_ROOT", (b.root() / "opt" / ".." / "state" / "").string()},
+                             {"ODBCINI", b.userOdbcIni().string()}});
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(b.state()));
+  EXPECT_FALSE(fs::exists(b.bin()));
+  EXPECT_EQ(Differences(aBefore, Snapshot(a.root())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,8 @@
 // the installed kxsc with the source and build trees out of sight, stores a trap sent by
 // net-snmp's snmptrap; the uninstall then stops it and takes the installation away, keeping
 // the settings and the database with the trap in it. An install that starts the receiver says
-// whether it listens, or why it stopped.
+// whether it listens, or why it stopped. An update that fails or is refused leaves a running
+// receiver running.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "db/odbc/connection.h"
@@ -50,14 +52,22 @@ class InstalledReceiverTest : public ::testing::Test {
     return connection.queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0);
   }
 
+  // Sends one SNMPv1 trap that carries `text` to the receiver's trap port.
+  ProgramResult SendTrap(const std::string& text) const {
+    std::smatch port;
+    std::string ini = FileText(tree_.bin() / "trapsink.ini");
+    if (!std::regex_search(ini, port, std::regex("traps_port = (\\d+)"))) return {-1, "", ini};
+    return RunProgram(
+        "/usr/bin/snmptrap",
+        {"-M", "/nonexistent", "-m", "", "-v1", "-c", "public", "127.0.0.1:" + port[1].str(),
+         "1.3.6.1.4.1.8072.3.2.10", "127.0.0.1", "6", "17", "", "1.3.6.1.2.1.1.5.0", "s", text},
+        {{"MIBS", ""}});
+  }
+
   Installation tree_;
 };
 
 TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
-  std::smatch port;
-  std::string ini = FileText(tree_.bin() / "trapsink.ini");
-  ASSERT_TRUE(std::regex_search(ini, port, std::regex("traps_port = (\\d+)"))) << ini;
-
   // The receiver spaces out the start of its threads over about 13 seconds; here they pass at
   // a tenth of a second to the second (the service inherits the variable).
   auto environment = tree_.environment();
@@ -74,11 +84,7 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
       std::chrono::seconds(90)))
       << Log();
 
-  auto sent = RunProgram("/usr/bin/snmptrap",
-                         {"-M", "/nonexistent", "-m", "", "-v1", "-c", "public",
-                          "127.0.0.1:" + port[1].str(), "1.3.6.1.4.1.8072.3.2.10", "127.0.0.1", "6",
-                          "17", "", "1.3.6.1.2.1.1.5.0", "s", "from the installed tree"},
-                         {{"MIBS", ""}});
+  auto sent = SendTrap("from the installed tree");
   ASSERT_EQ(sent.exitCode, 0) << sent.err;
   ASSERT_TRUE(WaitUntil([&] { return StoredTraps() == 1; }, std::chrono::seconds(60))) << Log();
 
@@ -101,6 +107,72 @@ TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
       std::chrono::seconds(5));
   EXPECT_EQ(kept.queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0), 1);
 }
+
+// An update that fails or is refused leaves the receiver it found running as it found it: one
+// refused over its copy's record stops nothing, and one that fails at the database step starts
+// again the receiver it stopped; a trap sent afterwards is stored.
+struct FailedUpdateCase {
+  const char* name;
+  std::vector<std::string> args;  // besides --no-start
+  bool plantCopyRecord;           // a record of a copy into elsewhere lies in the prefix
+  const char* says;
+};
+
+void PrintTo(const FailedUpdateCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedUpdateTest : public InstalledReceiverTest,
+                         public ::testing::WithParamInterface<FailedUpdateCase> {};
+
+TEST_P(FailedUpdateTest, TheReceiverRunsAndStoresTraps) {
+  const auto& param = GetParam();
+  // The receiver's start and its supervision pass at a tenth of a second to the second.
+  const std::map<std::string, std::string> pacing{{receiver::kPacingSecondVariable, "100"}};
+  auto started = tree_.installAndStart(pacing);
+  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  if (param.plantCopyRecord)
+    std::ofstream(tree_.prefix() / ".copy-unfinished") << std::string("/elsewhere\0", 11);
+  const std::size_t mark = Log().size();
+
+  std::vector<std::string> args{"--no-start"};
+  args.insert(args.end(), param.args.begin(), param.args.end());
+  auto updated = tree_.installAndStart(pacing, args);
+  const std::string said = updated.out + updated.err;
+  EXPECT_EQ(updated.exitCode, 1) << said;
+  EXPECT_NE(said.find(param.says), std::string::npos) << said;
+  // Running, once a start that is pending has passed.
+  std::string state;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        state = tree_.program("kxsc", {"query", "KxReceiver"}).out;
+        return state.find("START_PENDING") == std::string::npos;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_NE(state.find("RUNNING"), std::string::npos) << state << said;
+
+  // A receiver started again takes traps once it listens and its database thread connected.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::string log = Log().substr(mark);
+        return param.plantCopyRecord ||
+               (log.find("Listening for traps.") != std::string::npos &&
+                log.find("DB Action Thread connected to the database.") != std::string::npos);
+      },
+      std::chrono::seconds(90)))
+      << Log();
+  auto sent = SendTrap("after a failed update");
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_TRUE(WaitUntil([&] { return StoredTraps() == 1; }, std::chrono::seconds(60))) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, FailedUpdateTest,
+    ::testing::Values(
+        FailedUpdateCase{"DatabaseStepFails",
+                         {"--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"},
+                         false,
+                         "the receiver KxReceiver, stopped for the update, runs again"},
+        FailedUpdateCase{"CopyRecordRefused", {}, true, "which holds no copy into"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StartCase {
   const char* name;

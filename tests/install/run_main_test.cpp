@@ -150,6 +150,33 @@ TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
   EXPECT_EQ(output("end"), "");
 }
 
+// Root's uninstall that kept the settings leaves .cvd root's, without the uninstall program:
+// the owner's run-main says what to remove instead, and once root did, .cvd is gone.
+TEST_F(RunMainTest, WhatRootsUninstallKeptTheOwnerIsToldToHaveRemoved) {
+  fs::create_directories(dir_ / "clone");
+  inTheClone(R"(
+    step root ./scripts/run-main
+    # Without a terminal, the uninstall keeps the settings.
+    CVD_ROOT=$src/.cvd .cvd/halcyra/bin/halcyra-uninstall </dev/null >"$out/uninstall.out" 2>&1
+    step owner-refused as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
+    # What the refusal says root is to run, run as root.
+    sed -n 's/.*: sudo //p' "$out/owner-refused.out" | tail -1 >"$out/advice.out"
+    advice=$(cat "$out/advice.out")
+    eval "$advice" >"$out/done.out" 2>&1
+    ls -d .cvd >"$out/left.out" 2>&1
+  )");
+  ASSERT_EQ(exitCode("root"), 0) << output("root");
+  ASSERT_NE(output("uninstall").find("kept in"), std::string::npos) << output("uninstall");
+  EXPECT_EQ(exitCode("owner-refused"), 1);
+  EXPECT_NE(output("owner-refused")
+                .find(".cvd holds what is left of the installation that "
+                      "root's run-main made"),
+            std::string::npos)
+      << output("owner-refused");
+  EXPECT_NE(output("left").find("No such file"), std::string::npos)
+      << output("owner-refused") << output("done");
+}
+
 TEST_F(RunMainTest, OneWhoMayNotRegisterServicesIsRefusedBeforeTheBuild) {
   fs::create_directories(dir_ / "clone");
   inTheClone(R"(
