@@ -13,7 +13,9 @@ file(CHMOD ${CVD_RCC} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_REA
 
 # cvd_add_resources(TARGET QRC...): compiles each resource file into TARGET as qrc_<name>.cpp,
 # initialised by Q_INIT_RESOURCE(<name>), <name> being the file's name without .qrc. rcc names
-# the files the resource file lists in a depfile, so a changed picture compiles it again.
+# the files the resource file lists in a depfile, so a changed picture compiles it again. The
+# rule belongs to a target of its own (TARGET_<name>_qrc) as well, which depends on nothing:
+# rcc does not wait for the libraries TARGET links.
 function(cvd_add_resources target)
   foreach(qrc IN LISTS ARGN)
     cmake_path(ABSOLUTE_PATH qrc BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -25,6 +27,8 @@ function(cvd_add_resources target)
       DEPFILE "${out}.d"
       COMMENT "Compiling the resources of ${name}.qrc"
       VERBATIM)
+    add_custom_target(${target}_${name}_qrc DEPENDS "${out}")
+    add_dependencies(${target} ${target}_${name}_qrc)
     target_sources(${target} PRIVATE "${out}")
   endforeach()
 endfunction()
