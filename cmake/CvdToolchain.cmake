@@ -53,8 +53,11 @@ else()
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
   # Without the assignment tracking that refines variable locations in optimised code: it takes
   # 12 to 14 % of a library's compile at -O2. Lines, types and the call stack stay as they are;
-  # gdb shows a local of optimised code as <optimized out> a little more often.
-  add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
+  # gdb shows a local of optimised code as <optimized out> a little more often. GCC's flag:
+  # clang refuses it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
+  endif()
   if(CVD_BUILD_DIR_MARK STREQUAL .)
     add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
   else()

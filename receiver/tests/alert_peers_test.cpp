@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,15 +44,16 @@ class AlertPeersTest : public ::testing::Test {
     log_.setLevel(4);
   }
   // A program that says it started (a file "started.<pid>" in `folder`), then runs until the
-  // file "release" appears there, or until the folder is gone: the test's programs end with
-  // the test, whichever way it ends.
+  // file "release" appears there, until the folder is gone or until the process that wrote it
+  // (the test) is gone: the test's programs end with the test, whichever way it ends, killed
+  // too.
   static std::filesystem::path SlowProgram(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path program = folder / "slow";
-    std::ofstream(program) << "#!/bin/sh\nfolder=\"" << folder.string()
-                           << "\"\n: > \"$folder/started.$$\"\n"
-                              "while [ ! -e \"$folder/release\" ] && [ -d \"$folder\" ]; do "
-                              "sleep 0.05; done\n";
+    std::ofstream(program) << "#!/bin/sh\nfolder=\"" << folder.string() << "\" test=" << getpid()
+                           << "\n: > \"$folder/started.$$\"\n"
+                              "while [ ! -e \"$folder/release\" ] && [ -d \"$folder\" ] &&\n"
+                              "    kill -0 \"$test\" 2>/dev/null; do sleep 0.05; done\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;
   }
@@ -261,6 +264,30 @@ TEST_F(AlertPeersTest, ProgramsOfATestEndOnceItsFolderIsGone) {
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(WaitFor([&] { return RunningCopies(program) == 0; })) << RunningCopies(program);
   }
+}
+
+// A test killed while its programs run (CI's time-out kills it) leaves their folder behind: the
+// programs end with the test's process all the same. The test here is a child process that
+// writes the program, starts three and waits to be killed.
+TEST_F(AlertPeersTest, ProgramsOfAKilledTestEnd) {
+  const std::filesystem::path folder = dir_ / "programs";
+  const pid_t test = fork();
+  ASSERT_NE(test, -1);
+  if (test == 0) {
+    const std::filesystem::path program = SlowProgram(folder);
+    ActionRunner runner(log_);
+    for (int i = 0; i < 3; ++i)
+      runner.custom({.id = 2, .program = program.string()}, TrapAlertTexts(ColdStart(), "", 0));
+    for (;;) pause();
+  }
+  const bool running =
+      WaitFor([&] { return std::filesystem::exists(folder) && Started(folder) == 3; });
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  ASSERT_TRUE(running) << ReadText(log_.file());
+  EXPECT_TRUE(WaitFor([&] { return RunningCopies(folder / "slow") == 0; }))
+      << RunningCopies(folder / "slow");
+  EXPECT_TRUE(std::filesystem::exists(folder));
 }
 
 TEST_F(AlertPeersTest, NetSendRunsTheNetsendProgram) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "mib/testsupport/base_store.h"
@@ -306,20 +307,31 @@ TEST_P(ReceiverRunTest, TrapsOfAgentsThatWriteIntegersAtAFixedWidthAreStored) {
 }
 
 // A datagram of no octets is no SNMP message: counted as one, in time, not only at the stop.
+// The count may be told over more than one report interval: here the first datagram is told at
+// once and the nine sent after its line when the interval (a second) ends.
 TEST_P(ReceiverRunTest, DatagramsOfNoOctetsAreCountedAsNoMessage) {
+  cvd::testing::ScopedEnv second(kPacingSecondVariable, "100");
   WriteIni(port_);
   StartListening();
-  std::vector<std::vector<std::uint8_t>> datagrams(10);
+  cvd::testing::SendToLoopback(port_, {{}});
+  ASSERT_TRUE(WaitFor([this] { return LoggedSum(Log(), "::Dropped ") == 1; })) << Log();
+  std::vector<std::vector<std::uint8_t>> datagrams(9);
   datagrams.push_back(EncodeTrap(LegalTrapEncodings().front(), "after the empty ones"));
   cvd::testing::SendToLoopback(port_, datagrams);
   ASSERT_TRUE(WaitFor([this] { return Count("EventTrap") == 1; })) << Log();
-  EXPECT_TRUE(WaitFor([this] {
-    return LoggedSum(Log(), "::Dropped ") == 10 &&
-           Log().find("::Dropped 10 datagrams on the trap port that are no SNMP message.\n") !=
-               std::string::npos;
-  })) << Log();
+  EXPECT_TRUE(WaitFor([this] { return LoggedSum(Log(), "::Dropped ") == 10; })) << Log();
   EXPECT_EQ(Stop(), kStatusStopped);
-  EXPECT_EQ(LoggedDrops(Log()).sum, 10u) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(LoggedDrops(log).sum, 10u) << log;
+  // Every line of the count says what the datagrams were.
+  int lines = 0;
+  LoggedSum(log, "::Dropped ", &lines);
+  const std::regex noMessage(
+      R"(::Dropped \d+ datagrams on the trap port that are no SNMP message\.\n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), noMessage),
+                          std::sregex_iterator()),
+            lines)
+      << log;
 }
 
 // The database out of reach from the start: the trap port is bound at once, and the trap

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <regex>
 #include <sstream>
 
 #include "tests/install/installation.h"
@@ -47,6 +48,20 @@ step() { # name command...
 eval "$3"
 exit 0
 )";
+
+// The commands run-main's closing text shows, each as it is to be pasted: what follows a label
+// ("Stop it:         CVD_ROOT=... stop KxReceiver"), and the indented lines.
+std::vector<std::string> PrintedCommands(const std::string& output) {
+  static const std::regex kCommand(R"(^(?:[A-Z][a-z ]*: +| +)(\S.*)$)");
+  std::vector<std::string> commands;
+  const std::size_t text = output.rfind("\nKxReceiver runs ");
+  if (text == std::string::npos) return commands;
+  std::istringstream lines(output.substr(text));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, kCommand)) commands.push_back(match[1].str());
+  return commands;
+}
 
 class RunMainTest : public ::testing::Test {
  protected:
@@ -134,6 +149,13 @@ TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
   )");
   EXPECT_EQ(output("before"), "");
   ASSERT_EQ(exitCode("root"), 0) << output("root");
+  // Each command it shows pastes into bash as printed.
+  const std::vector<std::string> commands = PrintedCommands(output("root"));
+  EXPECT_GE(commands.size(), 8u) << output("root");
+  for (const std::string& command : commands) {
+    auto parsed = RunProgram("/bin/bash", {"-n", "-c", command});
+    EXPECT_EQ(parsed.exitCode, 0) << command << "\n" << parsed.err;
+  }
   // Root's own: its installation, whose receiver root started; the rest stays the owner's.
   EXPECT_EQ(notTheOwners("after", false), std::vector<std::string>{});
   EXPECT_FALSE(notTheOwners("after", true).empty());
