@@ -51,10 +51,10 @@ std::string ReadMadeFolders(const fs::path& record, const fs::path& state, const
   if (!read.files.empty()) return "names a file, " + read.files.front().string();
   for (const auto& folder : read.folders) {
     const fs::path normal = folder.lexically_normal();
-    if (!Inside(normal, state.lexically_normal()) && !Inside(normal, prefix.lexically_normal()) &&
-        !Inside(prefix.lexically_normal(), normal))
+    if (!Inside(normal, state.lexically_normal()) && !Inside(state.lexically_normal(), normal) &&
+        !Inside(normal, prefix.lexically_normal()) && !Inside(prefix.lexically_normal(), normal))
       return "names " + folder.string() +
-             "/, which is neither in the state folder nor in or above the installation";
+             "/, which is neither in or above the state folder nor in or above the installation";
   }
   into.folders.insert(into.folders.end(), read.folders.begin(), read.folders.end());
   return {};

@@ -24,9 +24,9 @@ void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
 std::string Untrusted(const std::filesystem::path& record);
 
 // Adds the folders of the record of the folders the installs made that outlive an uninstall
-// keeping the settings: each is the state folder or inside it, or `prefix`, inside it or above
-// it. Otherwise, or when the record could have been written by someone else, nothing is added
-// and the reason is returned.
+// keeping the settings: each is the state folder, inside it or above it (made for it), or
+// `prefix`, inside it or above it. Otherwise, or when the record could have been written by
+// someone else, nothing is added and the reason is returned.
 std::string ReadMadeFolders(const std::filesystem::path& record, const std::filesystem::path& state,
                             const std::filesystem::path& prefix, InstalledFiles& into);
 

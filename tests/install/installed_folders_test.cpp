@@ -80,6 +80,11 @@ void PrefixFoldersThere(const Installation& tree, std::map<std::string, std::str
   ASSERT_EQ(chown(tree.bin().c_str(), 0, other->gid), 0);
 }
 
+// The state folder where its parents are not there yet.
+void StateParentsMissing(const Installation& tree, std::map<std::string, std::string>& env) {
+  env["CVD_ROOT"] = (tree.root() / "st" / "a" / "cvd").string();
+}
+
 // The menu's data folder is the prefix's share folder, its icon folder the tree's.
 void MenuInThePrefix(const Installation& tree, std::map<std::string, std::string>& env) {
   env["XDG_DATA_DIRS"] = (tree.prefix() / "share").string();
@@ -89,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     Install, FoldersTest,
     ::testing::Values(Folders{"PrefixFoldersThere", PrefixFoldersThere, false},
                       Folders{"PrefixFoldersThereFailedAtTheDatabase", PrefixFoldersThere, true},
+                      Folders{"StateParentsMissing", StateParentsMissing, false},
+                      Folders{"StateParentsMissingFailedAtTheDatabase", StateParentsMissing, true},
                       Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
