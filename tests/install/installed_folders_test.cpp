@@ -40,8 +40,8 @@ TEST_P(FoldersTest, TheUninstallLeavesThemAsTheyWere) {
   const auto before = Contents(tree.root());
   const auto rights = Rights(tree.root());
   const std::string script = std::string(CVD_SOURCE_DIR) + "/scripts/install";
-  std::vector<std::string> args{"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix",
-                                tree.prefix().string()};
+  std::vector<std::string> args{"--no-build",  "--no-start", "--build",
+                                CVD_BUILD_DIR, "--prefix",   tree.prefix().string()};
   if (GetParam().fails)
     args.insert(args.end(), {"--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"});
   auto installed = tree.run(script, args, env);

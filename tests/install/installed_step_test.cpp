@@ -169,10 +169,10 @@ ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shi
                       const std::string& then, const std::string& signal = "KILL") {
   std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
   cmake = cmake.substr(0, cmake.find('\n'));
-  std::ofstream(shim / "cmake") << "#!/bin/sh\n[ \"$1\" = --install ] && [ -z \"$DESTDIR\" ] || exec "
-                                << cmake << " \"$@\"\n"
-                                << cmake << " \"$@\" >/dev/null 2>&1\n"
-                                << then << "\nkill -" << signal << " 0\n";
+  std::ofstream(shim / "cmake")
+      << "#!/bin/sh\n[ \"$1\" = --install ] && [ -z \"$DESTDIR\" ] || exec " << cmake << " \"$@\"\n"
+      << cmake << " \"$@\" >/dev/null 2>&1\n"
+      << then << "\nkill -" << signal << " 0\n";
   fs::permissions(shim / "cmake", fs::perms::owner_all);
   auto env = tree.environment();
   const char* path = std::getenv("PATH");
@@ -310,12 +310,12 @@ TEST_P(OtherProgramTest, WhatItWroteIntoThePrefixStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CutCopy, OtherProgramTest,
-    ::testing::Values(OtherProgram{"KilledThenUninstalled", "KILL", false},
-                      OtherProgram{"KilledCompletedThenUninstalled", "KILL", true},
-                      OtherProgram{"StoppedByTerm", "TERM", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CutCopy, OtherProgramTest,
+                         ::testing::Values(OtherProgram{"KilledThenUninstalled", "KILL", false},
+                                           OtherProgram{"KilledCompletedThenUninstalled", "KILL",
+                                                        true},
+                                           OtherProgram{"StoppedByTerm", "TERM", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A record someone else could have written, or one that names no folder of the copy, is not
 // taken: nothing is removed.
