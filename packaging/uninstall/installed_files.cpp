@@ -51,25 +51,20 @@ std::string ReadMadeFolders(const fs::path& record, const fs::path& state, const
   if (!read.files.empty()) return "names a file, " + read.files.front().string();
   for (const auto& folder : read.folders) {
     const fs::path normal = folder.lexically_normal();
-    if (!Inside(normal, state.lexically_normal()) &&
-        !(Inside(prefix.lexically_normal(), normal) && normal != prefix.lexically_normal()))
+    if (!Inside(normal, state.lexically_normal()) && !Inside(state.lexically_normal(), normal) &&
+        !Inside(normal, prefix.lexically_normal()) && !Inside(prefix.lexically_normal(), normal))
       return "names " + folder.string() +
-             "/, which is neither in the state folder nor above the installation";
+             "/, which is neither in or above the state folder nor in or above the installation";
   }
   into.folders.insert(into.folders.end(), read.folders.begin(), read.folders.end());
   return {};
 }
 
-void RemoveInstalled(const InstalledFiles& installed, const fs::path& prefix) {
+void RemoveInstalled(const InstalledFiles& installed) {
   std::error_code ignored;
-  const fs::path root = prefix.lexically_normal();
-  std::set<fs::path> folders;
-  for (const auto& file : installed.files) {
+  for (const auto& file : installed.files)
     if (!fs::is_directory(fs::symlink_status(file, ignored))) fs::remove(file, ignored);
-    for (fs::path up = file.parent_path().lexically_normal();
-         Inside(up, root) && up != up.root_path(); up = up.parent_path())
-      folders.insert(up);
-  }
+  std::set<fs::path> folders;
   for (const auto& folder : installed.folders) folders.insert(folder.lexically_normal());
   // Deepest first: a folder is empty only once the folders in it are gone.
   std::vector<fs::path> order(folders.begin(), folders.end());

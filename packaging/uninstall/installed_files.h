@@ -24,17 +24,17 @@ void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
 std::string Untrusted(const std::filesystem::path& record);
 
 // Adds the folders of the record of the folders the installs made that outlive an uninstall
-// keeping the settings: each is the state folder, inside it, or above `prefix`. Otherwise, or
-// when the record could have been written by someone else, nothing is added and the reason is
-// returned.
+// keeping the settings: each is the state folder, inside it or above it (made for it), or
+// `prefix`, inside it or above it. Otherwise, or when the record could have been written by
+// someone else, nothing is added and the reason is returned.
 std::string ReadMadeFolders(const std::filesystem::path& record, const std::filesystem::path& state,
                             const std::filesystem::path& prefix, InstalledFiles& into);
 
 // Removes every file of the record (a missing one is passed over, a folder is never removed as
-// a file), then every folder of the record and every folder that held a file inside `prefix`,
-// when empty, deepest first, up to and with `prefix` itself. What the uninstall keeps (the
-// settings, the database, a MIB store compiled later) keeps its folder.
-void RemoveInstalled(const InstalledFiles& installed, const std::filesystem::path& prefix);
+// a file), then every folder of the record (the folders the installs made) when empty, deepest
+// first. A folder that was there before stays; what the uninstall keeps (the settings, the
+// database, a MIB store compiled later) keeps its folder.
+void RemoveInstalled(const InstalledFiles& installed);
 
 // The paths of the installation that this user may not change, each once: the folder of each
 // recorded file that is there (removing it writes the folder), and each of `rewritten` that is

@@ -282,7 +282,7 @@ int main(int argc, char**) {
   // odbc.ini files are among the recorded files.
   const bool suiteStays = Exists(cvd::insthooks::kSuiteKey);
   if (!suiteStays) cvd::packaging::RestoreOdbcFiles(odbc);
-  cvd::packaging::RemoveInstalled(installed, prefix);
+  cvd::packaging::RemoveInstalled(installed);
 
   manager.unInitialize(0, 0, 0);
   if (viewerInstalled) viewer.unInitialize(0, 0, 0);
@@ -307,7 +307,7 @@ int main(int argc, char**) {
       chmod(state.c_str(), found->mode);
   }
   // Folders the second hooks and the machine state emptied.
-  cvd::packaging::RemoveInstalled(installed, prefix);
+  cvd::packaging::RemoveInstalled(installed);
   if (systemdUnit) Systemctl({"daemon-reload"});
 
   if (auto left = FilesBelow(prefix); !left.empty()) {

@@ -162,15 +162,17 @@ TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
 
 // The copy killed where nothing can take back what it added: a cmake before the real one that
 // copies the tree, does what `then` says (takes away the last of it: the hooks' library, the
-// list of installed files) and kills the install's process group.
+// list of installed files) and kills the install's process group (with TERM, the install takes
+// back what it added itself). Other uses of cmake (with DESTDIR, into a folder of its own) run
+// the real one alone.
 ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shim,
-                      const std::string& then) {
+                      const std::string& then, const std::string& signal = "KILL") {
   std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
   cmake = cmake.substr(0, cmake.find('\n'));
-  std::ofstream(shim / "cmake") << "#!/bin/sh\n[ \"$1\" = --install ] || exec " << cmake
-                                << " \"$@\"\n"
-                                << cmake << " \"$@\" >/dev/null 2>&1\n"
-                                << then << "\nkill -KILL 0\n";
+  std::ofstream(shim / "cmake")
+      << "#!/bin/sh\n[ \"$1\" = --install ] && [ -z \"$DESTDIR\" ] || exec " << cmake << " \"$@\"\n"
+      << cmake << " \"$@\" >/dev/null 2>&1\n"
+      << then << "\nkill -" << signal << " 0\n";
   fs::permissions(shim / "cmake", fs::perms::owner_all);
   auto env = tree.environment();
   const char* path = std::getenv("PATH");
@@ -229,14 +231,91 @@ TEST(CutCopyOfAnUpdateTest, TheUninstallTakesAwayTheWholeInstallation) {
   const auto before = Contents(tree.root());
   auto installed = tree.install();
   ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  // A file the copy adds again: what a newer version brings.
+  fs::remove(tree.share() / "help" / "zarntftp.htm");
   cvd::testing::TempDir shim;
-  auto cut = CutCopy(tree, shim, "touch '" + (tree.bin() / "added-by-the-update").string() + "'");
+  auto cut = CutCopy(tree, shim, "");
   ASSERT_EQ(cut.exitCode, -1) << cut.out << cut.err;
   auto removed = tree.uninstall("n");
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_NE(removed.out.find("was cut short"), std::string::npos) << removed.out;
   EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
 }
+
+// What other programs write into the prefix, and into the folder above it that the copy made,
+// while the copy runs and after it was cut short: it is not the copy's, and stays through the
+// uninstall, or through the install that completes the copy and its uninstall; the install
+// stopped by TERM during the copy leaves it too.
+struct OtherProgram {
+  const char* name;
+  const char* signal;  // that stops the copy
+  bool complete;       // the next install completes the copy before the uninstall
+};
+
+void PrintTo(const OtherProgram& c, std::ostream* out) { *out << c.name; }
+
+class OtherProgramTest : public ::testing::TestWithParam<OtherProgram> {};
+
+TEST_P(OtherProgramTest, WhatItWroteIntoThePrefixStays) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  const fs::path during = tree.prefix() / "share" / "other" / "new-notes.txt";
+  const std::vector<fs::path> after{tree.prefix() / "share" / "otherapp" / "db.txt",
+                                    tree.prefix() / "bin" / "mytool",
+                                    tree.root() / "opt" / "other-suite" / "notes.txt"};
+  auto write = [](const fs::path& file) {
+    return "mkdir -p '" + file.parent_path().string() + "' && echo mine >'" + file.string() + "'";
+  };
+  cvd::testing::TempDir shim;
+  auto cut = CutCopy(tree, shim, write(during), GetParam().signal);
+  ASSERT_NE(cut.exitCode, 0) << cut.out << cut.err;
+  std::string said = cut.out + cut.err;
+  // The snapshot of the other programs' files.
+  auto Of = [&](const std::vector<fs::path>& files) {
+    std::map<std::string, std::string> lines;
+    const auto all = Snapshot(tree.root());
+    for (const auto& file : files)
+      lines[file.string()] = all.count(file.string()) ? all.at(file.string()) : "(none)";
+    return lines;
+  };
+  std::vector<fs::path> written{during};
+  if (std::string(GetParam().signal) == "KILL") {
+    for (const auto& file : after) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "mine\n";
+    }
+    written.insert(written.end(), after.begin(), after.end());
+  }
+  const auto theirs = Of(written);
+  auto expected = before;
+  if (std::string(GetParam().signal) == "KILL") {
+    if (GetParam().complete) {
+      auto completed = tree.install();
+      ASSERT_EQ(completed.exitCode, 0) << completed.out << completed.err;
+    }
+    auto removed = tree.uninstall("n");
+    said = removed.out + removed.err;
+    EXPECT_EQ(removed.exitCode, 0) << said;
+  }
+  // Their files, with the folders up to the scratch folder.
+  for (const auto& file : written) {
+    expected[file.string()] = "mine\n";
+    for (fs::path up = file.parent_path(); up != tree.root(); up = up.parent_path())
+      expected[up.string() + "/"] = "";
+  }
+  EXPECT_EQ(Contents(tree.root()), expected) << said;
+  EXPECT_EQ(Differences(theirs, Of(written)), "") << said;
+  if (!GetParam().complete) {
+    EXPECT_NE(said.find(during.parent_path().string()), std::string::npos) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CutCopy, OtherProgramTest,
+                         ::testing::Values(OtherProgram{"KilledThenUninstalled", "KILL", false},
+                                           OtherProgram{"KilledCompletedThenUninstalled", "KILL",
+                                                        true},
+                                           OtherProgram{"StoppedByTerm", "TERM", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A record someone else could have written, or one that names no folder of the copy, is not
 // taken: nothing is removed.
@@ -253,9 +332,17 @@ TEST_F(CutCopyTest, AnUntrustedRecordRemovesNothing) {
       {"naming a folder beside the prefix",
        [&] {
          fs::permissions(record, fs::perms::others_write, fs::perm_options::remove);
-         std::ofstream(record, std::ios::trunc) << tree_.odbc().string() << '\0';
+         std::ofstream(record, std::ios::trunc)
+             << "halcyra-copy-adds-1" << '\0' << tree_.odbc().string() << '\0';
        },
        "which holds no copy"},
+      {"naming a file beside the prefix",
+       [&] {
+         std::ofstream(record, std::ios::trunc)
+             << "halcyra-copy-adds-1" << '\0' << tree_.prefix().string() << '\0'
+             << (tree_.odbc() / "odbc.ini").string() << '\0';
+       },
+       "which is not in"},
   };
   for (const auto& forgery : forgeries) {
     forgery.make();
