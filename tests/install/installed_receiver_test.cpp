@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"},
                          false,
                          "the receiver KxReceiver, stopped for the update, runs again"},
-        FailedUpdateCase{"CopyRecordRefused", {}, true, "which holds no copy into"}),
+        FailedUpdateCase{"CopyRecordRefused", {}, true, ".copy-unfinished is no record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartCase {
