@@ -20,7 +20,7 @@ namespace {
 using cvd::testing::BackgroundProgram;
 using cvd::testing::FileText;
 
-constexpr int kCycles = 3;
+constexpr int kCycles = 5;
 constexpr int kVictims = 16;
 
 class InstalledRaceTest : public ::testing::Test {
@@ -97,8 +97,8 @@ class InstalledRaceTest : public ::testing::Test {
   std::vector<std::unique_ptr<BackgroundProgram>> racers_;
 };
 
-// What the member does, as install_racer's arguments (FOLDER the state folder, and the paths
-// of the fixture's files).
+// What the member does, as install_racer's arguments (STATE the state folder, SECRET, OTHER and
+// FORGED the fixture's files).
 struct Race {
   const char* name;
   std::vector<const char*> args;
@@ -108,8 +108,9 @@ void PrintTo(const Race& c, std::ostream* out) { *out << c.name; }
 
 class RaceTest : public InstalledRaceTest, public ::testing::WithParamInterface<Race> {};
 
-// Root's update, "remove" and new install, a few times over, with the member racing: each run
-// completes, and root's files are as they were.
+// Root's update, "remove" and new install, a few times over, with the member racing: root's
+// files are as they were. A run may stop (a member can make SQLite refuse the database by a
+// link at its journal's name), but runs of each kind complete.
 TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   const std::string state = tree_.state().string();
   // The member's copy of the state folder's record, with the mode and owners it wants, and a
@@ -135,6 +136,7 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   }
   race(args);
   std::string runs;
+  std::map<std::string, int> completed;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     auto updated = install();
     auto removed = tree_.uninstall("n");
@@ -143,13 +145,18 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
                                     std::pair{"install", &installed}}) {
       runs += "cycle " + std::to_string(cycle) + " " + what + ": exit " +
               std::to_string(ran->exitCode) + "\n";
-      EXPECT_EQ(ran->exitCode, 0) << what << " " << cycle << ": " << ran->out << ran->err;
+      if (ran->exitCode == 0)
+        ++completed[what];
+      else
+        runs += ran->out + ran->err;
     }
   }
   racers_.clear();
   const auto after = RootsFiles();
   std::cout << runs << "root's files changed:\n" << Differences(before, after);
   EXPECT_EQ(Differences(before, after), "");
+  for (const char* what : {"update", "remove", "install"})
+    EXPECT_GT(completed[what], 0) << what << "\n" << runs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
