@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace cvd::packaging {
@@ -14,6 +16,11 @@ namespace fs = std::filesystem;
 
 void ReadRecord(const fs::path& record, InstalledFiles& into) {
   std::ifstream in(record);
+  ReadRecordText({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, into);
+}
+
+void ReadRecordText(const std::string& text, InstalledFiles& into) {
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with('/')) continue;
     if (line.back() == '/')
@@ -32,22 +39,10 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-std::string Untrusted(const fs::path& record) {
-  struct stat info {};
-  if (lstat(record.c_str(), &info) != 0) return {};
-  if (!S_ISREG(info.st_mode)) return "is not a file";
-  if (info.st_uid != 0 && info.st_uid != geteuid())
-    return "belongs to another account (" + std::to_string(info.st_uid) + ")";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by others";
-  if (info.st_nlink != 1) return "has other names (hard links)";
-  return {};
-}
-
-std::string ReadMadeFolders(const fs::path& record, const fs::path& state, const fs::path& prefix,
-                            InstalledFiles& into) {
-  if (std::string why = Untrusted(record); !why.empty()) return why;
+std::string ReadMadeFolders(const std::string& record, const fs::path& state,
+                            const fs::path& prefix, InstalledFiles& into) {
   InstalledFiles read;
-  ReadRecord(record, read);
+  ReadRecordText(record, read);
   if (!read.files.empty()) return "names a file, " + read.files.front().string();
   for (const auto& folder : read.folders) {
     const fs::path normal = folder.lexically_normal();

@@ -16,18 +16,14 @@ struct InstalledFiles {
 // Adds the lines of `record` (a missing record adds nothing); lines that are no absolute path
 // (blank ones, notes for other readers) are passed over.
 void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
-
-// Why a record in a folder that others may write (the state folder, which the administrators'
-// group writes) could have been written by someone else than this user or root: a link or
-// not a file, another account's, writable by others, or with another name. Empty when it is
-// this user's or root's alone, or missing.
-std::string Untrusted(const std::filesystem::path& record);
+// The same from the record's text.
+void ReadRecordText(const std::string& text, InstalledFiles& into);
 
 // Adds the folders of the record of the folders the installs made that outlive an uninstall
-// keeping the settings: each is the state folder, inside it or above it (made for it), or
-// `prefix`, inside it or above it. Otherwise, or when the record could have been written by
-// someone else, nothing is added and the reason is returned.
-std::string ReadMadeFolders(const std::filesystem::path& record, const std::filesystem::path& state,
+// keeping the settings (its text, read as platform/nofollow/records.h reads it): each is the
+// state folder, inside it or above it (made for it), or `prefix`, inside it or above it.
+// Otherwise nothing is added and the reason is returned.
+std::string ReadMadeFolders(const std::string& record, const std::filesystem::path& state,
                             const std::filesystem::path& prefix, InstalledFiles& into);
 
 // Removes every file of the record (a missing one is passed over, a folder is never removed as

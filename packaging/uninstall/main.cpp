@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +38,8 @@
 #include "packaging/uninstall/installed_registry.h"
 #include "packaging/uninstall/receiver_service.h"
 #include "packaging/uninstall/suite_state.h"
+#include "platform/nofollow/folder.h"
+#include "platform/nofollow/records.h"
 #include "platform/process/process.h"
 #include "platform/process/program_path.h"
 #include "platform/registry/registry.h"
@@ -217,17 +220,28 @@ int main(int argc, char**) {
   cvd::packaging::InstalledOdbc odbc;
   cvd::packaging::ReadOdbcRecord(records / "setup-odbc.txt", odbc);
   // The machine state folder as the first install found it: the folder (the first folder of
-  // the record) and its entries. Installs of an earlier version kept it with the program.
+  // the record) and its entries, with its mode and owners where it was there. The records of
+  // the state folder, which the administrators' group may write, are read once, each from the
+  // descriptor that was checked (platform/nofollow/records.h), and the folders one names are
+  // taken only where installs make them. Installs of an earlier version kept the state
+  // folder's record with the program.
   cvd::packaging::InstalledFiles stateBefore;
-  fs::path stateRecord = state / cvd::packaging::kStateRecord;
-  if (!fs::exists(stateRecord)) stateRecord = records / cvd::packaging::kStateRecord;
-  cvd::packaging::ReadRecord(stateRecord, stateBefore);
-  // The two records in the state folder, which the administrators' group may write, are taken
-  // only as this user's or root's own, and the folders one names only where installs make them.
-  const fs::path foldersRecord = state / cvd::packaging::kMadeFoldersRecord;
-  std::string why = cvd::packaging::Untrusted(stateRecord);
-  const fs::path& untrusted = why.empty() ? foldersRecord : stateRecord;
-  if (why.empty()) why = cvd::packaging::ReadMadeFolders(foldersRecord, state, prefix, installed);
+  auto stateRecord = cvd::nofollow::ReadRecord(state, cvd::packaging::kStateRecord);
+  if (!stateRecord.text && stateRecord.why.empty()) {
+    std::ifstream kept(records / cvd::packaging::kStateRecord);
+    if (kept)
+      stateRecord.text.emplace(std::istreambuf_iterator<char>(kept),
+                               std::istreambuf_iterator<char>());
+  }
+  const std::string stateText = stateRecord.text.value_or("");
+  cvd::packaging::ReadRecordText(stateText, stateBefore);
+  auto foldersRecord = cvd::nofollow::ReadRecord(state, cvd::packaging::kMadeFoldersRecord);
+  std::string why = stateRecord.why;
+  const fs::path& untrusted = why.empty() ? foldersRecord.path : stateRecord.path;
+  if (why.empty()) why = foldersRecord.why;
+  if (why.empty())
+    why =
+        cvd::packaging::ReadMadeFolders(foldersRecord.text.value_or(""), state, prefix, installed);
   if (!why.empty()) {
     std::fprintf(stderr,
                  "halcyra-uninstall: %s %s: it is not taken as the install's record, and nothing "
@@ -299,12 +313,12 @@ int main(int argc, char**) {
                            stateBefore.folders.front().lexically_normal() == state && hadSettings &&
                            !fs::exists(settings) && !suiteStays && !eventManager;
   if (removeState) {
-    // A folder the first install found gets back the mode and owners it had.
-    auto found = cvd::packaging::ReadFolderMode(stateRecord);
+    // A folder the first install found gets back the mode and owners it had (the folder
+    // itself, never a link in its place).
+    auto found = cvd::packaging::ReadFolderMode(stateText);
     cvd::packaging::RemoveSuiteState(stateBefore, state);
-    if (found && fs::is_directory(fs::symlink_status(state, ignored)) &&
-        lchown(state.c_str(), found->owner, found->group) == 0)
-      chmod(state.c_str(), found->mode);
+    if (found)
+      cvd::nofollow::Folder::Open(state).setOwners(found->owner, found->group, found->mode);
   }
   // Folders the second hooks and the machine state emptied.
   cvd::packaging::RemoveInstalled(installed);

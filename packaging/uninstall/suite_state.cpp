@@ -1,7 +1,8 @@
 #include "packaging/uninstall/suite_state.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "platform/admin/admin.h"
 #include "platform/eventlog/event_log.h"
 #include "platform/netsend/net_send.h"
+#include "platform/nofollow/folder.h"
+#include "platform/nofollow/records.h"
 #include "platform/registry/registry.h"
 #include "platform/service/run_state.h"
 
@@ -24,59 +27,54 @@ constexpr std::initializer_list<const char*> kDatabases = {reg::Registry::kFileN
                                                            "kxwdb.db"};
 constexpr std::initializer_list<const char*> kJournals = {"", "-wal", "-shm", "-journal"};
 // Folders the suite's programs make: the services' run state, named events, the event log,
-// network messages and the radio collector's run lock.
-constexpr std::initializer_list<const char*> kFolders = {"services", "events", "eventlog",
-                                                         "netsend", "locks"};
+// network messages and the radio collector's run lock; and the install's records.
+constexpr std::initializer_list<const char*> kFolders = {
+    "services", "events", "eventlog", "netsend", "locks", nofollow::kRecordsFolder};
 // What the run folder of one service is called here, as a kind of folder.
 constexpr const char* kRunFolder = "services/*";
 
-bool IsSuitesFile(const std::string& name) {
-  for (const char* database : kDatabases)
-    for (const char* journal : kJournals)
-      if (name == std::string(database) + journal) return true;
+bool IsRecord(const std::string& name) {
   for (const char* own : {admin::kRecordFileName, kStateRecord, kMadeFoldersRecord})
     if (name == own) return true;
   return false;
 }
 
-bool IsRealFolder(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_directory(fs::symlink_status(path, ignored));
+// In the state folder: the databases and the records earlier versions kept there.
+bool IsSuitesFile(const std::string& name) {
+  for (const char* database : kDatabases)
+    for (const char* journal : kJournals)
+      if (name == std::string(database) + journal) return true;
+  return IsRecord(name);
 }
 
-// The kind of suite folder `entry` is, inside a folder of kind `kind` ("" the state folder),
-// or nullptr when it is none.
-const char* FolderKind(const std::string& kind, const fs::path& entry) {
-  if (!IsRealFolder(entry)) return nullptr;
+// The kind of suite folder the entry `name` (`info`) is, inside a folder of kind `kind` (""
+// the state folder), or nullptr when it is none.
+const char* FolderKind(const std::string& kind, const std::string& name, const struct stat& info) {
+  if (!S_ISDIR(info.st_mode)) return nullptr;
   if (kind.empty()) {
     for (const char* folder : kFolders)
-      if (entry.filename() == folder) return folder;
+      if (name == folder) return folder;
   }
   return kind == "services" ? kRunFolder : nullptr;
 }
 
 // A named event's file: two bytes, signalled or not ('1', '0') and its reset ('m', 'a').
-bool IsEventFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char bytes[3] = {};
-  in.read(bytes, 3);
-  return in.gcount() == 2 && (bytes[0] == '0' || bytes[0] == '1') &&
+bool IsEventFile(const std::string& bytes) {
+  return bytes.size() == 2 && (bytes[0] == '0' || bytes[0] == '1') &&
          (bytes[1] == 'm' || bytes[1] == 'a');
 }
 
-// Whether the suite's programs write `entry` in a folder of kind `kind`.
-bool WrittenBySuite(const std::string& kind, const fs::path& entry) {
-  std::error_code ignored;
-  const auto status = fs::symlink_status(entry, ignored);
-  const std::string name = entry.filename().string();
-  if (kind.empty()) return IsSuitesFile(name) && !fs::is_directory(status);
-  if (kind == kRunFolder)
-    return !fs::is_directory(status) && service::RunFolder::IsRunStateFile(name);
-  if (!fs::is_regular_file(status)) return false;
-  if (kind == "eventlog") return entry.filename() == eventlog::EventLogFile({}).filename();
-  if (kind == "netsend") return entry.filename() == netsend::MessageFile({}).filename();
-  if (kind == "locks") return fs::file_size(entry, ignored) == 0;
-  if (kind == "events") return IsEventFile(entry);
+// Whether the suite's programs write the entry `name` (`info`) of `folder`, of kind `kind`.
+bool WrittenBySuite(const std::string& kind, const nofollow::Folder& folder,
+                    const std::string& name, const struct stat& info) {
+  if (kind.empty()) return IsSuitesFile(name) && !S_ISDIR(info.st_mode);
+  if (kind == kRunFolder) return !S_ISDIR(info.st_mode) && service::RunFolder::IsRunStateFile(name);
+  if (!S_ISREG(info.st_mode)) return false;
+  if (kind == nofollow::kRecordsFolder) return IsRecord(name);
+  if (kind == "eventlog") return name == eventlog::EventLogFile({}).filename().string();
+  if (kind == "netsend") return name == netsend::MessageFile({}).filename().string();
+  if (kind == "locks") return info.st_size == 0;
+  if (kind == "events") return IsEventFile(folder.read(name, 3).value_or(""));
   // The lock each service's start takes.
   return kind == "services" && name.starts_with('.') && name.ends_with(".lock");
 }
@@ -98,18 +96,24 @@ std::vector<fs::path> EntriesOf(const fs::path& folder) {
   return entries;
 }
 
-// Removes from `folder` (of kind `kind`) what the suite wrote there since `listed`, inside its
-// own folders too, and each of those folders it left empty.
-void RemoveWritten(const std::set<fs::path>& listed, const fs::path& folder,
-                   const std::string& kind) {
-  std::error_code ignored;
-  for (const auto& entry : EntriesOf(folder)) {
-    if (const char* inner = FolderKind(kind, entry)) {
-      RemoveWritten(listed, entry, inner);
-      if (!listed.count(entry.lexically_normal()) && fs::is_empty(entry, ignored))
-        fs::remove(entry, ignored);
-    } else if (!listed.count(entry.lexically_normal()) && WrittenBySuite(kind, entry)) {
-      fs::remove(entry, ignored);
+// Removes from `folder` (at `path`, of kind `kind`) what the suite wrote there since `listed`,
+// inside its own folders too, and each of those folders it left empty. The administrators'
+// group writes these folders: each is held by a descriptor opened without following a link,
+// and each entry looked at, read and removed relative to it, so that an entry swapped for a
+// link meanwhile is passed over or removed itself, never followed.
+void RemoveWritten(const std::set<fs::path>& listed, const nofollow::Folder& folder,
+                   const fs::path& path, const std::string& kind) {
+  for (const auto& name : folder.names()) {
+    const fs::path entry = path / name;
+    auto info = folder.statusOf(name);
+    if (!info) continue;
+    if (const char* inner = FolderKind(kind, name, *info)) {
+      if (auto held = folder.open(name); held.valid()) RemoveWritten(listed, held, entry, inner);
+      // Only when empty.
+      if (!listed.count(entry.lexically_normal())) folder.removeFolder(name);
+    } else if (!listed.count(entry.lexically_normal()) &&
+               WrittenBySuite(kind, folder, name, *info)) {
+      folder.remove(name);
     }
   }
 }
@@ -119,7 +123,10 @@ void RemoveWritten(const std::set<fs::path>& listed, const fs::path& folder,
 void NameUnlisted(const std::set<fs::path>& listed, const fs::path& top, const fs::path& folder,
                   const std::string& kind, std::vector<std::string>& names) {
   for (const auto& entry : EntriesOf(folder)) {
-    if (const char* inner = FolderKind(kind, entry))
+    std::error_code ignored;
+    struct stat info {};
+    info.st_mode = fs::is_directory(fs::symlink_status(entry, ignored)) ? S_IFDIR : S_IFREG;
+    if (const char* inner = FolderKind(kind, entry.filename().string(), info))
       NameUnlisted(listed, top, entry, inner, names);
     else if (!listed.count(entry.lexically_normal()))
       names.push_back(entry.lexically_relative(top).string());
@@ -129,7 +136,8 @@ void NameUnlisted(const std::set<fs::path>& listed, const fs::path& top, const f
 }  // namespace
 
 void RemoveSuiteState(const InstalledFiles& before, const fs::path& folder) {
-  if (IsRealFolder(folder)) RemoveWritten(Listed(before), folder, "");
+  if (auto held = nofollow::Folder::Open(folder); held.valid())
+    RemoveWritten(Listed(before), held, folder, "");
 }
 
 std::vector<std::string> LeftSince(const InstalledFiles& before, const fs::path& folder) {
@@ -147,8 +155,8 @@ std::vector<std::string> AddedSince(const InstalledFiles& before, const fs::path
   return added;
 }
 
-std::optional<FolderMode> ReadFolderMode(const fs::path& record) {
-  std::ifstream in(record);
+std::optional<FolderMode> ReadFolderMode(const std::string& record) {
+  std::istringstream in(record);
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string word;

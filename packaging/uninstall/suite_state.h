@@ -12,12 +12,13 @@
 
 namespace cvd::packaging {
 
-// The suite's records in the state folder, written by scripts/install: the folder as the first
-// install found it (its first line the folder, then each entry, "/" after a folder's, and where
-// the folder was there, a line "mode <octal mode> <owner> <group>" with its ids), and the
-// folders the installs made that outlive an uninstall keeping the settings (the state folder,
-// folders above the prefix). They stay with the state, so that a later uninstall still knows
-// what the machine held before the suite.
+// The suite's records of the state folder (in its records folder, platform/nofollow/records.h),
+// written by scripts/install: the folder as the first install found it (its first line the
+// folder, then each entry, "/" after a folder's, and where the folder was there, a line
+// "mode <octal mode> <owner> <group>" with its ids), and the folders the installs made that
+// outlive an uninstall keeping the settings (the state folder, folders above the prefix). They
+// stay with the state, so that a later uninstall still knows what the machine held before the
+// suite.
 inline constexpr const char* kStateRecord = "setup-state.txt";
 inline constexpr const char* kMadeFoldersRecord = "setup-folders.txt";
 inline constexpr const char* kModeWord = "mode";
@@ -28,12 +29,14 @@ struct FolderMode {
   unsigned owner = 0;
   unsigned group = 0;
 };
-std::optional<FolderMode> ReadFolderMode(const std::filesystem::path& record);
+// From the text of the state folder's record.
+std::optional<FolderMode> ReadFolderMode(const std::string& record);
 
 // Removes from `folder` each file of the suite's that `before` does not list, in the folder and
 // in the folders the suite's programs write (the event log's file, a service's run state, ...),
 // and each of those folders that is empty then and was not there before. Every other entry
-// stays, wherever it is. Links are removed, never followed.
+// stays, wherever it is. Links are removed, never followed (the folders are held by
+// descriptors, platform/nofollow/folder.h).
 void RemoveSuiteState(const InstalledFiles& before, const std::filesystem::path& folder);
 
 // The names of the entries in `folder` that `before` does not list, sorted.

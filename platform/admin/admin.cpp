@@ -6,17 +6,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
+#include "platform/nofollow/records.h"
 #include "platform/registry/registry.h"
 
 namespace cvd::admin {
 
 std::optional<std::string> RecordedAdminGroup(const std::filesystem::path& stateFolder) {
-  std::ifstream record(stateFolder / kRecordFileName);
-  std::string name;
-  if (!std::getline(record, name)) return std::nullopt;
+  // Taken only as root's or this account's own (nofollow::ReadRecord).
+  auto record = nofollow::ReadRecord(stateFolder, kRecordFileName);
+  if (!record.text || record.text->empty()) return std::nullopt;
+  std::string name = record.text->substr(0, record.text->find('\n'));
   const char* blanks = " \t\r";
   std::size_t first = name.find_first_not_of(blanks);
   if (first == std::string::npos) return std::nullopt;

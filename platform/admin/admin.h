@@ -1,7 +1,8 @@
 // Whether the user running this program is an administrator of this machine: the superuser,
 // or a member of the administrators' group. The group is the one named by the environment
 // variable CVD_ADMIN_GROUP where it is set, else the one the machine state records (the install
-// writes the group it was given into admin-group of the state folder, CVD_ROOT), else "sudo"
+// writes the group it was given into admin-group of the state folder's records folder,
+// platform/nofollow/records.h; taken only as root's or the user's own), else "sudo"
 // (the group Debian gives administrators). Membership counts the user's primary group and its
 // supplementary groups, by group name.
 #pragma once
@@ -16,7 +17,7 @@ namespace cvd::admin {
 
 inline constexpr const char* kAdminGroupVariable = "CVD_ADMIN_GROUP";
 inline constexpr const char* kDefaultAdminGroup = "sudo";
-// The record in the machine state folder: the group's name on its first line.
+// The record of the machine state folder: the group's name on its first line.
 inline constexpr const char* kRecordFileName = "admin-group";
 
 // The group that the machine state in `stateFolder` records; nothing without a record or with

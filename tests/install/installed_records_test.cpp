@@ -42,14 +42,24 @@ class InstalledRecordsTest : public ::testing::Test {
     ASSERT_EQ(ran.exitCode, 0) << command << ": " << ran.err;
   }
   fs::path secret() const { return tree_.root() / "secret"; }
+  // The records where an earlier version kept them: in the state folder itself, which the
+  // group writes.
+  void earlierLayout() const {
+    const fs::path records = tree_.state() / "records";
+    for (const auto& entry : fs::directory_iterator(records))
+      fs::rename(entry.path(), tree_.state() / entry.path().filename());
+    fs::remove(records);
+  }
 
   Account member_;
   Installation tree_;
 };
 
-// A member put a link to a file of root's in place of the group's record: the update writes
-// the record anew, and root's file keeps its text and mode.
+// A member put a link to a file of root's in place of the group's record that an earlier
+// version kept in the state folder: the update writes the record anew where only root writes,
+// takes the link away, and root's file keeps its text and mode.
 TEST_F(InstalledRecordsTest, AnUpdateWritesNoRecordThroughALink) {
+  earlierLayout();
   asMember("rm admin-group && ln -s \"" + secret().string() + "\" admin-group");
   const auto before = Snapshot(tree_.root());
   auto updated = install();
@@ -58,7 +68,8 @@ TEST_F(InstalledRecordsTest, AnUpdateWritesNoRecordThroughALink) {
 
   EXPECT_EQ(FileText(secret()), "root's own\n");
   EXPECT_EQ(Snapshot(tree_.root())[secret().string()], before.at(secret().string()));
-  const fs::path record = tree_.state() / "admin-group";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree_.state() / "admin-group")));
+  const fs::path record = tree_.state() / "records" / "admin-group";
   EXPECT_FALSE(fs::is_symlink(record));
   EXPECT_EQ(FileText(record), member_.group + "\n");
 }
@@ -75,9 +86,11 @@ void PrintTo(const ForgedRecord& c, std::ostream* out) { *out << c.name; }
 class ForgedFoldersRecordTest : public InstalledRecordsTest,
                                 public ::testing::WithParamInterface<ForgedRecord> {};
 
-// The record of the folders the installs made, forged: the uninstall refuses it, says which
-// record, and removes nothing; the victim is there as it was.
+// The record of the folders the installs made, forged (where an earlier version kept it, in the
+// state folder, which members may write): the uninstall refuses it, says which record, and
+// removes nothing; the victim is there as it was.
 TEST_P(ForgedFoldersRecordTest, TheUninstallRemovesNothingOutsideTheSuite) {
+  earlierLayout();
   const fs::path victim = tree_.root() / (GetParam().folder ? "victim" : "victim.txt");
   if (GetParam().folder) {
     fs::create_directory(victim);

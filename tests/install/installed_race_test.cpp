@@ -1,0 +1,176 @@
+// Root's updates and uninstalls while a member of the administrators' group (nobody, the group
+// nogroup) races them in the state folder, which the group may write: a link put in place of
+// each new record, a store's journal swapped with a link over and over, a suite folder swapped
+// with a link to another folder during "remove", and a record swapped after its check. Root's
+// files outside the suite, and the state folder's owner and mode, stay as they were.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+
+#include "tests/install/installation.h"
+#include "testsupport/background_program.h"
+#include "testsupport/machine_processes.h"
+
+namespace cvd::install::testing {
+namespace {
+
+using cvd::testing::BackgroundProgram;
+using cvd::testing::FileText;
+
+constexpr int kCycles = 5;
+constexpr int kVictims = 16;
+
+class InstalledRaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    auto account = Nobody();
+    if (!account) GTEST_SKIP() << "no account nobody";
+    member_ = *account;
+    auto reaches =
+        RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(member_.uid),
+                                        "--regid=" + std::to_string(member_.gid), "--clear-groups",
+                                        "/usr/bin/test", "-x", Racer()});
+    if (reaches.exitCode != 0) GTEST_SKIP() << "nobody cannot run the build's programs";
+    tree_.openToEveryone();
+    auto installed = install();
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    // Files of root's alone, outside every folder of the suite: one for links to lead to, and
+    // a folder of empty ones (as the suite's lock files are) for a link to a folder.
+    std::ofstream(secret()) << "root's own\n";
+    fs::permissions(secret(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(other());
+    for (int i = 0; i < kVictims; ++i) {
+      std::ofstream(other() / ("empty" + std::to_string(i)));
+      fs::permissions(other() / ("empty" + std::to_string(i)), fs::perms::owner_read);
+    }
+  }
+  void TearDown() override {
+    racers_.clear();
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
+      kill(pid, SIGKILL);
+  }
+
+  static std::string Racer() { return std::string(CVD_BUILD_DIR) + "/tests/install/install_racer"; }
+  ProgramResult install() const {
+    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
+  }
+  fs::path secret() const { return tree_.root() / "secret"; }
+  fs::path other() const { return tree_.root() / "other"; }
+
+  // A racer started as the member, running until the test ends.
+  void race(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + std::to_string(member_.uid),
+                                     "--regid=" + std::to_string(member_.gid), "--clear-groups",
+                                     Racer()};
+    command.insert(command.end(), args.begin(), args.end());
+    racers_.push_back(std::make_unique<BackgroundProgram>(
+        command, tree_.root() / ("racer-" + args.front() + ".log")));
+  }
+
+  // Root's files the racers aim at: owner, group, mode and text of each file, owner, group and
+  // mode of the state folder.
+  std::map<std::string, std::string> RootsFiles() const {
+    std::map<std::string, std::string> files;
+    auto note = [&](const fs::path& path, bool withText) {
+      struct stat info {};
+      if (lstat(path.c_str(), &info) != 0) {
+        files[path] = "(none)";
+        return;
+      }
+      std::ostringstream line;
+      line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777);
+      if (withText) line << " \"" << FileText(path) << '"';
+      files[path] = line.str();
+    };
+    note(secret(), true);
+    for (int i = 0; i < kVictims; ++i) note(other() / ("empty" + std::to_string(i)), true);
+    note(tree_.state(), false);
+    return files;
+  }
+
+  Account member_;
+  Installation tree_;
+  std::vector<std::unique_ptr<BackgroundProgram>> racers_;
+};
+
+// What the member does, as install_racer's arguments (STATE the state folder, SECRET, OTHER and
+// FORGED the fixture's files).
+struct Race {
+  const char* name;
+  std::vector<const char*> args;
+};
+
+void PrintTo(const Race& c, std::ostream* out) { *out << c.name; }
+
+class RaceTest : public InstalledRaceTest, public ::testing::WithParamInterface<Race> {};
+
+// Root's update, "remove" and new install, a few times over, with the member racing: root's
+// files are as they were. A run may stop (a member can make SQLite refuse the database by a
+// link at its journal's name), but runs of each kind complete.
+TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
+  const std::string state = tree_.state().string();
+  // The member's copy of the state folder's record, with the mode and owners it wants, and a
+  // file of the member's, which keeps the folder.
+  const fs::path forged = tree_.state() / ".forged";
+  auto wrote = RunProgram(
+      "/usr/bin/setpriv",
+      {"--reuid=" + std::to_string(member_.uid), "--regid=" + std::to_string(member_.gid),
+       "--clear-groups", "/bin/sh", "-c",
+       "printf '%s/\\nmode 777 %s %s\\n' \"$0\" \"$1\" \"$2\" >\"$3\" && echo mine "
+       ">\"$0/notes.txt\"",
+       state, std::to_string(member_.uid), std::to_string(member_.gid), forged.string()});
+  ASSERT_EQ(wrote.exitCode, 0) << wrote.err;
+  const auto before = RootsFiles();
+
+  std::vector<std::string> args;
+  for (std::string arg : GetParam().args) {
+    const std::map<std::string, std::string> named{{"STATE", state},
+                                                   {"SECRET", secret().string()},
+                                                   {"OTHER", other().string()},
+                                                   {"FORGED", forged.string()}};
+    args.push_back(named.count(arg) ? named.at(arg) : arg);
+  }
+  race(args);
+  std::string runs;
+  std::map<std::string, int> completed;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    auto updated = install();
+    auto removed = tree_.uninstall("n");
+    auto installed = install();
+    for (const auto& [what, ran] : {std::pair{"update", &updated}, std::pair{"remove", &removed},
+                                    std::pair{"install", &installed}}) {
+      runs += "cycle " + std::to_string(cycle) + " " + what + ": exit " +
+              std::to_string(ran->exitCode) + "\n";
+      if (ran->exitCode == 0)
+        ++completed[what];
+      else
+        runs += ran->out + ran->err;
+    }
+  }
+  racers_.clear();
+  const auto after = RootsFiles();
+  std::cout << runs << "root's files changed:\n" << Differences(before, after);
+  EXPECT_EQ(Differences(before, after), "");
+  for (const char* what : {"update", "remove", "install"})
+    EXPECT_GT(completed[what], 0) << what << "\n" << runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, RaceTest,
+    ::testing::Values(
+        // A link in place of each new temporary record, as soon as it is made.
+        Race{"link", {"link", "STATE", "SECRET"}},
+        // The event database's journal, a file and a link by turns.
+        Race{"exchange", {"exchange", "STATE", "cvddbv3.db-journal", "SECRET"}},
+        // The radio collector's lock folder, a folder and a link to another by turns.
+        Race{"flip", {"flip", "STATE", "locks", "OTHER"}},
+        // The state folder's record, swapped for the member's copy once it was checked.
+        Race{"swap", {"swap", "STATE", "setup-state.txt", "FORGED"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cvd::install::testing
