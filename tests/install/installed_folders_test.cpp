@@ -3,7 +3,8 @@
 // and stay after the uninstall; those the install made (the prefix's, the state folder's
 // parents that were missing) go with it. A first install that fails at the database leaves the
 // machine as it was too. A prefix that holds what is not the suite's, a file of the user's at a
-// name the install writes in the desktop's folders, are refused before anything is written.
+// name the install writes in the desktop's folders, and a prefix that another account could
+// change under root's install are refused before anything is written.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -106,11 +107,24 @@ struct Refused {
 
 void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
 
+// A folder below the scratch folder, made with this owner, group and mode.
+fs::path MadeFolder(const Installation& tree, const fs::path& name, uid_t owner, gid_t group,
+                    fs::perms mode) {
+  const fs::path folder = tree.root() / name;
+  fs::create_directories(folder);
+  EXPECT_EQ(chown(folder.c_str(), owner, group), 0) << folder;
+  fs::permissions(folder, mode);
+  return folder;
+}
+
 // A file of the user's, with its folders.
 void UsersFile(const fs::path& file) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << "the user's own\n";
 }
+
+constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
 
 class RefusedTest : public ::testing::TestWithParam<Refused> {};
 
@@ -166,8 +180,78 @@ INSTANTIATE_TEST_SUITE_P(
                   UsersFile(tree.desktop() / "Corvida Console.desktop");
                   return tree.prefix();
                 },
-                "Desktop/Corvida Console.desktop", ""}),
+                "Desktop/Corvida Console.desktop", ""},
+        // Folders of another account's where root's programs would go: the prefix, empty, or
+        // a folder above it; and in a folder every account writes (as /tmp), the bin and lib
+        // that another account made.
+        Refused{"AnotherAccountsEmptyPrefix",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "theirs", Nobody()->uid, Nobody()->gid, kOpen);
+                },
+                "theirs", ""},
+        Refused{"AnotherAccountsFolderAbove",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "theirs", Nobody()->uid, Nobody()->gid, kOpen) /
+                         "halcyra";
+                },
+                "theirs", ""},
+        Refused{"AnotherAccountsFoldersInAFolderEveryoneWrites",
+                [](const Installation& tree) {
+                  const fs::path tmp =
+                      MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit);
+                  MadeFolder(tree, "tmp/bin", Nobody()->uid, Nobody()->gid, kOpen);
+                  MadeFolder(tree, "tmp/lib", Nobody()->uid, Nobody()->gid, kOpen);
+                  return tmp;
+                },
+                "tmp", "bin"},
+        // Root's folders above the prefix that others may write: every account, or a group.
+        Refused{"FolderAboveEveryoneWrites",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "everyones", 0, 0, fs::perms::all) / "halcyra";
+                },
+                "everyones", ""},
+        Refused{"FolderAboveAGroupWrites",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "groups", 0, Nobody()->gid,
+                                    kOpen | fs::perms::group_write) /
+                         "halcyra";
+                },
+                "groups", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A prefix below a folder of root's that every account may write, with the sticky bit (as
+// /tmp): no other account can take away or replace what root makes in it, and it installs.
+TEST(PrefixTest, BelowRootsStickyFolderItInstalls) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  const fs::path prefix =
+      MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit) / "halcyra";
+  auto installed =
+      tree.run(std::string(CVD_SOURCE_DIR) + "/scripts/install",
+               {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix.string()},
+               tree.environment());
+  EXPECT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / "kxsc"));
+}
+
+// A prefix inside the state folder, as run-main lays an installation out: the install gives the
+// state folder to the administrators' group, writable by it, and the next install takes that.
+TEST(PrefixTest, InsideTheStateFolderItInstallsAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  auto env = tree.environment();
+  env["CVD_ROOT"] = (tree.root() / "cvd").string();
+  const fs::path prefix = tree.root() / "cvd" / "halcyra";
+  for (const char* run : {"first", "again"}) {
+    auto installed = tree.run(
+        std::string(CVD_SOURCE_DIR) + "/scripts/install",
+        {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix.string()}, env);
+    ASSERT_EQ(installed.exitCode, 0) << run << "\n" << installed.out << installed.err;
+  }
+  struct stat state {};
+  ASSERT_EQ(stat((tree.root() / "cvd").c_str(), &state), 0);
+  EXPECT_NE(state.st_mode & S_IWGRP, 0u);
+}
 
 }  // namespace
 }  // namespace cvd::install::testing
