@@ -1,8 +1,10 @@
-// The folders around an installation: those that were there before it (a prefix with a bin,
-// lib and share of its own, a prefix whose share folder is the menu's data folder) keep their
-// owner, group and mode and stay after the uninstall; those the install made (the prefix's, the
-// state folder's parents that were missing) go with it. A first install that fails at the
-// database leaves the machine as it was too.
+// The folders around an installation: those that were there before it (an empty prefix of its
+// own, a prefix whose share folder is the menu's data folder) keep their owner, group and mode
+// and stay after the uninstall; those the install made (the prefix's, the state folder's
+// parents that were missing) go with it. A first install that fails at the database leaves the
+// machine as it was too. A prefix that holds what is not the suite's, a file of the user's at a
+// name the install writes in the desktop's folders, and a prefix that another account could
+// change under root's install are refused before anything is written.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -66,18 +68,14 @@ TEST_P(FoldersTest, TheUninstallLeavesThemAsTheyWere) {
   EXPECT_EQ(Contents(tree.root()), before) << said;
 }
 
-// A prefix with folders of its own: a bin of another group and mode with a file of the user's,
-// and an empty lib and share.
-void PrefixFoldersThere(const Installation& tree, std::map<std::string, std::string>&) {
-  fs::create_directories(tree.bin());
-  fs::create_directories(tree.lib());
-  fs::create_directories(tree.prefix() / "share");
-  std::ofstream(tree.bin() / "notes") << "mine\n";
-  fs::permissions(tree.bin(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  fs::permissions(tree.lib(), fs::perms::owner_all);
+// An empty prefix of another group and mode.
+void EmptyPrefixThere(const Installation& tree, std::map<std::string, std::string>&) {
+  fs::create_directories(tree.prefix());
+  fs::permissions(tree.prefix(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   auto other = Nobody();
   ASSERT_TRUE(other);
-  ASSERT_EQ(chown(tree.bin().c_str(), 0, other->gid), 0);
+  ASSERT_EQ(chown(tree.prefix().c_str(), 0, other->gid), 0);
 }
 
 // The state folder where its parents are not there yet.
@@ -92,12 +90,168 @@ void MenuInThePrefix(const Installation& tree, std::map<std::string, std::string
 
 INSTANTIATE_TEST_SUITE_P(
     Install, FoldersTest,
-    ::testing::Values(Folders{"PrefixFoldersThere", PrefixFoldersThere, false},
-                      Folders{"PrefixFoldersThereFailedAtTheDatabase", PrefixFoldersThere, true},
+    ::testing::Values(Folders{"EmptyPrefixThere", EmptyPrefixThere, false},
+                      Folders{"EmptyPrefixThereFailedAtTheDatabase", EmptyPrefixThere, true},
                       Folders{"StateParentsMissing", StateParentsMissing, false},
                       Folders{"StateParentsMissingFailedAtTheDatabase", StateParentsMissing, true},
                       Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Refused {
+  const char* name;
+  // Makes what the install finds, and gives the prefix to install into.
+  std::function<fs::path(const Installation&)> before;
+  const char* named;  // what the refusal names: a path below the scratch folder
+  const char* holds;  // and what it says the prefix holds, where it does
+};
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
+// A folder below the scratch folder, made with this owner, group and mode.
+fs::path MadeFolder(const Installation& tree, const fs::path& name, uid_t owner, gid_t group,
+                    fs::perms mode) {
+  const fs::path folder = tree.root() / name;
+  fs::create_directories(folder);
+  EXPECT_EQ(chown(folder.c_str(), owner, group), 0) << folder;
+  fs::permissions(folder, mode);
+  return folder;
+}
+
+// A file of the user's, with its folders.
+void UsersFile(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "the user's own\n";
+}
+
+constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+
+class RefusedTest : public ::testing::TestWithParam<Refused> {};
+
+// Root's system-wide install: it stops, names what it found, and changes nothing (the user's
+// files keep their bytes, and every folder its entries, owner, group, mode and time).
+TEST_P(RefusedTest, NothingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  if (!Nobody()) GTEST_SKIP() << "no account nobody";
+  Installation tree;
+  const fs::path prefix = GetParam().before(tree);
+  const auto before = Contents(tree.root());
+  const auto snapshot = Snapshot(tree.root());
+  auto refused =
+      tree.run(std::string(CVD_SOURCE_DIR) + "/scripts/install",
+               {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix.string()},
+               tree.environment());
+  const std::string said = refused.out + refused.err;
+  const std::string changed = Differences(snapshot, Snapshot(tree.root()));
+  std::cout << "changed:\n" << changed;
+  EXPECT_NE(refused.exitCode, 0) << said;
+  EXPECT_NE(refused.err.find((tree.root() / GetParam().named).string()), std::string::npos) << said;
+  EXPECT_NE(refused.err.find(GetParam().holds), std::string::npos) << said;
+  EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << said;
+  EXPECT_EQ(changed, "") << said;
+  EXPECT_EQ(Contents(tree.root()), before) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, RefusedTest,
+    ::testing::Values(
+        // A prefix other software shares, with a program of the user's at a name of the suite's.
+        Refused{"UsersProgramInThePrefix",
+                [](const Installation& tree) {
+                  UsersFile(tree.root() / "local" / "bin" / "reg");
+                  return tree.root() / "local";
+                },
+                "local", "bin/reg"},
+        // Files of the user's at the names of a menu entry, an icon and the desktop entry.
+        Refused{"UsersMenuEntry",
+                [](const Installation& tree) {
+                  UsersFile(tree.menu() / "Corvida" / "Help.desktop");
+                  return tree.prefix();
+                },
+                "xdg/applications/Corvida/Help.desktop", ""},
+        Refused{"UsersIcon",
+                [](const Installation& tree) {
+                  UsersFile(tree.icons() / "48x48" / "apps" / "halcyra-kxconsole.png");
+                  return tree.prefix();
+                },
+                "xdg/icons/hicolor/48x48/apps/halcyra-kxconsole.png", ""},
+        Refused{"UsersDesktopEntry",
+                [](const Installation& tree) {
+                  UsersFile(tree.desktop() / "Corvida Console.desktop");
+                  return tree.prefix();
+                },
+                "Desktop/Corvida Console.desktop", ""},
+        // Folders of another account's where root's programs would go: the prefix, empty, or
+        // a folder above it; and in a folder every account writes (as /tmp), the bin and lib
+        // that another account made.
+        Refused{"AnotherAccountsEmptyPrefix",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "theirs", Nobody()->uid, Nobody()->gid, kOpen);
+                },
+                "theirs", ""},
+        Refused{"AnotherAccountsFolderAbove",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "theirs", Nobody()->uid, Nobody()->gid, kOpen) /
+                         "halcyra";
+                },
+                "theirs", ""},
+        Refused{"AnotherAccountsFoldersInAFolderEveryoneWrites",
+                [](const Installation& tree) {
+                  const fs::path tmp =
+                      MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit);
+                  MadeFolder(tree, "tmp/bin", Nobody()->uid, Nobody()->gid, kOpen);
+                  MadeFolder(tree, "tmp/lib", Nobody()->uid, Nobody()->gid, kOpen);
+                  return tmp;
+                },
+                "tmp", "bin"},
+        // Root's folders above the prefix that others may write: every account, or a group.
+        Refused{"FolderAboveEveryoneWrites",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "everyones", 0, 0, fs::perms::all) / "halcyra";
+                },
+                "everyones", ""},
+        Refused{"FolderAboveAGroupWrites",
+                [](const Installation& tree) {
+                  return MadeFolder(tree, "groups", 0, Nobody()->gid,
+                                    kOpen | fs::perms::group_write) /
+                         "halcyra";
+                },
+                "groups", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A prefix below a folder of root's that every account may write, with the sticky bit (as
+// /tmp): no other account can take away or replace what root makes in it, and it installs.
+TEST(PrefixTest, BelowRootsStickyFolderItInstalls) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  const fs::path prefix =
+      MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit) / "halcyra";
+  auto installed =
+      tree.run(std::string(CVD_SOURCE_DIR) + "/scripts/install",
+               {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix.string()},
+               tree.environment());
+  EXPECT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / "kxsc"));
+}
+
+// A prefix inside the state folder, as run-main lays an installation out: the install gives the
+// state folder to the administrators' group, writable by it, and the next install takes that.
+TEST(PrefixTest, InsideTheStateFolderItInstallsAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  auto env = tree.environment();
+  env["CVD_ROOT"] = (tree.root() / "cvd").string();
+  const fs::path prefix = tree.root() / "cvd" / "halcyra";
+  for (const char* run : {"first", "again"}) {
+    auto installed = tree.run(
+        std::string(CVD_SOURCE_DIR) + "/scripts/install",
+        {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix.string()}, env);
+    ASSERT_EQ(installed.exitCode, 0) << run << "\n" << installed.out << installed.err;
+  }
+  struct stat state {};
+  ASSERT_EQ(stat((tree.root() / "cvd").c_str(), &state), 0);
+  EXPECT_NE(state.st_mode & S_IWGRP, 0u);
+}
 
 }  // namespace
 }  // namespace cvd::install::testing

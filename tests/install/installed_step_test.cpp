@@ -67,9 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     Prefixes, FullDiskTest,
     ::testing::Values(FullDisk{"NewPrefix", "halcyra", "true"},
                       FullDisk{"FoldersAboveMade", "apps/suites/halcyra", "true"},
-                      // An earlier install's folders, and a file of the user's there.
+                      // An earlier install's folders with its list of files, and a file of
+                      // the user's there.
                       FullDisk{"FoldersThere", "halcyra",
-                               "mkdir -p halcyra/bin halcyra/lib && echo mine >halcyra/bin/notes"}),
+                               "mkdir -p halcyra/bin halcyra/lib halcyra/share/halcyra && "
+                               "echo mine >halcyra/bin/notes && "
+                               ": >halcyra/share/halcyra/install-manifest.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs the command after $0 in a process group of its own and stops the group (TERM, as a
