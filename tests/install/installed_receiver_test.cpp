@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "db/odbc/connection.h"
@@ -174,6 +176,167 @@ INSTANTIATE_TEST_SUITE_P(
         FailedUpdateCase{"CopyRecordRefused", {}, true, ".copy-unfinished is no record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another program's socket on a UDP port (this test program's), held while the object lives.
+class HeldUdpPort {
+ public:
+  explicit HeldUdpPort(int port) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~HeldUdpPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldUdpPort(const HeldUdpPort&) = delete;
+  HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// What an install says of a receiver that stopped as another program (this test program) holds
+// its UDP port: the line of its log that says so, the holder, the setting to change and how root
+// starts the receiver again.
+void ExpectSaidPortTaken(const std::string& said, const Installation& tree, int port,
+                         const std::string& setting, const std::string& logLine) {
+  EXPECT_NE(said.find(logLine), std::string::npos) << said;
+  EXPECT_NE(said.find("Another program holds UDP port " + std::to_string(port) +
+                      ": installed_suite (process " + std::to_string(getpid()) + "): end it"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(setting + " in " + (tree.bin() / "trapsink.ini").string()), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Then start the receiver: sudo env CVD_ROOT=" + tree.state().string()),
+            std::string::npos)
+      << said;
+}
+
+// An update that fails starts the receiver it stopped again and waits for it as an install
+// does: where another program holds the trap port its settings name now (changed while it
+// ran), the last lines say that it stopped, why, and how to start it.
+TEST_F(InstalledReceiverTest, AFailedUpdateSaysTheReceiverItStartedAgainStopped) {
+  const std::map<std::string, std::string> pacing{{receiver::kPacingSecondVariable, "100"}};
+  auto started = tree_.installAndStart(pacing);
+  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  HeldUdpPort other(1162);
+  ASSERT_TRUE(other.held()) << "cannot bind UDP port 1162";
+  std::string ini = FileText(tree_.bin() / "trapsink.ini");
+  ini = std::regex_replace(ini, std::regex("\ntraps_port = 162\n"), "\ntraps_port = 1162\n");
+  std::ofstream(tree_.bin() / "trapsink.ini") << ini;
+
+  auto updated = tree_.installAndStart(
+      pacing, {"--no-start", "--postgres", "cvddb", "--host", "127.0.0.1", "--port", "1"});
+  const std::string said = updated.out + updated.err;
+  EXPECT_EQ(updated.exitCode, 1) << said;
+  EXPECT_NE(said.find("the event database could not be made"), std::string::npos) << said;
+  const std::string logLine = "[RXWINTRAPS] Line 110::Trap port 1162 already in use.";
+  EXPECT_NE(said.find("KxReceiver stopped; its log " + (tree_.bin() / "trapsinklog.txt").string() +
+                      " says:\n    " + logLine),
+            std::string::npos)
+      << said;
+  ExpectSaidPortTaken(said, tree_, 1162, "traps_port", logLine);
+  EXPECT_EQ(said.find("runs again"), std::string::npos) << said;
+  auto query = tree_.program("kxsc", {"query", "KxReceiver"});
+  EXPECT_NE(query.out.find("STOPPED"), std::string::npos) << query.out << said;
+}
+
+// An update with --no-start of a receiver that runs starts it again and says that it listens,
+// where systemd runs and where it does not. systemd is simulated in a mount namespace of each
+// install's own: /run/systemd/system there, the unit folder /etc/systemd/system a scratch one,
+// and a systemctl first on PATH that logs its calls and starts the unit as it would (kxsc boot).
+struct Systemd {
+  const char* name;
+  bool runs;
+};
+
+void PrintTo(const Systemd& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kWhereSystemdRuns = R"(
+for folder in /run/systemd/system /run/systemd /run; do [ -d "$folder" ] && break; done
+mount -t tmpfs -o size=1m none "$folder" && mkdir -p /run/systemd/system &&
+  mount -t tmpfs -o size=4m none /etc/systemd/system && exec "$@"
+)";
+
+class NoStartUpdateTest : public ::testing::TestWithParam<Systemd> {
+ protected:
+  void SetUp() override {
+    // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
+    if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+    if (GetParam().runs && !fs::is_directory("/etc/systemd/system"))
+      GTEST_SKIP() << "no /etc/systemd/system to cover";
+    std::ofstream(shim_ / "systemctl")
+        << "#!/bin/sh\necho \"$*\" >>'" << calls().string() << "'\n"
+        << "[ \"$*\" != 'restart halcyra.service' ] || '" << (tree_.bin() / "kxsc").string()
+        << "' boot >/dev/null 2>&1\nexit 0\n";
+    fs::permissions(shim_ / "systemctl", fs::perms::owner_all);
+  }
+  void TearDown() override {
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
+      kill(pid, SIGKILL);
+  }
+  fs::path calls() const { return shim_ / "systemctl.log"; }
+
+  // scripts/install from this build, with the receiver's start paced at a tenth of a second to
+  // the second, as systemd runs or does not.
+  ProgramResult Install(const std::vector<std::string>& more) const {
+    auto env = tree_.environment();
+    env[receiver::kPacingSecondVariable] = "100";
+    std::vector<std::string> args{std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build",
+                                  "--build", CVD_BUILD_DIR, "--prefix", tree_.prefix().string()};
+    args.insert(args.end(), more.begin(), more.end());
+    if (!GetParam().runs) return tree_.run(args[0], {args.begin() + 1, args.end()}, env);
+    env.erase("CVD_UNIT_DIR");
+    const char* path = std::getenv("PATH");
+    env["PATH"] = shim_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    std::vector<std::string> command{"--mount", "--propagation", "private", "--",
+                                     "/bin/sh", "-c", kWhereSystemdRuns, "sh"};
+    command.insert(command.end(), args.begin(), args.end());
+    return tree_.run("/usr/bin/unshare", command, env);
+  }
+
+  Installation tree_;
+  cvd::testing::TempDir shim_;
+};
+
+TEST_P(NoStartUpdateTest, TheReceiverThatRanRunsAgain) {
+  auto installed = Install({});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  const std::string listens = "Receiver:        KxReceiver listens for traps on UDP port 162;";
+  ASSERT_NE(installed.out.find(listens), std::string::npos) << installed.out << installed.err;
+
+  auto updated = Install({"--no-start"});
+  const std::string said = updated.out + updated.err;
+  EXPECT_EQ(updated.exitCode, 0) << said;
+  EXPECT_NE(updated.out.find(listens), std::string::npos) << said;
+  auto query = tree_.program("kxsc", {"query", "KxReceiver"});
+  EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << said;
+  if (GetParam().runs) {
+    // Both took the path of systemd (each enabled the unit); the update did not restart the
+    // unit, which would have started the other automatic services too.
+    const std::string logged = FileText(calls());
+    auto count = [&](const std::string& call) {
+      std::size_t n = 0;
+      for (auto at = logged.find(call + "\n"); at != std::string::npos;
+           at = logged.find(call + "\n", at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count("enable halcyra.service"), 2u) << logged;
+    EXPECT_EQ(count("restart halcyra.service"), 1u) << logged;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, NoStartUpdateTest,
+                         ::testing::Values(Systemd{"WithoutSystemd", false},
+                                           Systemd{"WithSystemd", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct StartCase {
   const char* name;
   bool syslog;          // trapsink.ini turns the trap side off and syslog on (kxw = 0)
@@ -194,22 +357,15 @@ class InstallStartTest : public ::testing::TestWithParam<StartCase> {
   void TearDown() override {
     for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
       kill(pid, SIGKILL);
-    if (other_ >= 0) close(other_);
   }
-  // Another program's socket on the UDP port: this test program's.
   ::testing::AssertionResult TakePort(int port) {
-    other_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (other_ < 0 || bind(other_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      return ::testing::AssertionFailure() << "cannot bind UDP port " << port;
+    other_.emplace(port);
+    if (!other_->held()) return ::testing::AssertionFailure() << "cannot bind UDP port " << port;
     return ::testing::AssertionSuccess();
   }
 
   Installation tree_;
-  int other_ = -1;
+  std::optional<HeldUdpPort> other_;
 };
 
 // The install waits for the receiver it started, on every port its settings turn on: it says
@@ -236,18 +392,7 @@ TEST_P(InstallStartTest, SaysWhetherTheReceiverListens) {
   EXPECT_NE(said.find(param.says), std::string::npos) << said;
   if (param.taken != 0) {
     EXPECT_NE(installed.exitCode, 0) << said;
-    EXPECT_NE(said.find(param.logLine), std::string::npos) << said;
-    EXPECT_NE(said.find("Another program holds UDP port " + std::to_string(param.taken) +
-                        ": installed_suite (process " + std::to_string(getpid()) + "): end it"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(
-        said.find(std::string(param.setting) + " in " + (tree_.bin() / "trapsink.ini").string()),
-        std::string::npos)
-        << said;
-    EXPECT_NE(said.find("Then start the receiver: sudo env CVD_ROOT=" + tree_.state().string()),
-              std::string::npos)
-        << said;
+    ExpectSaidPortTaken(said, tree_, param.taken, param.setting, param.logLine);
     EXPECT_EQ(said.find("listens"), std::string::npos) << said;
     EXPECT_NE(query.out.find("STOPPED"), std::string::npos) << query.out;
   } else {

@@ -7,14 +7,18 @@
 // added (the process killed): the uninstall takes it away, or the next install completes it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "receiver/core/pacing_clock.h"
 #include "tests/install/installation.h"
 #include "testsupport/loopback_port.h"
+#include "testsupport/machine_processes.h"
+#include "testsupport/netns.h"
 
 namespace cvd::install::testing {
 namespace {
@@ -168,8 +172,10 @@ TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
 // list of installed files) and kills the install's process group (with TERM, the install takes
 // back what it added itself). Other uses of cmake (with DESTDIR, into a folder of its own) run
 // the real one alone.
+// With ownMounts, the install runs in a mount namespace of its own, where `then` may mount.
 ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shim,
-                      const std::string& then, const std::string& signal = "KILL") {
+                      const std::string& then, const std::string& signal = "KILL",
+                      bool ownMounts = false) {
   std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
   cmake = cmake.substr(0, cmake.find('\n'));
   std::ofstream(shim / "cmake")
@@ -180,10 +186,12 @@ ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shi
   auto env = tree.environment();
   const char* path = std::getenv("PATH");
   env["PATH"] = shim.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
-  return tree.run("/usr/bin/setsid",
-                  {std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
-                   "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
-                  env);
+  std::vector<std::string> args{std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build",
+                                "--no-start", "--build", CVD_BUILD_DIR, "--prefix",
+                                tree.prefix().string()};
+  if (!ownMounts) return tree.run("/usr/bin/setsid", args, env);
+  args.insert(args.begin(), {"--mount", "--propagation", "private", "--", "/usr/bin/setsid"});
+  return tree.run("/usr/bin/unshare", args, env);
 }
 
 class CutCopyTest : public ::testing::Test {
@@ -243,6 +251,93 @@ TEST(CutCopyOfAnUpdateTest, TheUninstallTakesAwayTheWholeInstallation) {
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_NE(removed.out.find("was cut short"), std::string::npos) << removed.out;
   EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
+}
+
+// An update whose copy fails: what the copy added goes again and what it wrote over stays as it
+// left it, and it says so; where that undo fails too (a folder it added to is read-only), it
+// says so, and the copy's record stays for the next install, which completes the copy.
+struct FailedUpdateCopy {
+  const char* name;
+  bool undoFails;
+};
+
+void PrintTo(const FailedUpdateCopy& c, std::ostream* out) { *out << c.name; }
+
+class FailedUpdateCopyTest : public ::testing::TestWithParam<FailedUpdateCopy> {};
+
+TEST_P(FailedUpdateCopyTest, SaysWhatItsUndoDid) {
+  if (GetParam().undoFails && geteuid() != 0) GTEST_SKIP() << "needs root to mount a folder";
+  Installation tree;
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  // A file the copy adds again: what a newer version brings.
+  const fs::path help = tree.share() / "help", added = help / "zarntftp.htm";
+  const fs::path record = tree.prefix() / ".copy-unfinished";
+  fs::remove(added);
+  std::string then = "exit 1";
+  if (GetParam().undoFails)
+    then = "mount --bind '" + help.string() + "' '" + help.string() + "' && mount -o " +
+           "remount,bind,ro '" + help.string() + "'; " + then;
+  cvd::testing::TempDir shim;
+  auto failed = CutCopy(tree, shim, then, "KILL", true);
+  const std::string said = failed.out + failed.err;
+  EXPECT_EQ(failed.exitCode, 1) << said;
+  EXPECT_NE(said.find("cmake --install failed"), std::string::npos) << said;
+  // The words of a first installation's undo, which takes all it installed.
+  EXPECT_EQ(said.find("what it had installed in"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(tree.bin() / "halcyra-uninstall")) << said;
+  if (!GetParam().undoFails) {
+    EXPECT_NE(said.find("what it had added to the installation in " + tree.prefix().string() +
+                        " was taken away again"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(added)) << said;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << said;
+    return;
+  }
+  EXPECT_EQ(said.find("was taken away"), std::string::npos) << said;
+  EXPECT_NE(said.find("could not all be taken away"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(record)) << said;
+  auto completed = tree.install();
+  ASSERT_EQ(completed.exitCode, 0) << completed.out << completed.err;
+  EXPECT_TRUE(fs::exists(added));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, FailedUpdateCopyTest,
+                         ::testing::Values(FailedUpdateCopy{"UndoTakesWhatItAdded", false},
+                                           FailedUpdateCopy{"UndoFails", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A receiver that someone else started while an update ran (here during its copy, which then
+// fails): the update's own start of it finds it running, and its last lines say that it runs.
+TEST(StartedMeanwhileTest, AFailedUpdateSaysTheReceiverRuns) {
+  // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
+  if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+  Installation tree;
+  struct EndServices {
+    const Installation& tree;
+    ~EndServices() {
+      for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree.state().string()))
+        kill(pid, SIGKILL);
+    }
+  } end{tree};
+  // The receiver's start and its supervision pass at a tenth of a second to the second.
+  const std::string pacing = std::string(receiver::kPacingSecondVariable) + "=100";
+  auto started = tree.installAndStart({{receiver::kPacingSecondVariable, "100"}});
+  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  cvd::testing::TempDir shim;
+  auto failed = CutCopy(tree, shim,
+                        "env " + pacing + " '" + (tree.bin() / "kxsc").string() +
+                            "' start KxReceiver >/dev/null; exit 1");
+  const std::string said = failed.out + failed.err;
+  EXPECT_EQ(failed.exitCode, 1) << said;
+  EXPECT_NE(said.find("the receiver KxReceiver, stopped for the update, runs again: KxReceiver "
+                      "listens for traps on UDP port 162"),
+            std::string::npos)
+      << said;
+  auto query = tree.program("kxsc", {"query", "KxReceiver"});
+  EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << said;
 }
 
 // What other programs write into the prefix, and into the folder above it that the copy made,
