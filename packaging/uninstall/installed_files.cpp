@@ -21,13 +21,15 @@ void ReadRecord(const fs::path& record, InstalledFiles& into) {
 
 void ReadRecordText(const std::string& text, InstalledFiles& into) {
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with('/')) continue;
-    if (line.back() == '/')
-      into.folders.push_back(fs::path(line).parent_path());
-    else
-      into.files.push_back(line);
-  }
+  for (std::string line; std::getline(in, line);) ReadRecordLine(line, into);
+}
+
+void ReadRecordLine(const std::string& line, InstalledFiles& into) {
+  if (!line.starts_with('/')) return;
+  if (line.back() == '/')
+    into.folders.push_back(fs::path(line).parent_path());
+  else
+    into.files.push_back(line);
 }
 
 namespace {

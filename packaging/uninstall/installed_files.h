@@ -18,6 +18,9 @@ struct InstalledFiles {
 void ReadRecord(const std::filesystem::path& record, InstalledFiles& into);
 // The same from the record's text.
 void ReadRecordText(const std::string& text, InstalledFiles& into);
+// Adds one line of a record: a file, or a folder where it ends in "/"; nothing where it is no
+// absolute path.
+void ReadRecordLine(const std::string& line, InstalledFiles& into);
 
 // Adds the folders of the record of the folders the installs made that outlive an uninstall
 // keeping the settings (its text, read as platform/nofollow/records.h reads it): each is the

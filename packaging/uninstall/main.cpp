@@ -234,7 +234,7 @@ int main(int argc, char**) {
                                std::istreambuf_iterator<char>());
   }
   const std::string stateText = stateRecord.text.value_or("");
-  cvd::packaging::ReadRecordText(stateText, stateBefore);
+  cvd::packaging::ReadStateRecord(stateText, stateBefore);
   auto foldersRecord = cvd::nofollow::ReadRecord(state, cvd::packaging::kMadeFoldersRecord);
   std::string why = stateRecord.why;
   const fs::path& untrusted = why.empty() ? foldersRecord.path : stateRecord.path;

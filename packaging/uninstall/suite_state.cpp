@@ -133,6 +133,32 @@ void NameUnlisted(const std::set<fs::path>& listed, const fs::path& top, const f
   }
 }
 
+// The state folder's record, line by line.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether the record is in the present format, its paths escaped.
+bool PresentFormat(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines.front() == kStateFormat;
+}
+
+// A path as written in the record, read back: "\\" is a backslash, "\n" a line break.
+std::string Unescaped(const std::string& line) {
+  std::string path;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == '\\' && at + 1 < line.size() && (line[at + 1] == '\\' || line[at + 1] == 'n')) {
+      path += line[++at] == 'n' ? '\n' : '\\';
+    } else {
+      path += line[at];
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 void RemoveSuiteState(const InstalledFiles& before, const fs::path& folder) {
@@ -156,16 +182,27 @@ std::vector<std::string> AddedSince(const InstalledFiles& before, const fs::path
 }
 
 std::optional<FolderMode> ReadFolderMode(const std::string& record) {
-  std::istringstream in(record);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string word;
-    FolderMode mode;
-    if (fields >> word && word == kModeWord &&
-        fields >> std::oct >> mode.mode >> std::dec >> mode.owner >> mode.group)
-      return mode;
-  }
+  const auto lines = Lines(record);
+  // Its fixed place: after the folder, or last in an earlier install's record.
+  std::string line;
+  if (PresentFormat(lines))
+    line = lines.size() > 2 ? lines[2] : "";
+  else if (!lines.empty())
+    line = lines.back();
+  std::istringstream fields(line);
+  std::string word;
+  FolderMode mode;
+  if (fields >> word && word == kModeWord &&
+      fields >> std::oct >> mode.mode >> std::dec >> mode.owner >> mode.group)
+    return mode;
   return std::nullopt;
+}
+
+void ReadStateRecord(const std::string& record, InstalledFiles& into) {
+  const auto lines = Lines(record);
+  if (!PresentFormat(lines)) return ReadRecordText(record, into);
+  for (const auto& line : lines)
+    if (line.starts_with('/')) ReadRecordLine(Unescaped(line), into);
 }
 
 }  // namespace cvd::packaging

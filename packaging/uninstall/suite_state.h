@@ -13,13 +13,18 @@
 namespace cvd::packaging {
 
 // The suite's records of the state folder (in its records folder, platform/nofollow/records.h),
-// written by scripts/install: the folder as the first install found it (its first line the
-// folder, then each entry, "/" after a folder's, and where the folder was there, a line
-// "mode <octal mode> <owner> <group>" with its ids), and the folders the installs made that
-// outlive an uninstall keeping the settings (the state folder, folders above the prefix). They
-// stay with the state, so that a later uninstall still knows what the machine held before the
-// suite.
+// written by scripts/install: the folder as the first install found it, and the folders the
+// installs made that outlive an uninstall keeping the settings (the state folder, the prefix and
+// the folders in and above it the copy made). They stay with the state, so that a later
+// uninstall still knows what the machine held before the suite.
+//
+// The state folder's record: a first line kStateFormat; the folder ("/" after it); where the
+// folder was there, a line "mode <octal mode> <owner> <group>" with its ids; then each entry,
+// "/" after a folder's. Paths are written with "\\" for a backslash and "\n" for a line break,
+// so that no entry's name makes a line of its own. Earlier installs wrote the paths as they are,
+// without the first line, and the mode line last.
 inline constexpr const char* kStateRecord = "setup-state.txt";
+inline constexpr const char* kStateFormat = "halcyra-state-2";
 inline constexpr const char* kMadeFoldersRecord = "setup-folders.txt";
 inline constexpr const char* kModeWord = "mode";
 
@@ -31,6 +36,8 @@ struct FolderMode {
 };
 // From the text of the state folder's record.
 std::optional<FolderMode> ReadFolderMode(const std::string& record);
+// Adds the folder and entries of the state folder's record (its text): the folder first.
+void ReadStateRecord(const std::string& record, InstalledFiles& into);
 
 // Removes from `folder` each file of the suite's that `before` does not list, in the folder and
 // in the folders the suite's programs write (the event log's file, a service's run state, ...),

@@ -4,6 +4,7 @@
 //   nofollow read STATE NAME            prints the record NAME of the state folder STATE; exit 3
 //                                       when there is none, 1 with "PATH WHY" when it is not
 //                                       taken as a record
+//   nofollow read-file FILE             the same for the record FILE the install keeps elsewhere
 //   nofollow write STATE NAME           writes its standard input as the record NAME
 //   nofollow share FOLDER GROUP NAME... gives each NAME in FOLDER that is a file of one name the
 //                                       group GROUP and the group's write right
@@ -25,6 +26,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "Usage: nofollow read|write STATE NAME\n"
+               "       nofollow read-file FILE\n"
                "       nofollow share FOLDER GROUP NAME...\n"
                "       nofollow folders GROUP MODE FOLDER...\n");
   return 2;
@@ -40,10 +42,11 @@ bool GroupId(const char* name, gid_t& id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return Usage();
+  if (argc < 3) return Usage();
   const std::string command = argv[1];
-  if (command == "read" && argc == 4) {
-    auto record = cvd::nofollow::ReadRecord(argv[2], argv[3]);
+  if ((command == "read" && argc == 4) || (command == "read-file" && argc == 3)) {
+    auto record = command == "read" ? cvd::nofollow::ReadRecord(argv[2], argv[3])
+                                    : cvd::nofollow::ReadRecordFile(argv[2]);
     if (!record.why.empty()) {
       std::printf("%s %s\n", record.path.c_str(), record.why.c_str());
       return 1;
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
     std::fwrite(record.text->data(), 1, record.text->size(), stdout);
     return 0;
   }
+  if (argc < 4) return Usage();
   if (command == "write" && argc == 4) {
     std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     if (std::string why = cvd::nofollow::WriteRecord(argv[2], argv[3], text); !why.empty()) {

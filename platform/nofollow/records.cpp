@@ -75,6 +75,14 @@ Record ReadRecord(const std::filesystem::path& state, const std::string& name) {
   return ReadIn(stateFolder, state, name);
 }
 
+Record ReadRecordFile(const std::filesystem::path& file) {
+  std::error_code ignored;
+  const std::filesystem::path folder = file.parent_path();
+  Folder held = Folder::Open(std::filesystem::weakly_canonical(folder, ignored));
+  if (!held.valid()) return {std::nullopt, file, {}};
+  return ReadIn(held, folder, file.filename().string());
+}
+
 std::string WriteRecord(const std::filesystem::path& state, const std::string& name,
                         const std::string& text) {
   const std::string folderPath = (state / kRecordsFolder).string();

@@ -25,6 +25,11 @@ struct Record {
 // The record `name` of the state folder `state`.
 Record ReadRecord(const std::filesystem::path& state, const std::string& name);
 
+// The file `file` taken as a record of the install's (one it keeps outside the state folder,
+// such as the record of a copy in the prefix): by the rule of the state folder's records, read
+// from the descriptor whose file was checked.
+Record ReadRecordFile(const std::filesystem::path& file);
+
 // Writes `text` as the record `name` of the state folder `state`, which must be there; the
 // records folder is made when missing. Empty when written, else why not.
 std::string WriteRecord(const std::filesystem::path& state, const std::string& name,

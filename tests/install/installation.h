@@ -317,4 +317,13 @@ class Installation {
   cvd::testing::TempDir overlay_;
 };
 
+// Puts the install's records where an earlier version kept them: in the state folder itself,
+// which the administrators' group writes.
+inline void MoveRecordsToTheStateFolder(const fs::path& state) {
+  const fs::path records = state / "records";
+  for (const auto& entry : fs::directory_iterator(records))
+    fs::rename(entry.path(), state / entry.path().filename());
+  fs::remove(records);
+}
+
 }  // namespace cvd::install::testing

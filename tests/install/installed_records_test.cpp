@@ -1,7 +1,9 @@
 // Root's install and uninstall in a state folder that the administrators' group may write (the
 // group is nogroup here, its member nobody): root writes no record through a link a member put
 // in its place, uses no record a member could have written, changes no file of a member's that
-// merely looks like the suite's, and what "remove" leaves of the members' files it names.
+// merely looks like the suite's, and what "remove" leaves of the members' files it names. A
+// state folder whose records a member moved aside is not taken for a first install's, and no
+// entry's name forges a line of the record of what the state folder held.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -42,14 +44,6 @@ class InstalledRecordsTest : public ::testing::Test {
     ASSERT_EQ(ran.exitCode, 0) << command << ": " << ran.err;
   }
   fs::path secret() const { return tree_.root() / "secret"; }
-  // The records where an earlier version kept them: in the state folder itself, which the
-  // group writes.
-  void earlierLayout() const {
-    const fs::path records = tree_.state() / "records";
-    for (const auto& entry : fs::directory_iterator(records))
-      fs::rename(entry.path(), tree_.state() / entry.path().filename());
-    fs::remove(records);
-  }
 
   Account member_;
   Installation tree_;
@@ -59,7 +53,7 @@ class InstalledRecordsTest : public ::testing::Test {
 // version kept in the state folder: the update writes the record anew where only root writes,
 // takes the link away, and root's file keeps its text and mode.
 TEST_F(InstalledRecordsTest, AnUpdateWritesNoRecordThroughALink) {
-  earlierLayout();
+  MoveRecordsToTheStateFolder(tree_.state());
   asMember("rm admin-group && ln -s \"" + secret().string() + "\" admin-group");
   const auto before = Snapshot(tree_.root());
   auto updated = install();
@@ -90,7 +84,7 @@ class ForgedFoldersRecordTest : public InstalledRecordsTest,
 // state folder, which members may write): the uninstall refuses it, says which record, and
 // removes nothing; the victim is there as it was.
 TEST_P(ForgedFoldersRecordTest, TheUninstallRemovesNothingOutsideTheSuite) {
-  earlierLayout();
+  MoveRecordsToTheStateFolder(tree_.state());
   const fs::path victim = tree_.root() / (GetParam().folder ? "victim" : "victim.txt");
   if (GetParam().folder) {
     fs::create_directory(victim);
@@ -147,6 +141,47 @@ TEST_F(InstalledRecordsTest, AnUpdateChangesOnlyTheStoresItNames) {
   ASSERT_EQ(stat((tree_.state() / "cvddbv3.db").c_str(), &info), 0);
   EXPECT_EQ(info.st_gid, member_.gid);
   EXPECT_TRUE(info.st_mode & S_IWGRP);
+}
+
+// A member renames the records folder aside and leaves an entry whose name holds a line break
+// and a mode line: the update does not take the state folder for a first install's, says which
+// folder and what to do, and writes nothing.
+TEST_F(InstalledRecordsTest, AnUpdateWithoutTheRecordsWritesNothing) {
+  asMember("mv records records.aside && : >\"$(printf 'notes\\nmode 777 65534 65534')\"");
+  const auto before = Snapshot(tree_.root());
+  auto updated = install();
+  const std::string said = updated.out + updated.err;
+  EXPECT_NE(updated.exitCode, 0) << said;
+  EXPECT_NE(said.find(tree_.state().string() + " holds the suite's stores"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Put the records folder back"), std::string::npos) << said;
+  EXPECT_EQ(Differences(before, Snapshot(tree_.root())), "") << said;
+}
+
+// A state folder that was there before the first install, with entries whose names hold a line
+// break and a mode line, or a backslash: the record of what it held is not forged by them, so
+// "remove" gives the folder back its own mode and owners and names none of them as left.
+TEST(StateRecordTest, EntryNamesForgeNoLineOfTheRecord) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  fs::create_directory(tree.state());
+  fs::permissions(tree.state(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const std::string names[] = {"notes\nmode 777 65534 65534", "back\\nslash", "plain"};
+  for (const auto& name : names) std::ofstream(tree.state() / name) << "mine\n";
+  const auto before = Contents(tree.root());
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  auto removed = tree.uninstall("n");
+  const std::string said = removed.out + removed.err;
+  EXPECT_EQ(removed.exitCode, 0) << said;
+  struct stat info {};
+  ASSERT_EQ(stat(tree.state().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 0u);
+  EXPECT_EQ(said.find("left in " + tree.state().string()), std::string::npos) << said;
+  EXPECT_EQ(Contents(tree.root()), before) << said;
 }
 
 }  // namespace

@@ -91,6 +91,23 @@ TEST(RecordsTest, ARecordIsTakenOnlyFromAFileItsOwnerAloneWrites) {
   }
 }
 
+// A record kept outside the state folder is taken by the same rule, from the file itself.
+TEST(RecordsTest, ARecordFileIsTakenByTheSameRule) {
+  testing::TempDir dir;
+  std::ofstream(dir / "outside") << "root's own\n";
+  std::ofstream(dir / "record") << std::string("format\0/x\0", 10);
+  fs::create_symlink(dir / "outside", dir / "link");
+  auto taken = ReadRecordFile(dir / "record");
+  EXPECT_EQ(taken.why, "");
+  EXPECT_EQ(taken.text, std::string("format\0/x\0", 10));
+  auto link = ReadRecordFile(dir / "link");
+  EXPECT_EQ(link.why, "is not a file");
+  EXPECT_EQ(link.path, dir / "link");
+  EXPECT_FALSE(link.text);
+  EXPECT_FALSE(ReadRecordFile(dir / "none").text);
+  EXPECT_EQ(ReadRecordFile(dir / "none").why, "");
+}
+
 // Written into the records folder, made its owner's alone; a link in the state folder where
 // an earlier version kept the record is taken away, what it led to unchanged.
 TEST(RecordsTest, AWriteMakesANewFileAndTakesTheOldPlaceAway) {
