@@ -55,7 +55,9 @@ inline void EndProgramsWithThisProcess() {
     if (fork() != 0) _exit(0);
     if (pidfd > 0) syscall(SYS_close_range, 0u, static_cast<unsigned>(pidfd - 1), 0u);
     syscall(SYS_close_range, static_cast<unsigned>(pidfd + 1), ~0u, 0u);
-    if (chdir("/") != 0) _exit(1);
+    // Holds no folder of the test's busy (a mount point it unmounts, say).
+    if (chdir("/") != 0) {
+    }
     pollfd ended{pidfd, POLLIN, 0};
     while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
