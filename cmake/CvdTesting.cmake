@@ -40,11 +40,13 @@ set(CVD_BASE_STORE_FIXTURE FIXTURES_REQUIRED base_store ENVIRONMENT
 
 # cvd_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [PROPERTIES <test properties...>])
 # Builds one GoogleTest program and registers each of its cases with CTest, with the properties
-# given (as name value pairs) besides its label.
+# given (as name value pairs) besides its label. The programs a case starts end with it
+# (testsupport/programs_end_with_test.h).
 function(cvd_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} cvd_testsupport cvd_test_programs_end
+                                        GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${CVD_TEST_SOURCE_OPTIONS})
   cvd_folder_label(label)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

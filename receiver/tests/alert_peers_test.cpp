@@ -20,6 +20,7 @@
 #include "receiver/tests/logged_counts.h"
 #include "receiver/tests/receiver_fixture.h"
 #include "receiver/tests/stalling_smtp_server.h"
+#include "testsupport/programs_end_with_test.h"
 
 namespace cvd::receiver::testing {
 namespace {
@@ -44,16 +45,16 @@ class AlertPeersTest : public ::testing::Test {
     log_.setLevel(4);
   }
   // A program that says it started (a file "started.<pid>" in `folder`), then runs until the
-  // file "release" appears there, until the folder is gone or until the process that wrote it
-  // (the test) is gone: the test's programs end with the test, whichever way it ends, killed
-  // too.
+  // file "release" appears there or until the folder is gone. Should the test be killed
+  // first, its copies end with it as every program a test starts does
+  // (testsupport/programs_end_with_test.h).
   static std::filesystem::path SlowProgram(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path program = folder / "slow";
-    std::ofstream(program) << "#!/bin/sh\nfolder=\"" << folder.string() << "\" test=" << getpid()
-                           << "\n: > \"$folder/started.$$\"\n"
-                              "while [ ! -e \"$folder/release\" ] && [ -d \"$folder\" ] &&\n"
-                              "    kill -0 \"$test\" 2>/dev/null; do sleep 0.05; done\n";
+    std::ofstream(program) << "#!/bin/sh\nfolder=\"" << folder.string()
+                           << "\"\n: > \"$folder/started.$$\"\n"
+                              "while [ ! -e \"$folder/release\" ] && [ -d \"$folder\" ]; do\n"
+                              "  sleep 0.05\ndone\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;
   }
@@ -268,12 +269,14 @@ TEST_F(AlertPeersTest, ProgramsOfATestEndOnceItsFolderIsGone) {
 
 // A test killed while its programs run (CI's time-out kills it) leaves their folder behind: the
 // programs end with the test's process all the same. The test here is a child process that
-// writes the program, starts three and waits to be killed.
+// arms its own watch as a test program does, writes the program, starts three and waits to
+// be killed.
 TEST_F(AlertPeersTest, ProgramsOfAKilledTestEnd) {
   const std::filesystem::path folder = dir_ / "programs";
   const pid_t test = fork();
   ASSERT_NE(test, -1);
   if (test == 0) {
+    cvd::testing::EndProgramsWithThisProcess();
     const std::filesystem::path program = SlowProgram(folder);
     ActionRunner runner(log_);
     for (int i = 0; i < 3; ++i)
