@@ -371,7 +371,8 @@ TEST_P(PlantedStoreTest, IsRefusedAndWhatItLeadsToKeepsItsBytes) {
   if (planted == "dangling link")
     EXPECT_FALSE(std::filesystem::exists(target));
   else
-    EXPECT_EQ(ReadBytes(target), planted == "hard link" ? "text" : "");
+    EXPECT_TRUE(ReadBytes(target) == (planted == "hard link" ? "text" : ""))
+        << "the file it leads to was written";
   for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
     EXPECT_EQ(entry.path(), target) << "nothing is made beside what the store leads to";
 }
