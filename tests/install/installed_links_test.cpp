@@ -22,16 +22,12 @@ struct PlantedLink {
 
 void PrintTo(const PlantedLink& c, std::ostream* out) { *out << c.name; }
 
-class PlantedLinkTest : public ::testing::TestWithParam<PlantedLink> {
+class PlantedLinkTest : public MemberInstallationTest,
+                        public ::testing::WithParamInterface<PlantedLink> {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-    auto account = Nobody();
-    if (!account) GTEST_SKIP() << "no account nobody";
-    member_ = *account;
-    tree_.openToEveryone();
-    auto installed = install();
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    MemberInstallationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Root's own files outside the suite: an empty file (as SQLite takes for a new database),
     // and a folder laid out as a service's run state.
     fs::create_directories(victims() / "KxReceiver");
@@ -41,13 +37,7 @@ class PlantedLinkTest : public ::testing::TestWithParam<PlantedLink> {
     fs::permissions(victims(), fs::perms::owner_all | fs::perms::others_exec);
   }
 
-  ProgramResult install() const {
-    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
-  }
   fs::path victims() const { return tree_.root() / "victims"; }
-
-  Account member_;
-  Installation tree_;
 };
 
 TEST_P(PlantedLinkTest, RootsRunRefusesItAndWritesNothingWhereItLeads) {

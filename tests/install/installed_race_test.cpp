@@ -24,21 +24,16 @@ using cvd::testing::FileText;
 constexpr int kCycles = 5;
 constexpr int kVictims = 16;
 
-class InstalledRaceTest : public ::testing::Test {
+class InstalledRaceTest : public MemberInstallationTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-    auto account = Nobody();
-    if (!account) GTEST_SKIP() << "no account nobody";
-    member_ = *account;
+    MemberInstallationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     auto reaches =
         RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(member_.uid),
                                         "--regid=" + std::to_string(member_.gid), "--clear-groups",
                                         "/usr/bin/test", "-x", Racer()});
     if (reaches.exitCode != 0) GTEST_SKIP() << "nobody cannot run the build's programs";
-    tree_.openToEveryone();
-    auto installed = install();
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     // Files of root's alone, outside every folder of the suite: one for links to lead to, and
     // a folder of empty ones (as the suite's lock files are) for a link to a folder.
     std::ofstream(secret()) << "root's own\n";
@@ -56,9 +51,6 @@ class InstalledRaceTest : public ::testing::Test {
   }
 
   static std::string Racer() { return std::string(CVD_BUILD_DIR) + "/tests/install/install_racer"; }
-  ProgramResult install() const {
-    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
-  }
   fs::path secret() const { return tree_.root() / "secret"; }
   fs::path other() const { return tree_.root() / "other"; }
 
@@ -93,8 +85,6 @@ class InstalledRaceTest : public ::testing::Test {
     return files;
   }
 
-  Account member_;
-  Installation tree_;
   std::vector<std::unique_ptr<BackgroundProgram>> racers_;
 };
 
