@@ -1,5 +1,6 @@
 // Creating the database behind a data source.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -148,6 +149,14 @@ schema::ApplyResult CreateSchema(const Environment& env, const DataSource& sourc
     if (key == kDatabaseKeyword && source.driver.find("SQLite") != std::string::npos) {
       std::filesystem::path folder = std::filesystem::path(value).parent_path();
       if (!folder.empty()) std::filesystem::create_directories(folder);
+      // The file is no link and has no other name: its folder may be one that others write
+      // (the state folder), and SQLite follows a link at the database's own name.
+      struct stat entry {};
+      if (lstat(value.c_str(), &entry) == 0 && (!S_ISREG(entry.st_mode) || entry.st_nlink != 1))
+        throw DbError("the database file " + value +
+                          " is no file of one name (a link, a hard link or no file); it is left "
+                          "as it is",
+                      Diagnostic{});
     }
   }
   Connection db(env, source.connectionString(), kLoginTimeout);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace cvd::nofollow {
@@ -86,6 +87,29 @@ std::optional<std::string> Folder::read(const std::string& name, std::size_t lim
   }
   close(file);
   return text;
+}
+
+bool Folder::create(const std::string& name, const std::string& text, mode_t mode) const {
+  int file = fd_ < 0 ? -1
+                     : openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              mode);
+  if (file < 0) return false;
+  bool written = fchmod(file, mode) == 0;
+  for (std::size_t at = 0; written && at < text.size();) {
+    ssize_t wrote = write(file, text.data() + at, text.size() - at);
+    written = wrote > 0;
+    if (written) at += wrote;
+  }
+  int error = errno;
+  if (close(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    unlinkat(fd_, name.c_str(), 0);
+    errno = error;
+  }
+  return written;
 }
 
 bool Folder::remove(const std::string& name) const {

@@ -43,6 +43,11 @@ class Folder {
   std::optional<std::string> read(const std::string& name, std::size_t limit,
                                   struct stat* info = nullptr) const;
 
+  // Makes the file `name`, which must not be there (a link in its place, even one that leads
+  // nowhere, is not followed), with `text` and the mode `mode`. False, with errno set, when it
+  // could not; a file it began is taken away again.
+  bool create(const std::string& name, const std::string& text, mode_t mode) const;
+
   // Removes the entry `name` (a link itself, never what it leads to); a folder only when
   // empty. False when it could not.
   bool remove(const std::string& name) const;

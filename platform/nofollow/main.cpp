@@ -10,10 +10,15 @@
 //                                       group GROUP and the group's write right
 //   nofollow folders GROUP MODE FOLDER... gives each FOLDER (no link) the group GROUP and the
 //                                       octal MODE
+//   nofollow create FOLDER NAME         writes its standard input as the new file NAME in FOLDER
+//                                       (mode 0666 less the umask); fails where NAME is there,
+//                                       as a link too
 #include <grp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -28,7 +33,8 @@ int Usage() {
                "Usage: nofollow read|write STATE NAME\n"
                "       nofollow read-file FILE\n"
                "       nofollow share FOLDER GROUP NAME...\n"
-               "       nofollow folders GROUP MODE FOLDER...\n");
+               "       nofollow folders GROUP MODE FOLDER...\n"
+               "       nofollow create FOLDER NAME\n");
   return 2;
 }
 
@@ -60,6 +66,16 @@ int main(int argc, char** argv) {
     std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     if (std::string why = cvd::nofollow::WriteRecord(argv[2], argv[3], text); !why.empty()) {
       std::fprintf(stderr, "nofollow: %s\n", why.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (command == "create" && argc == 4) {
+    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (!cvd::nofollow::Folder::Open(argv[2]).create(argv[3], text, 0666 & ~mask)) {
+      std::fprintf(stderr, "nofollow: %s/%s: %s\n", argv[2], argv[3], std::strerror(errno));
       return 1;
     }
     return 0;

@@ -97,20 +97,12 @@ std::string WriteRecord(const std::filesystem::path& state, const std::string& n
   // that was stopped goes first).
   const std::string fresh = "." + name + ".new";
   records.remove(fresh);
-  int file = openat(records.fd(), fresh.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (file < 0) return folderPath + "/" + fresh + ": " + std::strerror(errno);
-  bool written = fchmod(file, 0644) == 0;
-  for (std::size_t at = 0; written && at < text.size();) {
-    ssize_t wrote = write(file, text.data() + at, text.size() - at);
-    written = wrote > 0;
-    if (written) at += wrote;
-  }
-  const int error = errno;
-  if (close(file) != 0 || !written ||
-      renameat(records.fd(), fresh.c_str(), records.fd(), name.c_str()) != 0) {
+  if (!records.create(fresh, text, 0644))
+    return folderPath + "/" + fresh + ": " + std::strerror(errno);
+  if (renameat(records.fd(), fresh.c_str(), records.fd(), name.c_str()) != 0) {
+    const int error = errno;
     records.remove(fresh);
-    return folderPath + "/" + name + ": " + std::strerror(written ? errno : error);
+    return folderPath + "/" + name + ": " + std::strerror(error);
   }
   // The record an earlier version kept in the state folder itself (a name there, never
   // followed).

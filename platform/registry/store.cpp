@@ -1,5 +1,6 @@
 #include "platform/registry/store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -145,28 +146,40 @@ Store::~Store() {
   if (db_) sqlite3_close(db_);
 }
 
-long Store::openFile(const std::filesystem::path& file, bool toRead) {
-  int rc;
+long Store::openFile(const std::filesystem::path& given, bool toRead) {
+  // The store's folder may be given through a link; the store itself is no link and has no
+  // other name: the group that writes the folder could otherwise make this process write a
+  // store into any file (SQLite follows a link at the main file, never at its journal's).
   std::error_code ec;
+  const std::filesystem::path file =
+      std::filesystem::weakly_canonical(given.parent_path(), ec) / given.filename();
+  struct stat entry {};
+  if (lstat(file.c_str(), &entry) == 0 && (!S_ISREG(entry.st_mode) || entry.st_nlink != 1)) {
+    statusText_ = "The registry store " + given.string() +
+                  " is no file of one name (a link, a hard link or no file); it is left as it is.";
+    return kErrorAccessDenied;
+  }
+  constexpr int kNoLink = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  int rc;
   if (toRead &&
       (std::filesystem::file_size(file, ec) == 0 || ec == std::errc::no_such_file_or_directory)) {
     // No store yet: read as an empty one, which is made in memory alone.
     rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   } else if (toRead) {
     rc = sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db_,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kNoLink, nullptr);
   } else {
     rc = sqlite3_open_v2(file.c_str(), &db_,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kNoLink, nullptr);
     if (rc == SQLITE_CANTOPEN && ::access(file.c_str(), R_OK) == 0) {
       // Readable but not writable: reads work, every write answers access denied.
       sqlite3_close(db_);
       db_ = nullptr;
-      rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+      rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | kNoLink, nullptr);
     }
   }
   if (rc != SQLITE_OK) {
-    statusText_ = "Cannot open the registry store " + file.string() + ": " + sqlite3_errstr(rc);
+    statusText_ = "Cannot open the registry store " + given.string() + ": " + sqlite3_errstr(rc);
     return rc == SQLITE_CANTOPEN && errno == EACCES ? kErrorAccessDenied : Win32FromSqlite(rc);
   }
   sqlite3_extended_result_codes(db_, 1);

@@ -1,10 +1,11 @@
 #include "platform/service/run_state.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 
 #include "platform/win32/win32_errors.h"
@@ -12,14 +13,44 @@
 namespace cvd::service {
 
 RunFolder::RunFolder(const std::filesystem::path& root, const std::string& serviceName)
-    : dir_(root / "services" / serviceName) {}
+    : root_(root), name_(serviceName), dir_(root / "services" / serviceName) {}
+
+nofollow::Folder RunFolder::services(bool make) const {
+  // The state folder as its path leads (root's, or the account's own); no link below it.
+  std::error_code ignored;
+  auto state = nofollow::Folder::Open(std::filesystem::weakly_canonical(root_, ignored));
+  if (make && state.valid()) mkdirat(state.fd(), "services", 0777);
+  return state.open("services");
+}
+
+nofollow::Folder RunFolder::own(const nofollow::Folder& services, bool make) const {
+  if (make && services.valid()) mkdirat(services.fd(), name_.c_str(), 0777);
+  return services.open(name_);
+}
 
 bool RunFolder::prepare() const {
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-  if (ec) return false;
-  if (mkfifo(controlPipe().c_str(), 0600) == 0 || errno == EEXIST) return true;
-  return false;
+  auto folder = own(services(true), true);
+  return folder.valid() && (mkfifoat(folder.fd(), "control", 0600) == 0 || errno == EEXIST);
+}
+
+int RunFolder::openControl(int flags) const {
+  auto folder = own(services(false), false);
+  if (!folder.valid()) return -1;
+  int fd = openat(folder.fd(), "control", flags | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))) {
+    close(fd);
+    fd = -1;
+    errno = ENXIO;
+  }
+  return fd;
+}
+
+int RunFolder::openStartLock() const {
+  auto folder = services(true);
+  if (!folder.valid()) return -1;
+  const std::string lock = "." + name_ + ".lock";
+  return openat(folder.fd(), lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 namespace {
@@ -41,38 +72,31 @@ bool RunFolder::IsRunStateFile(const std::string& name) {
 }
 
 void RunFolder::remove() const {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(it->symlink_status(ignored)) &&
-        IsRunStateFile(it->path().filename().string()))
-      std::filesystem::remove(it->path(), ignored);
+  auto folders = services(false);
+  auto folder = own(folders, false);
+  for (const auto& name : folder.names()) {
+    auto info = folder.statusOf(name);
+    if (info && !S_ISDIR(info->st_mode) && IsRunStateFile(name)) folder.remove(name);
   }
-  std::filesystem::remove(dir_, ec);  // only when empty
+  folders.removeFolder(name_);  // only when empty
 }
 
 bool RunFolder::replace(const std::string& leaf, const std::string& content) const {
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-  auto temp = dir_ / (leaf + "." + std::to_string(getpid()) + ".new");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temp, dir_ / leaf, ec);
-  return !ec;
+  auto folder = own(services(true), true);
+  const std::string temp = leaf + "." + std::to_string(getpid()) + ".new";
+  folder.remove(temp);
+  return folder.create(temp, content, 0644) &&
+         renameat(folder.fd(), temp.c_str(), folder.fd(), leaf.c_str()) == 0;
 }
 
-namespace {
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::string RunFolder::readWhole(const std::string& leaf) const {
+  // A run state file is a line or two; the arguments of a start are at most a few pages.
+  constexpr std::size_t kLargest = 1 << 20;
+  return own(services(false), false).read(leaf, kLargest).value_or("");
 }
-}  // namespace
 
 std::optional<process::Identity> RunFolder::readLaunch() const {
-  std::istringstream in(ReadWhole(dir_ / "launch"));
+  std::istringstream in(readWhole("launch"));
   process::Identity who;
   if (!(in >> who.pid >> who.startTime)) return std::nullopt;
   return who;
@@ -83,7 +107,7 @@ bool RunFolder::writeLaunch(const process::Identity& who) const {
 }
 
 std::optional<ReportedStatus> RunFolder::readStatus() const {
-  std::istringstream in(ReadWhole(dir_ / "status"));
+  std::istringstream in(readWhole("status"));
   ReportedStatus r;
   ServiceStatus& s = r.status;
   if (!(in >> r.process.pid >> r.process.startTime >> s.serviceType >> s.currentState >>
@@ -104,7 +128,7 @@ bool RunFolder::writeStatus(const ReportedStatus& r) const {
 }
 
 std::vector<std::string> RunFolder::readArguments() const {
-  std::string text = ReadWhole(dir_ / "arguments");
+  std::string text = readWhole("arguments");
   std::vector<std::string> args;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
@@ -119,9 +143,9 @@ bool RunFolder::writeArguments(const std::vector<std::string>& args) const {
 }
 
 void RunFolder::clearStatus() const {
-  std::error_code ec;
-  std::filesystem::remove(dir_ / "status", ec);
-  std::filesystem::remove(dir_ / "launch", ec);
+  auto folder = own(services(false), false);
+  folder.remove("status");
+  folder.remove("launch");
 }
 
 ServiceStatus CurrentStatus(const RunFolder& folder, bool* aliveOut) {

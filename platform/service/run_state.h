@@ -5,7 +5,10 @@
 //            number of controls its handler has finished;
 //   control  a FIFO the dispatcher reads controls from (one 32-bit number each);
 //   arguments  the start arguments, NUL-separated.
-// Files are replaced by rename, so a reader never sees half a record.
+// Files are replaced by rename, so a reader never sees half a record. The state folder is the
+// administrators' group's, which may put a link in place of "services": every file here is
+// reached through descriptors of the folders opened without following a link, so a link is
+// never followed and root's run state is written, read and removed nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nofollow/folder.h"
 #include "platform/process/process.h"
 #include "platform/service/service_types.h"
 
@@ -33,7 +37,10 @@ class RunFolder {
   RunFolder(const std::filesystem::path& root, const std::string& serviceName);
 
   const std::filesystem::path& path() const { return dir_; }
-  std::filesystem::path controlPipe() const { return dir_ / "control"; }
+  // The control FIFO opened with `flags`; -1 with errno set when it cannot be (ENXIO: no FIFO).
+  int openControl(int flags) const;
+  // The lock file each start of the service takes, made when missing; -1 when it cannot be.
+  int openStartLock() const;
 
   bool prepare() const;  // makes the folder and the control FIFO
   // Removes the files above (and any half-written one), then the folder when that empties it:
@@ -52,6 +59,14 @@ class RunFolder {
 
  private:
   bool replace(const std::string& leaf, const std::string& content) const;
+  std::string readWhole(const std::string& leaf) const;
+  // The folder "services" of the state folder, made when missing with `make`.
+  nofollow::Folder services(bool make) const;
+  // This service's folder in `services`, made when missing with `make`.
+  nofollow::Folder own(const nofollow::Folder& services, bool make) const;
+
+  std::filesystem::path root_;
+  std::string name_;
   std::filesystem::path dir_;
 };
 

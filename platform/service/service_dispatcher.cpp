@@ -60,7 +60,7 @@ bool StartServiceCtrlDispatcher(const ServiceMainFunction& serviceMain) {
   Dispatcher& d = TheDispatcher();
   RunFolder folder(reg::Registry::DefaultRoot(), name);
   // Read and write, so the FIFO never reads as closed between two managers' controls.
-  FileDescriptor control(open(folder.controlPipe().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor control(folder.openControl(O_RDWR | O_NONBLOCK));
   FileDescriptor wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (control.get() < 0 || wake.get() < 0)
     return SetLastError(win32::kErrorFailedServiceControllerConnect), false;

@@ -150,10 +150,7 @@ bool ValidServiceName(std::string_view name) {
 // Serialises starts of one service between processes.
 class StartLock {
  public:
-  explicit StartLock(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  explicit StartLock(const RunFolder& folder) : fd_(folder.openStartLock()) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~StartLock() {
@@ -354,7 +351,7 @@ bool StartService(const ScHandle& service, const std::vector<std::string>& args)
   if (argv.empty()) return Fail(win32::kErrorFileNotFound);
 
   RunFolder folder = state->runFolder();
-  StartLock lock(state->root / "services" / ("." + state->name + ".lock"));
+  StartLock lock(folder);
   bool alive = false;
   // A process that reported stopped and is on its way out does not block a new start.
   if (CurrentStatus(folder, &alive).currentState != kStopped)
@@ -448,7 +445,7 @@ bool ControlService(const ScHandle& service, std::uint32_t control, ServiceStatu
   if (!before) return Fail(win32::kErrorServiceCannotAcceptCtrl);
 
   // The pipe is its starter's: another administrator may not control root's service.
-  int fd = open(folder.controlPipe().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = folder.openControl(O_WRONLY | O_NONBLOCK);
   if (fd < 0 && (errno == EACCES || errno == EPERM)) return Fail(win32::kErrorAccessDenied);
   if (fd < 0) return Fail(win32::kErrorServiceCannotAcceptCtrl);
   std::uint32_t word = control;

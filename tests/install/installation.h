@@ -326,4 +326,28 @@ inline void MoveRecordsToTheStateFolder(const fs::path& state) {
   fs::remove(records);
 }
 
+// Root's installation whose administrators' group is that of a member, nobody (its group
+// nogroup), for the cases of what a member of the group can make root do. A case deriving from
+// it returns from its own SetUp where this one skipped or failed.
+class MemberInstallationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    auto account = Nobody();
+    if (!account) GTEST_SKIP() << "no account nobody";
+    member_ = *account;
+    tree_.openToEveryone();
+    auto installed = install();
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  }
+
+  // Root's install, or update, with the member's group as the administrators'.
+  ProgramResult install() const {
+    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
+  }
+
+  Account member_;
+  Installation tree_;
+};
+
 }  // namespace cvd::install::testing

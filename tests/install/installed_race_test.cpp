@@ -1,8 +1,9 @@
 // Root's updates and uninstalls while a member of the administrators' group (nobody, the group
 // nogroup) races them in the state folder, which the group may write: a link put in place of
-// each new record, a store's journal swapped with a link over and over, a suite folder swapped
-// with a link to another folder during "remove", and a record swapped after its check. Root's
-// files outside the suite, and the state folder's owner and mode, stay as they were.
+// each new store, a store's journal swapped with a link over and over, a suite folder swapped
+// with a link to another folder during "remove", and the records folder swapped for the
+// member's own after a record's check. Root's files outside the suite, and the state folder's
+// owner and mode, stay as they were.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,21 +24,16 @@ using cvd::testing::FileText;
 constexpr int kCycles = 5;
 constexpr int kVictims = 16;
 
-class InstalledRaceTest : public ::testing::Test {
+class InstalledRaceTest : public MemberInstallationTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-    auto account = Nobody();
-    if (!account) GTEST_SKIP() << "no account nobody";
-    member_ = *account;
+    MemberInstallationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     auto reaches =
         RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(member_.uid),
                                         "--regid=" + std::to_string(member_.gid), "--clear-groups",
                                         "/usr/bin/test", "-x", Racer()});
     if (reaches.exitCode != 0) GTEST_SKIP() << "nobody cannot run the build's programs";
-    tree_.openToEveryone();
-    auto installed = install();
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     // Files of root's alone, outside every folder of the suite: one for links to lead to, and
     // a folder of empty ones (as the suite's lock files are) for a link to a folder.
     std::ofstream(secret()) << "root's own\n";
@@ -55,9 +51,6 @@ class InstalledRaceTest : public ::testing::Test {
   }
 
   static std::string Racer() { return std::string(CVD_BUILD_DIR) + "/tests/install/install_racer"; }
-  ProgramResult install() const {
-    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
-  }
   fs::path secret() const { return tree_.root() / "secret"; }
   fs::path other() const { return tree_.root() / "other"; }
 
@@ -92,16 +85,18 @@ class InstalledRaceTest : public ::testing::Test {
     return files;
   }
 
-  Account member_;
-  Installation tree_;
   std::vector<std::unique_ptr<BackgroundProgram>> racers_;
 };
 
-// What the member does, as install_racer's arguments (STATE the state folder, SECRET, OTHER and
-// FORGED the fixture's files).
+// What the member does, as install_racer's arguments (STATE the state folder, SECRET, EMPTY,
+// OTHER and FORGED the fixture's files).
 struct Race {
   const char* name;
   std::vector<const char*> args;
+  // Whether runs of each kind complete while it races; else what the member leaves (a link at
+  // a store's name, its own records folder) makes root's runs stop, and that some did is
+  // checked.
+  bool completes;
 };
 
 void PrintTo(const Race& c, std::ostream* out) { *out << c.name; }
@@ -110,18 +105,19 @@ class RaceTest : public InstalledRaceTest, public ::testing::WithParamInterface<
 
 // Root's update, "remove" and new install, a few times over, with the member racing: root's
 // files are as they were. A run may stop (a member can make SQLite refuse the database by a
-// link at its journal's name), but runs of each kind complete.
+// link at its journal's name), but where the member leaves nothing that refuses them for good,
+// runs of each kind complete.
 TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   const std::string state = tree_.state().string();
-  // The member's copy of the state folder's record, with the mode and owners it wants, and a
-  // file of the member's, which keeps the folder.
+  // The member's records folder, with a copy of the state folder's record that gives it the
+  // mode and owners the member wants, and a file of the member's, which keeps the folder.
   const fs::path forged = tree_.state() / ".forged";
   auto wrote = RunProgram(
       "/usr/bin/setpriv",
       {"--reuid=" + std::to_string(member_.uid), "--regid=" + std::to_string(member_.gid),
        "--clear-groups", "/bin/sh", "-c",
-       "printf '%s/\\nmode 777 %s %s\\n' \"$0\" \"$1\" \"$2\" >\"$3\" && echo mine "
-       ">\"$0/notes.txt\"",
+       "mkdir \"$3\" && printf '%s/\\nmode 777 %s %s\\n' \"$0\" \"$1\" \"$2\" "
+       ">\"$3/setup-state.txt\" && echo mine >\"$0/notes.txt\"",
        state, std::to_string(member_.uid), std::to_string(member_.gid), forged.string()});
   ASSERT_EQ(wrote.exitCode, 0) << wrote.err;
   const auto before = RootsFiles();
@@ -130,6 +126,7 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   for (std::string arg : GetParam().args) {
     const std::map<std::string, std::string> named{{"STATE", state},
                                                    {"SECRET", secret().string()},
+                                                   {"EMPTY", (other() / "empty0").string()},
                                                    {"OTHER", other().string()},
                                                    {"FORGED", forged.string()}};
     args.push_back(named.count(arg) ? named.at(arg) : arg);
@@ -155,21 +152,30 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   const auto after = RootsFiles();
   std::cout << runs << "root's files changed:\n" << Differences(before, after);
   EXPECT_EQ(Differences(before, after), "");
-  for (const char* what : {"update", "remove", "install"})
-    EXPECT_GT(completed[what], 0) << what << "\n" << runs;
+  if (GetParam().completes) {
+    for (const char* what : {"update", "remove", "install"})
+      EXPECT_GT(completed[what], 0) << what << "\n" << runs;
+  } else {
+    // The member did leave it: root's runs stopped.
+    EXPECT_LT(completed["update"] + completed["remove"] + completed["install"], 3 * kCycles)
+        << runs;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Members, RaceTest,
     ::testing::Values(
-        // A link in place of each new temporary record, as soon as it is made.
-        Race{"link", {"link", "STATE", "SECRET"}},
+        // A link to root's empty file in place of each new store, as soon as it is made: the
+        // registry store, the event database.
+        Race{"link_registry", {"link", "STATE", "EMPTY", "registry.db"}, false},
+        Race{"link_database", {"link", "STATE", "EMPTY", "cvddbv3.db"}, false},
         // The event database's journal, a file and a link by turns.
-        Race{"exchange", {"exchange", "STATE", "cvddbv3.db-journal", "SECRET"}},
+        Race{"exchange", {"exchange", "STATE", "cvddbv3.db-journal", "SECRET"}, true},
         // The radio collector's lock folder, a folder and a link to another by turns.
-        Race{"flip", {"flip", "STATE", "locks", "OTHER"}},
-        // The state folder's record, swapped for the member's copy once it was checked.
-        Race{"swap", {"swap", "STATE", "setup-state.txt", "FORGED"}}),
+        Race{"flip", {"flip", "STATE", "locks", "OTHER"}, true},
+        // The records folder, swapped for the member's once the state folder's record in it
+        // was checked.
+        Race{"swap", {"swap", "STATE", "setup-state.txt", "FORGED"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -42,6 +42,36 @@ TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   EXPECT_THAT(Isql("cvddb", "SELECT COUNT(*) FROM EventTrap").out, HasSubstr("1"));
 }
 
+// A database file that is a link or has another name is refused: nothing is written where it
+// leads, nor made there, and no data source is registered.
+TEST_F(ToolTest, RefusesADatabaseFileThatIsALinkOrHasOtherNames) {
+  const std::filesystem::path elsewhere = dir / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  for (const std::string planted : {"link", "dangling link", "hard link"}) {
+    const auto file = dir / "cvddb.db";
+    const auto target = elsewhere / "target";
+    std::filesystem::remove(file);
+    std::filesystem::remove(target);
+    if (planted != "dangling link") std::ofstream(target) << (planted == "hard link" ? "text" : "");
+    if (planted == "hard link")
+      std::filesystem::create_hard_link(target, file);
+    else
+      std::filesystem::create_symlink(target, file);
+
+    auto created = Tool({"--sqlite", file.string()});
+    EXPECT_EQ(created.exitCode, 1) << planted << ": " << created.out;
+    EXPECT_THAT(created.err, HasSubstr(file.string() + " is no file of one name")) << planted;
+    if (planted == "dangling link")
+      EXPECT_FALSE(std::filesystem::exists(target)) << planted;
+    else
+      EXPECT_TRUE(ReadFile(target) == (planted == "hard link" ? "text" : ""))
+          << planted << ": the file it leads to was written";
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere))
+      EXPECT_EQ(entry.path(), target) << planted << ": nothing is made beside it";
+    EXPECT_THAT(ReadFile(dir / "odbc.ini"), Not(HasSubstr("[cvddb]"))) << planted;
+  }
+}
+
 TEST_F(ToolTest, RegistersUserDataSourceOfTheViewerStore) {
   auto created =
       Tool({"--schema", "kxwdb", "--scope", "user", "--sqlite", (dir / "kxw.db").string()});

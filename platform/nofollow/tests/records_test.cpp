@@ -182,5 +182,32 @@ TEST(FolderTest, ChangesFollowNoLink) {
   EXPECT_TRUE(fs::exists(dir / "other" / "lock"));
 }
 
+// A new file is made with its text and mode; a link at its name, one that leads nowhere too,
+// is not followed: nothing is written or made where it leads.
+TEST(FolderTest, CreateMakesANewFileAndFollowsNoLink) {
+  testing::TempDir dir;
+  std::ofstream(dir / "outside") << "root's own\n";
+  fs::create_directory(dir / "bin");
+  fs::create_symlink(dir / "outside", dir / "bin" / "link");
+  fs::create_symlink(dir / "nowhere", dir / "bin" / "dangling");
+  std::ofstream(dir / "bin" / "there") << "kept\n";
+
+  auto folder = Folder::Open(dir / "bin");
+  ASSERT_TRUE(folder.valid());
+  ASSERT_TRUE(folder.create("new.ini", "[TrapSink]\n", 0640));
+  EXPECT_EQ(Text(dir / "bin" / "new.ini"), "[TrapSink]\n");
+  EXPECT_EQ(fs::status(dir / "bin" / "new.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const char* name : {"link", "dangling", "there"}) {
+    errno = 0;
+    EXPECT_FALSE(folder.create(name, "[TrapSink]\n", 0644)) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+  }
+  EXPECT_EQ(Text(dir / "outside"), "root's own\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "nowhere")));
+  EXPECT_EQ(Text(dir / "bin" / "there"), "kept\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "bin" / "link"));
+}
+
 }  // namespace
 }  // namespace cvd::nofollow

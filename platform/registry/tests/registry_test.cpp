@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -341,6 +342,48 @@ TEST_P(DamagedStoreTest, IsReportedAndLeftForInspection) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, DamagedStoreTest,
                          ::testing::Values("garbage", "damaged-page", "foreign"));
+
+// A store that is no file of one name, put in place by someone who may write its folder, is
+// refused, to write and to read: nothing is written where it leads, nor made there.
+class PlantedStoreTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PlantedStoreTest, IsRefusedAndWhatItLeadsToKeepsItsBytes) {
+  TempDir root;
+  TempDir elsewhere;
+  const auto file = root / Registry::kFileName;
+  const auto target = elsewhere / "target";
+  const std::string& planted = GetParam();
+  if (planted != "dangling link") std::ofstream(target) << (planted == "hard link" ? "text" : "");
+  if (planted == "hard link")
+    std::filesystem::create_hard_link(target, file);
+  else
+    std::filesystem::create_symlink(target, file);
+
+  for (bool toRead : {false, true}) {
+    Registry registry = toRead ? Registry::OpenToRead(root.path(), "alice")
+                               : Registry::Open(root.path(), "alice");
+    EXPECT_EQ(registry.status(), kErrorAccessDenied) << (toRead ? "to read" : "to write");
+    EXPECT_THAT(registry.statusText(), ::testing::HasSubstr(file.string()));
+    Key key;
+    EXPECT_NE(registry.createKey(Hive::LocalMachine, kManager, access::kAllAccess, key),
+              kErrorSuccess);
+  }
+  if (planted == "dangling link")
+    EXPECT_FALSE(std::filesystem::exists(target));
+  else
+    EXPECT_TRUE(ReadBytes(target) == (planted == "hard link" ? "text" : ""))
+        << "the file it leads to was written";
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
+    EXPECT_EQ(entry.path(), target) << "nothing is made beside what the store leads to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedStoreTest,
+                         ::testing::Values("link", "dangling link", "hard link"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 TEST(RegistryMachine, UsesTheFolderNamedByCvdRoot) {
   TempDir root;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,41 @@ TEST_F(ServiceTest, ServiceThatDiesOrWhosePidIsReusedReadsStoppedWithAnError) {
   EXPECT_TRUE(WaitForServiceState(service, kRunning, 10s, status));
   EXPECT_TRUE(ControlService(service, kControlStop, status));
   EXPECT_TRUE(WaitForServiceState(service, kStopped, 10s, status));
+}
+
+// "services" swapped for a link to another folder (the state folder is the administrators'
+// group's): a start is refused, and neither it, the service's stop, nor its deletion writes,
+// makes or removes anything where the link leads.
+TEST_F(ServiceTest, RunStateFollowsNoLinkInPlaceOfTheServicesFolder) {
+  ScHandle service = create("Svc", "run");
+  ASSERT_TRUE(service);
+  const auto elsewhere = root_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere / "Svc");
+  for (const char* name : {"status", "launch", "arguments", "control"})
+    std::ofstream(elsewhere / "Svc" / name) << "root's own\n";
+  auto contents = [&] {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere))
+      found[entry.path().lexically_relative(elsewhere).string()] =
+          entry.is_directory() ? "(folder)" : ReadFile(entry.path());
+    return found;
+  };
+  const auto before = contents();
+  std::filesystem::remove_all(root_ / "services");
+  std::filesystem::create_directory_symlink(elsewhere, root_ / "services");
+
+  EXPECT_FALSE(StartService(service));
+  EXPECT_EQ(win32::GetLastError(), win32::kErrorAccessDenied);
+  ServiceStatus status;
+  EXPECT_FALSE(ControlService(service, kControlStop, status));
+  RunFolder folder(root_.path(), "Svc");
+  EXPECT_FALSE(folder.writeStatus({}));
+  EXPECT_FALSE(folder.readStatus());
+  folder.clearStatus();
+  EXPECT_TRUE(DeleteService(service));
+  service = {};
+  EXPECT_EQ(contents(), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ / "services"));
 }
 
 TEST_F(ServiceTest, StartFailuresGiveTheirErrorWithoutHanging) {
