@@ -140,7 +140,7 @@ TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
     owners >"$out/after.out"
     step owner-refused as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
     # What the refusal says to do: root takes its installation away, not keeping the settings.
-    printf 'n\n' | script -qec "CVD_ROOT=$src/.cvd .cvd/halcyra/bin/halcyra-uninstall" /dev/null \
+    printf 'n\n' | CVD_ROOT=$src/.cvd script -qec .cvd/halcyra/bin/halcyra-uninstall /dev/null \
       >"$out/uninstall.out" 2>&1
     ls -d .cvd >"$out/left.out" 2>&1
     step owner as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
