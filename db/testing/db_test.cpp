@@ -1,13 +1,16 @@
 #include "db/testing/db_test.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace cvd::db::testing {
 
@@ -26,8 +29,19 @@ void PrepareOdbcFolder(const std::filesystem::path& folder) {
   std::filesystem::path from = kSystemDriverList;
   if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
     from = std::filesystem::path(sys) / "odbcinst.ini";
-  std::filesystem::copy_file(from, folder / "odbcinst.ini",
-                             std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(from);
+  if (!in) throw std::runtime_error("cannot read the list of drivers " + from.string());
+  // Debian registers the PostgreSQL drivers with their communication log on, which leaves a
+  // psqlodbc_<program>_<user><pid>.log in /tmp for every process that connects: the copy turns
+  // it off for every driver.
+  std::ofstream out(folder / "odbcinst.ini", std::ios::trunc);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    std::string key = line.substr(0, equals);
+    std::erase_if(key, [](unsigned char c) { return std::isspace(c); });
+    if (equals != std::string::npos && strcasecmp(key.c_str(), "CommLog") == 0) line = "CommLog=0";
+    out << line << '\n';
+  }
   std::ofstream(folder / "odbc.ini", std::ios::app);
 }
 
@@ -143,6 +157,24 @@ std::string UniqueDatabaseName() {
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   return "cvdtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
          std::to_string(now % 1000000);
+}
+
+std::vector<std::string> TakeDriverLogs(pid_t pid, std::filesystem::file_time_type since) {
+  std::vector<std::string> found;
+  const std::string tail = std::to_string(pid) + ".log";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("psqlodbc_", 0) != 0 || name.size() <= tail.size() + 9) continue;
+    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
+    if (std::isdigit(static_cast<unsigned char>(name[name.size() - tail.size() - 1]))) continue;
+    std::error_code timeError;
+    auto written = std::filesystem::last_write_time(entry.path(), timeError);
+    if (timeError || written < since) continue;
+    found.push_back(name);
+    std::filesystem::remove(entry.path(), error);
+  }
+  return found;
 }
 
 std::vector<Engine> TestEngines() { return {Engine::SQLite, Engine::PostgreSQL}; }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -34,6 +35,11 @@ namespace cvd::db::testing {
 void PrepareOdbcFolder(const std::filesystem::path& folder);
 // A PostgreSQL database name no other test of this run uses.
 std::string UniqueDatabaseName();
+// The communication logs the PostgreSQL driver wrote for the process `pid` since `since`
+// ("psqlodbc_<program>_<user><pid>.log", in /tmp whatever TMPDIR says), removed as they are
+// found. Names carry only the pid, and other programs' logs lie in /tmp too: a file of an
+// earlier process with the same pid is older than `since`.
+std::vector<std::string> TakeDriverLogs(pid_t pid, std::filesystem::file_time_type since);
 
 // Both engines, in a fixed order.
 std::vector<Engine> TestEngines();

@@ -18,6 +18,7 @@
 #include "platform/service/run_state.h"
 #include "platform/service/service_manager.h"
 #include "testsupport/run_program.h"
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -68,8 +69,9 @@ class ServicesTest : public ::testing::Test {
   // A script that runs the target program in `mode`, in the case's work folder.
   std::filesystem::path TargetScript(const std::string& mode, const std::string& extra = "") {
     auto script = work_ / ("target-" + mode);
-    std::ofstream(script) << "#!/bin/sh\nexec '" << SHELL_TARGET << "' " << mode << " '"
-                          << work_.string() << "' " << extra << "\n";
+    std::ofstream(script) << "#!/bin/sh\nexec " << cvd::testing::ShellQuote(SHELL_TARGET) << " "
+                          << mode << " " << cvd::testing::ShellQuote(work_.string()) << " " << extra
+                          << "\n";
     chmod(script.c_str(), 0755);
     return script;
   }

@@ -22,6 +22,7 @@
 #include "db/testing/db_test.h"
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -212,9 +213,9 @@ class Installation {
     std::vector<std::string> command{Script(), "--uninstall", "--prefix", prefix().string()};
     if (answer.empty()) return run(Script(), {command.begin() + 1, command.end()}, environment());
     std::string line;
-    for (const auto& word : command) line += "'" + word + "' ";
+    for (const auto& word : command) line += cvd::testing::ShellQuote(word) + " ";
     return run("/bin/sh",
-               {"-c", "printf '" + answer + "\\n' | script -qec \"" + line + "\" /dev/null"},
+               {"-c", "printf '%s\\n' \"$1\" | script -qec \"$2\" /dev/null", "sh", answer, line},
                environment());
   }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/install/installation.h"
@@ -49,17 +50,23 @@ eval "$3"
 exit 0
 )";
 
-// The commands run-main's closing text shows, each as it is to be pasted: what follows a label
-// ("Stop it:         CVD_ROOT=... stop KxReceiver"), and the indented lines.
-std::vector<std::string> PrintedCommands(const std::string& output) {
-  static const std::regex kCommand(R"(^(?:[A-Z][a-z ]*: +| +)(\S.*)$)");
+// The commands a closing text shows, each as it is to be pasted: what follows a label ("Stop
+// it:         CVD_ROOT=... stop KxReceiver"), and the indented lines, from the last line that
+// begins with `start` to the next empty one. The labels in `texts` show no command.
+std::vector<std::string> PrintedCommands(const std::string& output, const std::string& start,
+                                         const std::set<std::string>& texts = {}) {
+  static const std::regex kCommand(R"(^(?:([A-Z][a-z, ]*): +| +)(\S.*)$)");
   std::vector<std::string> commands;
-  const std::size_t text = output.rfind("\nKxReceiver runs ");
+  const std::size_t text = output.rfind("\n" + start);
   if (text == std::string::npos) return commands;
-  std::istringstream lines(output.substr(text));
+  std::istringstream lines(output.substr(text + 1));
   std::smatch match;
-  for (std::string line; std::getline(lines, line);)
-    if (std::regex_match(line, match, kCommand)) commands.push_back(match[1].str());
+  std::string label;
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    if (!std::regex_match(line, match, kCommand)) continue;
+    if (match[1].matched) label = match[1].str();
+    if (!texts.count(label)) commands.push_back(match[2].str());
+  }
   return commands;
 }
 
@@ -140,7 +147,7 @@ TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
     owners >"$out/after.out"
     step owner-refused as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
     # What the refusal says to do: root takes its installation away, not keeping the settings.
-    printf 'n\n' | script -qec "CVD_ROOT=$src/.cvd .cvd/halcyra/bin/halcyra-uninstall" /dev/null \
+    printf 'n\n' | CVD_ROOT=$src/.cvd script -qec .cvd/halcyra/bin/halcyra-uninstall /dev/null \
       >"$out/uninstall.out" 2>&1
     ls -d .cvd >"$out/left.out" 2>&1
     step owner as_owner env CVD_ADMIN_GROUP="$owner" ./scripts/run-main
@@ -149,9 +156,14 @@ TEST_F(RunMainTest, RootsRunInAUsersCloneLeavesTheCheckoutToItsOwner) {
   )");
   EXPECT_EQ(output("before"), "");
   ASSERT_EQ(exitCode("root"), 0) << output("root");
-  // Each command it shows pastes into bash as printed.
-  const std::vector<std::string> commands = PrintedCommands(output("root"));
+  // Each command it shows pastes into bash as printed, and so does each of the summary that
+  // the install before it printed.
+  std::vector<std::string> commands = PrintedCommands(output("root"), "KxReceiver runs ");
   EXPECT_GE(commands.size(), 8u) << output("root");
+  const std::vector<std::string> summary =
+      PrintedCommands(output("root"), "Installed in ", {"Programs", "Receiver", "At boot"});
+  EXPECT_GE(summary.size(), 3u) << output("root");
+  commands.insert(commands.end(), summary.begin(), summary.end());
   for (const std::string& command : commands) {
     auto parsed = RunProgram("/bin/bash", {"-n", "-c", command});
     EXPECT_EQ(parsed.exitCode, 0) << command << "\n" << parsed.err;

@@ -2,8 +2,10 @@
 // however many cases one test program runs before it (ctest runs one case per process; a
 // person running the program directly runs them all in one).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,20 @@ TEST(TestDataSourceTest, EachSourceHoldsItsSchemaWholeAndNoOther) {
   }
   if (engines.size() == 1)
     GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+}
+
+// Debian's list of drivers turns the PostgreSQL driver's communication log on. A test process
+// leaves none, from its first connection on (the one that makes the case's database).
+TEST(TestDataSourceTest, PostgresSourcesLeaveNoDriverLog) {
+  if (!TestPostgresServer())
+    GTEST_SKIP() << "PostgreSQL: no server for this run (set CVD_TEST_PGHOST)";
+  // File times are coarser than the clock: a second's margin keeps a log of this case in.
+  const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+  for (int made = 0; made < 2; ++made) {
+    TestDataSource source(Engine::PostgreSQL);
+    EXPECT_EQ(source.connect()->queryOne("SELECT COUNT(*) FROM Trap_Action_Group")->int64(0), 0);
+  }
+  EXPECT_EQ(TakeDriverLogs(getpid(), since), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "db/odbc/database.h"
+#include "db/testing/db_test.h"
 #include "db/testing/pg_cluster.h"
 #include "db/tool/tests/tool_test.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using namespace cvd::db;
 using cvd::db::testing::PostgresCluster;
+using cvd::db::testing::TakeDriverLogs;
 using cvd::testing::ScopedEnv;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -131,29 +133,6 @@ TEST_F(SiteTest, RefusesDatabaseNotInUtf8) {
         << encoding;
     EXPECT_THAT(ReadFile(dir / "odbc.ini"), Not(HasSubstr("[cvddb]")));
   }
-}
-
-// The log files psqlODBC leaves in /tmp for the process `pid`
-// ("psqlodbc_<program>_<user><pid>.log"), removed as they are found.
-// The driver's log files of the process `pid` written since `since`. Names carry only the pid,
-// and other programs' logs lie in /tmp too: a file of an earlier process with the same pid
-// is older than the run.
-std::vector<std::string> TakeDriverLogs(pid_t pid, std::filesystem::file_time_type since) {
-  std::vector<std::string> found;
-  const std::string tail = std::to_string(pid) + ".log";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("psqlodbc_", 0) != 0 || name.size() <= tail.size() + 9) continue;
-    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
-    if (std::isdigit(static_cast<unsigned char>(name[name.size() - tail.size() - 1]))) continue;
-    std::error_code timeError;
-    auto written = std::filesystem::last_write_time(entry.path(), timeError);
-    if (timeError || written < since) continue;
-    found.push_back(name);
-    std::filesystem::remove(entry.path(), error);
-  }
-  return found;
 }
 
 TEST_F(SiteTest, ProgramsOnTheDataSourceLeaveNoDriverLog) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/testing/db_test.h"
 #include "libs/insthooks/data_source.h"
 #include "platform/registry/registry.h"
 #include "testsupport/run_program.h"
@@ -22,7 +23,7 @@ class HookMachine {
  public:
   // unixODBC keeps the first ODBCSYSINI folder it sees for the life of the process, so the
   // machines of one test program share one ODBC folder, emptied for each. Its drivers come
-  // from the system's list.
+  // from the system's list, with their logs off.
   HookMachine() {
     std::ofstream(odbcFolder() / "odbc.ini", std::ios::trunc);
     std::ofstream(odbcFolder() / "user.ini", std::ios::trunc);
@@ -30,7 +31,7 @@ class HookMachine {
   static const std::filesystem::path& odbcFolder() {
     static cvd::testing::TempDir folder;
     static bool drivers = [] {
-      std::filesystem::copy_file("/etc/odbcinst.ini", folder / "odbcinst.ini");
+      db::testing::PrepareOdbcFolder(folder.path());
       return true;
     }();
     (void)drivers;
