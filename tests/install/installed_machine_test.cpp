@@ -6,7 +6,8 @@
 // files of the user's in the state folder and in the folders the suite writes there stay, and
 // are named; a state folder the install found gets its mode and group back. Told to keep the
 // settings, it keeps them and the state, and says so. An uninstall, an update or a new install
-// given another installation's state folder and data source refuses, and changes nothing.
+// given another installation's state folder and data source refuses, and changes nothing;
+// relative odbc.ini settings are recorded absolute, and such an installation uninstalls.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -330,6 +331,26 @@ TEST_P(NewInstallTest, RefusesAnotherInstallationsStateFolder) {
     EXPECT_FALSE(fs::exists(tree->state()));
     EXPECT_FALSE(fs::exists(tree->bin()));
   }
+}
+
+// An install given relative odbc.ini settings records them absolute: its programs and its
+// uninstall, run from any folder, use the files it used, and the uninstall puts them back.
+TEST(RelativeSettingsTest, AreRecordedAbsoluteAndTheInstallationUninstalls) {
+  Installation tree(Installation::UserOdbc::OwnFile);
+  const auto before = Contents(tree.root());
+  auto env = tree.environment();
+  env["ODBCINI"] = fs::relative(tree.userOdbcIni(), tree.root()).string();
+  env["ODBCSYSINI"] = fs::relative(tree.odbc(), tree.root()).string();
+  auto installed = InstallIn(tree, env, tree.root());
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  const std::string recorded = FileText(tree.share() / "environment");
+  for (const auto& line : {"ODBCINI=" + tree.userOdbcIni().string() + "\n",
+                           "ODBCSYSINI=" + tree.odbc().string() + "\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << recorded;
+
+  auto removed = UninstallCleared(tree);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_TRUE(Contents(tree.root()) == before) << removed.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(StateFolder, NewInstallTest, ::testing::Bool(),
