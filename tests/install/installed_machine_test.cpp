@@ -230,6 +230,14 @@ ProgramResult InstallIn(const Installation& tree, const std::map<std::string, st
                     "user"},
                    env);
 }
+// scripts/install into `tree`'s prefix with the state folder and data source of `other`
+// exported, as an `export` of the other's values leaves them.
+ProgramResult InstallWithTheSettingsOf(const Installation& tree, const Installation& other) {
+  auto env = tree.environment();
+  env["CVD_ROOT"] = other.state().string();
+  env["ODBCINI"] = other.userOdbcIni().string();
+  return InstallIn(tree, env);
+}
 // The installation's uninstall program with the caller's settings cleared, told not to keep
 // the settings.
 ProgramResult UninstallCleared(const Installation& tree) {
@@ -267,10 +275,7 @@ TEST(TwoInstallationsTest, AnUpdateRefusesAnotherInstallationsSettings) {
   aUnchanged("B's update");
 
   const auto bBefore = Snapshot(b.root());
-  auto env = b.environment();
-  env["CVD_ROOT"] = a.state().string();
-  env["ODBCINI"] = a.userOdbcIni().string();
-  auto refused = InstallIn(b, env);
+  auto refused = InstallWithTheSettingsOf(b, a);
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
   for (const auto& named :
        {"CVD_ROOT is " + a.state().string() + "; this installation's is " + b.state().string(),
@@ -310,10 +315,7 @@ TEST_P(NewInstallTest, RefusesAnotherInstallationsStateFolder) {
   const auto aBefore = Snapshot(a.root());
   const auto bBefore = Snapshot(b.root());
 
-  auto env = b.environment();
-  env["CVD_ROOT"] = a.state().string();
-  env["ODBCINI"] = a.userOdbcIni().string();
-  auto refused = InstallIn(b, env);
+  auto refused = InstallWithTheSettingsOf(b, a);
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
   EXPECT_NE(refused.err.find(a.state().string()), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find(a.prefix().string()), std::string::npos) << refused.err;
