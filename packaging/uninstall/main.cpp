@@ -27,8 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
 #include <string>
 
 #include "libs/insthooks/install_paths.h"
@@ -36,6 +34,7 @@
 #include "packaging/uninstall/installed_files.h"
 #include "packaging/uninstall/installed_odbc.h"
 #include "packaging/uninstall/installed_registry.h"
+#include "packaging/uninstall/installed_settings.h"
 #include "packaging/uninstall/receiver_service.h"
 #include "packaging/uninstall/suite_state.h"
 #include "platform/nofollow/folder.h"
@@ -51,7 +50,7 @@ namespace fs = std::filesystem;
 using Initialize = std::int32_t(void*, std::int32_t, std::int32_t);
 using UnInitialize = std::int32_t(std::int32_t, std::int32_t, std::int32_t);
 
-constexpr const char* kSystemUnitFolder = "/etc/systemd/system";
+using cvd::packaging::kSystemUnitFolder;
 constexpr const char* kUnit = "halcyra.service";
 
 // One library's pair of hooks, bound by name as the uninstall program binds them.
@@ -76,50 +75,6 @@ bool Exists(const char* key, const char* value = nullptr) {
   return cvd::reg::Registry::Machine().openKey(cvd::reg::Hive::LocalMachine, key,
                                                cvd::reg::access::kQueryValue, open) == 0 &&
          (value == nullptr || open.query(value, data) == 0);
-}
-
-// Whether two settings name the same file or folder (the same path written another way, or a
-// link to it).
-bool SamePlace(const fs::path& one, const fs::path& other) {
-  std::error_code ignored;
-  auto plain = [&](const fs::path& path) {
-    fs::path normal = fs::absolute(path, ignored).lexically_normal();
-    return normal.has_filename() ? normal : normal.parent_path();
-  };
-  return plain(one) == plain(other) || fs::equivalent(one, other, ignored);
-}
-
-// The state folder, odbc.ini files and unit folder the install used (NAME=value lines) hold for
-// its uninstall, which sets them; a setting of the caller's that names another (another
-// installation's, as an `export` of its values leaves them) is not taken. A setting the record
-// does not name was the default. Returns, for each setting that names another, "NAME is
-// given; this installation's is recorded"; nothing when none does.
-std::vector<std::string> TakeEnvironment(const fs::path& record) {
-  std::ifstream in(record);
-  if (!in) return {};
-  const passwd* account = getpwuid(getuid());
-  std::map<std::string, std::string> used{
-      {"CVD_ROOT", cvd::reg::Registry::kDefaultRoot},
-      {"ODBCINI", std::string(account != nullptr ? account->pw_dir : "") + "/.odbc.ini"},
-      {"ODBCSYSINI", "/etc"},
-      {"CVD_UNIT_DIR", kSystemUnitFolder}};
-  std::set<std::string> recorded;
-  for (std::string line; std::getline(in, line);) {
-    std::size_t equals = line.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
-    recorded.insert(line.substr(0, equals));
-    used[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  std::vector<std::string> others;
-  for (const auto& [name, value] : used) {
-    const char* given = std::getenv(name.c_str());
-    if (given != nullptr && *given != '\0' && !SamePlace(given, value))
-      others.push_back(name + " is " + given + "; this installation's is " + value +
-                       (recorded.contains(name) ? "" : " (the default)"));
-  }
-  if (!others.empty()) return others;
-  for (const auto& name : recorded) setenv(name.c_str(), used[name].c_str(), 1);
-  return {};
 }
 
 std::string AccountName(uid_t uid) {
@@ -174,14 +129,17 @@ int main(int argc, char**) {
   }
   const fs::path prefix = self->parent_path().parent_path();
   const fs::path records = prefix / "share" / "halcyra";
-  if (auto others = TakeEnvironment(records / "environment"); !others.empty()) {
+  // The state folder, odbc.ini files and unit folder its install used, which it sets.
+  auto used = cvd::packaging::ReadSettings(records / cvd::packaging::kSettingsRecord);
+  if (!used.others.empty()) {
     std::fprintf(stderr,
                  "halcyra-uninstall: the environment names another state folder or data source "
                  "than this installation's; nothing was removed:\n");
-    for (const auto& other : others) std::fprintf(stderr, "  %s\n", other.c_str());
+    for (const auto& other : used.others) std::fprintf(stderr, "  %s\n", other.c_str());
     std::fprintf(stderr, "Unset them, or set them to this installation's, and run it again.\n");
     return 1;
   }
+  for (const auto& [name, value] : used.recorded) setenv(name.c_str(), value.c_str(), 1);
   const fs::path state = cvd::reg::Registry::DefaultRoot().lexically_normal();
 
   // The prefix as a shell word (the closing quote follows in the texts below).

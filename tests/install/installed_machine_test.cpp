@@ -5,11 +5,14 @@
 // saved a store, also when an uninstall that kept the settings and a new install came first;
 // files of the user's in the state folder and in the folders the suite writes there stay, and
 // are named; a state folder the install found gets its mode and group back. Told to keep the
-// settings, it keeps them and the state, and says so. An uninstall given another
-// installation's state folder and data source refuses, and changes nothing.
+// settings, it keeps them and the state, and says so. An uninstall, an update or a new install
+// given another installation's state folder and data source refuses, and changes nothing;
+// relative odbc.ini settings are recorded absolute, and such an installation uninstalls.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -152,18 +155,20 @@ TEST_P(InstalledMachineTest, UninstallLeavesTheMachineAsTheInstallFoundIt) {
   EXPECT_EQ(after.count(tree_.userOdbcIni().string()), before.count(tree_.userOdbcIni().string()));
 }
 
+// Installs `tree` for the user itself (--scope user), into a folder that is there, as /opt is.
+void InstallForTheUser(const Installation& tree) {
+  fs::create_directories(tree.prefix().parent_path());
+  auto installed = tree.install({"--scope", "user"});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+}
+
 // An uninstall works on its own installation: with another installation's state folder and
 // data source exported (as the install tells its users to export them), it refuses, naming
 // both, and neither installation changes; with its own exported, it takes its installation
 // away and leaves the other as it was.
 TEST(TwoInstallationsTest, AnUninstallRefusesAnotherInstallationsState) {
   Installation a(Installation::UserOdbc::OwnFile), b(Installation::UserOdbc::OwnFile);
-  for (const Installation* tree : {&a, &b}) {
-    // In a folder that is there, as /opt is.
-    fs::create_directories(tree->prefix().parent_path());
-    auto installed = tree->install({"--scope", "user"});
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-  }
+  for (const Installation* tree : {&a, &b}) ASSERT_NO_FATAL_FAILURE(InstallForTheUser(*tree));
   const auto aBefore = Snapshot(a.root());
   const auto aContents = Contents(a.root());
   const auto bBefore = Snapshot(b.root());
@@ -197,6 +202,163 @@ TEST(TwoInstallationsTest, AnUninstallRefusesAnotherInstallationsState) {
   EXPECT_FALSE(fs::exists(b.bin()));
   EXPECT_EQ(Differences(aBefore, Snapshot(a.root())), "");
 }
+
+// Runs a program in a mount namespace of its own in which the machine's defaults for the
+// settings these cases clear are scratch ones (/var/lib, where the state folder goes, the unit
+// folder, the system odbc.ini and the account's home, where the user's goes): a run that fell
+// back to them changes nothing of the machine's.
+ProgramResult Sheltered(const std::string& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env) {
+  const passwd* account = getpwuid(geteuid());
+  std::vector<std::string> command{"--mount", "--propagation", "private", "--", "/bin/sh", "-c"};
+  command.insert(command.end(),
+                 {"for folder in /var/lib /etc/systemd/system \"$0\"; do mount -t tmpfs none "
+                  "\"$folder\" || exit 1; done && touch /var/lib/odbc.ini && mount --bind "
+                  "/var/lib/odbc.ini /etc/odbc.ini && exec \"$@\"",
+                  account != nullptr ? account->pw_dir : "/root", program});
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/unshare", command, env);
+}
+// scripts/install from this build into `tree`'s prefix for the user itself, with `env` alone
+// (the caller's settings cleared), run in `folder`.
+ProgramResult InstallIn(const Installation& tree, const std::map<std::string, std::string>& env,
+                        const fs::path& folder = "/") {
+  return Sheltered("/bin/sh",
+                   {"-c", "cd \"$0\" && exec \"$@\"", folder.string(),
+                    std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                    "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string(), "--scope",
+                    "user"},
+                   env);
+}
+// scripts/install into `tree`'s prefix with the state folder and data source of `other`
+// exported, as an `export` of the other's values leaves them.
+ProgramResult InstallWithTheSettingsOf(const Installation& tree, const Installation& other) {
+  auto env = tree.environment();
+  env["CVD_ROOT"] = other.state().string();
+  env["ODBCINI"] = other.userOdbcIni().string();
+  return InstallIn(tree, env);
+}
+// The installation's uninstall program with the caller's settings cleared, told not to keep
+// the settings.
+ProgramResult UninstallCleared(const Installation& tree) {
+  return Sheltered((tree.bin() / "halcyra-uninstall").string(), {},
+                   {{"CVD_UNINSTALL_KEEP_SETTINGS", "no"}});
+}
+// The settings that choose an installation's menu and desktop, without those that choose its
+// state folder, odbc.ini files and unit folder.
+std::map<std::string, std::string> DesktopOnly(const Installation& tree) {
+  return {{"XDG_DATA_DIRS", tree.data().string()},
+          {"XDG_DESKTOP_DIR", tree.desktop().string()}};
+}
+
+// An install works on its own installation too. An update of B without the settings keeps the
+// ones B recorded; with A's state folder and data source exported it refuses, naming both, and
+// writes nothing. Neither installation's uninstall, run with the caller's settings cleared, then
+// touches the other's.
+TEST(TwoInstallationsTest, AnUpdateRefusesAnotherInstallationsSettings) {
+  Installation a(Installation::UserOdbc::OwnFile), b(Installation::UserOdbc::OwnFile);
+  for (const Installation* tree : {&a, &b}) ASSERT_NO_FATAL_FAILURE(InstallForTheUser(*tree));
+  const auto aBefore = Snapshot(a.root());
+  auto aUnchanged = [&](const char* after) {
+    auto now = Snapshot(a.root());
+    EXPECT_EQ(Differences(aBefore, now), "")
+        << "A's tree after " << after << ": " << aBefore.size() << " entries before, "
+        << now.size() << " after";
+  };
+
+  const std::string recorded = FileText(b.share() / "environment");
+  auto updated = InstallIn(b, DesktopOnly(b));
+  EXPECT_EQ(updated.exitCode, 0) << updated.out << updated.err;
+  EXPECT_NE(updated.out.find("machine state in " + b.state().string()), std::string::npos)
+      << updated.out;
+  EXPECT_EQ(FileText(b.share() / "environment"), recorded);
+  aUnchanged("B's update");
+
+  const auto bBefore = Snapshot(b.root());
+  auto refused = InstallWithTheSettingsOf(b, a);
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  for (const auto& named :
+       {"CVD_ROOT is " + a.state().string() + "; this installation's is " + b.state().string(),
+        "ODBCINI is " + a.userOdbcIni().string() + "; this installation's is " +
+            b.userOdbcIni().string()})
+    EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+  aUnchanged("B's update given A's settings");
+  EXPECT_EQ(Differences(bBefore, Snapshot(b.root())), "");
+
+  auto removed = UninstallCleared(b);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(b.state()));
+  aUnchanged("B's uninstall");
+  removed = UninstallCleared(a);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(a.state()));
+  EXPECT_FALSE(fs::exists(a.bin()));
+}
+
+// A new install given A's state folder (and data source) refuses it, naming A's program folder,
+// and writes nothing: by the registry, which names A's, or by the records of the folders A's
+// install made, where the registry names the new installation's (as an install that took A's
+// state folder over left it). Installed with its own, each installation uninstalls.
+class NewInstallTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NewInstallTest, RefusesAnotherInstallationsStateFolder) {
+  const bool registryNamesB = GetParam();
+  Installation a(Installation::UserOdbc::OwnFile), b(Installation::UserOdbc::OwnFile);
+  ASSERT_NO_FATAL_FAILURE(InstallForTheUser(a));
+  fs::create_directories(b.prefix().parent_path());
+  auto installPath = [&](const Installation& tree) {
+    auto set = a.program("reg", {"add", "HKLM\\SOFTWARE\\Halcyra\\Marlowen\\Manager", "/v",
+                                 "KxInstallPath", "/d", tree.bin().string()});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+  };
+  if (registryNamesB) installPath(b);
+  const auto aBefore = Snapshot(a.root());
+  const auto bBefore = Snapshot(b.root());
+
+  auto refused = InstallWithTheSettingsOf(b, a);
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find(a.state().string()), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(a.prefix().string()), std::string::npos) << refused.err;
+  auto aAfter = Snapshot(a.root());
+  EXPECT_EQ(Differences(aBefore, aAfter), "")
+      << "A's tree: " << aBefore.size() << " entries before, " << aAfter.size() << " after";
+  EXPECT_EQ(Differences(bBefore, Snapshot(b.root())), "");
+
+  // A's uninstall finds its programs where its registry says.
+  if (registryNamesB) installPath(a);
+  ASSERT_NO_FATAL_FAILURE(InstallForTheUser(b));
+  for (const Installation* tree : {&a, &b}) {
+    auto removed = UninstallCleared(*tree);
+    EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(tree->state()));
+    EXPECT_FALSE(fs::exists(tree->bin()));
+  }
+}
+
+// An install given relative odbc.ini settings records them absolute: its programs and its
+// uninstall, run from any folder, use the files it used, and the uninstall puts them back.
+TEST(RelativeSettingsTest, AreRecordedAbsoluteAndTheInstallationUninstalls) {
+  Installation tree(Installation::UserOdbc::OwnFile);
+  const auto before = Contents(tree.root());
+  auto env = tree.environment();
+  env["ODBCINI"] = fs::relative(tree.userOdbcIni(), tree.root()).string();
+  env["ODBCSYSINI"] = fs::relative(tree.odbc(), tree.root()).string();
+  auto installed = InstallIn(tree, env, tree.root());
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  const std::string recorded = FileText(tree.share() / "environment");
+  for (const auto& line : {"ODBCINI=" + tree.userOdbcIni().string() + "\n",
+                           "ODBCSYSINI=" + tree.odbc().string() + "\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << recorded;
+
+  auto removed = UninstallCleared(tree);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_TRUE(Contents(tree.root()) == before) << removed.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(StateFolder, NewInstallTest, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "ByItsRecords" : "ByItsRegistry");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Installs, InstalledMachineTest,
