@@ -335,19 +335,22 @@ TEST_P(NewInstallTest, RefusesAnotherInstallationsStateFolder) {
   }
 }
 
-// An install given relative odbc.ini settings records them absolute: its programs and its
-// uninstall, run from any folder, use the files it used, and the uninstall puts them back.
+// An install given relative odbc.ini and unit folder settings records them absolute: its
+// programs and its uninstall, run from any folder, use the files it used, and the uninstall puts
+// them back.
 TEST(RelativeSettingsTest, AreRecordedAbsoluteAndTheInstallationUninstalls) {
   Installation tree(Installation::UserOdbc::OwnFile);
   const auto before = Contents(tree.root());
   auto env = tree.environment();
   env["ODBCINI"] = fs::relative(tree.userOdbcIni(), tree.root()).string();
   env["ODBCSYSINI"] = fs::relative(tree.odbc(), tree.root()).string();
+  env["CVD_UNIT_DIR"] = fs::relative(tree.unitDir(), tree.root()).string();
   auto installed = InstallIn(tree, env, tree.root());
   ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
   const std::string recorded = FileText(tree.share() / "environment");
   for (const auto& line : {"ODBCINI=" + tree.userOdbcIni().string() + "\n",
-                           "ODBCSYSINI=" + tree.odbc().string() + "\n"})
+                           "ODBCSYSINI=" + tree.odbc().string() + "\n",
+                           "CVD_UNIT_DIR=" + tree.unitDir().string() + "\n"})
     EXPECT_NE(recorded.find(line), std::string::npos) << recorded;
 
   auto removed = UninstallCleared(tree);
