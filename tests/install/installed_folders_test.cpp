@@ -1,6 +1,7 @@
 // The folders around an installation: those that were there before it (a prefix with a bin,
-// lib and share of its own, a prefix whose share folder is the menu's data folder) keep their
-// owner, group and mode and stay after the uninstall; those the install made (the prefix's, the
+// lib and share of its own, a prefix whose share folder is the menu's data folder, an icon theme
+// with its cache) keep their owner, group and mode and stay after the uninstall, the icon cache
+// as it was; those the install made (the prefix's, the
 // state folder's parents that were missing) go with it. A first install that fails at the
 // database leaves the machine as it was too.
 #include <gtest/gtest.h>
@@ -90,13 +91,27 @@ void MenuInThePrefix(const Installation& tree, std::map<std::string, std::string
   env["XDG_DATA_DIRS"] = (tree.prefix() / "share").string();
 }
 
+// The icon folder is a theme with its index and cache, which hold an icon of another program:
+// the install adds the suite's icons to the cache.
+void IconCacheThere(const Installation& tree, std::map<std::string, std::string>&) {
+  const fs::path apps = tree.icons() / "64x64" / "apps";
+  fs::create_directories(apps);
+  std::ofstream(tree.icons() / "index.theme")
+      << "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\n";
+  fs::copy_file(fs::path(CVD_BUILD_DIR) / "packaging/icons/hicolor/64x64/apps/halcyra-oidscope.png",
+                apps / "other.png");
+  auto cached = RunProgram("/usr/bin/gtk-update-icon-cache", {"-q", tree.icons().string()});
+  ASSERT_EQ(cached.exitCode, 0) << cached.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Install, FoldersTest,
     ::testing::Values(Folders{"PrefixFoldersThere", PrefixFoldersThere, false},
                       Folders{"PrefixFoldersThereFailedAtTheDatabase", PrefixFoldersThere, true},
                       Folders{"StateParentsMissing", StateParentsMissing, false},
                       Folders{"StateParentsMissingFailedAtTheDatabase", StateParentsMissing, true},
-                      Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false}),
+                      Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false},
+                      Folders{"IconCacheThere", IconCacheThere, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
