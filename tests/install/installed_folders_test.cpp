@@ -1,9 +1,9 @@
 // The folders around an installation: those that were there before it (a prefix with a bin,
 // lib and share of its own, a prefix whose share folder is the menu's data folder, an icon theme
 // with its cache) keep their owner, group and mode and stay after the uninstall, the icon cache
-// as it was; those the install made (the prefix's, the
-// state folder's parents that were missing) go with it. A first install that fails at the
-// database leaves the machine as it was too.
+// as it was; those the install made (the prefix's, the state folder's parents that were
+// missing) go with it. A first install that fails at the database leaves the machine as it was
+// too.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -94,8 +94,8 @@ TEST(SmallTemporaryFolderTest, TheInstallSaysWhyItCannotList) {
   auto ran = tree.run("/usr/bin/unshare",
                       {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
                        "mount -t tmpfs -o size=1m none \"$0\" && exec \"$@\"", tmp.string(),
-                       std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build",
-                       "--no-start", "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
+                       std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                       "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
                       env);
   const std::string said = ran.out + ran.err;
   EXPECT_NE(ran.exitCode, 0) << said;
@@ -201,9 +201,8 @@ TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
 // CutRun is the general form: `program` (cmake, mv) in front of the real one ($real) does, where
 // the shell test `when` of its arguments holds, what `then` says and signals the group.
 ProgramResult CutRun(const Installation& tree, const cvd::testing::TempDir& shim,
-                     const std::string& program, const std::string& when,
-                     const std::string& then, const std::string& signal,
-                     std::map<std::string, std::string> env) {
+                     const std::string& program, const std::string& when, const std::string& then,
+                     const std::string& signal, std::map<std::string, std::string> env) {
   std::string real = RunProgram("/bin/sh", {"-c", "command -v " + program}).out;
   real = real.substr(0, real.find('\n'));
   std::ofstream(shim / program) << "#!/bin/sh\nreal=" << real << "\nif " << when << "; then\n"
