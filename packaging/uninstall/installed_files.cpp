@@ -73,6 +73,19 @@ void RemoveInstalled(const InstalledFiles& installed) {
       fs::remove(folder, ignored);
 }
 
+std::vector<fs::path> CachedIconThemes(const InstalledFiles& installed) {
+  std::set<fs::path> themes;
+  std::error_code ignored;
+  for (const auto& file : installed.files) {
+    if (file.extension() != ".png") continue;
+    const fs::path theme = file.parent_path().parent_path().parent_path();
+    if (fs::is_regular_file(theme / "icon-theme.cache", ignored) &&
+        fs::is_regular_file(theme / "index.theme", ignored))
+      themes.insert(theme);
+  }
+  return {themes.begin(), themes.end()};
+}
+
 std::vector<fs::path> NotWritable(const InstalledFiles& installed,
                                   const std::vector<fs::path>& rewritten) {
   std::set<fs::path> folders;

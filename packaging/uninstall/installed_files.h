@@ -35,6 +35,11 @@ std::string ReadMadeFolders(const std::string& record, const std::filesystem::pa
 // database, a MIB store compiled later) keeps its folder.
 void RemoveInstalled(const InstalledFiles& installed);
 
+// The icon themes that hold a recorded icon (THEME/SIZE/CONTEXT/NAME.png) and a cache of their
+// icons with the index it is made from, each once: the install updates such a cache when it
+// adds its icons, so it names them until it is made again.
+std::vector<std::filesystem::path> CachedIconThemes(const InstalledFiles& installed);
+
 // The paths of the installation that this user may not change, each once: the folder of each
 // recorded file that is there (removing it writes the folder), and each of `rewritten` that is
 // there: a file the uninstall writes in place (the registry store, odbc.ini files) with its

@@ -82,19 +82,20 @@ std::string AccountName(uid_t uid) {
   return account != nullptr ? account->pw_name : std::to_string(uid);
 }
 
-// Runs systemctl with `args`; false when it could not, or failed.
-bool Systemctl(const std::vector<std::string>& args) {
-  auto program = cvd::process::SearchProgram("systemctl");
+// Runs the program `name` (found in PATH) with `args`; false when it could not, or failed.
+bool RunTool(const std::string& name, const std::vector<std::string>& args) {
+  auto program = cvd::process::SearchProgram(name);
   if (!program) return false;
   std::vector<std::string> argv{program->string()};
   argv.insert(argv.end(), args.begin(), args.end());
   cvd::process::StartOptions options;
   options.inheritOutput = true;
-  cvd::process::Process systemctl;
-  if (cvd::process::Start(argv, options, systemctl) != 0) return false;
-  systemctl.wait();
-  return systemctl.exitCode() == 0;
+  cvd::process::Process tool;
+  if (cvd::process::Start(argv, options, tool) != 0) return false;
+  tool.wait();
+  return tool.exitCode() == 0;
 }
+bool Systemctl(const std::vector<std::string>& args) { return RunTool("systemctl", args); }
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -280,6 +281,11 @@ int main(int argc, char**) {
   }
   // Folders the second hooks and the machine state emptied.
   cvd::packaging::RemoveInstalled(installed);
+  // An icon cache the install updated names the suite's icons until it is made again.
+  for (const auto& theme : cvd::packaging::CachedIconThemes(installed))
+    if (!RunTool("gtk-update-icon-cache", {"-f", "-q", theme.string()}))
+      std::fprintf(stderr, "halcyra-uninstall: the icon cache of %s could not be made again\n",
+                   theme.c_str());
   if (systemdUnit) Systemctl({"daemon-reload"});
 
   if (auto left = FilesBelow(prefix); !left.empty()) {

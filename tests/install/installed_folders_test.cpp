@@ -1,6 +1,6 @@
 // The folders around an installation: those that were there before it (an empty prefix of its
-// own, a prefix whose share folder is the menu's data folder) keep their owner, group and mode
-// and stay after the uninstall; those the install made (the prefix's, the state folder's
+// own, a prefix whose share folder is the menu's data folder, an icon theme with its cache) keep
+// their owner, group and mode and stay after the uninstall, the icon cache as it was; those the install made (the prefix's, the state folder's
 // parents that were missing) go with it. A first install that fails at the database leaves the
 // machine as it was too. A prefix that holds what is not the suite's, a file of the user's at a
 // name the install writes in the desktop's folders, and a prefix that another account could
@@ -88,13 +88,27 @@ void MenuInThePrefix(const Installation& tree, std::map<std::string, std::string
   env["XDG_DATA_DIRS"] = (tree.prefix() / "share").string();
 }
 
+// The icon folder is a theme with its index and cache, which hold an icon of another program:
+// the install adds the suite's icons to the cache.
+void IconCacheThere(const Installation& tree, std::map<std::string, std::string>&) {
+  const fs::path apps = tree.icons() / "64x64" / "apps";
+  fs::create_directories(apps);
+  std::ofstream(tree.icons() / "index.theme")
+      << "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\n";
+  fs::copy_file(fs::path(CVD_BUILD_DIR) / "packaging/icons/hicolor/64x64/apps/halcyra-oidscope.png",
+                apps / "other.png");
+  auto cached = RunProgram("/usr/bin/gtk-update-icon-cache", {"-q", tree.icons().string()});
+  ASSERT_EQ(cached.exitCode, 0) << cached.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Install, FoldersTest,
     ::testing::Values(Folders{"EmptyPrefixThere", EmptyPrefixThere, false},
                       Folders{"EmptyPrefixThereFailedAtTheDatabase", EmptyPrefixThere, true},
                       Folders{"StateParentsMissing", StateParentsMissing, false},
                       Folders{"StateParentsMissingFailedAtTheDatabase", StateParentsMissing, true},
-                      Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false}),
+                      Folders{"MenuDataFolderInThePrefix", MenuInThePrefix, false},
+                      Folders{"IconCacheThere", IconCacheThere, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused {

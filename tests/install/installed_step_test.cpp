@@ -4,7 +4,10 @@
 // later step of a first installation that fails or is stopped (the event database on a server
 // that does not answer): the install takes away what the run made; an update keeps what it has,
 // and its uninstall takes it all away. A copy cut short where nothing could take back what it
-// added (the process killed): the uninstall takes it away, or the next install completes it.
+// added (the process killed): the uninstall takes it away, or the next install completes it;
+// cut at each moment before the record names all it leaves, nothing of it stays either, and a
+// stop says what it took back. A temporary folder too small for the listing copy: the install
+// says why.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "receiver/core/pacing_clock.h"
@@ -30,6 +34,15 @@ struct FullDisk {
 };
 
 void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.name; }
+
+// The words of `text`, one blank between each: cmake folds its messages at a width, so that
+// the words of one may stand on two lines.
+std::string Words(const std::string& text) {
+  std::string words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words += word + ' ';
+  return words;
+}
 
 class FullDiskTest : public ::testing::TestWithParam<FullDisk> {
  protected:
@@ -55,11 +68,7 @@ TEST_P(FullDiskTest, TheFailedStepTakesAwayWhatItAdded) {
       tree_.environment());
   const std::string said = ran.out + ran.err;
   EXPECT_NE(ran.exitCode, 0) << said;
-  // cmake folds its message at a width, so the words may stand on two lines.
-  std::string words;
-  std::istringstream err(ran.err);
-  for (std::string word; err >> word;) words += word + ' ';
-  EXPECT_NE(words.find("No space left on device"), std::string::npos) << said;
+  EXPECT_NE(Words(ran.err).find("No space left on device"), std::string::npos) << said;
   EXPECT_NE(ran.err.find("cmake --install failed"), std::string::npos) << said;
   const auto first = ran.out.find("==\n"), last = ran.out.rfind("==\n");
   ASSERT_NE(first, last) << said;
@@ -78,6 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "echo mine >halcyra/bin/notes && "
                                ": >halcyra/share/halcyra/install-manifest.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A temporary folder too small for the copy into a folder of the install's own that lists what
+// the copy writes: the install says why, and writes nothing.
+TEST(SmallTemporaryFolderTest, TheInstallSaysWhyItCannotList) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  Installation tree;
+  const fs::path tmp = tree.root() / "tmp";
+  fs::create_directory(tmp);
+  const auto before = Contents(tree.root());
+  auto env = tree.environment();
+  env["TMPDIR"] = tmp.string();
+  auto ran = tree.run("/usr/bin/unshare",
+                      {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                       "mount -t tmpfs -o size=1m none \"$0\" && exec \"$@\"", tmp.string(),
+                       std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                       "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
+                      env);
+  const std::string said = ran.out + ran.err;
+  EXPECT_NE(ran.exitCode, 0) << said;
+  EXPECT_NE(Words(ran.err).find("No space left on device"), std::string::npos) << said;
+  EXPECT_NE(ran.err.find("cannot list what it installs"), std::string::npos) << said;
+  EXPECT_EQ(Contents(tree.root()), before) << said;
+}
 
 // Runs the command after $0 in a process group of its own and stops the group (TERM, as a
 // terminal's interrupt reaches all of it) once its output shows $0; writes out what it said.
@@ -172,18 +204,19 @@ TEST(FailedStepTest, AnUpdateKeepsWhatItHasAndItsUninstallTakesItAway) {
 // list of installed files) and kills the install's process group (with TERM, the install takes
 // back what it added itself). Other uses of cmake (with DESTDIR, into a folder of its own) run
 // the real one alone.
-// With ownMounts, the install runs in a mount namespace of its own, where `then` may mount.
-ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shim,
-                      const std::string& then, const std::string& signal = "KILL",
-                      bool ownMounts = false) {
-  std::string cmake = RunProgram("/bin/sh", {"-c", "command -v cmake"}).out;
-  cmake = cmake.substr(0, cmake.find('\n'));
-  std::ofstream(shim / "cmake")
-      << "#!/bin/sh\n[ \"$1\" = --install ] && [ -z \"$DESTDIR\" ] || exec " << cmake << " \"$@\"\n"
-      << cmake << " \"$@\" >/dev/null 2>&1\n"
-      << then << "\nkill -" << signal << " 0\n";
-  fs::permissions(shim / "cmake", fs::perms::owner_all);
-  auto env = tree.environment();
+//
+// CutRun is the general form: `program` (cmake, mv) in front of the real one ($real) does, where
+// the shell test `when` of its arguments holds, what `then` says and signals the group.
+ProgramResult CutRun(const Installation& tree, const cvd::testing::TempDir& shim,
+                     const std::string& program, const std::string& when, const std::string& then,
+                     const std::string& signal, std::map<std::string, std::string> env,
+                     bool ownMounts = false) {
+  std::string real = RunProgram("/bin/sh", {"-c", "command -v " + program}).out;
+  real = real.substr(0, real.find('\n'));
+  std::ofstream(shim / program) << "#!/bin/sh\nreal=" << real << "\nif " << when << "; then\n"
+                                << then << "\nkill -" << signal << " 0\nfi\n"
+                                << "exec \"$real\" \"$@\"\n";
+  fs::permissions(shim / program, fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   env["PATH"] = shim.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
   std::vector<std::string> args{std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build",
@@ -192,6 +225,17 @@ ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shi
   if (!ownMounts) return tree.run("/usr/bin/setsid", args, env);
   args.insert(args.begin(), {"--mount", "--propagation", "private", "--", "/usr/bin/setsid"});
   return tree.run("/usr/bin/unshare", args, env);
+}
+
+// The real copy (cmake --install without DESTDIR), cut once it has run.
+constexpr const char* kTheCopy = "[ \"$1\" = --install ] && [ -z \"$DESTDIR\" ]";
+constexpr const char* kRealProgram = "\"$real\" \"$@\" >/dev/null 2>&1";
+
+ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shim,
+                      const std::string& then, const std::string& signal = "KILL",
+                      bool ownMounts = false) {
+  return CutRun(tree, shim, "cmake", kTheCopy, kRealProgram + ("\n" + then), signal,
+                tree.environment(), ownMounts);
 }
 
 class CutCopyTest : public ::testing::Test {
@@ -414,6 +458,107 @@ INSTANTIATE_TEST_SUITE_P(CutCopy, OtherProgramTest,
                                                         true},
                                            OtherProgram{"StoppedByTerm", "TERM", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The moments a copy is cut at where nothing of it is in place yet to name what it leaves: the
+// copy that lists what the install writes (into a folder of its own in the temporary folder),
+// strip's writing of a program (a temporary file beside it, which it renames over the program),
+// the copy's record written (as a temporary file, renamed into place). Cut by a kill, which no
+// handler sees, the uninstall or the next install takes what it left; stopped (TERM, INT, HUP),
+// the install takes it itself and says so. Either way the scratch folder ends as it was before,
+// the temporary folder included.
+struct Moment {
+  const char* program;  // the program the cut comes from
+  const char* when;     // the shell test of its arguments that finds the moment
+  const char* then;     // what it does before the cut; @BIN@ is the program folder
+  const char* left;     // what a kill there leaves (a pattern of a path below the scratch folder)
+};
+constexpr Moment kListing{"cmake", "[ \"$1\" = --install ] && [ -n \"$DESTDIR\" ]",
+                          "\"$real\" \"$@\" >/dev/null 2>&1", ".*/tmp/[^/]+/"};
+// strip writes its temporary file (stXXXXXX, the program's bytes) beside the program.
+constexpr Moment kStrip{"cmake", kTheCopy,
+                        "\"$real\" \"$@\" >/dev/null 2>&1\n"
+                        "cp '@BIN@/reg' \"$(mktemp '@BIN@/stXXXXXX')\"",
+                        ".*/bin/st[^/]{6}"};
+constexpr Moment kRecordRename{"mv", "for last; do :; done; [ \"${last##*/}\" = .copy-unfinished ]",
+                               ":", ".*/\\.copy-unfinished\\.[^/]{6}"};
+
+struct Cut {
+  const char* name;
+  const Moment* moment;
+  const char* signal;
+  const char* next;  // after a kill: "uninstall", or "install" (which completes the copy, then
+                     // its uninstall)
+  const char* said;  // what the run that takes it away says
+};
+
+void PrintTo(const Cut& c, std::ostream* out) { *out << c.name; }
+
+class CutMomentTest : public ::testing::TestWithParam<Cut> {};
+
+TEST_P(CutMomentTest, NothingOfTheCopyStays) {
+  const Cut& cut = GetParam();
+  Installation tree;
+  const fs::path tmp = tree.root() / "tmp";
+  fs::create_directory(tmp);
+  const auto before = Contents(tree.root());
+  const auto paths = Contents(tree.root(), false);
+  auto env = tree.environment();
+  env["TMPDIR"] = tmp.string();
+  env["CVD_UNINSTALL_KEEP_SETTINGS"] = "no";
+  std::string then = cut.moment->then;
+  for (auto at = then.find("@BIN@"); at != std::string::npos; at = then.find("@BIN@"))
+    then.replace(at, 5, tree.bin().string());
+  cvd::testing::TempDir shim;
+  auto ran = CutRun(tree, shim, cut.moment->program, cut.moment->when, then, cut.signal, env);
+  std::string said = ran.out + ran.err;
+  ASSERT_NE(ran.exitCode, 0) << said;
+  const std::string script = std::string(CVD_SOURCE_DIR) + "/scripts/install";
+  if (std::string(cut.signal) == "KILL") {
+    // The cut came where the moment is: what it leaves is there.
+    const std::regex left(cut.moment->left);
+    bool found = false;
+    for (const auto& [path, text] : Contents(tree.root()))
+      found = found || std::regex_match(path, left);
+    ASSERT_TRUE(found) << cut.moment->left << " after the cut\n" << said;
+    if (std::string(cut.next) == "install") {
+      auto completed = tree.run(script,
+                                {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix",
+                                 tree.prefix().string()},
+                                env);
+      said = completed.out + completed.err;
+      ASSERT_EQ(completed.exitCode, 0) << said;
+    }
+    auto removed = tree.run(script, {"--uninstall", "--prefix", tree.prefix().string()}, env);
+    said += removed.out + removed.err;
+    // Where the cut came before anything was in the prefix, there is no installation to take.
+    if (cut.moment != &kListing || std::string(cut.next) == "install") {
+      EXPECT_EQ(removed.exitCode, 0) << said;
+    }
+  } else {
+    EXPECT_NE(said.find(std::string("install: stopped by ") + cut.signal), std::string::npos)
+        << said;
+  }
+  EXPECT_NE(said.find(cut.said), std::string::npos) << said;
+  // The paths that are there, or are gone, then every file's bytes.
+  EXPECT_EQ(Differences(paths, Contents(tree.root(), false)), "") << said;
+  EXPECT_TRUE(Contents(tree.root()) == before) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, CutMomentTest,
+    ::testing::Values(
+        Cut{"ListingKilledThenUninstalled", &kListing, "KILL", "uninstall", "a run cut short"},
+        Cut{"ListingKilledThenInstalled", &kListing, "KILL", "install", "a run cut short"},
+        Cut{"ListingStoppedByTerm", &kListing, "TERM", "", "nothing was written"},
+        Cut{"StripKilledThenUninstalled", &kStrip, "KILL", "uninstall", "was cut short"},
+        Cut{"StripKilledThenInstalled", &kStrip, "KILL", "install", "files installed"},
+        Cut{"StripStoppedByInt", &kStrip, "INT", "", "had added was taken away"},
+        Cut{"RecordRenameKilledThenUninstalled", &kRecordRename, "KILL", "uninstall",
+            "was cut short"},
+        Cut{"RecordRenameKilledThenInstalled", &kRecordRename, "KILL", "install",
+            "files installed"},
+        Cut{"RecordRenameStoppedByHup", &kRecordRename, "HUP", "", "had added was taken away"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A record someone else could have written, or one that names no folder of the copy, is not
 // taken: nothing is removed.
