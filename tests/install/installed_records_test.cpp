@@ -16,25 +16,16 @@ namespace {
 
 using cvd::testing::FileText;
 
-class InstalledRecordsTest : public ::testing::Test {
+class InstalledRecordsTest : public MemberInstallationTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-    auto other = Nobody();
-    if (!other) GTEST_SKIP() << "no account nobody";
-    member_ = *other;
-    tree_.openToEveryone();
-    auto installed = install();
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    MemberInstallationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A file of root's alone, outside every folder of the suite.
     std::ofstream(secret()) << "root's own\n";
     fs::permissions(secret(), fs::perms::owner_read | fs::perms::owner_write);
   }
 
-  // root's install, or update, with the member's group as the administrators'.
-  ProgramResult install() const {
-    return tree_.installAndStart({{"CVD_ADMIN_GROUP", member_.group}}, {"--no-start"});
-  }
   // A shell command line as the member (its own group only, the administrators' group).
   void asMember(const std::string& command) const {
     auto ran = RunProgram(
@@ -44,9 +35,6 @@ class InstalledRecordsTest : public ::testing::Test {
     ASSERT_EQ(ran.exitCode, 0) << command << ": " << ran.err;
   }
   fs::path secret() const { return tree_.root() / "secret"; }
-
-  Account member_;
-  Installation tree_;
 };
 
 // A member put a link to a file of root's in place of the group's record that an earlier
