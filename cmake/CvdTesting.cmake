@@ -38,10 +38,24 @@ endfunction()
 set(CVD_BASE_STORE_FIXTURE FIXTURES_REQUIRED base_store ENVIRONMENT
     "CVD_TEST_BASE_STORE=${PROJECT_BINARY_DIR}/mib/testsupport/base-store/mymibs.bin")
 
+# How long ctest waits for a test program to list its cases, in seconds: far longer than any
+# takes, for a loaded machine.
+if(NOT DEFINED CVD_TEST_LIST_TIMEOUT)
+  set(CVD_TEST_LIST_TIMEOUT 60)
+endif()
+
 # cvd_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [PROPERTIES <test properties...>])
 # Builds one GoogleTest program and registers each of its cases with CTest, with the properties
 # given (as name value pairs) besides its label. The programs a case starts end with it
 # (testsupport/programs_end_with_test.h).
+#
+# ctest lists the cases when it starts, from the program as it is then, into a list file it
+# keeps until the program changes. A listing that fails or outlasts CVD_TEST_LIST_TIMEOUT stops
+# ctest with an error naming the program. ctest runs that start at once in one build folder
+# take turns at the list file (a lock), so that none reads it half written or writes into
+# another's. A program built of which ctest found no case (its listing printed none, or the
+# list was cut short) gets the failing test <name>_lists_its_cases, which names it
+# (CvdUnlistedCases.cmake).
 function(cvd_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -49,8 +63,23 @@ function(cvd_add_gtest name)
                                         GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${CVD_TEST_SOURCE_OPTIONS})
   cvd_folder_label(label)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  set(lock "${CMAKE_CURRENT_BINARY_DIR}/${name}_list.lock")
+  set(before "${CMAKE_CURRENT_BINARY_DIR}/${name}_list_before.cmake")
+  set(after "${CMAKE_CURRENT_BINARY_DIR}/${name}_list_after.cmake")
+  file(WRITE "${before}" "file(LOCK [==[${lock}]==] GUARD PROCESS)\n")
+  file(GENERATE OUTPUT "${after}" CONTENT
+"file(LOCK [==[${lock}]==] RELEASE)
+if(EXISTS [==[$<TARGET_FILE:${name}>]==] AND \"\${${name}_TESTS}\" STREQUAL \"\")
+  add_test(${name}_lists_its_cases [==[${CMAKE_COMMAND}]==]
+           -D [==[PROGRAM=$<TARGET_FILE:${name}>]==]
+           -P [==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CvdUnlistedCases.cmake]==])
+  set_tests_properties(${name}_lists_its_cases PROPERTIES LABELS [==[${label}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${before}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${CVD_TEST_LIST_TIMEOUT}
                        PROPERTIES LABELS "${label}" ${ARG_PROPERTIES})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${after}")
 endfunction()
 
 # cvd_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>])

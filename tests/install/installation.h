@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iomanip>
 #include <map>
 #include <optional>
 #include <set>
@@ -52,18 +54,66 @@ inline const bool kCallersSettingsCleared = [] {
   return true;
 }();
 
-// Every entry below `root`: a folder by its path and "/", a file by its path and its bytes (a
-// link, a FIFO of a running service by its path alone); without `withText`, every entry by its
+// An entry's owner, group and mode, as "uid:gid mode" (the mode in octal).
+inline std::string OwnerAndMode(const struct stat& info) {
+  std::ostringstream line;
+  line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777);
+  return line.str();
+}
+
+// What Contents() keeps of an entry: a file's bytes by their size and a digest, so that a
+// failed comparison of two trees prints a short line an entry (owner:group, mode, size and the
+// digest), not the bytes of every program installed. Two are the same when their bytes are:
+// owner, group and mode are shown, not compared (Snapshot compares them). A case gives the bytes
+// it expects of a file as text.
+class Content {
+ public:
+  Content(const std::string& bytes = {})
+      : size_(bytes.size()), digest_(std::hash<std::string>{}(bytes)) {
+    shown_ = std::to_string(size_) + " " + digest();
+  }
+  Content(const char* bytes) : Content(std::string(bytes)) {}
+
+  // The entry at `path`: a file by its bytes (by nothing without `withText`), a folder, a link
+  // or a FIFO by nothing.
+  static Content At(const fs::path& path, bool withText) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return {};
+    const bool file = S_ISREG(info.st_mode);
+    Content content(file && withText ? cvd::testing::FileText(path) : std::string());
+    content.shown_ = OwnerAndMode(info);
+    if (file) content.shown_ += " " + std::to_string(info.st_size);
+    if (file && withText) content.shown_ += " " + content.digest();
+    return content;
+  }
+
+  bool operator==(const Content& other) const {
+    return size_ == other.size_ && digest_ == other.digest_;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const Content& content) {
+    return out << content.shown_;
+  }
+
+ private:
+  std::string digest() const {
+    std::ostringstream hex;
+    hex << '#' << std::hex << std::setw(16) << std::setfill('0') << digest_;
+    return hex.str();
+  }
+
+  std::size_t size_ = 0;
+  std::size_t digest_ = 0;
+  std::string shown_;
+};
+
+// Every entry below `root` by its path, a folder's with "/": a file by its bytes (see Content),
+// a link, a FIFO of a running service by its path alone; without `withText`, every entry by its
 // path alone.
-inline std::map<std::string, std::string> Contents(const fs::path& root, bool withText = true) {
-  std::map<std::string, std::string> entries;
+inline std::map<std::string, Content> Contents(const fs::path& root, bool withText = true) {
+  std::map<std::string, Content> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_directory() && !entry.is_symlink())
-      entries[entry.path().string() + "/"] = "";
-    else if (entry.is_regular_file() && !entry.is_symlink())
-      entries[entry.path().string()] = withText ? cvd::testing::FileText(entry.path()) : "";
-    else
-      entries[entry.path().string()] = "";
+    const bool folder = entry.is_directory() && !entry.is_symlink();
+    entries[entry.path().string() + (folder ? "/" : "")] = Content::At(entry.path(), withText);
   }
   return entries;
 }
@@ -92,8 +142,7 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
     std::ostringstream line;
-    line << info.st_uid << ':' << info.st_gid << ' ' << std::oct << (info.st_mode & 07777)
-         << std::dec << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
+    line << OwnerAndMode(info) << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
          << info.st_mtim.tv_nsec;
     entries[path.string()] = line.str();
   };
@@ -102,20 +151,26 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return entries;
 }
 
-// The paths whose snapshot differs, one a line: "path: before -> after".
-inline std::string Differences(const std::map<std::string, std::string>& before,
-                               const std::map<std::string, std::string>& after) {
+// The paths whose snapshot (or Contents) differs, one a line: "path: before -> after".
+template <typename Entry>
+std::string Differences(const std::map<std::string, Entry>& before,
+                        const std::map<std::string, Entry>& after) {
   std::string text;
   auto at = [](const auto& map, const std::string& path) {
     auto found = map.find(path);
-    return found == map.end() ? std::string("(none)") : found->second;
+    if (found == map.end()) return std::string("(none)");
+    std::ostringstream line;
+    line << found->second;
+    return line.str();
   };
   std::set<std::string> paths;
-  for (const auto& [path, line] : before) paths.insert(path);
-  for (const auto& [path, line] : after) paths.insert(path);
-  for (const auto& path : paths)
-    if (at(before, path) != at(after, path))
-      text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
+  for (const auto& [path, entry] : before) paths.insert(path);
+  for (const auto& [path, entry] : after) paths.insert(path);
+  for (const auto& path : paths) {
+    const bool same = before.count(path) == after.count(path) &&
+                      (!before.count(path) || before.at(path) == after.at(path));
+    if (!same) text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
+  }
   return text;
 }
 

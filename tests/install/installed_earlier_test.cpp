@@ -65,7 +65,7 @@ class EarlierInstallationTest : public ::testing::Test {
 
   Account member_;
   Installation tree_;
-  std::map<std::string, std::string> before_;
+  std::map<std::string, Content> before_;
 };
 
 // The earlier install gave the program folder its group (sudo), and the MIB compiler of a

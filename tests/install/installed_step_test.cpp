@@ -251,7 +251,7 @@ class CutCopyTest : public ::testing::Test {
 
   Installation tree_;
   cvd::testing::TempDir shim_;
-  std::map<std::string, std::string> before_;
+  std::map<std::string, Content> before_;
 };
 
 TEST_F(CutCopyTest, TheUninstallTakesItAway) {
