@@ -19,6 +19,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testsupport/background_program.h"
@@ -117,8 +118,14 @@ class KilledCaseTest : public ::testing::TestWithParam<KilledCase> {
 };
 
 TEST_P(KilledCaseTest, LeavesNoProgramRunning) {
+  // The case's temporary folders in this one, which goes with this case: killed, the case
+  // removes none of its own.
+  const auto temporary = dir_ / "tmp";
+  std::filesystem::create_directory(temporary);
   std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("TMPDIR=")) environment.emplace_back(*e);
+  environment.push_back("TMPDIR=" + temporary.string());
   environment.push_back(mark_);
   const auto log = dir_ / "case.log";
   cvd::testing::BackgroundProgram test(
