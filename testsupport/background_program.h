@@ -14,18 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/programs_end_with_test.h"
+
 namespace cvd::testing {
 
 class BackgroundProgram {
  public:
   // Starts args[0] (a path) with `args`; standard output and error go to `log` (none: to
-  // /dev/null). `env` replaces the environment when given. Throws when it cannot start.
+  // /dev/null). `env` replaces the environment when given, but for the test's own variable
+  // (WithTestOwner). Throws when it cannot start.
   explicit BackgroundProgram(std::vector<std::string> args, const std::filesystem::path& log = {},
                              const std::vector<std::string>* env = nullptr) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envCopy = env ? *env : std::vector<std::string>{};
+    std::vector<std::string> envCopy = env ? WithTestOwner(*env) : std::vector<std::string>{};
     std::vector<char*> envp;
     for (auto& e : envCopy) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -20,6 +20,9 @@
 
 namespace cvd::testing {
 
+// The name (/proc/<pid>/comm) of a test's watcher (programs_end_with_test.h).
+inline constexpr char kWatcherName[] = "cvd-test-watch";
+
 namespace machine_processes_detail {
 
 // True when the environment read from `fd` (/proc/<pid>/environ) holds `assignment`
@@ -45,6 +48,27 @@ inline bool EnvironmentHolds(int fd, const char* assignment, std::size_t length)
       }
     }
   }
+}
+
+// True when process `pid` is a test's watcher.
+inline bool IsWatcher(pid_t pid) {
+  char path[32];
+  char* start = path + sizeof path - sizeof "/comm";
+  std::memcpy(start, "/comm", sizeof "/comm");
+  do *--start = static_cast<char>('0' + pid % 10);
+  while ((pid /= 10) > 0);
+  start -= sizeof "/proc/" - 1;
+  std::memcpy(start, "/proc/", sizeof "/proc/" - 1);
+  const int fd = open(start, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char name[sizeof kWatcherName + 1] = {};
+  ssize_t n;
+  while ((n = read(fd, name, sizeof name - 1)) < 0 && errno == EINTR) {
+  }
+  close(fd);
+  return n == static_cast<ssize_t>(sizeof kWatcherName) &&
+         std::memcmp(name, kWatcherName, sizeof kWatcherName - 1) == 0 &&
+         name[sizeof kWatcherName - 1] == '\n';
 }
 
 }  // namespace machine_processes_detail
@@ -98,11 +122,14 @@ inline std::vector<pid_t> ProcessesWithEnvironment(const std::string& assignment
 
 // Kills (SIGKILL) every process but this one whose environment holds `assignment`, pass after
 // pass until a pass finds none (a program being ended may start another meanwhile) or about
-// half a minute has passed; true once none is left. System calls only, as above.
+// half a minute has passed; true once none is left. Spares the watchers of the tests it ends
+// (a test started by a test holds the outer test's variable, and so does its watcher): each
+// ends its own test's programs, then itself. System calls only, as above.
 inline bool EndProcessesWithEnvironment(const char* assignment) {
   for (int pass = 0; pass < 1500; ++pass) {
     int found = 0;
-    ForEachProcessWithEnvironment(assignment, [&found](pid_t, int pidfd) {
+    ForEachProcessWithEnvironment(assignment, [&found](pid_t pid, int pidfd) {
+      if (machine_processes_detail::IsWatcher(pid)) return;
       syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
       ++found;
     });

@@ -9,10 +9,14 @@
 // watcher, outside the test's session and tree, waits on the test's pidfd (a pid that has
 // passed to another process cannot fool it), then kills every process whose environment
 // holds that variable until none is left. Every test program arms it before its first case
-// (programs_end_with_test.cpp, linked by cvd_add_gtest).
+// (programs_end_with_test.cpp, linked by cvd_add_gtest). A program a test starts with an
+// environment of its own keeps the variable (WithTestOwner). A test run by another test holds
+// the outer test's variable too: its watcher is spared by the outer sweep (see
+// EndProcessesWithEnvironment) and sweeps its own test's programs once that test is gone.
 #pragma once
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,12 +29,22 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "testsupport/machine_processes.h"
 
 namespace cvd::testing {
 
 inline constexpr char kTestOwnerVariable[] = "CVD_TEST_OWNER";
+
+// `environment` (entries "NAME=value") for a program that the test starts in place of its own:
+// with this test's variable, so that the program ends with the test as every other does.
+inline std::vector<std::string> WithTestOwner(std::vector<std::string> environment) {
+  const std::string name = std::string(kTestOwnerVariable) + "=";
+  std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+  if (const char* value = std::getenv(kTestOwnerVariable)) environment.push_back(name + value);
+  return environment;
+}
 
 // Arms the watch for this process: from here on every program it starts carries its
 // variable, and ends once the process is gone. Does nothing when already armed for this
@@ -49,6 +63,9 @@ inline void EndProgramsWithThisProcess() {
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, self, 0));
   const pid_t middle = pidfd < 0 ? -1 : fork();
   if (middle == 0) {
+    // Named as a watcher before the watcher exists, so that no sweep takes it for one of the
+    // test's programs (kWatcherName).
+    prctl(PR_SET_NAME, kWatcherName);
     // A session of its own, and init as its parent once the middle process has ended: a kill
     // of the test's process group or of its tree (ctest's time-out) leaves the watcher.
     setsid();

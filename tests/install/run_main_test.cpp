@@ -5,13 +5,17 @@
 // build, seen through an overlay in a mount namespace of the case's own and given there to a
 // throw-away account: the build is reused and the checkout stays as it is.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "tests/install/installation.h"
+#include "testsupport/background_program.h"
 #include "testsupport/machine_processes.h"
 #include "testsupport/netns.h"
 
@@ -70,6 +74,48 @@ std::vector<std::string> PrintedCommands(const std::string& output, const std::s
   return commands;
 }
 
+// The throw-away account of the run of a case by process `pid` is kOwner and the pid; its home
+// is in the case's folder.
+constexpr char kOwner[] = "cvdrm";
+std::string OwnerOf(pid_t pid) { return kOwner + std::to_string(pid); }
+
+// Takes account `owner` away, with what its build kept outside its home.
+void RemoveOwner(const std::string& owner) {
+  // The Java compiler of the owner's build keeps its performance data in /tmp (whatever TMPDIR
+  // says), under the account's name: gone with the account.
+  std::error_code ignored;
+  fs::remove_all(fs::path("/tmp") / ("hsperfdata_" + owner), ignored);
+  RunProgram("/usr/sbin/userdel", {owner});
+  RunProgram("/usr/sbin/groupdel", {owner});
+}
+
+// The accounts of the runs that were killed (the watch ends what a killed run started, but
+// cannot take its account back): those named as OwnerOf names them whose process is gone,
+// each with the case's folder that holds its home. Another run's that still runs stay.
+void RemoveOwnersOfKilledRuns() {
+  std::set<std::string> owners;
+  for (const char* file : {"/etc/passwd", "/etc/group"}) {
+    std::ifstream entries(file);
+    for (std::string line; std::getline(entries, line);) {
+      const std::string name = line.substr(0, line.find(':'));
+      if (!name.starts_with(kOwner)) continue;
+      const std::string pid = name.substr(sizeof kOwner - 1);
+      if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+          !fs::exists("/proc/" + pid))
+        owners.insert(name);
+    }
+  }
+  for (const std::string& owner : owners) {
+    const passwd* account = getpwnam(owner.c_str());
+    const fs::path home = account != nullptr ? account->pw_dir : "";
+    RemoveOwner(owner);
+    const fs::path folder = home.parent_path();
+    std::error_code ignored;
+    if (home.filename() == "home" && folder.filename().string().starts_with("cvd-test-"))
+      fs::remove_all(folder, ignored);
+  }
+}
+
 class RunMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +126,8 @@ class RunMainTest : public ::testing::Test {
       GTEST_SKIP() << failure;
     fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::add);
-    owner_ = "cvdrm" + std::to_string(getpid());
+    RemoveOwnersOfKilledRuns();
+    owner_ = OwnerOf(getpid());
     auto made = RunProgram("/usr/sbin/useradd", {"--user-group", "--create-home", "--home-dir",
                                                  (dir_ / "home").string(), owner_});
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -95,14 +142,7 @@ class RunMainTest : public ::testing::Test {
       auto theirs = fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error);
       if (!error && theirs.string() == network) kill(pid, SIGKILL);
     }
-    if (made_) {
-      // The Java compiler of the owner's build keeps its performance data in /tmp (whatever
-      // TMPDIR says), under the account's name: gone with the account.
-      std::error_code ignored;
-      fs::remove_all(fs::path("/tmp") / ("hsperfdata_" + owner_), ignored);
-      RunProgram("/usr/sbin/userdel", {owner_});
-      RunProgram("/usr/sbin/groupdel", {owner_});
-    }
+    if (made_) RemoveOwner(owner_);
   }
 
   // Runs the steps in the clone; each step's output and exit code are then read by `output`
@@ -223,6 +263,63 @@ TEST_F(RunMainTest, OneWhoMayNotRegisterServicesIsRefusedBeforeTheBuild) {
       << output("run-main");
   // Neither the whole build nor the installation was made.
   EXPECT_EQ(output("left"), "");
+}
+
+// A run of a case killed once it made its account and began: the next run takes the account
+// and the case's folder away, and leaves those of a run that still runs.
+TEST_F(RunMainTest, TheNextRunRemovesTheAccountOfAKilledOne) {
+  struct Run {
+    std::unique_ptr<cvd::testing::BackgroundProgram> program;
+    std::string owner;
+    fs::path folder;  // the case's, which holds the account's home
+  };
+  std::vector<Run> runs;
+  // Starts a run of a case, and waits until it has made its account and begun its steps.
+  const auto start = [&] {
+    Run& run = runs.emplace_back();
+    const fs::path log = dir_ / ("run" + std::to_string(runs.size()) + ".log");
+    run.program = std::make_unique<cvd::testing::BackgroundProgram>(
+        std::vector<std::string>{
+            "/proc/self/exe",
+            "--gtest_filter=RunMainTest.OneWhoMayNotRegisterServicesIsRefusedBeforeTheBuild"},
+        log);
+    run.owner = OwnerOf(run.program->pid());
+    cvd::testing::WaitUntil(
+        [&] {
+          if (const passwd* account = getpwnam(run.owner.c_str()))
+            run.folder = fs::path(account->pw_dir).parent_path();
+          return run.program->exited() || (!run.folder.empty() && fs::exists(run.folder / "clone"));
+        },
+        std::chrono::minutes(1));
+    EXPECT_FALSE(run.program->exited()) << cvd::testing::FileText(log);
+    return !run.program->exited();
+  };
+  const auto holds = [](const std::string& owner) {
+    std::string files;
+    for (const char* file : {"/etc/passwd", "/etc/group", "/etc/shadow"})
+      if (cvd::testing::FileText(file).find("\n" + owner + ":") != std::string::npos)
+        files += std::string(" ") + file;
+    return files;
+  };
+
+  if (start()) {
+    runs[0].program->signal(SIGKILL);
+    runs[0].program->stop();
+    if (start()) {
+      EXPECT_EQ(holds(runs[0].owner), "");
+      EXPECT_FALSE(fs::exists(runs[0].folder)) << runs[0].folder;
+      // This case's own, a run that still runs.
+      EXPECT_NE(holds(owner_), "");
+      EXPECT_TRUE(fs::exists(dir_ / "home"));
+    }
+  }
+  for (Run& run : runs) {
+    run.program->signal(SIGKILL);
+    run.program->stop();
+    if (!holds(run.owner).empty()) RemoveOwner(run.owner);
+    std::error_code ignored;
+    if (!run.folder.empty()) fs::remove_all(run.folder, ignored);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The programs of a test end once it is gone, killed or ended: its children and a program in
-// a session of its own under init (as a service runs); another test's programs stay.
+// The programs of a test end once it is gone, killed (itself, or its process group as Ctrl-C
+// does) or ended: its children and a program in a session of its own under init (as a service
+// runs); another test's programs stay.
 #include "testsupport/programs_end_with_test.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,15 @@
 namespace cvd::testing {
 namespace {
 
-// How the test ends: killed with this signal, or (0) exits.
-class ProgramsEndWithTestTest : public ::testing::TestWithParam<int> {
+// How the test ends: killed with a signal, or (0) exits.
+struct TestEnd {
+  const char* name;
+  int signal;
+  bool toGroup;  // sent to the test's process group
+};
+void PrintTo(const TestEnd& end, std::ostream* out) { *out << end.name; }
+
+class ProgramsEndWithTestTest : public ::testing::TestWithParam<TestEnd> {
  protected:
   void TearDown() override { EXPECT_TRUE(EndProcessesWithEnvironment(mark_.c_str())); }
 
@@ -38,6 +47,7 @@ TEST_P(ProgramsEndWithTestTest, TakesItsProgramsDetachedOrNotAndNoOneElses) {
   ASSERT_NE(test, -1);
   if (test == 0) {
     close(end[1]);
+    setpgid(0, 0);  // a group of its own, as a shell starts a job
     EndProgramsWithThisProcess();
     putenv(const_cast<char*>(mark_.c_str()));
     const auto start = [](std::vector<const char*> argv) {
@@ -58,7 +68,7 @@ TEST_P(ProgramsEndWithTestTest, TakesItsProgramsDetachedOrNotAndNoOneElses) {
   // The detached one runs once setsid has started it and ended.
   const bool running = WaitUntil([&] { return ProcessesWithEnvironment(mark_).size() == 2; },
                                  std::chrono::seconds(30));
-  if (GetParam() != 0) kill(test, GetParam());
+  if (GetParam().signal != 0) kill(GetParam().toGroup ? -test : test, GetParam().signal);
   close(end[1]);
   waitpid(test, nullptr, 0);
   ASSERT_TRUE(running) << ProcessesWithEnvironment(mark_).size();
@@ -69,10 +79,11 @@ TEST_P(ProgramsEndWithTestTest, TakesItsProgramsDetachedOrNotAndNoOneElses) {
   EXPECT_FALSE(other.exited());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ProgramsEndWithTestTest, ::testing::Values(SIGKILL, SIGTERM, 0),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == 0 ? "Exits" : sigabbrev_np(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProgramsEndWithTestTest,
+    ::testing::Values(TestEnd{"KILL", SIGKILL, false}, TestEnd{"TERM", SIGTERM, false},
+                      TestEnd{"INTToItsGroup", SIGINT, true}, TestEnd{"Exits", 0, false}),
+    [](const ::testing::TestParamInfo<TestEnd>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cvd::testing
