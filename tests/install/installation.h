@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -31,26 +30,6 @@ namespace cvd::install::testing {
 namespace fs = std::filesystem;
 using cvd::testing::ProgramResult;
 using cvd::testing::RunProgram;
-
-// The programs these tests start run with the settings each test gives them, whatever the
-// caller of the tests exported: the settings that choose the installation's folders and how
-// its programs act (the state folder, the odbc.ini files, the unit folder, the
-// administrators' group, the uninstall's answer, the receiver's pacing, the desktop's folders)
-// are taken out of this test program's environment before any test runs.
-inline const bool kCallersSettingsCleared = [] {
-  std::vector<std::string> names;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string name(*entry, std::strcspn(*entry, "="));
-    if (name.starts_with("XDG_") ||
-        std::set<std::string>{"CVD_ROOT", "CVD_UNIT_DIR", "CVD_ADMIN_GROUP",
-                              "CVD_UNINSTALL_KEEP_SETTINGS", "CVD_PACING_SECOND_MS", "ODBCINI",
-                              "ODBCSYSINI"}
-            .contains(name))
-      names.push_back(name);
-  }
-  for (const auto& name : names) unsetenv(name.c_str());
-  return true;
-}();
 
 // Every entry below `root`: a folder by its path and "/", a file by its path and its bytes (a
 // link, a FIFO of a running service by its path alone); without `withText`, every entry by its
