@@ -293,7 +293,7 @@ class Installation {
   }
   static std::string Script() { return std::string(CVD_SOURCE_DIR) + "/scripts/install"; }
   UserOdbc userOdbc_;
-  cvd::testing::TempDir dir_;
+  cvd::testing::TempDir dir_{cvd::testing::Reach::OtherAccounts};  // nobody runs in it
   cvd::testing::TempDir overlay_;
 };
 
