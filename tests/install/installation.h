@@ -210,10 +210,12 @@ class Installation {
     fs::permissions(root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   }
 
-  // Runs a program as `account`, with the variables of `unset` taken out of its environment.
-  // The build folder is seen through an overlay that the account may write (cmake --install
-  // writes its list of files there, install_manifest.txt, which root's installs left root's),
-  // in a mount namespace of the program's own: the build itself stays as it is.
+  // Runs a program as `account`, with the variables of `unset` taken out of its environment,
+  // and its temporary files in /tmp where `env` names no folder (the caller's TMPDIR may be a
+  // private one, as pam_tmpdir sets it). The build folder is seen through an overlay that the
+  // account may write (cmake --install writes its list of files there, install_manifest.txt, which
+  // root's installs left root's), in a mount namespace of the program's own: the build itself stays
+  // as it is.
   ProgramResult runAs(const Account& account, const std::string& program,
                       const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env,
@@ -243,7 +245,9 @@ class Installation {
     for (const auto& name : unset) command.insert(command.end(), {"-u", name});
     command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
-    return RunProgram("/usr/bin/unshare", command, env);
+    auto withTmp = env;
+    withTmp.emplace("TMPDIR", P_tmpdir);
+    return RunProgram("/usr/bin/unshare", command, withTmp);
   }
   // scripts/install from this build as `account`, for the user itself (--scope user), not
   // starting the services, with the variables of `more` over the installation's.
