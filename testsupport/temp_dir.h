@@ -1,6 +1,9 @@
 // A private folder for one test case, removed with everything in it when the case ends.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -9,10 +12,27 @@
 
 namespace cvd::testing {
 
+// Who reaches a case's folder: this account alone, or also the programs the case runs as another
+// account (nobody, postgres), which pass through every folder above it.
+enum class Reach { ThisAccount, OtherAccounts };
+
+// The folder a case's folder goes in: the temporary folder (TMPDIR), or, for other accounts,
+// /tmp where they cannot pass through the temporary folder or one above it (the caller's own
+// 0700 folder, as pam_tmpdir sets TMPDIR).
+inline std::filesystem::path TempParent(Reach reach) {
+  const auto folder = std::filesystem::absolute(std::filesystem::temp_directory_path());
+  if (reach == Reach::ThisAccount) return folder;
+  for (auto up = folder.lexically_normal();; up = up.parent_path()) {
+    struct stat info {};
+    if (stat(up.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return P_tmpdir;
+    if (up == up.parent_path()) return folder;
+  }
+}
+
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cvd-test-XXXXXX").string();
+  explicit TempDir(Reach reach = Reach::ThisAccount) {
+    std::string pattern = (TempParent(reach) / "cvd-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

@@ -61,7 +61,7 @@ class PostgresCluster {
   void giveToServer(const std::filesystem::path& path) const;
   std::filesystem::path data() const { return folder_.path() / "data"; }
 
-  cvd::testing::TempDir folder_;
+  cvd::testing::TempDir folder_{cvd::testing::Reach::OtherAccounts};  // the server runs as postgres
   std::filesystem::path binaries_;
   bool asPostgres_ = false;
   bool running_ = false;

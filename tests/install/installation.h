@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -33,26 +32,6 @@ namespace cvd::install::testing {
 namespace fs = std::filesystem;
 using cvd::testing::ProgramResult;
 using cvd::testing::RunProgram;
-
-// The programs these tests start run with the settings each test gives them, whatever the
-// caller of the tests exported: the settings that choose the installation's folders and how
-// its programs act (the state folder, the odbc.ini files, the unit folder, the
-// administrators' group, the uninstall's answer, the receiver's pacing, the desktop's folders)
-// are taken out of this test program's environment before any test runs.
-inline const bool kCallersSettingsCleared = [] {
-  std::vector<std::string> names;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string name(*entry, std::strcspn(*entry, "="));
-    if (name.starts_with("XDG_") ||
-        std::set<std::string>{"CVD_ROOT", "CVD_UNIT_DIR", "CVD_ADMIN_GROUP",
-                              "CVD_UNINSTALL_KEEP_SETTINGS", "CVD_PACING_SECOND_MS", "ODBCINI",
-                              "ODBCSYSINI"}
-            .contains(name))
-      names.push_back(name);
-  }
-  for (const auto& name : names) unsetenv(name.c_str());
-  return true;
-}();
 
 // An entry's owner, group and mode, as "uid:gid mode" (the mode in octal).
 inline std::string OwnerAndMode(const struct stat& info) {
@@ -286,10 +265,12 @@ class Installation {
     fs::permissions(root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   }
 
-  // Runs a program as `account`, with the variables of `unset` taken out of its environment.
-  // The build folder is seen through an overlay that the account may write (cmake --install
-  // writes its list of files there, install_manifest.txt, which root's installs left root's),
-  // in a mount namespace of the program's own: the build itself stays as it is.
+  // Runs a program as `account`, with the variables of `unset` taken out of its environment,
+  // and its temporary files in /tmp where `env` names no folder (the caller's TMPDIR may be a
+  // private one, as pam_tmpdir sets it). The build folder is seen through an overlay that the
+  // account may write (cmake --install writes its list of files there, install_manifest.txt, which
+  // root's installs left root's), in a mount namespace of the program's own: the build itself stays
+  // as it is.
   ProgramResult runAs(const Account& account, const std::string& program,
                       const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env,
@@ -319,7 +300,9 @@ class Installation {
     for (const auto& name : unset) command.insert(command.end(), {"-u", name});
     command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
-    return RunProgram("/usr/bin/unshare", command, env);
+    auto withTmp = env;
+    withTmp.emplace("TMPDIR", P_tmpdir);
+    return RunProgram("/usr/bin/unshare", command, withTmp);
   }
   // scripts/install from this build as `account`, for the user itself (--scope user), not
   // starting the services, with the variables of `more` over the installation's.
@@ -369,7 +352,7 @@ class Installation {
   }
   static std::string Script() { return std::string(CVD_SOURCE_DIR) + "/scripts/install"; }
   UserOdbc userOdbc_;
-  cvd::testing::TempDir dir_;
+  cvd::testing::TempDir dir_{cvd::testing::Reach::OtherAccounts};  // nobody runs in it
   cvd::testing::TempDir overlay_;
 };
 

@@ -124,7 +124,7 @@ END
   auto env = tree_.environment();
   auto mosy =
       RunWithoutTheBuild("/bin/sh",
-                         {"-c", "cd \"$0\" && unset CVD_IETF_MIB_DIR && exec \"$1\" TEST-MIB.mib",
+                         {"-c", "cd \"$0\" && exec \"$1\" TEST-MIB.mib",
                           work.path().string(), (tree_.bin() / "mosy").string()},
                          env);
   EXPECT_EQ(mosy.exitCode, 0) << mosy.out << mosy.err << FileText(work / "mymibs.err");

@@ -174,7 +174,7 @@ class RunMainTest : public ::testing::Test {
     return found;
   }
 
-  cvd::testing::TempDir dir_;
+  cvd::testing::TempDir dir_{cvd::testing::Reach::OtherAccounts};  // the account runs in it
   std::string owner_;
   bool made_ = false;
 };

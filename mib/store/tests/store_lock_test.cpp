@@ -107,7 +107,7 @@ class OtherUsersLocks {
 
 TEST(StoreLock, OtherUsersHoldingWhatLocksTheyCanStopNeitherAReaderNorAWriter) {
   if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
-  TempDir dir;
+  TempDir dir(cvd::testing::Reach::OtherAccounts);
   // The installed program folder: the administrators' group's, setgid, readable by everyone.
   ASSERT_EQ(chown(dir.path().c_str(), 0, kAdministrators), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 02775), 0);

@@ -23,7 +23,7 @@ class KxscTest : public ::testing::Test {
   cvd::testing::ProgramResult kxsc(const std::vector<std::string>& args) {
     return RunProgram(KXSC, args, {{cvd::reg::Registry::kRootVariable, root_.path().string()}});
   }
-  cvd::testing::TempDir root_;
+  cvd::testing::TempDir root_{cvd::testing::Reach::OtherAccounts};
 };
 
 // Every kxsc call is a short-lived process: the service it starts must outlive it, and a
@@ -172,7 +172,7 @@ TEST_F(KxscTest, AdminsAreTheMembersOfTheRecordedGroup) {
   const group* own = nobody != nullptr ? getgrgid(nobody->pw_gid) : nullptr;
   if (own == nullptr) GTEST_SKIP() << "no account nobody with a group of its own";
   const std::string group = own->gr_name;
-  cvd::testing::TempDir recorded;
+  cvd::testing::TempDir recorded(cvd::testing::Reach::OtherAccounts);
   ASSERT_EQ(chmod(recorded.path().c_str(), 02777), 0);
   std::ofstream(recorded / "admin-group") << group << "\n";
   auto asNobody = [&](const cvd::testing::TempDir& root, std::vector<std::string> args,
