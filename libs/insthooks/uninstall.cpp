@@ -5,6 +5,7 @@
 
 #include "libs/insthooks/data_source.h"
 #include "libs/insthooks/install_paths.h"
+#include "libs/insthooks/program_folder_files.h"
 
 namespace cvd::insthooks {
 
@@ -35,21 +36,15 @@ std::optional<fs::path> FolderValue(const reg::Registry& registry, const char* k
   return fs::path(*text);
 }
 
-// The MIB store the trap manager's consoles compile into its folder, with its backups and the
-// lock file of its writers: settings, which stay when the user keeps them.
-constexpr Names kMibStoreFiles = {"mymibs.bin", "mymibs.bin.bak", "mymibs.bin.lock", "mymibs.bak",
-                                  "mymibs.undo"};
-
 // The help files the trap manager and the trap viewer share.
 constexpr Names kSharedHelpFiles = {"kxw.hlp", "kxw.cnt", "Readme-kxw.txt", "kxw.GID", "kxw.FTS"};
 
-// The trap manager's work files (the compiler windows' lock of their turns with them), the shared
-// help files when the viewer is gone, and the install folder once it is empty.
+// The trap manager's work files of earlier versions, the shared help files when the viewer is
+// gone, and the install folder once it is empty.
 void RemoveManagerWorkFiles(const HookContext& context, bool viewerInstalled) {
   auto install = FolderValue(context.registry, kManagerKey, "KxInstallPath");
   if (!install) return;
-  RemoveFiles(*install, {"mymibs.out", "traps.out", "mymibs.def", "mymibs.def.lock", "mymibs.err",
-                         "kxminstlog.txt", "WindowPrint.txt", "KxConsole.log"});
+  RemoveFiles(*install, {"kxminstlog.txt", "KxConsole.log"});
   if (!viewerInstalled) RemoveFiles(*install, kSharedHelpFiles);
   RemoveIfEmpty(*install);
 }
@@ -124,16 +119,14 @@ void ManagerUninstInitialize(const HookContext& context) {
   StopAndRemoveService(kReceiverService, context.sleep);
 
   if (auto install = FolderValue(registry, kManagerKey, "KxInstallPath")) {
-    if (removeSettings) {
-      RemoveFile(*install / "trapsink.ini");
-      RemoveFiles(*install, kMibStoreFiles);
-    }
+    // What the suite's programs wrote there: the logs and work files, and the settings unless
+    // they are kept.
+    for (const auto& file : kProgramFolderFiles)
+      if (removeSettings || !file.setting) RemoveFile(*install / file.name);
     RemoveFile(*install / "MarlowenDb" / "cvddb.ldb");
     RemoveIfEmpty(*install / "MarlowenDb");
-    // The receiver's log goes with its rotated copy.
-    RemoveFiles(*install,
-                {"procwarden", "sinkhost", "libtrapsink.so", "libcvdMail.so", "liboidforge.so",
-                 "libcvdExIm.so", "trapsinklog.txt", "trapsinklog.txt.bak"});
+    RemoveFiles(*install, {"procwarden", "sinkhost", "libtrapsink.so", "libcvdMail.so",
+                           "liboidforge.so", "libcvdExIm.so"});
   }
   RemoveManagerWorkFiles(context, viewerInstalled);
   if (!eventManagerInstalled) registry.deleteKey(reg::Hive::LocalMachine, kManagerKey, true);

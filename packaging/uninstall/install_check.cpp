@@ -9,6 +9,9 @@
 //   install-check folders STATE PREFIX  exit 1 with why when the record of the folders the
 //                                       installs made in STATE (its text on standard input)
 //                                       names a folder of another installation than PREFIX's
+//   install-check held PREFIX STATE     exit 1 with what PREFIX holds that is not the suite's
+//                                       (the first five, joined by ", ") when it holds any
+//                                       (prefix_entries.h); STATE is the state folder
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -16,6 +19,7 @@
 
 #include "packaging/uninstall/installed_files.h"
 #include "packaging/uninstall/installed_settings.h"
+#include "packaging/uninstall/prefix_entries.h"
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
@@ -36,8 +40,19 @@ int main(int argc, char** argv) {
     std::printf("%s\n", why.c_str());
     return 1;
   }
+  if (command == "held" && argc == 4) {
+    const auto named = cvd::packaging::NotTheSuites(argv[2], argv[3]);
+    if (named.empty()) return 0;
+    std::string shown;
+    for (std::size_t at = 0; at < named.size() && at < 5; ++at)
+      shown += (at ? ", " : "") + named[at];
+    if (named.size() > 5) shown += ", ...";
+    std::printf("%s\n", shown.c_str());
+    return 1;
+  }
   std::fprintf(stderr,
                "Usage: install-check settings PREFIX\n"
-               "       install-check folders STATE PREFIX\n");
+               "       install-check folders STATE PREFIX\n"
+               "       install-check held PREFIX STATE\n");
   return 2;
 }

@@ -3,7 +3,8 @@
 // prefix's folders that held its files as its own), and the program folder given the
 // administrators' group by its install. An update with another group gives that group the
 // program folder too; after the update, "remove" leaves the machine as before the first
-// install. A record of a copy cut short in that version's format says exactly what to do.
+// install. A record of a copy cut short in that version's format is completed by the install,
+// as --uninstall says.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -96,31 +97,71 @@ TEST_F(EarlierInstallationTest, RemoveAfterAnUpdateLeavesTheMachineAsBefore) {
   EXPECT_EQ(Contents(tree_.root(), false), before_) << removed.out << removed.err;
 }
 
-// A copy cut short by the earlier version left its record: the folder it copied into, then
-// what was there before (NUL-separated). The install and --uninstall refuse it, change nothing,
-// and say what to do; done so, the install completes.
-TEST_F(EarlierInstallationTest, AnEarlierCopyRecordSaysWhatToDo) {
-  const fs::path record = tree_.prefix() / ".copy-unfinished";
+// Writes the record of a copy into `prefix` cut short that the earlier version left: the folder
+// it copied into (`top`, the prefix or the highest folder above it the copy made), then what was
+// there before (NUL-separated).
+void EarlierCopyRecord(const fs::path& prefix, const fs::path& top,
+                       const std::vector<fs::path>& there) {
+  const fs::path record = prefix / ".copy-unfinished";
   {
     std::ofstream out(record);
-    out << tree_.prefix().string() << '\0';
-    for (const auto& entry : fs::recursive_directory_iterator(tree_.prefix()))
-      if (entry.path() != record) out << entry.path().string() << '\0';
+    out << top.string() << '\0';
+    for (const auto& path : there) out << path.string() << '\0';
   }
   fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
-  const auto before = Snapshot(tree_.root());
-  const std::string step = "Remove it (rm " + record.string() + ") and run the install again";
-  for (const auto& refused : {update("sudo"), tree_.uninstall("n")}) {
-    const std::string said = refused.out + refused.err;
-    EXPECT_NE(refused.exitCode, 0) << said;
-    EXPECT_NE(said.find(step), std::string::npos) << said;
-    EXPECT_NE(said.find("nothing was removed"), std::string::npos) << said;
-    EXPECT_EQ(Differences(before, Snapshot(tree_.root())), "") << said;
-  }
-  fs::remove(record);
+}
+
+// What --uninstall says of such a record: it changes nothing, and says to run the install.
+void UninstallSaysToRunTheInstall(const Installation& tree) {
+  const auto before = Snapshot(tree.root());
+  auto refused = tree.uninstall("n");
+  const std::string said = refused.out + refused.err;
+  EXPECT_NE(refused.exitCode, 0) << said;
+  EXPECT_NE(said.find("nothing was removed. Run the install (scripts/install --prefix " +
+                      tree.prefix().string() + "): it completes the copy"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Differences(before, Snapshot(tree.root())), "") << said;
+}
+
+// The earlier version's copy of an update, cut short: --uninstall says to run the install, which
+// completes it.
+TEST_F(EarlierInstallationTest, AnEarlierCopyRecordIsCompletedByTheInstall) {
+  std::vector<fs::path> there;
+  for (const auto& entry : fs::recursive_directory_iterator(tree_.prefix()))
+    there.push_back(entry.path());
+  there.push_back(tree_.prefix());
+  EarlierCopyRecord(tree_.prefix(), tree_.prefix(), there);
+  ASSERT_NO_FATAL_FAILURE(UninstallSaysToRunTheInstall(tree_));
   auto completed = update("sudo");
   EXPECT_EQ(completed.exitCode, 0) << completed.out << completed.err;
+  EXPECT_FALSE(fs::exists(tree_.prefix() / ".copy-unfinished"));
+}
+
+// The earlier version's copy into a new prefix, cut short before the list of installed files
+// it writes last: the tree's files are there, none of the installation's records. The advice
+// followed ends in a working installation, which "remove" takes away again to the last file.
+TEST(EarlierCopyTest, IntoANewPrefixTheAdviceEndsInAWorkingInstallation) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  const auto before = Contents(tree.root(), false);
+  auto copied = RunProgram("/usr/bin/cmake",
+                           {"--install", CVD_BUILD_DIR, "--prefix", tree.prefix().string()});
+  ASSERT_EQ(copied.exitCode, 0) << copied.out << copied.err;
+  fs::remove(tree.share() / "install-manifest.txt");
+  // The copy made the prefix and the folder above it.
+  EarlierCopyRecord(tree.prefix(), tree.prefix().parent_path(), {});
+  ASSERT_NO_FATAL_FAILURE(UninstallSaysToRunTheInstall(tree));
+
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_FALSE(fs::exists(tree.prefix() / ".copy-unfinished"));
+  auto query = tree.program("kxsc", {"query", "KxReceiver"});
+  EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
+  auto removed = tree.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_EQ(Contents(tree.root(), false), before) << removed.out << removed.err;
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ void Install(HookMachine& machine, std::uint32_t refCount, bool eventManager, bo
         "share/applications/Corvida Suite/Corvida Explorer/Corvida Explorer.desktop",
         "desktop/Corvida Console.desktop"})
     machine.touch(file);
-  // The receiver's log with its rotated copy, and a MIB store the consoles compiled.
+  // The receiver's log with its rotated copy, a MIB store the consoles compiled, and the radio
+  // programs' settings and logs.
   for (const char* file :
-       {"trapsinklog.txt", "trapsinklog.txt.bak", "mymibs.bin", "mymibs.bin.lock", "mymibs.bak"})
+       {"trapsinklog.txt", "trapsinklog.txt.bak", "mymibs.bin", "mymibs.bin.lock", "mymibs.bak",
+        "zarnserver.properties", "ZarnNetMonLog.txt", "ZarnNetMonLog-old.txt", "ZarncmdLog.txt"})
     machine.touch(std::string("opt/Marlowen/") + file);
   if (viewer) {
     machine.setText(kViewerKey, "InstallPath", machine.path("opt/Marlowen/Viewer").string());
@@ -81,14 +83,18 @@ TEST(ManagerUninstallTest, LeavesWhatTheOtherProductsStillUse) {
     ManagerUninstUnInitialize(context);
 
     prompt.verify();
-    // The MIB store the consoles compiled is a setting, its writers' lock file with it.
-    for (const char* setting : {"opt/Marlowen/trapsink.ini", "opt/Marlowen/mymibs.bin",
-                                "opt/Marlowen/mymibs.bin.lock", "opt/Marlowen/mymibs.bak"})
+    // The MIB store the consoles compiled is a setting, its writers' lock file with it, and the
+    // radio programs' settings.
+    for (const char* setting :
+         {"opt/Marlowen/trapsink.ini", "opt/Marlowen/mymibs.bin", "opt/Marlowen/mymibs.bin.lock",
+          "opt/Marlowen/mymibs.bak", "opt/Marlowen/zarnserver.properties"})
       EXPECT_EQ(machine.exists(setting), c.settings) << setting;
     for (const char* gone :
          {"opt/Marlowen/procwarden", "opt/Marlowen/libtrapsink.so", "opt/Marlowen/MarlowenDb",
           "opt/Marlowen/mymibs.out", "opt/Marlowen/mymibs.def.lock", "opt/Marlowen/KxConsole.log",
-          "opt/Marlowen/trapsinklog.txt", "opt/Marlowen/trapsinklog.txt.bak"})
+          "opt/Marlowen/trapsinklog.txt", "opt/Marlowen/trapsinklog.txt.bak",
+          "opt/Marlowen/ZarnNetMonLog.txt", "opt/Marlowen/ZarnNetMonLog-old.txt",
+          "opt/Marlowen/ZarncmdLog.txt"})
       EXPECT_FALSE(machine.exists(gone)) << gone;
     EXPECT_EQ(machine.exists("db/cvddbv3.db"), c.database);
     EXPECT_EQ(machine.exists("db/cvddbv3.db-wal"), c.database);
