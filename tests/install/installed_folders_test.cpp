@@ -111,6 +111,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Folders{"IconCacheThere", IconCacheThere, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The menu's and the desktop's folders given relative to the folder the install runs in: the
+// install records them as the folders it wrote, which the uninstall, run from anywhere, empties.
+TEST(RelativeFoldersTest, TheUninstallTakesTheMenuIconsAndDesktopEntry) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto env = tree.environment();
+  env["XDG_DATA_DIRS"] = fs::relative(tree.data(), tree.root()).string() + ":/usr/share";
+  env["XDG_DESKTOP_DIR"] = fs::relative(tree.desktop(), tree.root()).string();
+  auto installed =
+      tree.run("/bin/sh",
+               {"-c", "cd \"$0\" && exec \"$@\"", tree.root().string(),
+                std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
+               env);
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  ASSERT_TRUE(fs::exists(tree.desktop() / "Corvida Console.desktop"));
+  ASSERT_FALSE(fs::is_empty(tree.menu()));
+  auto removed = tree.uninstall("n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_EQ(Contents(tree.root()), before) << removed.out << removed.err;
+}
+
 struct Refused {
   const char* name;
   // Makes what the install finds, and gives the prefix to install into.

@@ -67,6 +67,8 @@ TEST_P(PlantedLinkTest, RootsRunRefusesItAndWritesNothingWhereItLeads) {
     said += removed.out + removed.err;
   }
   EXPECT_NE(said.find(GetParam().refusal), std::string::npos) << said;
+  // What root's run had begun it took back: no record of a copy cut short stays.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree_.prefix() / ".copy-unfinished"))) << said;
   std::cout << "root's files changed:\n" << Differences(before, Snapshot(victims()));
   EXPECT_EQ(Differences(before, Snapshot(victims())), "");
 }

@@ -331,8 +331,9 @@ TEST_P(FailedUpdateCopyTest, SaysWhatItsUndoDid) {
   EXPECT_EQ(said.find("what it had installed in"), std::string::npos) << said;
   EXPECT_TRUE(fs::exists(tree.bin() / "halcyra-uninstall")) << said;
   if (!GetParam().undoFails) {
-    EXPECT_NE(said.find("what it had added to the installation in " + tree.prefix().string() +
-                        " was taken away again"),
+    EXPECT_NE(said.find("what the copy into " + tree.prefix().string() +
+                        " had added was taken away again; what it wrote over in the installation "
+                        "stays as it left it"),
               std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(added)) << said;
@@ -341,6 +342,7 @@ TEST_P(FailedUpdateCopyTest, SaysWhatItsUndoDid) {
   }
   EXPECT_EQ(said.find("was taken away"), std::string::npos) << said;
   EXPECT_NE(said.find("could not all be taken away"), std::string::npos) << said;
+  EXPECT_NE(said.find(added.string() + " (Read-only file system)"), std::string::npos) << said;
   EXPECT_TRUE(fs::exists(record)) << said;
   auto completed = tree.install();
   ASSERT_EQ(completed.exitCode, 0) << completed.out << completed.err;
@@ -353,36 +355,118 @@ INSTANTIATE_TEST_SUITE_P(Updates, FailedUpdateCopyTest,
                                            FailedUpdateCopy{"UndoFails", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A receiver that someone else started while an update ran (here during its copy, which then
-// fails): the update's own start of it finds it running, and its last lines say that it runs.
-TEST(StartedMeanwhileTest, AFailedUpdateSaysTheReceiverRuns) {
-  // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
-  if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+// A first installation's copy that fails, where its undo cannot take away what it added (a
+// folder the copy made is read-only): it names those files as the copy's, with why, and
+// nothing the copy added as another program's.
+TEST(FailedCopyTest, AnUndoThatFailsNamesTheFilesItAdded) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a folder";
   Installation tree;
-  struct EndServices {
-    const Installation& tree;
-    ~EndServices() {
-      for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree.state().string()))
-        kill(pid, SIGKILL);
-    }
-  } end{tree};
-  // The receiver's start and its supervision pass at a tenth of a second to the second.
-  const std::string pacing = std::string(receiver::kPacingSecondVariable) + "=100";
-  auto started = tree.installAndStart({{receiver::kPacingSecondVariable, "100"}});
-  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  const fs::path help = tree.share() / "help";
   cvd::testing::TempDir shim;
   auto failed = CutCopy(tree, shim,
-                        "env " + pacing + " '" + (tree.bin() / "kxsc").string() +
+                        "mount --bind '" + help.string() + "' '" + help.string() +
+                            "' && mount -o remount,bind,ro '" + help.string() + "'; exit 1",
+                        "KILL", true);
+  const std::string said = failed.out + failed.err;
+  EXPECT_EQ(failed.exitCode, 1) << said;
+  EXPECT_NE(said.find("could not all be taken away"), std::string::npos) << said;
+  EXPECT_NE(said.find((help / "zarntftp.htm").string() + " (Read-only file system)"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("not written by the copy"), std::string::npos) << said;
+  auto removed = tree.uninstall();
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(tree.prefix())) << removed.out << removed.err;
+}
+
+// An installation whose receiver runs, for the cases of an update that stops it. The
+// receiver's start and its supervision pass at a tenth of a second to the second.
+class RunningReceiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The receiver takes the trap port of trapsink.ini (162 for root) in a network of its own.
+    if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
+    env_[receiver::kPacingSecondVariable] = "100";
+    auto started = tree_.installAndStart({{receiver::kPacingSecondVariable, "100"}});
+    ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  }
+  void TearDown() override {
+    for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + tree_.state().string()))
+      kill(pid, SIGKILL);
+  }
+
+  Installation tree_;
+  std::map<std::string, std::string> env_ = tree_.environment();
+};
+
+// A receiver that someone else started while an update ran (here during its copy, which then
+// fails): the update's own start of it finds it running, and its last lines say that it runs.
+class StartedMeanwhileTest : public RunningReceiverTest {};
+
+TEST_F(StartedMeanwhileTest, AFailedUpdateSaysTheReceiverRuns) {
+  const std::string pacing = std::string(receiver::kPacingSecondVariable) + "=100";
+  cvd::testing::TempDir shim;
+  auto failed = CutCopy(tree_, shim,
+                        "env " + pacing + " '" + (tree_.bin() / "kxsc").string() +
                             "' start KxReceiver >/dev/null; exit 1");
   const std::string said = failed.out + failed.err;
   EXPECT_EQ(failed.exitCode, 1) << said;
   EXPECT_NE(said.find("the receiver KxReceiver, stopped for the update, runs again: KxReceiver "
+                      "listens for traps on UDP port 162, started by someone else meanwhile"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("already running"), std::string::npos) << said;
+  auto query = tree_.program("kxsc", {"query", "KxReceiver"});
+  EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << said;
+}
+
+// An update stopped during its copy, and stopped again while it takes back what it did (a
+// double interrupt, a service manager's repeated TERM; here the second stop comes from the
+// undo's removal of a file the copy added): the second cuts nothing short. What the copy added
+// goes, the receiver the update stopped runs again and its last lines say so, and the run ends
+// as its first stop ends it: with 128 and the number of the signal.
+struct SecondStop {
+  const char* name;
+  const char* first;
+  const char* second;
+  int exitCode;
+};
+
+void PrintTo(const SecondStop& c, std::ostream* out) { *out << c.name; }
+
+class SecondStopTest : public RunningReceiverTest,
+                       public ::testing::WithParamInterface<SecondStop> {};
+
+TEST_P(SecondStopTest, TheUndoCompletesAndTheReceiverRunsAgain) {
+  // A file the copy adds again, whose removal by the undo stops the run's group again.
+  const fs::path added = tree_.share() / "help" / "zarntftp.htm";
+  fs::remove(added);
+  cvd::testing::TempDir shim;
+  std::string rm = RunProgram("/bin/sh", {"-c", "command -v rm"}).out;
+  std::ofstream(shim / "rm") << "#!/bin/sh\ncase \"$*\" in *'" << added.string() << "'*) kill -"
+                             << GetParam().second << " 0 ;; esac\nexec "
+                             << rm.substr(0, rm.find('\n')) << " \"$@\"\n";
+  fs::permissions(shim / "rm", fs::perms::owner_all);
+  auto stopped = CutRun(tree_, shim, "cmake", kTheCopy, kRealProgram, GetParam().first, env_);
+  const std::string said = stopped.out + stopped.err;
+  EXPECT_EQ(stopped.exitCode, GetParam().exitCode) << said;
+  EXPECT_NE(said.find(std::string("install: stopped by ") + GetParam().first), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("the receiver KxReceiver, stopped for the update, runs again: KxReceiver "
                       "listens for traps on UDP port 162"),
             std::string::npos)
       << said;
-  auto query = tree.program("kxsc", {"query", "KxReceiver"});
+  auto query = tree_.program("kxsc", {"query", "KxReceiver"});
   EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << said;
+  EXPECT_FALSE(fs::exists(added)) << said;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree_.prefix() / ".copy-unfinished"))) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Updates, SecondStopTest,
+                         ::testing::Values(SecondStop{"TwoTerms", "TERM", "TERM", 143},
+                                           SecondStop{"TwoInterrupts", "INT", "INT", 130},
+                                           SecondStop{"HangUpThenTerm", "HUP", "TERM", 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What other programs write into the prefix, and into the folder above it that the copy made,
 // while the copy runs and after it was cut short: it is not the copy's, and stays through the
@@ -479,6 +563,12 @@ constexpr Moment kStrip{"cmake", kTheCopy,
                         "\"$real\" \"$@\" >/dev/null 2>&1\n"
                         "cp '@BIN@/reg' \"$(mktemp '@BIN@/stXXXXXX')\"",
                         ".*/bin/st[^/]{6}"};
+// cmake itself stopped while it copies, by a stop to the group from the background: the listing's
+// copy, and the copy into the prefix.
+constexpr const char* kStopWhileItRuns = "(sleep 0.3; kill -@SIGNAL@ 0) &\nexec \"$real\" \"$@\"";
+constexpr Moment kListingRuns{"cmake", "[ \"$1\" = --install ] && [ -n \"$DESTDIR\" ]",
+                              kStopWhileItRuns, ""};
+constexpr Moment kCopyRuns{"cmake", kTheCopy, kStopWhileItRuns, ""};
 constexpr Moment kRecordRename{"mv", "for last; do :; done; [ \"${last##*/}\" = .copy-unfinished ]",
                                ":", ".*/\\.copy-unfinished\\.[^/]{6}"};
 
@@ -508,6 +598,8 @@ TEST_P(CutMomentTest, NothingOfTheCopyStays) {
   std::string then = cut.moment->then;
   for (auto at = then.find("@BIN@"); at != std::string::npos; at = then.find("@BIN@"))
     then.replace(at, 5, tree.bin().string());
+  for (auto at = then.find("@SIGNAL@"); at != std::string::npos; at = then.find("@SIGNAL@"))
+    then.replace(at, 8, cut.signal);
   cvd::testing::TempDir shim;
   auto ran = CutRun(tree, shim, cut.moment->program, cut.moment->when, then, cut.signal, env);
   std::string said = ran.out + ran.err;
@@ -537,6 +629,7 @@ TEST_P(CutMomentTest, NothingOfTheCopyStays) {
   } else {
     EXPECT_NE(said.find(std::string("install: stopped by ") + cut.signal), std::string::npos)
         << said;
+    EXPECT_EQ(said.find("cmake --install"), std::string::npos) << said;
   }
   EXPECT_NE(said.find(cut.said), std::string::npos) << said;
   // The paths that are there, or are gone, then every file's bytes.
@@ -550,6 +643,8 @@ INSTANTIATE_TEST_SUITE_P(
         Cut{"ListingKilledThenUninstalled", &kListing, "KILL", "uninstall", "a run cut short"},
         Cut{"ListingKilledThenInstalled", &kListing, "KILL", "install", "a run cut short"},
         Cut{"ListingStoppedByTerm", &kListing, "TERM", "", "nothing was written"},
+        Cut{"ListingInterruptedWhileItRuns", &kListingRuns, "INT", "", "nothing was written"},
+        Cut{"CopyInterruptedWhileItRuns", &kCopyRuns, "INT", "", "had added was taken away"},
         Cut{"StripKilledThenUninstalled", &kStrip, "KILL", "uninstall", "was cut short"},
         Cut{"StripKilledThenInstalled", &kStrip, "KILL", "install", "files installed"},
         Cut{"StripStoppedByInt", &kStrip, "INT", "", "had added was taken away"},
@@ -559,6 +654,38 @@ INSTANTIATE_TEST_SUITE_P(
             "files installed"},
         Cut{"RecordRenameStoppedByHup", &kRecordRename, "HUP", "", "had added was taken away"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs at once, each making its stage and sweeping those that runs cut short left, over and over
+// for a few seconds: no sweep takes a stage that a run holds or is making, and each run finds
+// its stage there, locked, until it takes it away.
+constexpr const char* kStageRace = R"(
+source "$0"
+said=$(mktemp -p "$TMPDIR/..")
+end=$((SECONDS + 4))
+for _ in 1 2 3; do
+  (while ((SECONDS < end)); do sweep_stages 2>>"$said"; done) &
+  (while ((SECONDS < end)); do
+    { make_stage && [ "$stage" -ef "/dev/fd/$stage_lock" ] && : >"$stage/listing"; } 2>>"$said" ||
+      echo "lost $stage" >>"$said"
+    [ -z "$stage" ] || remove_stage 2>>"$said"
+  done) &
+done
+wait
+cat "$said"
+rm -f "$said"
+)";
+
+TEST(StageTest, RunsSweepingAtOnceTakeNoLiveStage) {
+  cvd::testing::TempDir scratch;
+  const fs::path tmp = scratch / "tmp";
+  fs::create_directory(tmp);
+  auto ran = RunProgram("/bin/bash",
+                        {"-c", kStageRace, std::string(CVD_SOURCE_DIR) + "/scripts/install-stage"},
+                        {{"TMPDIR", tmp.string()}});
+  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
 
 // A record someone else could have written, or one that names no folder of the copy, is not
 // taken: nothing is removed.
