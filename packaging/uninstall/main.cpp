@@ -1,6 +1,7 @@
-// halcyra-uninstall: the uninstall program of an installation (scripts/install --uninstall runs
-// it, and it runs without the checkout). It works on the installation it belongs to, the folder
-// above its bin, with the state folder, odbc.ini files and unit folder its install used.
+// halcyra-uninstall [PREFIX]: the uninstall program of an installation (it runs without the
+// checkout; scripts/install --uninstall runs the build's on PREFIX). It works on the
+// installation it belongs to, the folder above its bin, or the one named, with the state
+// folder, odbc.ini files and unit folder its install used.
 //
 // Nothing is removed until it is sure it can take the installation away: it stops when this
 // user may not change the installed files, the registry store or the odbc.ini files, or may not
@@ -118,17 +119,23 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
 
 }  // namespace
 
-int main(int argc, char**) {
-  if (argc != 1) {
-    std::fprintf(stderr, "Usage: halcyra-uninstall\n");
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "Usage: halcyra-uninstall [PREFIX]\n");
     return 2;
   }
-  auto self = cvd::process::OwnProgram();
-  if (!self) {
+  // The installation: the folder above its own bin, or the one named (scripts/install runs the
+  // build's program on it rather than the one in its bin, which the administrators' group
+  // writes).
+  auto own = cvd::process::OwnProgram();
+  if (!own && argc == 1) {
     std::fprintf(stderr, "halcyra-uninstall: cannot find its own installation\n");
     return 1;
   }
-  const fs::path prefix = self->parent_path().parent_path();
+  const fs::path prefix = argc == 2
+                              ? (fs::absolute(argv[1]) / "bin").lexically_normal().parent_path()
+                              : own->parent_path().parent_path();
+  const fs::path self = prefix / "bin" / "halcyra-uninstall";
   const fs::path records = prefix / "share" / "halcyra";
   // The state folder, odbc.ini files and unit folder its install used, which it sets.
   auto used = cvd::packaging::ReadSettings(records / cvd::packaging::kSettingsRecord);
@@ -228,12 +235,12 @@ int main(int argc, char**) {
                  "installation; nothing was removed.\n",
                  AccountName(getuid()).c_str(), denied.front().c_str(),
                  denied.size() > 1 ? " (and more)" : "", who.c_str());
-    if (who == "root") std::fprintf(stderr, "Run it as root: sudo %s\n", self->c_str());
+    if (who == "root") std::fprintf(stderr, "Run it as root: sudo %s\n", self.c_str());
     return 1;
   }
   if (std::string why = cvd::packaging::StopAndDeleteReceiver(); !why.empty()) {
     std::fprintf(stderr, "halcyra-uninstall: %s Nothing was removed.\n", why.c_str());
-    if (getuid() != 0) std::fprintf(stderr, "Run it as root: sudo %s\n", self->c_str());
+    if (getuid() != 0) std::fprintf(stderr, "Run it as root: sudo %s\n", self.c_str());
     return 1;
   }
   // The boot unit starts nothing more once disabled; its stop stops the suite's other services.

@@ -21,7 +21,7 @@ std::string FormatLogEntry(std::string_view message, std::time_t when) {
 
 bool AppendLogEntry(const std::filesystem::path& file, std::string_view message, std::time_t when) {
   const std::string entry = FormatLogEntry(message, when);
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < entry.size()) {

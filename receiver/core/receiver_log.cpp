@@ -1,5 +1,7 @@
 #include "receiver/core/receiver_log.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <system_error>
 
@@ -45,12 +47,15 @@ void ReceiverLog::write(LogWhen when, const char* tag, int line, std::string_vie
 void RotateLog(const std::filesystem::path& log, const std::filesystem::path& backup,
                std::uintmax_t limitBytes) {
   if (limitBytes == 0) return;
+  // The log's folder may be writable by others (the program folder, by the administrators'
+  // group): only a file by that name is rotated, by renaming it, which reads and writes no file
+  // a link at either name leads to.
+  struct stat info {};
+  if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      std::uintmax_t(info.st_size) < limitBytes)
+    return;
   std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(log, error);
-  if (error || size < limitBytes) return;
-  std::filesystem::copy_file(log, backup, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return;
-  std::filesystem::remove(log, error);
+  std::filesystem::rename(log, backup, error);
 }
 
 }  // namespace cvd::receiver

@@ -43,8 +43,9 @@ class ReceiverLog {
   std::atomic<std::uint8_t> level_{0};
 };
 
-// Copies the log onto the backup (replacing it) when it holds at least limitBytes, then deletes
-// the log when the copy succeeded. A log whose size cannot be read is left for the next pass.
+// Moves the log onto the backup (replacing it) when it holds at least limitBytes; the next entry
+// starts a new log. A log whose size cannot be read, or that is no file, is left for the next
+// pass.
 void RotateLog(const std::filesystem::path& log, const std::filesystem::path& backup,
                std::uintmax_t limitBytes);
 

@@ -94,7 +94,7 @@ TEST_F(ExportsTest, SettersFillTheRecordThatCommitWritesIntoTheCurrentFolder) {
             kStatusUnavailable);
 }
 
-TEST(LogRotationTest, CopiesTheLogToTheBackupOnceItReachesTheLimit) {
+TEST(LogRotationTest, MovesTheLogOntoTheBackupOnceItReachesTheLimit) {
   cvd::testing::TempDir dir;
   std::filesystem::path log = dir / "trapsinklog.txt";
   std::filesystem::path backup = dir / "trapsinklog.txt.bak";
@@ -113,6 +113,37 @@ TEST(LogRotationTest, CopiesTheLogToTheBackupOnceItReachesTheLimit) {
   std::ofstream(log) << std::string(10000, 'c');
   RotateLog(log, backup, 0);  // 0: never rotated
   EXPECT_TRUE(std::filesystem::exists(log));
+}
+
+// Others may put a link at the log's name or its backup's (the program folder is the
+// administrators' group's): the rotation and the entries then read and write nothing where it
+// leads, and a log by the name still moves onto the backup, a new one starting after it.
+TEST(LogRotationTest, ALinkAtEitherNameIsNeitherReadNorWritten) {
+  struct Case {
+    const char* linked;
+    const char* backupAfter;  // what the backup holds after the rotation
+  };
+  for (const Case& c :
+       {Case{"trapsinklog.txt", "old backup"}, Case{"trapsinklog.txt.bak", "aaaa"}}) {
+    SCOPED_TRACE(c.linked);
+    cvd::testing::TempDir dir;
+    const std::filesystem::path log = dir / "trapsinklog.txt", backup = dir / "trapsinklog.txt.bak";
+    const std::filesystem::path victim = dir / "root-only";
+    std::ofstream(victim) << "root's own, longer than the limit";
+    std::filesystem::permissions(
+        victim, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream(log) << "aaaa";
+    std::ofstream(backup) << "old backup";
+    std::filesystem::remove(dir / c.linked);
+    std::filesystem::create_symlink(victim, dir / c.linked);
+
+    RotateLog(log, backup, 4);
+    ReceiverLog(log).write(LogWhen::Always, kTagTrapSink, 1, "after\n");
+    EXPECT_EQ(ReadText(victim), "root's own, longer than the limit");
+    EXPECT_EQ(std::filesystem::status(victim).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadText(backup), c.backupAfter);
+  }
 }
 
 }  // namespace

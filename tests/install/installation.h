@@ -240,11 +240,12 @@ class Installation {
     env.insert(more.begin(), more.end());
     return installFromBuild(args, env);
   }
-  // scripts/install --uninstall. With an answer the uninstall runs on a terminal, where its
-  // question is asked and answered so; without one it has no terminal, which keeps the
-  // settings.
+  // scripts/install --uninstall, with the uninstall program of this build. With an answer the
+  // uninstall runs on a terminal, where its question is asked and answered so; without one it
+  // has no terminal, which keeps the settings.
   ProgramResult uninstall(const std::string& answer = {}) const {
-    std::vector<std::string> command{Script(), "--uninstall", "--prefix", prefix().string()};
+    std::vector<std::string> command{Script(),      "--uninstall", "--build",
+                                     CVD_BUILD_DIR, "--prefix",    prefix().string()};
     if (answer.empty()) return run(Script(), {command.begin() + 1, command.end()}, environment());
     std::string line;
     for (const auto& word : command) line += cvd::testing::ShellQuote(word) + " ";

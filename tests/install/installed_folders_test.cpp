@@ -58,7 +58,8 @@ TEST_P(FoldersTest, TheUninstallLeavesThemAsTheyWere) {
     for (const auto& [path, line] : rights)
       EXPECT_EQ(installedRights.count(path) ? installedRights.at(path) : "(none)", line) << path;
     env["CVD_UNINSTALL_KEEP_SETTINGS"] = "no";
-    auto removed = tree.run(script, {"--uninstall", "--prefix", tree.prefix().string()}, env);
+    auto removed = tree.run(
+        script, {"--uninstall", "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()}, env);
     said = removed.out + removed.err;
     EXPECT_EQ(removed.exitCode, 0) << said;
   }

@@ -1,6 +1,7 @@
 // A member of the administrators' group (nobody, the group nogroup) puts a link at a name in
 // the state folder or the program folder, which the group writes, where root's next run
 // writes: root's run refuses it, and nothing where the link leads is written, made or removed.
+// Or the member replaces a program there: root's install and uninstall do not run it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,20 @@
 
 namespace cvd::install::testing {
 namespace {
+
+// Runs `command` with /bin/sh as the member, each placeholder of `folders` in it standing for
+// its folder.
+ProgramResult RunAsMember(const Account& member, std::string command,
+                          const std::map<std::string, fs::path>& folders) {
+  for (const auto& [name, path] : folders)
+    for (std::size_t at; (at = command.find(name)) != std::string::npos;)
+      command.replace(at, name.size(), "'" + path.string() + "'");
+  auto run = RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(member.uid),
+                                             "--regid=" + std::to_string(member.gid),
+                                             "--clear-groups", "/bin/sh", "-c", command});
+  EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err;
+  return run;
+}
 
 struct PlantedLink {
   const char* name;
@@ -41,17 +56,10 @@ class PlantedLinkTest : public MemberInstallationTest,
 };
 
 TEST_P(PlantedLinkTest, RootsRunRefusesItAndWritesNothingWhereItLeads) {
-  std::string command = GetParam().command;
-  for (const auto& [name, path] : {std::pair{std::string("STATE"), tree_.state()},
-                                   std::pair{std::string("BIN"), tree_.bin()},
-                                   std::pair{std::string("VICTIMS"), victims()}})
-    for (std::size_t at; (at = command.find(name)) != std::string::npos;)
-      command.replace(at, name.size(), "'" + path.string() + "'");
-  auto planted = RunProgram("/usr/bin/setpriv",
-                            {"--reuid=" + std::to_string(member_.uid),
-                             "--regid=" + std::to_string(member_.gid), "--clear-groups", "/bin/sh",
-                             "-c", command});
-  ASSERT_EQ(planted.exitCode, 0) << command << ": " << planted.err;
+  ASSERT_EQ(RunAsMember(member_, GetParam().command,
+                        {{"STATE", tree_.state()}, {"BIN", tree_.bin()}, {"VICTIMS", victims()}})
+                .exitCode,
+            0);
   const auto before = Snapshot(victims());
 
   std::string said;
@@ -91,6 +99,40 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedLink{"RunState", "cd STATE && (mv services services.mine || true) && ln -s VICTIMS services",
                     "start", "Access is denied"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A member replaces a program in P/bin, which the group writes, with one of their own: root's
+// update and uninstall run the build's programs, not that one, which root never runs.
+struct ReplacedProgram {
+  const char* label;
+  const char* name;
+  const char* run;  // "update" or "uninstall"
+};
+
+void PrintTo(const ReplacedProgram& c, std::ostream* out) { *out << c.label; }
+
+class ReplacedProgramTest : public MemberInstallationTest,
+                            public ::testing::WithParamInterface<ReplacedProgram> {};
+
+TEST_P(ReplacedProgramTest, RootsRunDoesNotRunIt) {
+  const fs::path mark = tree_.root() / "ran";
+  ASSERT_EQ(RunAsMember(member_,
+                        "cd BIN && rm -f NAME && printf '#!/bin/sh\\necho \"$0 $*\" >>\"%s\"\\n' "
+                        "MARK >NAME && chmod 755 NAME",
+                        {{"BIN", tree_.bin()}, {"NAME", GetParam().name}, {"MARK", mark}})
+                .exitCode,
+            0);
+
+  auto ran = std::string(GetParam().run) == "update" ? install() : tree_.uninstall("n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+  EXPECT_FALSE(fs::exists(mark)) << cvd::testing::FileText(mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, ReplacedProgramTest,
+                         ::testing::Values(ReplacedProgram{"ServiceManager", "kxsc", "update"},
+                                           ReplacedProgram{"RegistryTool", "reg", "update"},
+                                           ReplacedProgram{"Uninstall", "halcyra-uninstall",
+                                                           "uninstall"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace cvd::install::testing

@@ -93,7 +93,8 @@ TEST(KeptStateTest, InsideThePrefixItInstallsAgain) {
   const std::string script = std::string(CVD_SOURCE_DIR) + "/scripts/install";
   auto installed = tree.run(script, args, env);
   ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-  auto kept = tree.run(script, {"--uninstall", "--prefix", tree.prefix().string()}, env);
+  auto kept = tree.run(
+      script, {"--uninstall", "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()}, env);
   ASSERT_EQ(kept.exitCode, 0) << kept.out << kept.err;
   ASSERT_TRUE(fs::exists(tree.prefix() / "state" / "registry.db")) << kept.out;
   auto again = tree.run(script, args, env);

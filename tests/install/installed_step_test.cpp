@@ -620,7 +620,8 @@ TEST_P(CutMomentTest, NothingOfTheCopyStays) {
       said = completed.out + completed.err;
       ASSERT_EQ(completed.exitCode, 0) << said;
     }
-    auto removed = tree.run(script, {"--uninstall", "--prefix", tree.prefix().string()}, env);
+    auto removed = tree.run(
+        script, {"--uninstall", "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()}, env);
     said += removed.out + removed.err;
     // Where the cut came before anything was in the prefix, there is no installation to take.
     if (cut.moment != &kListing || std::string(cut.next) == "install") {
