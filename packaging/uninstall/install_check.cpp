@@ -14,11 +14,13 @@
 //                                       files on standard input (NUL after each) and for the
 //                                       data source SOURCE in ODBCINI that another installation
 //                                       or program holds (installed_names.h)
-//   install-check walk GROUP OWNER STATE FOLDER...
+//   install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...
 //                                       exit 1 with "FOLDER why" for the first folder on the
 //                                       way to a FOLDER that another account than root, an
 //                                       administrator (a member of GROUP) or OWNER (the
-//                                       checkout's, or "") may change (root_folders.h)
+//                                       checkout's, or "") may change; STATE may have GROUP or
+//                                       STATE_GROUP, the group an earlier install gave it, or ""
+//                                       (root_folders.h)
 #include <grp.h>
 
 #include <cstdio>
@@ -59,16 +61,18 @@ int main(int argc, char** argv) {
     for (const auto& other : others) std::printf("%s\n", other.c_str());
     return others.empty() ? 0 : 1;
   }
-  if (command == "walk" && argc >= 6) {
+  if (command == "walk" && argc >= 7) {
     const group* administrators = getgrnam(argv[2]);
     if (administrators == nullptr) {
       std::fprintf(stderr, "install-check: there is no group %s\n", argv[2]);
       return 2;
     }
-    cvd::packaging::RootFolderRules rules{administrators->gr_gid, std::nullopt, argv[4]};
+    cvd::packaging::RootFolderRules rules{administrators->gr_gid, std::nullopt, argv[4],
+                                          administrators->gr_gid};
+    if (const group* earlier = getgrnam(argv[5])) rules.stateGroup = earlier->gr_gid;
     if (*argv[3] != '\0') rules.checkout = static_cast<uid_t>(std::stoul(argv[3]));
     try {
-      for (int folder = 5; folder < argc; ++folder) {
+      for (int folder = 6; folder < argc; ++folder) {
         const std::string why = cvd::packaging::RootFolderFault(argv[folder], rules);
         if (why.empty()) continue;
         std::printf("%s\n", why.c_str());
@@ -84,6 +88,6 @@ int main(int argc, char** argv) {
                "Usage: install-check settings PREFIX\n"
                "       install-check folders STATE PREFIX\n"
                "       install-check names PREFIX STATE ODBCINI SOURCE\n"
-               "       install-check walk GROUP OWNER STATE FOLDER...\n");
+               "       install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...\n");
   return 2;
 }

@@ -107,7 +107,8 @@ std::string Fault(int fd, const fs::path& folder, bool last, const RootFolderRul
   };
   // The administrators' group writes the state folder: an install gave it that.
   auto groupMay = [&](gid_t gid) {
-    return gid == 0 || (gid == rules.administrators && folder == rules.state.lexically_normal());
+    return gid == 0 || (folder == rules.state.lexically_normal() &&
+                        (gid == rules.administrators || gid == rules.stateGroup));
   };
   if (!trusted(info.st_uid))
     return "belongs to " + UserName(info.st_uid) + ", who is no administrator here";

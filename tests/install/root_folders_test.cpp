@@ -49,7 +49,7 @@ TEST_P(RootFolderTest, EachFolderOnTheWay) {
   const fs::path root = dir.path();
   ASSERT_EQ(chmod(root.c_str(), 0755), 0);
   // The administrators' group is root's own here, unless the case says otherwise.
-  RootFolderRules rules{0, std::nullopt, root / "state"};
+  RootFolderRules rules{0, std::nullopt, root / "state", 0};
   const fs::path folder = GetParam().make(root, *outsider, rules);
   const std::string said = RootFolderFault(folder, rules);
   if (*GetParam().refused == '\0') {
@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                       rules.administrators = outsider.gid;
                       Folder(root, "state", 0, outsider.gid, 02775);
                       return Folder(root, "state/halcyra", 0, 0, kReadable);
+                    },
+                    "", ""},
+               // The group an earlier install gave it, which an update given another moves.
+               Walk{"EarlierAdministratorsGroupOnTheStateFolder",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules& rules) {
+                      rules.stateGroup = outsider.gid;
+                      return Folder(root, "state", 0, outsider.gid, 02775);
                     },
                     "", ""},
                Walk{"AdministratorsGroupElsewhere",
