@@ -12,14 +12,32 @@
 //   install-check held PREFIX STATE     exit 1 with what PREFIX holds that is not the suite's
 //                                       (the first five, joined by ", ") when it holds any
 //                                       (prefix_entries.h); STATE is the state folder
+//   install-check names PREFIX STATE ODBCINI SOURCE
+//                                       exit 1 with a line "PATH: whose it is" for each of the
+//                                       files on standard input (NUL after each) and for the
+//                                       data source SOURCE in ODBCINI that another installation
+//                                       or program holds (installed_names.h)
+//   install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...
+//                                       exit 1 with "FOLDER why" for the first folder on the
+//                                       way to a FOLDER that another account than root, an
+//                                       administrator (a member of GROUP) or OWNER (the
+//                                       checkout's, or "") may change; STATE may have GROUP or
+//                                       STATE_GROUP, the group an earlier install gave it, or ""
+//                                       (root_folders.h)
+#include <grp.h>
+
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "packaging/uninstall/installed_files.h"
+#include "packaging/uninstall/installed_names.h"
 #include "packaging/uninstall/installed_settings.h"
 #include "packaging/uninstall/prefix_entries.h"
+#include "packaging/uninstall/root_folders.h"
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
@@ -50,9 +68,41 @@ int main(int argc, char** argv) {
     std::printf("%s\n", shown.c_str());
     return 1;
   }
+  if (command == "names" && argc == 6) {
+    std::vector<std::filesystem::path> files;
+    for (std::string file; std::getline(std::cin, file, '\0');) files.emplace_back(file);
+    const auto others = cvd::packaging::OthersNames({argv[2], argv[3]}, files, argv[4], argv[5]);
+    for (const auto& other : others) std::printf("%s\n", other.c_str());
+    return others.empty() ? 0 : 1;
+  }
+  if (command == "walk" && argc >= 7) {
+    const group* administrators = getgrnam(argv[2]);
+    if (administrators == nullptr) {
+      std::fprintf(stderr, "install-check: there is no group %s\n", argv[2]);
+      return 2;
+    }
+    cvd::packaging::RootFolderRules rules{administrators->gr_gid, std::nullopt, argv[4],
+                                          administrators->gr_gid};
+    if (const group* earlier = getgrnam(argv[5])) rules.stateGroup = earlier->gr_gid;
+    if (*argv[3] != '\0') rules.checkout = static_cast<uid_t>(std::stoul(argv[3]));
+    try {
+      for (int folder = 6; folder < argc; ++folder) {
+        const std::string why = cvd::packaging::RootFolderFault(argv[folder], rules);
+        if (why.empty()) continue;
+        std::printf("%s\n", why.c_str());
+        return 1;
+      }
+    } catch (const std::system_error& error) {
+      std::fprintf(stderr, "install-check: %s\n", error.what());
+      return 2;
+    }
+    return 0;
+  }
   std::fprintf(stderr,
                "Usage: install-check settings PREFIX\n"
                "       install-check folders STATE PREFIX\n"
-               "       install-check held PREFIX STATE\n");
+               "       install-check held PREFIX STATE\n"
+               "       install-check names PREFIX STATE ODBCINI SOURCE\n"
+               "       install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...\n");
   return 2;
 }

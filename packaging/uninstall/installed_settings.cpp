@@ -12,10 +12,6 @@ namespace cvd::packaging {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether two settings name the same file or folder (the same path written another way, or a
-// link to it).
 bool SamePlace(const fs::path& one, const fs::path& other) {
   std::error_code ignored;
   auto plain = [&](const fs::path& path) {
@@ -24,8 +20,6 @@ bool SamePlace(const fs::path& one, const fs::path& other) {
   };
   return plain(one) == plain(other) || fs::equivalent(one, other, ignored);
 }
-
-}  // namespace
 
 RecordedSettings ReadSettings(const fs::path& record) {
   RecordedSettings settings;

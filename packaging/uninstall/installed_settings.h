@@ -29,4 +29,8 @@ struct RecordedSettings {
 // same setting.
 RecordedSettings ReadSettings(const std::filesystem::path& record);
 
+// Whether two paths name the same file or folder (the same path written another way, or a link
+// to it).
+bool SamePlace(const std::filesystem::path& one, const std::filesystem::path& other);
+
 }  // namespace cvd::packaging

@@ -6,10 +6,14 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -151,6 +155,32 @@ std::string Differences(const std::map<std::string, Entry>& before,
     if (!same) text += path + ": " + at(before, path) + " -> " + at(after, path) + "\n";
   }
   return text;
+}
+
+inline constexpr std::uint16_t kAclUser = 0x02, kAclGroup = 0x08;
+// Gives `folder` an access ACL with one named entry (kAclUser or kAclGroup) of `perm` and the
+// mask `mask`, as setfacl writes it.
+inline void NamedAcl(const fs::path& folder, std::uint16_t tag, std::uint32_t id,
+                     std::uint16_t perm, std::uint16_t mask) {
+  std::vector<char> bytes;
+  auto add = [&](std::uint16_t entryTag, std::uint16_t entryPerm, std::uint32_t entryId) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 8);
+    std::memcpy(bytes.data() + at, &entryTag, 2);
+    std::memcpy(bytes.data() + at + 2, &entryPerm, 2);
+    std::memcpy(bytes.data() + at + 4, &entryId, 4);
+  };
+  const std::uint32_t version = 2, none = 0xffffffff;
+  bytes.resize(4);
+  std::memcpy(bytes.data(), &version, 4);
+  add(0x01, 7, none);
+  if (tag == kAclUser) add(tag, perm, id);
+  add(0x04, 5, none);
+  if (tag == kAclGroup) add(tag, perm, id);
+  add(0x10, mask, none);
+  add(0x20, 5, none);
+  ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0), 0)
+      << folder << ": " << std::strerror(errno);
 }
 
 class Installation {

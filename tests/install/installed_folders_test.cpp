@@ -1,12 +1,14 @@
 // The folders around an installation: those that were there before it (an empty prefix of its
 // own, a prefix whose share folder is the menu's data folder, an icon theme with its cache) keep
-// their owner, group and mode and stay after the uninstall, the icon cache as it was; those the install made (the prefix's, the state folder's
-// parents that were missing) go with it. A first install that fails at the database leaves the
-// machine as it was too. A prefix that holds what is not the suite's, a file of the user's at a
-// name the install writes in the desktop's folders, and a prefix that another account could
-// change under root's install are refused before anything is written.
+// their owner, group and mode and stay after the uninstall, the icon cache as it was; those the
+// install made (the prefix's, the state folder's parents that were missing) go with it. A first
+// install that fails at the database leaves the machine as it was too. A prefix that holds what is
+// not the suite's, a file of the user's at a name the install writes in the desktop's folders, and
+// a prefix that another account could change under root's install are refused before anything is
+// written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -254,6 +256,114 @@ INSTANTIATE_TEST_SUITE_P(
                          "halcyra";
                 },
                 "groups", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Root's install, of either scope, into folders another account can change: each folder it
+// writes into or runs programs from (here the prefix and the state folder), and every folder
+// above it, is walked once it is there and before anything is written in it.
+struct OutsidersFolder {
+  const char* name;
+  // Makes what the install finds, and gives the prefix; `env` and `args` are the install's.
+  std::function<fs::path(const Installation&, std::map<std::string, std::string>& env,
+                         std::vector<std::string>& args)>
+      before;
+  const char* named;  // the folder the refusal names, below the scratch folder
+  const char* raced;  // the folder an outsider makes while the install lists its copy, or ""
+};
+
+void PrintTo(const OutsidersFolder& c, std::ostream* out) { *out << c.name; }
+
+class OutsidersFolderTest : public ::testing::TestWithParam<OutsidersFolder> {};
+
+TEST_P(OutsidersFolderTest, RootWritesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs as root";
+  auto outsider = Nobody();
+  if (!outsider) GTEST_SKIP() << "no account nobody";
+  Installation tree;
+  tree.openToEveryone();
+  auto env = tree.environment();
+  std::vector<std::string> args{"--no-build", "--no-start", "--build", CVD_BUILD_DIR};
+  const fs::path prefix = GetParam().before(tree, env, args);
+  args.insert(args.end(), {"--prefix", prefix.string()});
+  const std::string raced = *GetParam().raced ? (tree.root() / GetParam().raced).string() : "";
+  if (!raced.empty()) {
+    // The outsider makes the folder, open to all, while the install lists what its copy writes
+    // (cmake --install into a stage of its own): after the install looked at the folders.
+    const fs::path wrappers = tree.root() / "wrappers";
+    fs::create_directories(wrappers);
+    std::ofstream(wrappers / "cmake")
+        << "#!/bin/sh\n[ -z \"$DESTDIR\" ] || [ -e \"$RACED\" ] || setpriv --reuid="
+        << outsider->uid << " --regid=" << outsider->gid
+        << " --clear-groups mkdir -m 0777 \"$RACED\"\n"
+        << "exec /usr/bin/cmake \"$@\"\n";
+    fs::permissions(wrappers / "cmake", fs::perms::owner_all);
+    env["RACED"] = raced;
+    env["PATH"] = wrappers.string() + ":" + std::getenv("PATH");
+  }
+  auto without = [&](std::map<std::string, std::string> entries) {
+    entries.erase(tree.root().string() + "/wrappers");
+    entries.erase(tree.root().string() + "/wrappers/cmake");
+    if (!raced.empty()) {
+      entries.erase(raced);
+      entries.erase(fs::path(raced).parent_path().string());
+    }
+    return entries;
+  };
+  const auto snapshot = without(Snapshot(tree.root()));
+  auto refused = tree.run(std::string(CVD_SOURCE_DIR) + "/scripts/install", args, env);
+  const std::string said = refused.out + refused.err;
+  EXPECT_EQ(refused.exitCode, 1) << said;
+  EXPECT_NE(refused.err.find((tree.root() / GetParam().named).string() + " "), std::string::npos)
+      << said;
+  EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << said;
+  EXPECT_EQ(Differences(snapshot, without(Snapshot(tree.root()))), "") << said;
+  if (!raced.empty()) {
+    EXPECT_TRUE(fs::is_empty(raced)) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, OutsidersFolderTest,
+    ::testing::Values(
+        // A prefix that is not there when the install looks, which an outsider makes (open to
+        // all) in root's sticky folder before the copy.
+        OutsidersFolder{
+            "PrefixMadeMeanwhile",
+            [](const Installation& tree, auto&, auto&) {
+              return MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit) / "newx";
+            },
+            "tmp/newx", "tmp/newx"},
+        // A state folder an outsider made, with a file of its own in it.
+        OutsidersFolder{
+            "OutsidersStateFolder",
+            [](const Installation& tree, auto& env, auto&) {
+              const fs::path state =
+                  MadeFolder(tree, "tmp", 0, 0, fs::perms::all | fs::perms::sticky_bit) / "cvdst";
+              fs::create_directory(state);
+              UsersFile(state / "registry.db");
+              RunProgram("/bin/chown", {"-R", std::to_string(Nobody()->uid), state.string()});
+              fs::permissions(state, fs::perms::all);
+              env["CVD_ROOT"] = state.string();
+              return tree.prefix();
+            },
+            "tmp/cvdst", ""},
+        // A folder of root's above the prefix, 775, whose ACL lets the outsider write.
+        OutsidersFolder{"AclAboveThePrefix",
+                        [](const Installation& tree, auto&, auto&) {
+                          const fs::path above =
+                              MadeFolder(tree, "acl", 0, 0, kOpen | fs::perms::group_write);
+                          NamedAcl(above, kAclUser, Nobody()->uid, 7, 7);
+                          return above / "halcyra";
+                        },
+                        "acl", ""},
+        // Root's install for itself into another account's folder.
+        OutsidersFolder{"UserScopeInAnotherAccountsFolder",
+                        [](const Installation& tree, auto&, auto& args) {
+                          args.insert(args.end(), {"--scope", "user"});
+                          return MadeFolder(tree, "theirs", Nobody()->uid, Nobody()->gid, kOpen) /
+                                 "halcyra";
+                        },
+                        "theirs", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A prefix below a folder of root's that every account may write, with the sticky bit (as

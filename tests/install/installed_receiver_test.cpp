@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -66,29 +67,34 @@ class InstalledReceiverTest : public ::testing::Test {
         {{"MIBS", ""}});
   }
 
+  // Starts the receiver with the installed kxsc, the source and build trees out of sight, and
+  // sends it a trap that carries `text`, which it stores as the first. The receiver spaces out
+  // the start of its threads over about 13 seconds; here they pass at a tenth of a second to the
+  // second (the service inherits the variable).
+  void StartAndStoreATrap(const std::string& text) const {
+    auto environment = tree_.environment();
+    environment[receiver::kPacingSecondVariable] = "100";
+    auto started =
+        RunWithoutTheBuild((tree_.bin() / "kxsc").string(), {"start", "KxReceiver"}, environment);
+    ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::string log = Log();
+          return log.find("Listening for traps.") != std::string::npos &&
+                 log.find("DB Action Thread connected to the database.") != std::string::npos;
+        },
+        std::chrono::seconds(90)))
+        << Log();
+    auto sent = SendTrap(text);
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    ASSERT_TRUE(WaitUntil([&] { return StoredTraps() == 1; }, std::chrono::seconds(60))) << Log();
+  }
+
   Installation tree_;
 };
 
 TEST_F(InstalledReceiverTest, StoresATrapAndLeavesWithTheUninstall) {
-  // The receiver spaces out the start of its threads over about 13 seconds; here they pass at
-  // a tenth of a second to the second (the service inherits the variable).
-  auto environment = tree_.environment();
-  environment[receiver::kPacingSecondVariable] = "100";
-  auto started =
-      RunWithoutTheBuild((tree_.bin() / "kxsc").string(), {"start", "KxReceiver"}, environment);
-  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        std::string log = Log();
-        return log.find("Listening for traps.") != std::string::npos &&
-               log.find("DB Action Thread connected to the database.") != std::string::npos;
-      },
-      std::chrono::seconds(90)))
-      << Log();
-
-  auto sent = SendTrap("from the installed tree");
-  ASSERT_EQ(sent.exitCode, 0) << sent.err;
-  ASSERT_TRUE(WaitUntil([&] { return StoredTraps() == 1; }, std::chrono::seconds(60))) << Log();
+  ASSERT_NO_FATAL_FAILURE(StartAndStoreATrap("from the installed tree"));
 
   auto removed = tree_.uninstall();
   ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
@@ -174,6 +180,86 @@ INSTANTIATE_TEST_SUITE_P(
                          false,
                          "the receiver KxReceiver, stopped for the update, runs again"},
         FailedUpdateCase{"CopyRecordRefused", {}, true, ".copy-unfinished is no record"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A new installation B, with a prefix and state folder of its own, given one setting that names
+// what installation A (this case's tree) wrote outside its own folders: B refuses before it
+// writes anything, naming A, and A is left as it was: its receiver stores a trap, and it
+// uninstalls.
+struct HeldName {
+  const char* name;
+  // The settings that name A's, over B's own.
+  std::function<std::map<std::string, std::string>(const Installation& a)> settings;
+  bool userScope;
+  bool byState;  // the refusal names A by its state folder (a data source), else its prefix
+};
+
+void PrintTo(const HeldName& c, std::ostream* out) { *out << c.name; }
+
+class HeldNameTest : public InstalledReceiverTest,
+                     public ::testing::WithParamInterface<HeldName> {};
+
+TEST_P(HeldNameTest, IsRefusedAndTheOtherInstallationStillWorks) {
+  const Installation& a = tree_;
+  Installation b;
+  auto env = b.environment();
+  for (const auto& [name, value] : GetParam().settings(a)) env[name] = value;
+  std::vector<std::string> args{"--no-build",  "--no-start", "--build",
+                                CVD_BUILD_DIR, "--prefix",   b.prefix().string()};
+  if (GetParam().userScope) args.insert(args.end(), {"--scope", "user"});
+  const auto aBefore = Snapshot(a.root());
+  const auto bBefore = Snapshot(b.root());
+  auto refused = b.run(std::string(CVD_SOURCE_DIR) + "/scripts/install", args, env);
+  const std::string said = refused.out + refused.err;
+  EXPECT_EQ(refused.exitCode, 1) << said;
+  const std::string holder = GetParam().byState
+                                 ? "the installation's whose state folder is " + a.state().string()
+                                 : "the installation's in " + a.prefix().string();
+  EXPECT_NE(refused.err.find(holder), std::string::npos) << said;
+  EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << said;
+  EXPECT_EQ(Differences(aBefore, Snapshot(a.root())), "") << said;
+  EXPECT_EQ(Differences(bBefore, Snapshot(b.root())), "") << said;
+
+  ASSERT_NO_FATAL_FAILURE(StartAndStoreATrap("beside a refused installation"));
+  auto removed = a.uninstall();
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(a.unit()));
+  EXPECT_FALSE(fs::exists(a.bin() / "sinkhost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, HeldNameTest,
+    ::testing::Values(HeldName{"DataSource",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"ODBCSYSINI", a.odbc().string()}};
+                               },
+                               false, true},
+                      HeldName{"BootUnit",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"CVD_UNIT_DIR", a.unitDir().string()}};
+                               },
+                               false, false},
+                      HeldName{"MenuEntriesAndIcons",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"XDG_DATA_DIRS", a.data().string()}};
+                               },
+                               false, false},
+                      HeldName{"DesktopEntry",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"XDG_DESKTOP_DIR", a.desktop().string()}};
+                               },
+                               false, false},
+                      // A new user-scope install given A's user odbc.ini or unit folder.
+                      HeldName{"UserScopeDataSource",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"ODBCINI", a.userOdbcIni().string()}};
+                               },
+                               true, true},
+                      HeldName{"UserScopeBootUnit",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"CVD_UNIT_DIR", a.unitDir().string()}};
+                               },
+                               true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program's socket on a UDP port (this test program's), held while the object lives.
@@ -287,15 +373,19 @@ class NoStartUpdateTest : public ::testing::TestWithParam<Systemd> {
   ProgramResult Install(const std::vector<std::string>& more) const {
     auto env = tree_.environment();
     env[receiver::kPacingSecondVariable] = "100";
-    std::vector<std::string> args{std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build",
-                                  "--build", CVD_BUILD_DIR, "--prefix", tree_.prefix().string()};
+    std::vector<std::string> args{std::string(CVD_SOURCE_DIR) + "/scripts/install",
+                                  "--no-build",
+                                  "--build",
+                                  CVD_BUILD_DIR,
+                                  "--prefix",
+                                  tree_.prefix().string()};
     args.insert(args.end(), more.begin(), more.end());
     if (!GetParam().runs) return tree_.run(args[0], {args.begin() + 1, args.end()}, env);
     env.erase("CVD_UNIT_DIR");
     const char* path = std::getenv("PATH");
     env["PATH"] = shim_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
-    std::vector<std::string> command{"--mount", "--propagation", "private", "--",
-                                     "/bin/sh", "-c", kWhereSystemdRuns, "sh"};
+    std::vector<std::string> command{"--mount", "--propagation",   "private", "--", "/bin/sh",
+                                     "-c",      kWhereSystemdRuns, "sh"};
     command.insert(command.end(), args.begin(), args.end());
     return tree_.run("/usr/bin/unshare", command, env);
   }

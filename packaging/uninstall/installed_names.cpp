@@ -1,0 +1,110 @@
+#include "packaging/uninstall/installed_names.h"
+
+#include <fstream>
+#include <set>
+
+#include "packaging/uninstall/installed_files.h"
+#include "packaging/uninstall/installed_odbc.h"
+#include "packaging/uninstall/installed_settings.h"
+
+namespace cvd::packaging {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The words of a command line as both formats write them: a word in double quotes with "\"
+// escapes, or up to the next blank; "%%" is "%".
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      ++at;
+      continue;
+    }
+    std::string word;
+    if (line[at] == '"') {
+      for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) ++at;
+        word += line[at];
+      }
+      ++at;
+    } else {
+      for (; at < line.size() && line[at] != ' ' && line[at] != '\t'; ++at) word += line[at];
+    }
+    for (std::size_t percent = word.find("%%"); percent != std::string::npos;
+         percent = word.find("%%", percent + 1))
+      word.erase(percent, 1);
+    words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace
+
+fs::path NamedInstallation(const fs::path& file) {
+  std::ifstream in(file);
+  std::error_code ignored;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    if (!line.starts_with("Exec") || equals == std::string::npos) continue;
+    // A unit's command may begin with its prefixes ("-" and the like).
+    const std::size_t command = line.find_first_not_of("-@+!:", equals + 1);
+    if (command == std::string::npos) continue;
+    for (const std::string& word : Words(line.substr(command))) {
+      const fs::path program = fs::path(word).lexically_normal();
+      if (!program.is_absolute() || program.parent_path().filename() != "bin") continue;
+      const fs::path prefix = program.parent_path().parent_path();
+      if (fs::is_directory(prefix / "share" / "halcyra", ignored)) return prefix;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> OthersNames(const Installed& installed, const std::vector<fs::path>& files,
+                                     const fs::path& odbcIni, const std::string& source) {
+  const fs::path data = installed.prefix / "share" / "halcyra";
+  InstalledFiles recorded;
+  for (const char* record : {"install-manifest.txt", "setup-manifest.txt"})
+    ReadRecord(data / record, recorded);
+  std::set<fs::path> ours;
+  for (const auto& file : recorded.files) ours.insert(file.lexically_normal());
+
+  std::vector<std::string> others;
+  std::error_code ignored;
+  for (const auto& file : files) {
+    if (!fs::exists(fs::symlink_status(file, ignored)) || ours.contains(file.lexically_normal()))
+      continue;
+    const fs::path holder = NamedInstallation(file);
+    if (holder.empty())
+      others.push_back(file.string() + ": not this installation's");
+    else if (!SamePlace(holder, installed.prefix))
+      others.push_back(file.string() + ": the installation's in " + holder.string());
+  }
+
+  const auto database = DataSourceDatabase(odbcIni, source);
+  if (!database) return others;
+  const std::string entry = "the data source " + source + " in " + odbcIni.string();
+  if (fs::path(*database).is_absolute()) {
+    // A SQLite file: the installation whose state folder holds it.
+    const fs::path folder = fs::path(*database).parent_path();
+    if (!SamePlace(folder, installed.state))
+      others.push_back(entry + ": the installation's whose state folder is " + folder.string() +
+                       " (its Database is " + *database + ")");
+    return others;
+  }
+  // A server's database names no folder: it is this installation's where its records name
+  // the file it wrote the entry into.
+  InstalledOdbc odbc;
+  ReadOdbcRecord(data / "setup-odbc.txt", odbc);
+  bool recordedFile = false;
+  for (const auto& file : odbc.made) recordedFile |= SamePlace(file, odbcIni);
+  for (const auto& [file, copy] : odbc.copies) recordedFile |= SamePlace(file, odbcIni);
+  for (const auto& [file, name] : odbc.userSources) recordedFile |= SamePlace(file, odbcIni);
+  if (!recordedFile)
+    others.push_back(entry + ": not this installation's (its Database is " + *database + ")");
+  return others;
+}
+
+}  // namespace cvd::packaging

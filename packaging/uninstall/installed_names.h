@@ -1,0 +1,32 @@
+// Whose a name is that an install writes outside its prefix and its state folder: the data
+// source cvddb in its odbc.ini, the boot unit, the menu entries, their icons and the desktop
+// entry. Each is free (nothing there yet), this installation's (its records name it, or it
+// names this installation's own state folder or programs), or another's: another installation's
+// where what it holds names that one's state folder or programs, else another program's.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cvd::packaging {
+
+// The installation in `prefix` with the state folder `state`.
+struct Installed {
+  std::filesystem::path prefix;
+  std::filesystem::path state;
+};
+
+// The programs folder's prefix that a file of an installation names (a menu entry's or a unit's
+// command line: "Exec=", "ExecStart=", ...), where it names one of an installation of the suite;
+// else empty.
+std::filesystem::path NamedInstallation(const std::filesystem::path& file);
+
+// "PATH: whose it is" for each of `files` and for the data source `source` in `odbcIni` that is
+// there and is not `installed`'s; empty when all of them are free or its own.
+std::vector<std::string> OthersNames(const Installed& installed,
+                                     const std::vector<std::filesystem::path>& files,
+                                     const std::filesystem::path& odbcIni,
+                                     const std::string& source);
+
+}  // namespace cvd::packaging
