@@ -205,16 +205,17 @@ TEST(TwoInstallationsTest, AnUninstallRefusesAnotherInstallationsState) {
 
 // Runs a program in a mount namespace of its own in which the machine's defaults for the
 // settings these cases clear are scratch ones (/var/lib, where the state folder goes, the unit
-// folder, the system odbc.ini and the account's home, where the user's goes): a run that fell
-// back to them changes nothing of the machine's.
+// folder, the system odbc.ini and the account's home, where the user's goes), folders of root's
+// that others may not write, as the machine's are: a run that fell back to them changes nothing
+// of the machine's.
 ProgramResult Sheltered(const std::string& program, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env) {
   const passwd* account = getpwuid(geteuid());
   std::vector<std::string> command{"--mount", "--propagation", "private", "--", "/bin/sh", "-c"};
   command.insert(command.end(),
-                 {"for folder in /var/lib /etc/systemd/system \"$0\"; do mount -t tmpfs none "
-                  "\"$folder\" || exit 1; done && touch /var/lib/odbc.ini && mount --bind "
-                  "/var/lib/odbc.ini /etc/odbc.ini && exec \"$@\"",
+                 {"for folder in /var/lib /etc/systemd/system \"$0\"; do mount -t tmpfs -o "
+                  "mode=0755 none \"$folder\" || exit 1; done && touch /var/lib/odbc.ini && "
+                  "mount --bind /var/lib/odbc.ini /etc/odbc.ini && exec \"$@\"",
                   account != nullptr ? account->pw_dir : "/root", program});
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram("/usr/bin/unshare", command, env);

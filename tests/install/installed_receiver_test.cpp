@@ -334,8 +334,9 @@ TEST_F(InstalledReceiverTest, AFailedUpdateSaysTheReceiverItStartedAgainStopped)
 
 // An update with --no-start of a receiver that runs starts it again and says that it listens,
 // where systemd runs and where it does not. systemd is simulated in a mount namespace of each
-// install's own: /run/systemd/system there, the unit folder /etc/systemd/system a scratch one,
-// and a systemctl first on PATH that logs its calls and starts the unit as it would (kxsc boot).
+// install's own: /run/systemd/system there, the unit folder /etc/systemd/system a scratch one
+// (root's, 0755, as the machine's), and a systemctl first on PATH that logs its calls and starts
+// the unit as it would (kxsc boot).
 struct Systemd {
   const char* name;
   bool runs;
@@ -345,8 +346,8 @@ void PrintTo(const Systemd& c, std::ostream* out) { *out << c.name; }
 
 constexpr const char* kWhereSystemdRuns = R"(
 for folder in /run/systemd/system /run/systemd /run; do [ -d "$folder" ] && break; done
-mount -t tmpfs -o size=1m none "$folder" && mkdir -p /run/systemd/system &&
-  mount -t tmpfs -o size=4m none /etc/systemd/system && exec "$@"
+mount -t tmpfs -o size=1m,mode=0755 none "$folder" && mkdir -p /run/systemd/system &&
+  mount -t tmpfs -o size=4m,mode=0755 none /etc/systemd/system && exec "$@"
 )";
 
 class NoStartUpdateTest : public ::testing::TestWithParam<Systemd> {
