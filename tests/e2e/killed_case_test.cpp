@@ -128,8 +128,11 @@ TEST_P(KilledCaseTest, LeavesNoProgramRunning) {
   environment.push_back("TMPDIR=" + temporary.string());
   environment.push_back(mark_);
   const auto log = dir_ / "case.log";
+  // The case runs again and again until it is killed: one shorter than a poll of the wait below
+  // (net-snmp's trap receiver lives a few tenths of a second) is still seen running.
   cvd::testing::BackgroundProgram test(
-      {GetParam().program, std::string("--gtest_filter=") + GetParam().filter}, log, &environment);
+      {GetParam().program, std::string("--gtest_filter=") + GetParam().filter, "--gtest_repeat=-1"},
+      log, &environment);
   const auto runs = [&] {
     const auto running = Running(test.pid());
     const auto any = [&](const char* piece) {
