@@ -28,10 +28,24 @@ function(cvd_install_rules)
   set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
   set_target_properties(${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
   # Stripped, with --strip or without: the plain build's debug information names the build
-  # folder (cmake/CvdToolchain.cmake), and its .dwo files stay in the build anyway.
-  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+  # folder (cmake/CvdToolchain.cmake), and its .dwo files stay in the build anyway. One strip
+  # for all of them once they are copied (cmake's own --strip starts strip for each file). The
+  # copy that only lists what the install writes (scripts/install's, into a stage of its own, run
+  # with -DCVD_INSTALL_LISTING=ON) leaves them as they are: strip names no file.
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP FALSE)")
   install(TARGETS ${programs} RUNTIME DESTINATION bin)
   install(TARGETS ${libraries} LIBRARY DESTINATION lib)
+  set(stripped)
+  foreach(target IN LISTS programs)
+    string(APPEND stripped " \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:${target}>\"")
+  endforeach()
+  foreach(target IN LISTS libraries)
+    string(APPEND stripped " \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/$<TARGET_FILE_NAME:${target}>\"")
+  endforeach()
+  install(CODE "
+    if(NOT CVD_INSTALL_LISTING)
+      execute_process(COMMAND \"${CMAKE_STRIP}\"${stripped})
+    endif()")
 
   set(data share/halcyra)
   # Help pages: the file in share, a link beside the programs, which open the page of their

@@ -556,7 +556,7 @@ struct Moment {
   const char* then;     // what it does before the cut; @BIN@ is the program folder
   const char* left;     // what a kill there leaves (a pattern of a path below the scratch folder)
 };
-constexpr Moment kListing{"cmake", "[ \"$1\" = --install ] && [ -n \"$DESTDIR\" ]",
+constexpr Moment kListing{"cmake", "[ -n \"$DESTDIR\" ]",
                           "\"$real\" \"$@\" >/dev/null 2>&1", ".*/tmp/[^/]+/"};
 // strip writes its temporary file (stXXXXXX, the program's bytes) beside the program.
 constexpr Moment kStrip{"cmake", kTheCopy,
@@ -566,7 +566,7 @@ constexpr Moment kStrip{"cmake", kTheCopy,
 // cmake itself stopped while it copies, by a stop to the group from the background: the listing's
 // copy, and the copy into the prefix.
 constexpr const char* kStopWhileItRuns = "(sleep 0.3; kill -@SIGNAL@ 0) &\nexec \"$real\" \"$@\"";
-constexpr Moment kListingRuns{"cmake", "[ \"$1\" = --install ] && [ -n \"$DESTDIR\" ]",
+constexpr Moment kListingRuns{"cmake", "[ -n \"$DESTDIR\" ]",
                               kStopWhileItRuns, ""};
 constexpr Moment kCopyRuns{"cmake", kTheCopy, kStopWhileItRuns, ""};
 constexpr Moment kRecordRename{"mv", "for last; do :; done; [ \"${last##*/}\" = .copy-unfinished ]",
