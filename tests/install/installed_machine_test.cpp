@@ -359,6 +359,28 @@ TEST(RelativeSettingsTest, AreRecordedAbsoluteAndTheInstallationUninstalls) {
   EXPECT_TRUE(Contents(tree.root()) == before) << removed.out;
 }
 
+// A state folder whose name holds "&", which bash's pattern substitution reads as the text it
+// replaces unless quoted: the boot unit and the menu entries name the folder as it is, and the
+// installation uninstalls.
+TEST(AmpersandSettingsTest, TheBootUnitAndTheMenuNameTheStateFolderAsItIs) {
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto env = tree.environment();
+  const fs::path state = tree.root() / "state&more";
+  env["CVD_ROOT"] = state.string();
+  auto installed = InstallIn(tree, env);
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  const std::string unit = FileText(tree.unit());
+  EXPECT_NE(unit.find("\"CVD_ROOT=" + state.string() + "\""), std::string::npos) << unit;
+  EXPECT_EQ(unit.find("@ENVIRONMENT@"), std::string::npos) << unit;
+  const std::string entry = FileText(tree.menu() / "Corvida" / "Support.desktop");
+  EXPECT_NE(entry.find("\"CVD_ROOT=" + state.string() + "\""), std::string::npos) << entry;
+
+  auto removed = UninstallCleared(tree);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_TRUE(Contents(tree.root()) == before) << removed.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(StateFolder, NewInstallTest, ::testing::Bool(),
                          [](const auto& info) {
                            return std::string(info.param ? "ByItsRecords" : "ByItsRegistry");
