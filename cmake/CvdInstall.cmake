@@ -42,10 +42,12 @@ function(cvd_install_rules)
   foreach(target IN LISTS libraries)
     string(APPEND stripped " \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/$<TARGET_FILE_NAME:${target}>\"")
   endforeach()
-  install(CODE "
-    if(NOT CVD_INSTALL_LISTING)
-      execute_process(COMMAND \"${CMAKE_STRIP}\"${stripped})
-    endif()")
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(NOT CVD_INSTALL_LISTING)
+        execute_process(COMMAND \"${CMAKE_STRIP}\"${stripped})
+      endif()")
+  endif()
 
   set(data share/halcyra)
   # Help pages: the file in share, a link beside the programs, which open the page of their

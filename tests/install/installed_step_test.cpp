@@ -563,9 +563,19 @@ constexpr Moment kStrip{"cmake", kTheCopy,
                         "\"$real\" \"$@\" >/dev/null 2>&1\n"
                         "cp '@BIN@/reg' \"$(mktemp '@BIN@/stXXXXXX')\"",
                         ".*/bin/st[^/]{6}"};
-// cmake itself stopped while it copies, by a stop to the group from the background: the listing's
-// copy, and the copy into the prefix.
-constexpr const char* kStopWhileItRuns = "(sleep 0.3; kill -@SIGNAL@ 0) &\nexec \"$real\" \"$@\"";
+// cmake itself stopped while it copies, by a stop to the group from the background once the copy
+// has made the program folder (the listing's copy, into its stage, and the copy into the
+// prefix): either copy takes well under half a second, which a fixed wait could outlast.
+constexpr const char* kStopWhileItRuns = R"(prefix= before=
+for arg; do
+  case $before in --prefix) prefix=$arg ;; esac
+  case $arg in -DCMAKE_INSTALL_PREFIX=*) prefix=${arg#*=} ;; esac
+  before=$arg
+done
+(tries=0
+ until [ -d "$DESTDIR$prefix/bin" ] || [ "$tries" -ge 3000 ]; do sleep 0.01; tries=$((tries + 1)); done
+ kill -@SIGNAL@ 0) &
+exec "$real" "$@")";
 constexpr Moment kListingRuns{"cmake", "[ -n \"$DESTDIR\" ]",
                               kStopWhileItRuns, ""};
 constexpr Moment kCopyRuns{"cmake", kTheCopy, kStopWhileItRuns, ""};
