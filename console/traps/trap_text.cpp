@@ -44,7 +44,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-  return !std::ranges::search(text, word, SameLetter).empty() || word.empty();
+  return word.empty() ||
+         std::search(text.begin(), text.end(), word.begin(), word.end(), SameLetter) != text.end();
 }
 
 std::string LocalDateTimeText(std::int64_t utcSeconds, std::int32_t bias) {

@@ -37,7 +37,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return !std::ranges::search(text, part, {}, LowerAscii, LowerAscii).empty() || part.empty();
+  return part.empty() ||
+         std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+           return LowerAscii(a) == LowerAscii(b);
+         }) != text.end();
 }
 
 std::string ModuleName(const _MIB_LIST& store, std::uint32_t moduleId) {

@@ -641,7 +641,10 @@ TEST_F(MainLogicTest, ASaveByAnotherWindowDuringARecompileIsKept) {
 // of the two fails gets back its own modules, its unsaved compile included, and nothing of
 // the other's; the store file stays as it was and its lock file is never deleted.
 TEST_F(MainLogicTest, TwoWindowsRecompilingSideBySideEachGetBackTheirOwnModules) {
-  const auto [good, broken] = savedScope();
+  // Plain names, not a structured binding: clang before 16 lets no lambda capture one.
+  const ScopeFiles scope = savedScope();
+  const std::string& good = scope.good;
+  const std::string& broken = scope.broken;
   const std::string onDisk = ScopeFolder::Read(folder.store());
   const fs::path lockFile = folder.folder() / "mymibs.bin.lock";
   const auto lockFileId = [&] {
