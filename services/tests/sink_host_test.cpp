@@ -8,6 +8,7 @@
 #include "platform/netsend/net_send.h"
 #include "receiver/core/pacing_clock.h"
 #include "testsupport/loopback_port.h"
+#include "testsupport/sanitizer_build.h"
 #include "services/sinkhost/sink_host.h"
 #include "services/tests/services_fixture.h"
 
@@ -182,12 +183,11 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
                          std::string(receiver::kPacingSecondVariable) + "=100",
                          "ODBCINI=" + (work_ / "odbc.ini").string(),
                          "ODBCSYSINI=" + work_.string()};
-#if defined(__SANITIZE_ADDRESS__)
   // The sanitizers write what they have to say at exit (the allocator's statistics, a leak
   // report) into files of this name.
   const std::filesystem::path reports = work_ / "sanitizer";
-  options.environment.push_back("ASAN_OPTIONS=atexit=1:log_path=" + reports.string());
-#endif
+  if (cvd::testing::kAddressSanitizer)
+    options.environment.push_back("ASAN_OPTIONS=atexit=1:log_path=" + reports.string());
   process::Process host;
   ASSERT_EQ(process::Start({SINKHOST}, options, host), 0);
   ASSERT_TRUE(WaitFor([&] {
@@ -199,11 +199,11 @@ TEST_F(SinkHostTest, AStopRequestStopsTheReceiverBeforeTheHostEnds) {
   EXPECT_EQ(host.exitCode(), kExitStopped);
   EXPECT_THAT(InstallLog(), HasSubstr("::Stopped TrapSink\n"));
   EXPECT_EQ(FileText(netsend::MessageFile(Root())), "");
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string report = FileText(reports.string() + "." + std::to_string(host.pid()));
-  EXPECT_THAT(report, HasSubstr("AddressSanitizer exit stats"));
-  EXPECT_THAT(report, Not(HasSubstr("LeakSanitizer")));
-#endif
+  if (cvd::testing::kAddressSanitizer) {
+    const std::string report = FileText(reports.string() + "." + std::to_string(host.pid()));
+    EXPECT_THAT(report, HasSubstr("AddressSanitizer exit stats"));
+    EXPECT_THAT(report, Not(HasSubstr("LeakSanitizer")));
+  }
 }
 
 }  // namespace

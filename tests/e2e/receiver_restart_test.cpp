@@ -11,6 +11,7 @@
 #include "console/common/console_context.h"
 #include "console/shell/config_logic.h"
 #include "tests/e2e/receiver_service_fixture.h"
+#include "testsupport/sanitizer_build.h"
 #include "ui/doubles/scripted_prompt.h"
 
 namespace cvd::e2e {
@@ -22,11 +23,7 @@ constexpr int kTrapsPerSecond = 5;
 // two programs (the shell and the host), which a sanitizer build makes several times slower
 // (1.2-1.6 s on a busy machine), so there it may cost less than three. Either bound catches a
 // receiver that binds its port only after its start pauses (12-13 s).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSecondsLost = 3;
-#else
-constexpr int kSecondsLost = 1;
-#endif
+constexpr int kSecondsLost = cvd::testing::kAddressSanitizer ? 3 : 1;
 constexpr char kEnterprise[] = "1.3.6.1.4.1.8072.3.2.10";
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
