@@ -70,20 +70,21 @@ bool Administrator(uid_t uid, gid_t administrators) {
   return false;
 }
 
-// The entries of a POSIX access ACL as the kernel keeps it in its attribute: a version, then
-// tag, permissions and id of each entry.
+// The entries of a POSIX ACL (access or default) as the kernel keeps it in its attribute: a
+// version, then tag, permissions and id of each entry.
 struct AclEntry {
   std::uint16_t tag;
   std::uint16_t perm;
   std::uint32_t id;
 };
-constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10;
+constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10,
+                        kAclOther = 0x20;
 constexpr std::uint16_t kAclWrite = 0x02;
 
-std::vector<AclEntry> AccessAcl(int fd, const fs::path& folder) {
+std::vector<AclEntry> Acl(int fd, const fs::path& folder, const char* attribute) {
   const std::string at = "/proc/self/fd/" + std::to_string(fd);
   std::vector<char> bytes(4096);
-  ssize_t size = getxattr(at.c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
+  ssize_t size = getxattr(at.c_str(), attribute, bytes.data(), bytes.size());
   if (size < 0) {
     if (errno == ENODATA || errno == ENOTSUP) return {};
     Fail("the ACL of " + folder.string() + " could not be read");
@@ -99,85 +100,151 @@ std::vector<AclEntry> AccessAcl(int fd, const fs::path& folder) {
   return entries;
 }
 
-std::string Fault(int fd, const fs::path& folder, bool last, const RootFolderRules& rules) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) Fail(folder.string() + " could not be examined");
-  auto trusted = [&](uid_t uid) {
-    return Administrator(uid, rules.administrators) || (rules.checkout && uid == *rules.checkout);
-  };
-  // The administrators' group writes the state folder: an install gave it that.
-  auto groupMay = [&](gid_t gid) {
-    return gid == 0 || (folder == rules.state.lexically_normal() &&
-                        (gid == rules.administrators || gid == rules.stateGroup));
-  };
-  if (!trusted(info.st_uid))
-    return "belongs to " + UserName(info.st_uid) + ", who is no administrator here";
-  if ((info.st_mode & S_IWOTH) != 0 && (last || info.st_uid != 0 || (info.st_mode & S_ISVTX) == 0))
-    return "may be written by every account";
-  const std::vector<AclEntry> acl = AccessAcl(fd, folder);
-  bool groupWrites = (info.st_mode & S_IWGRP) != 0;
-  std::uint16_t mask = kAclWrite;
-  for (const AclEntry& entry : acl)
-    if (entry.tag == kAclMask) mask = entry.perm;
-  for (const AclEntry& entry : acl) {
-    if (entry.tag == kAclGroupObj) groupWrites = (entry.perm & mask & kAclWrite) != 0;
-    if ((entry.perm & mask & kAclWrite) == 0) continue;
-    if (entry.tag == kAclUser && !trusted(entry.id))
-      return "may be written by " + UserName(entry.id) + " (its ACL)";
-    if (entry.tag == kAclGroup && !groupMay(entry.id))
-      return "may be written by the group " + GroupName(entry.id) + " (its ACL)";
+class Checks {
+ public:
+  explicit Checks(const RootFolderRules& rules) : rules_(rules) {}
+
+  bool trusted(uid_t uid) const {
+    return Administrator(uid, rules_.administrators) || (rules_.checkout && uid == *rules_.checkout);
   }
-  if (groupWrites && !groupMay(info.st_gid))
-    return "may be written by the group " + GroupName(info.st_gid);
-  return {};
-}
+
+  // Why the folder open at `fd` fails, or empty; `last` where it is the folder walked to.
+  std::string fault(int fd, const fs::path& folder, bool last) const {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) Fail(folder.string() + " could not be examined");
+    if (!trusted(info.st_uid))
+      return "belongs to " + UserName(info.st_uid) + ", who is no administrator here";
+    if ((info.st_mode & S_IWOTH) != 0 &&
+        (last || info.st_uid != 0 || (info.st_mode & S_ISVTX) == 0))
+      return "may be written by every account";
+    bool groupWrites = (info.st_mode & S_IWGRP) != 0;
+    std::string why =
+        aclFault(Acl(fd, folder, "system.posix_acl_access"), folder, groupWrites, "its ACL");
+    if (!why.empty()) return why;
+    if (groupWrites && !groupMay(folder, info.st_gid))
+      return "may be written by the group " + GroupName(info.st_gid);
+    // The access ACL of what is made in it, whatever mode its maker asks for: the folders and
+    // files an install makes there. Their group is the folder's where it has the set-group-ID
+    // bit, else root's.
+    bool madeGroupWrites = false;
+    why = aclFault(Acl(fd, folder, "system.posix_acl_default"), folder, madeGroupWrites,
+                   "its default ACL");
+    if (!why.empty()) return why;
+    const gid_t madeGroup = (info.st_mode & S_ISGID) != 0 ? info.st_gid : 0;
+    if (madeGroupWrites && !groupMay(folder, madeGroup))
+      return "may be written by the group " + GroupName(madeGroup) + " (its default ACL)";
+    return {};
+  }
+
+ private:
+  // The administrators' group writes the state folder: an install gave it that.
+  bool groupMay(const fs::path& folder, gid_t gid) const {
+    return gid == 0 || (folder == rules_.state.lexically_normal() &&
+                        (gid == rules_.administrators || gid == rules_.stateGroup));
+  }
+
+  // The first account or group other than those allowed that `acl` lets write; whether the
+  // owning group may write, in `groupWrites` (where the ACL has its entry).
+  std::string aclFault(const std::vector<AclEntry>& acl, const fs::path& folder, bool& groupWrites,
+                       const char* which) const {
+    std::uint16_t mask = kAclWrite;
+    for (const AclEntry& entry : acl)
+      if (entry.tag == kAclMask) mask = entry.perm;
+    for (const AclEntry& entry : acl) {
+      if (entry.tag == kAclGroupObj) groupWrites = (entry.perm & mask & kAclWrite) != 0;
+      if (entry.tag == kAclOther && (entry.perm & kAclWrite) != 0)
+        return std::string("may be written by every account (") + which + ")";
+      if ((entry.perm & mask & kAclWrite) == 0) continue;
+      if (entry.tag == kAclUser && !trusted(entry.id))
+        return "may be written by " + UserName(entry.id) + " (" + which + ")";
+      if (entry.tag == kAclGroup && !groupMay(folder, entry.id))
+        return "may be written by the group " + GroupName(entry.id) + " (" + which + ")";
+    }
+    return {};
+  }
+
+  const RootFolderRules& rules_;
+};
 
 }  // namespace
 
-std::string RootFolderFault(const fs::path& folder, const RootFolderRules& rules) {
-  fs::path path = folder.lexically_normal();
-  for (int links = 0; links < 40; ++links) {
-    Descriptor at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (at.get() < 0) Fail("/ could not be opened");
-    const fs::path relative = path.relative_path();
-    std::deque<fs::path> rest(relative.begin(), relative.end());
-    while (!rest.empty() && rest.back().empty()) rest.pop_back();
-    fs::path reached = "/";
-    std::string why = Fault(at.get(), reached, rest.empty(), rules);
-    if (!why.empty()) return reached.string() + " " + why;
-    bool relinked = false;
-    while (!rest.empty()) {
-      const fs::path name = rest.front();
-      rest.pop_front();
-      Descriptor next(openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      if (next.get() < 0) {
-        if (errno == ENOENT) return {};
-        Fail((reached / name).string() + " could not be opened");
-      }
-      struct stat info {};
-      if (fstat(next.get(), &info) != 0) Fail((reached / name).string() + " could not be examined");
-      if (S_ISLNK(info.st_mode)) {
-        // Its folder passed, so no other account can change the link: walk what it names.
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t size = readlinkat(at.get(), name.c_str(), target.data(), PATH_MAX);
-        if (size < 0) Fail((reached / name).string() + " could not be read");
-        fs::path named(std::string(target.data(), size));
-        path = named.is_absolute() ? named : reached / named;
-        for (const auto& part : rest) path /= part;
-        path = path.lexically_normal();
-        relinked = true;
-        break;
-      }
-      reached /= name;
-      if (!S_ISDIR(info.st_mode)) return reached.string() + " is no folder";
-      why = Fault(next.get(), reached, rest.empty(), rules);
-      if (!why.empty()) return reached.string() + " " + why;
-      at = std::move(next);
+std::string RootFolderFault(const fs::path& folder, const RootFolderRules& rules,
+                            fs::path* resolved) {
+  const Checks checks(rules);
+  // The folders reached, from /: each one's descriptor and path. A link on the way puts what it
+  // names before the rest; ".." goes back to the folder the kernel takes it to, the one above
+  // the folder reached, not above the link's name.
+  std::vector<std::pair<Descriptor, fs::path>> reached;
+  reached.emplace_back(Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/");
+  if (reached.back().first.get() < 0) Fail("/ could not be opened");
+  const fs::path relative = folder.relative_path();
+  std::deque<fs::path> rest(relative.begin(), relative.end());
+  auto done = [&](const fs::path& path) {
+    if (resolved != nullptr) *resolved = path.lexically_normal();
+  };
+  auto more = [&] {
+    for (const auto& part : rest)
+      if (!part.empty() && part != ".") return true;
+    return false;
+  };
+  std::string why = checks.fault(reached.back().first.get(), "/", !more());
+  if (!why.empty()) return "/ " + why;
+  int links = 0;
+  bool back = false;  // the last step went back up (by ".."): the folder reached is walked to
+  while (!rest.empty()) {
+    const fs::path name = rest.front();
+    rest.pop_front();
+    if (name.empty() || name == ".") continue;
+    const fs::path at = reached.back().second;
+    if (name == "..") {
+      if (reached.size() > 1) reached.pop_back();
+      back = true;
+      continue;
     }
-    if (!relinked) return {};
+    back = false;
+    Descriptor next(openat(reached.back().first.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      if (errno != ENOENT) Fail((at / name).string() + " could not be opened");
+      // Not there yet: what the install makes is walked once made.
+      fs::path path = at / name;
+      for (const auto& part : rest) path /= part;
+      done(path);
+      return {};
+    }
+    struct stat info {};
+    if (fstat(next.get(), &info) != 0) Fail((at / name).string() + " could not be examined");
+    if (S_ISLNK(info.st_mode)) {
+      // Its owner may point it elsewhere whenever it likes, in a folder of root's with the
+      // sticky bit too.
+      if (!checks.trusted(info.st_uid))
+        return (at / name).string() + " is a link that belongs to " + UserName(info.st_uid) +
+               ", who is no administrator here";
+      if (++links > 40) {
+        errno = ELOOP;
+        Fail(folder.string() + " could not be walked");
+      }
+      std::vector<char> target(PATH_MAX + 1);
+      ssize_t size = readlinkat(reached.back().first.get(), name.c_str(), target.data(), PATH_MAX);
+      if (size < 0) Fail((at / name).string() + " could not be read");
+      const fs::path named(std::string(target.data(), size));
+      if (named.is_absolute()) reached.erase(reached.begin() + 1, reached.end());
+      const fs::path namedRelative = named.relative_path();
+      rest.insert(rest.begin(), namedRelative.begin(), namedRelative.end());
+      continue;
+    }
+    const fs::path path = at / name;
+    if (!S_ISDIR(info.st_mode)) return path.string() + " is no folder";
+    why = checks.fault(next.get(), path, !more());
+    if (!why.empty()) return path.string() + " " + why;
+    reached.emplace_back(std::move(next), path);
   }
-  errno = ELOOP;
-  Fail(folder.string() + " could not be walked");
+  // Back up by "..": that folder was checked on the way as one above, and is the one walked to.
+  if (back) {
+    why = checks.fault(reached.back().first.get(), reached.back().second, true);
+    if (!why.empty()) return reached.back().second.string() + " " + why;
+  }
+  done(reached.back().second);
+  return {};
 }
 
 }  // namespace cvd::packaging

@@ -158,10 +158,11 @@ std::string Differences(const std::map<std::string, Entry>& before,
 }
 
 inline constexpr std::uint16_t kAclUser = 0x02, kAclGroup = 0x08;
-// Gives `folder` an access ACL with one named entry (kAclUser or kAclGroup) of `perm` and the
-// mask `mask`, as setfacl writes it.
+// Gives `folder` an access ACL (or the default ACL, `attribute` system.posix_acl_default) with
+// one named entry (kAclUser or kAclGroup) of `perm` and the mask `mask`, as setfacl writes it.
 inline void NamedAcl(const fs::path& folder, std::uint16_t tag, std::uint32_t id,
-                     std::uint16_t perm, std::uint16_t mask) {
+                     std::uint16_t perm, std::uint16_t mask,
+                     const char* attribute = "system.posix_acl_access") {
   std::vector<char> bytes;
   auto add = [&](std::uint16_t entryTag, std::uint16_t entryPerm, std::uint32_t entryId) {
     const std::size_t at = bytes.size();
@@ -179,7 +180,7 @@ inline void NamedAcl(const fs::path& folder, std::uint16_t tag, std::uint32_t id
   if (tag == kAclGroup) add(tag, perm, id);
   add(0x10, mask, none);
   add(0x20, 5, none);
-  ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0), 0)
+  ASSERT_EQ(setxattr(folder.c_str(), attribute, bytes.data(), bytes.size(), 0), 0)
       << folder << ": " << std::strerror(errno);
 }
 

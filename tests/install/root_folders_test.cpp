@@ -1,5 +1,6 @@
 // The walk of the folders root writes into or runs programs from, on folders of the case's own:
-// each folder on the way, by its owner, mode and ACL, and a link on the way to what it names.
+// each folder on the way, by its owner, mode, ACL and default ACL, a link on the way by its owner
+// and then to what it names, and ".." after a link as the kernel takes it.
 #include "packaging/uninstall/root_folders.h"
 
 #include <sys/stat.h>
@@ -35,7 +36,14 @@ struct Walk {
   std::function<fs::path(const fs::path&, const Account&, RootFolderRules&)> make;
   const char* refused;  // the folder the refusal names, below the case's root ("" passes)
   const char* why;      // and what it says of it
+  const char* resolved = nullptr;  // where it passes: the folder's own path, below the root
 };
+
+// A link at `at` to `target`, of `owner`'s.
+void Link(const fs::path& target, const fs::path& at, uid_t owner) {
+  fs::create_directory_symlink(target, at);
+  EXPECT_EQ(lchown(at.c_str(), owner, static_cast<gid_t>(-1)), 0) << at;
+}
 
 void PrintTo(const Walk& c, std::ostream* out) { *out << c.name; }
 
@@ -51,9 +59,13 @@ TEST_P(RootFolderTest, EachFolderOnTheWay) {
   // The administrators' group is root's own here, unless the case says otherwise.
   RootFolderRules rules{0, std::nullopt, root / "state", 0};
   const fs::path folder = GetParam().make(root, *outsider, rules);
-  const std::string said = RootFolderFault(folder, rules);
+  fs::path resolved;
+  const std::string said = RootFolderFault(folder, rules, &resolved);
   if (*GetParam().refused == '\0') {
     EXPECT_EQ(said, "");
+    if (GetParam().resolved != nullptr) {
+      EXPECT_EQ(resolved, root / GetParam().resolved);
+    }
   } else {
     EXPECT_EQ(said.rfind((root / GetParam().refused).string() + " ", 0), 0u) << said;
     EXPECT_NE(said.find(GetParam().why), std::string::npos) << said;
@@ -185,6 +197,73 @@ INSTANTIATE_TEST_SUITE_P(
                       Folder(root, "real/halcyra", 0, 0, kReadable);
                       fs::create_directory_symlink(root / "real", root / "link");
                       return root / "link" / "halcyra";
+                    },
+                    "", "", "real/halcyra"},
+               // A link an outsider put in root's sticky folder (as /tmp), to root's folder: its
+               // owner may point it at its own folder once root has walked it.
+               Walk{"OutsidersLinkInRootsStickyFolder",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules&) {
+                      Folder(root, "tmp", 0, 0, 01777);
+                      Link(Folder(root, "opt/real", 0, 0, kReadable), root / "tmp/newx", outsider.uid);
+                      return root / "tmp/newx";
+                    },
+                    "tmp/newx", "is a link that belongs to nobody, who is no administrator"},
+               Walk{"AdministratorsLinkInRootsStickyFolder",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules& rules) {
+                      rules.administrators = outsider.gid;
+                      Folder(root, "tmp", 0, 0, 01777);
+                      Link(Folder(root, "opt/real", 0, 0, kReadable), root / "tmp/newx", outsider.uid);
+                      return root / "tmp/newx/halcyra";
+                    },
+                    "", "", "opt/real/halcyra"},
+               // ".." after a link goes up from what the link names, as the kernel takes it: here
+               // into an outsider's folder, which the path's own letters do not name.
+               Walk{"DotDotAfterALinkIntoAnOutsidersFolder",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules&) {
+                      Folder(root, "theirs", outsider.uid, outsider.gid, kReadable);
+                      Folder(root, "srv/r", 0, 0, kReadable);
+                      Link(Folder(root, "theirs/x", 0, 0, kReadable), root / "srv/r/l", 0);
+                      Folder(root, "srv/r/units", 0, 0, kReadable);
+                      return root / "srv/r/l/../units";
+                    },
+                    "theirs", "belongs to nobody"},
+               Walk{"DotDotAfterALinkToRootsFolder",
+                    [](const fs::path& root, const Account&, RootFolderRules&) {
+                      Folder(root, "real/deep", 0, 0, kReadable);
+                      Folder(root, "real/halcyra", 0, 0, kReadable);
+                      Link(root / "real/deep", root / "link", 0);
+                      return root / "link/../halcyra/new";
+                    },
+                    "", "", "real/halcyra/new"},
+               // Back up to root's sticky folder, which is then the folder itself.
+               Walk{"DotDotBackToRootsStickyFolder",
+                    [](const fs::path& root, const Account&, RootFolderRules&) {
+                      Folder(root, "tmp/halcyra", 0, 0, kReadable);
+                      Folder(root, "tmp", 0, 0, 01777);
+                      return root / "tmp/halcyra/..";
+                    },
+                    "tmp", "may be written by every account"},
+               // A default ACL is what the folders made in it get: an outsider's write there
+               // refuses the folder, the folder itself or one above it, as its ACL would.
+               Walk{"DefaultAclNamedUserWrites",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules&) {
+                      const fs::path folder = Folder(root, "prefix", 0, 0, kReadable);
+                      NamedAcl(folder, kAclUser, outsider.uid, 7, 7, "system.posix_acl_default");
+                      return folder;
+                    },
+                    "prefix", "may be written by nobody (its default ACL)"},
+               Walk{"DefaultAclNamedGroupWritesAbove",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules&) {
+                      const fs::path above = Folder(root, "a", 0, 0, kReadable);
+                      NamedAcl(above, kAclGroup, outsider.gid, 7, 7, "system.posix_acl_default");
+                      return root / "a/cvd";
+                    },
+                    "a", "may be written by the group nogroup (its default ACL)"},
+               Walk{"DefaultAclMaskTakesWritingAway",
+                    [](const fs::path& root, const Account& outsider, RootFolderRules&) {
+                      const fs::path folder = Folder(root, "prefix", 0, 0, kReadable);
+                      NamedAcl(folder, kAclUser, outsider.uid, 7, 5, "system.posix_acl_default");
+                      return folder;
                     },
                     "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
