@@ -23,7 +23,9 @@
 //                                       administrator (a member of GROUP) or OWNER (the
 //                                       checkout's, or "") may change; STATE may have GROUP or
 //                                       STATE_GROUP, the group an earlier install gave it, or ""
-//                                       (root_folders.h)
+//                                       (root_folders.h); each FOLDER is the install's own
+//                                       path of it, resolved once: one that leads elsewhere
+//                                       now (a link made or changed on its way) fails too
 #include <grp.h>
 
 #include <cstdio>
@@ -87,7 +89,13 @@ int main(int argc, char** argv) {
     if (*argv[3] != '\0') rules.checkout = static_cast<uid_t>(std::stoul(argv[3]));
     try {
       for (int folder = 6; folder < argc; ++folder) {
-        const std::string why = cvd::packaging::RootFolderFault(argv[folder], rules);
+        std::filesystem::path resolved;
+        std::string why = cvd::packaging::RootFolderFault(argv[folder], rules, &resolved);
+        std::filesystem::path given = std::filesystem::path(argv[folder]).lexically_normal();
+        if (!given.has_filename() && given.has_relative_path()) given = given.parent_path();
+        if (why.empty() && resolved != given)
+          why = given.string() + " leads to " + resolved.string() +
+                " now: a link on its way was made or changed since the install resolved it";
         if (why.empty()) continue;
         std::printf("%s\n", why.c_str());
         return 1;

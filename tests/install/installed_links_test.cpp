@@ -134,5 +134,99 @@ INSTANTIATE_TEST_SUITE_P(Members, ReplacedProgramTest,
                                                            "uninstall"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+
+// An outsider (nobody, no administrator) on root's path: while root's new install lists what it
+// will copy, the outsider puts a link of its own to a folder of root's in root's folder with the
+// sticky bit (as /tmp), where the install makes the prefix, a folder above the state folder or
+// the unit folder (and could point it at its own folder once the install ran); a unit folder
+// named through a link of root's and ".." reaches the outsider's folder; a default ACL gives the
+// outsider write on what the install makes in the prefix or above the state folder. Root's
+// install refuses each, naming the folder, and writes nothing where the link leads.
+struct OutsidersPath {
+  const char* name;
+  const char* setting;    // --prefix or a variable, and its value (ROOT the scratch folder)
+  const char* value;
+  const char* before;     // what root makes first (a shell command); NOBODY is the outsider
+  const char* acl;        // a folder given the outsider's write by its default ACL, or ""
+  const char* meanwhile;  // what the outsider does while the install lists its copy, or ""
+  const char* refused;    // what the install says
+};
+
+void PrintTo(const OutsidersPath& c, std::ostream* out) { *out << c.name; }
+
+class OutsidersPathTest : public ::testing::TestWithParam<OutsidersPath> {};
+
+TEST_P(OutsidersPathTest, RootsInstallRefusesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  auto account = Nobody();
+  if (!account) GTEST_SKIP() << "no account nobody";
+  const Account outsider = *account;
+  Installation tree;
+  tree.openToEveryone();
+  const fs::path root = tree.root();
+  auto placed = [&](std::string text) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"ROOT", root.string()},
+                                      {"NOBODY", std::to_string(outsider.uid)}})
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+        text.replace(at, name.size(), value);
+    return text;
+  };
+  // Root's own folder, where the outsider's links lead.
+  const fs::path roots = root / "roots";
+  fs::create_directory(roots);
+  fs::create_directory(root / "tmp");
+  fs::permissions(root / "tmp", static_cast<fs::perms>(01777));
+  ASSERT_EQ(RunProgram("/bin/sh", {"-ec", placed(GetParam().before)}).exitCode, 0);
+  if (*GetParam().acl != '\0')
+    NamedAcl(root / GetParam().acl, kAclUser, outsider.uid, 7, 7, "system.posix_acl_default");
+
+  // The outsider's step, from a cmake in front of the real one, when the install lists its copy.
+  cvd::testing::TempDir shim;
+  std::ofstream(shim / "cmake")
+      << "#!/bin/sh\nif [ -n \"$DESTDIR\" ] && [ -n " << cvd::testing::ShellQuote(GetParam().meanwhile)
+      << " ]; then\n  /usr/bin/setpriv --reuid=" << outsider.uid << " --regid=" << outsider.gid
+      << " --clear-groups /bin/sh -c " << cvd::testing::ShellQuote(placed(GetParam().meanwhile))
+      << " || exit 1\nfi\nexec /usr/bin/cmake \"$@\"\n";
+  fs::permissions(shim / "cmake", fs::perms::owner_all);
+  auto env = tree.environment();
+  const char* path = std::getenv("PATH");
+  env["PATH"] = shim.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  std::string prefix = tree.prefix().string();
+  if (std::string(GetParam().setting) == "--prefix")
+    prefix = placed(GetParam().value);
+  else
+    env[GetParam().setting] = placed(GetParam().value);
+  const auto before = Snapshot(roots);
+
+  auto ran = RunProgram(std::string(CVD_SOURCE_DIR) + "/scripts/install",
+                        {"--no-build", "--no-start", "--build", CVD_BUILD_DIR, "--prefix", prefix},
+                        env);
+  const std::string said = ran.out + ran.err;
+  EXPECT_NE(ran.exitCode, 0) << said;
+  EXPECT_NE(said.find(placed(GetParam().refused)), std::string::npos) << said;
+  EXPECT_EQ(Differences(before, Snapshot(roots)), "") << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outsiders, OutsidersPathTest,
+    ::testing::Values(
+        OutsidersPath{"LinkMadeMeanwhileAtThePrefix", "--prefix", "ROOT/tmp/newx", "true", "",
+                      "ln -s ROOT/roots ROOT/tmp/newx",
+                      "ROOT/tmp/newx is a link that belongs to nobody"},
+        OutsidersPath{"LinkMadeMeanwhileAboveTheStateFolder", "CVD_ROOT", "ROOT/tmp/a/cvd", "true",
+                      "", "ln -s ROOT/roots ROOT/tmp/a",
+                      "ROOT/tmp/a is a link that belongs to nobody"},
+        OutsidersPath{"LinkMadeMeanwhileAtTheUnitFolder", "CVD_UNIT_DIR", "ROOT/tmp/u", "true", "",
+                      "ln -s ROOT/roots ROOT/tmp/u", "ROOT/tmp/u is a link that belongs to nobody"},
+        OutsidersPath{"DotDotAfterALinkInTheUnitFolder", "CVD_UNIT_DIR", "ROOT/srv/r/l/../units",
+                      "mkdir -p ROOT/srv/r/units ROOT/theirs/x && chown NOBODY ROOT/theirs && "
+                      "ln -s ROOT/theirs/x ROOT/srv/r/l",
+                      "", "", "ROOT/theirs belongs to nobody"},
+        OutsidersPath{"DefaultAclOnThePrefix", "--prefix", "ROOT/roots/px", "mkdir ROOT/roots/px",
+                      "roots/px", "", "may be written by nobody"},
+        OutsidersPath{"DefaultAclAboveTheStateFolder", "CVD_ROOT", "ROOT/sa/cvd", "mkdir ROOT/sa",
+                      "sa", "", "ROOT/sa may be written by nobody (its default ACL)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace cvd::install::testing
