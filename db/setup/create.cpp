@@ -94,6 +94,21 @@ void RequireUtf8(Connection& db, const PostgresServer& server, const std::string
                 Diagnostic{});
 }
 
+// The database file of a SQLite data source, before a connection opens or makes it.
+void PrepareDatabaseFile(const std::string& driver, const std::string& file) {
+  if (driver.find("SQLite") == std::string::npos) return;
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
+  // The file is no link and has no other name: its folder may be one that others write
+  // (the state folder), and SQLite follows a link at the database's own name.
+  struct stat entry {};
+  if (lstat(file.c_str(), &entry) == 0 && (!S_ISREG(entry.st_mode) || entry.st_nlink != 1))
+    throw DbError("the database file " + file +
+                      " is no file of one name (a link, a hard link or no file); it is left "
+                      "as it is",
+                  Diagnostic{});
+}
+
 }  // namespace
 
 bool CreatePostgresDatabase(const Environment& env, const PostgresServer& server,
@@ -146,20 +161,16 @@ void DropPostgresDatabase(const Environment& env, const PostgresServer& server,
 schema::ApplyResult CreateSchema(const Environment& env, const DataSource& source,
                                  const schema::Schema& schema) {
   for (const auto& [key, value] : source.attributes) {
-    if (key == kDatabaseKeyword && source.driver.find("SQLite") != std::string::npos) {
-      std::filesystem::path folder = std::filesystem::path(value).parent_path();
-      if (!folder.empty()) std::filesystem::create_directories(folder);
-      // The file is no link and has no other name: its folder may be one that others write
-      // (the state folder), and SQLite follows a link at the database's own name.
-      struct stat entry {};
-      if (lstat(value.c_str(), &entry) == 0 && (!S_ISREG(entry.st_mode) || entry.st_nlink != 1))
-        throw DbError("the database file " + value +
-                          " is no file of one name (a link, a hard link or no file); it is left "
-                          "as it is",
-                      Diagnostic{});
-    }
+    if (key == kDatabaseKeyword) PrepareDatabaseFile(source.driver, value);
   }
   Connection db(env, source.connectionString(), kLoginTimeout);
+  return schema::ApplySchema(db, schema);
+}
+
+schema::ApplyResult UpdateSchema(const Environment& env, const std::string& name,
+                                 const RegisteredSource& registered, const schema::Schema& schema) {
+  PrepareDatabaseFile(registered.driver, registered.database);
+  Connection db(env, name, kLoginTimeout);
   return schema::ApplySchema(db, schema);
 }
 

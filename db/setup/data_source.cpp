@@ -21,6 +21,9 @@ namespace {
 constexpr char kOdbcIni[] = "odbc.ini";
 constexpr char kOdbcInstIni[] = "odbcinst.ini";
 constexpr char kSourceList[] = "ODBC Data Sources";
+// The keywords of a PostgreSQL data source that name its server.
+constexpr char kServerKeyword[] = "Servername";
+constexpr char kPortKeyword[] = "Port";
 
 // Driver keywords of every PostgreSQL data source, one a line. A driver-wide one is needed in
 // the driver's own section of odbcinst.ini as well.
@@ -109,8 +112,8 @@ DataSource PostgresDataSource(std::string name, const PostgresServer& server,
   DataSource source{std::move(name),
                     server.driver,
                     {{"Description", "Corvida Datasource"},
-                     {"Servername", server.host},
-                     {"Port", server.port},
+                     {kServerKeyword, server.host},
+                     {kPortKeyword, server.port},
                      {kDatabaseKeyword, database}}};
   if (!server.user.empty()) source.attributes.emplace_back("Username", server.user);
   if (!server.sslMode.empty()) source.attributes.emplace_back("SSLmode", server.sslMode);
@@ -182,6 +185,8 @@ RegisteredSource ReadRegisteredSource(const std::string& name) {
   }
   source.database = ProfileString(name.c_str(), kDatabaseKeyword);
   if (source.database.empty()) source.lookup = Lookup::NoDatabase;
+  source.server = ProfileString(name.c_str(), kServerKeyword);
+  source.port = ProfileString(name.c_str(), kPortKeyword);
   return source;
 }
 

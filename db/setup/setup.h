@@ -80,6 +80,8 @@ struct RegisteredSource {
   Lookup lookup = Lookup::Found;
   std::string driver;    // as listed among the data sources
   std::string database;  // its Database keyword
+  std::string server;    // its Servername and Port keywords: empty for a file's database
+  std::string port;
 };
 
 // Reads the data source of that name from odbc.ini: each section (the list of data sources,
@@ -103,5 +105,9 @@ void DropPostgresDatabase(const Environment& env, const PostgresServer& server,
 // and creates the tables of `schema` that it lacks; a SQLite file is created when absent.
 schema::ApplyResult CreateSchema(const Environment& env, const DataSource& source,
                                  const schema::Schema& schema);
+// The same through the registered data source `name` (read as `registered`), connecting by
+// its name as every program does, and leaving its entry as it is.
+schema::ApplyResult UpdateSchema(const Environment& env, const std::string& name,
+                                 const RegisteredSource& registered, const schema::Schema& schema);
 
 }  // namespace cvd::db::setup

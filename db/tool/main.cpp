@@ -1,6 +1,7 @@
 // cvddb-create: makes the suite's database (a SQLite file or a PostgreSQL database) with its
 // tables and seed rows, and registers the ODBC data source that names it. Run again on an
-// existing database it only adds missing tables and leaves every row alone.
+// existing database it only adds missing tables and leaves every row alone; with --registered,
+// it does so on the database of the data source as it is registered (an update keeps it).
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,12 +20,16 @@ constexpr const char* kUsage =
     "usage: cvddb-create [options] --sqlite FILE\n"
     "       cvddb-create [options] --postgres DATABASE --host HOST [--port PORT] [--user USER]\n"
     "                    [--sslmode disable|allow|prefer|require|verify-ca|verify-full]\n"
+    "       cvddb-create [options] --registered | --where\n"
     "options:\n"
     "  --schema cvddb|kxwdb   tables to create (default cvddb, the event database)\n"
     "  --dsn NAME             data source to register (default: the schema's name)\n"
     "  --scope system|user    odbc.ini to write (default system)\n"
     "  --driver NAME          ODBC driver (default SQLite3 or PostgreSQL Unicode)\n"
     "  --no-dsn               create the database only\n"
+    "--registered adds the tables it lacks to the database that the registered data source\n"
+    "(--dsn) names, and leaves the data source as it is; --where says which database that is.\n"
+    "Both exit 3 where no data source of that name is registered.\n"
     "A PostgreSQL password is taken from PGPASSWORD or ~/.pgpass, never from the command line.\n";
 
 struct Options {
@@ -33,6 +38,7 @@ struct Options {
   setup::Scope scope = setup::Scope::System;
   std::string driver;
   bool registerDsn = true;
+  enum class Registered { No, Update, Where } registered = Registered::No;
   std::optional<std::string> sqliteFile;
   std::optional<std::string> postgresDatabase;
   setup::PostgresServer server;
@@ -49,6 +55,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
     std::optional<std::string> v;
     if (a == "--no-dsn") {
       o.registerDsn = false;
+      continue;
+    }
+    if (a == "--registered" || a == "--where") {
+      o.registered = a == "--where" ? Options::Registered::Where : Options::Registered::Update;
       continue;
     }
     if (a != "--schema" && a != "--dsn" && a != "--scope" && a != "--driver" && a != "--sqlite" &&
@@ -87,7 +97,13 @@ std::optional<Options> Parse(const std::vector<std::string>& args) {
       return std::nullopt;
     }
   }
-  if (o.sqliteFile.has_value() == o.postgresDatabase.has_value()) {
+  if (o.registered != Options::Registered::No) {
+    if (o.sqliteFile || o.postgresDatabase || !o.registerDsn) {
+      std::cerr << "cvddb-create: --registered and --where go without --sqlite, --postgres and "
+                   "--no-dsn\n";
+      return std::nullopt;
+    }
+  } else if (o.sqliteFile.has_value() == o.postgresDatabase.has_value()) {
     std::cerr << "cvddb-create: give either --sqlite or --postgres\n";
     return std::nullopt;
   }
@@ -128,7 +144,36 @@ void ReportTables(const std::string& what, const schema::ApplyResult& result) {
   std::cout << "); the other tables and their data were left alone\n";
 }
 
+// Which database a registered data source names, as its keywords say.
+std::string Where(const setup::RegisteredSource& source) {
+  std::string where = "database " + source.database;
+  if (!source.server.empty()) where += " on " + source.server + " port " + source.port;
+  return where + " (driver " + source.driver + ")";
+}
+
+int RunRegistered(const Options& o) {
+  const setup::RegisteredSource registered = setup::ReadRegisteredSource(o.dsn);
+  if (registered.lookup == setup::Lookup::NoDatabase) {
+    std::cerr << "cvddb-create: the data source \"" << o.dsn << "\" names no database\n";
+    return 1;
+  }
+  if (registered.lookup != setup::Lookup::Found) {
+    std::cerr << "cvddb-create: no data source \"" << o.dsn << "\" is registered\n";
+    return 3;
+  }
+  if (o.registered == Options::Registered::Where) {
+    std::cout << Where(registered) << "\n";
+    return 0;
+  }
+  Environment env;
+  ReportTables(Where(registered),
+               setup::UpdateSchema(env, o.dsn, registered, *schema::SchemaNamed(o.schemaName)));
+  std::cout << "kept the data source \"" << o.dsn << "\" as it is registered\n";
+  return 0;
+}
+
 int Run(const Options& o) {
+  if (o.registered != Options::Registered::No) return RunRegistered(o);
   Environment env;
   const schema::Schema& schema = *schema::SchemaNamed(o.schemaName);
   setup::DataSource source;

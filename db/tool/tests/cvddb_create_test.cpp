@@ -42,34 +42,43 @@ TEST_F(ToolTest, CreatesSqliteDatabaseAndDataSourceThatIsqlCanQuery) {
   EXPECT_THAT(Isql("cvddb", "SELECT COUNT(*) FROM EventTrap").out, HasSubstr("1"));
 }
 
-// A database file that is a link or has another name is refused: nothing is written where it
-// leads, nor made there, and no data source is registered.
+// A database file that is a link or has another name is refused, whether it is to be registered
+// or is the one a registered data source names: nothing is written where it leads, nor made
+// there, and no data source is registered or changed.
 TEST_F(ToolTest, RefusesADatabaseFileThatIsALinkOrHasOtherNames) {
   const std::filesystem::path elsewhere = dir / "elsewhere";
   std::filesystem::create_directory(elsewhere);
-  for (const std::string planted : {"link", "dangling link", "hard link"}) {
-    const auto file = dir / "cvddb.db";
-    const auto target = elsewhere / "target";
-    std::filesystem::remove(file);
-    std::filesystem::remove(target);
-    if (planted != "dangling link") std::ofstream(target) << (planted == "hard link" ? "text" : "");
-    if (planted == "hard link")
-      std::filesystem::create_hard_link(target, file);
-    else
-      std::filesystem::create_symlink(target, file);
+  const auto file = dir / "cvddb.db";
+  const std::string registered =
+      "[ODBC Data Sources]\ncvddb = SQLite3\n\n[cvddb]\n"
+      "Driver = SQLite3\nDatabase = " +
+      file.string() + "\n";
+  for (const std::string planted : {"link", "dangling link", "hard link"})
+    for (const std::string mode : {"--sqlite", "--registered"}) {
+      SCOPED_TRACE(planted + ", " + mode);
+      std::ofstream(dir / "odbc.ini") << (mode == "--registered" ? registered : "");
+      const auto target = elsewhere / "target";
+      std::filesystem::remove(file);
+      std::filesystem::remove(target);
+      if (planted != "dangling link")
+        std::ofstream(target) << (planted == "hard link" ? "text" : "");
+      if (planted == "hard link")
+        std::filesystem::create_hard_link(target, file);
+      else
+        std::filesystem::create_symlink(target, file);
 
-    auto created = Tool({"--sqlite", file.string()});
-    EXPECT_EQ(created.exitCode, 1) << planted << ": " << created.out;
-    EXPECT_THAT(created.err, HasSubstr(file.string() + " is no file of one name")) << planted;
-    if (planted == "dangling link")
-      EXPECT_FALSE(std::filesystem::exists(target)) << planted;
-    else
-      EXPECT_TRUE(ReadFile(target) == (planted == "hard link" ? "text" : ""))
-          << planted << ": the file it leads to was written";
-    for (const auto& entry : std::filesystem::directory_iterator(elsewhere))
-      EXPECT_EQ(entry.path(), target) << planted << ": nothing is made beside it";
-    EXPECT_THAT(ReadFile(dir / "odbc.ini"), Not(HasSubstr("[cvddb]"))) << planted;
-  }
+      auto created = mode == "--sqlite" ? Tool({"--sqlite", file.string()}) : Tool({mode});
+      EXPECT_EQ(created.exitCode, 1) << planted << ": " << created.out;
+      EXPECT_THAT(created.err, HasSubstr(file.string() + " is no file of one name")) << planted;
+      if (planted == "dangling link")
+        EXPECT_FALSE(std::filesystem::exists(target)) << planted;
+      else
+        EXPECT_TRUE(ReadFile(target) == (planted == "hard link" ? "text" : ""))
+            << planted << ": the file it leads to was written";
+      for (const auto& entry : std::filesystem::directory_iterator(elsewhere))
+        EXPECT_EQ(entry.path(), target) << planted << ": nothing is made beside it";
+      EXPECT_EQ(ReadFile(dir / "odbc.ini"), mode == "--registered" ? registered : "") << planted;
+    }
 }
 
 TEST_F(ToolTest, RegistersUserDataSourceOfTheViewerStore) {
@@ -98,6 +107,10 @@ TEST_F(ToolTest, RefusesBadArguments) {
       {{"--sslmode", "sometimes", "--postgres", "x", "--host", "h"}, 2, "--sslmode is one of"},
       {{"--sslmode", "require", "--sqlite", "a.db"}, 2, "--sslmode is for --postgres"},
       {{"--dsn", "bad;name", "--sqlite", (dir / "b.db").string()}, 1, "the name is empty or holds"},
+      {{"--registered", "--sqlite", "a.db"}, 2, "--registered and --where go without"},
+      {{"--where", "--no-dsn"}, 2, "--registered and --where go without"},
+      {{"--registered"}, 3, "no data source \"cvddb\" is registered"},
+      {{"--where", "--dsn", "other"}, 3, "no data source \"other\" is registered"},
   };
   for (const auto& c : cases) {
     auto result = Tool(c.args);
