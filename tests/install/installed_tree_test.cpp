@@ -122,11 +122,10 @@ testName OBJECT-TYPE SYNTAX DisplayString MAX-ACCESS read-only STATUS current
 END
 )";
   auto env = tree_.environment();
-  auto mosy =
-      RunWithoutTheBuild("/bin/sh",
-                         {"-c", "cd \"$0\" && exec \"$1\" TEST-MIB.mib",
-                          work.path().string(), (tree_.bin() / "mosy").string()},
-                         env);
+  auto mosy = RunWithoutTheBuild("/bin/sh",
+                                 {"-c", "cd \"$0\" && exec \"$1\" TEST-MIB.mib",
+                                  work.path().string(), (tree_.bin() / "mosy").string()},
+                                 env);
   EXPECT_EQ(mosy.exitCode, 0) << mosy.out << mosy.err << FileText(work / "mymibs.err");
   EXPECT_NE(FileText(work / "mymibs.def").find("testName"), std::string::npos);
 }
@@ -337,10 +336,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, UninstallTest,
                                            UninstallCase{"KeepNo", "n", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --postgres makes the event database on a server as cvddb-create does and registers it.
+// --postgres makes the event database on a server as cvddb-create does and registers it; the
+// last lines say that the data source names another database now, and where the one it named
+// before is, which keeps its rows.
 TEST_F(InstalledTreeTest, PostgresDatabaseOnAServer) {
   auto server = db::testing::TestPostgresServer();
   if (!server) GTEST_SKIP() << "no PostgreSQL server for this run (CVD_TEST_PGHOST)";
+  cvd::testing::ScopedEnv sys("ODBCSYSINI", tree_.odbc().string());
+  cvd::testing::ScopedEnv ini("ODBCINI", (tree_.odbc() / "odbc.ini").string());
+  db::Environment env;
+  // The first look at the data source is the one after the update: unixODBC keeps what it read
+  // of odbc.ini for a while in the process.
+  const std::string old = (tree_.state() / "cvddbv3.db").string();
+  db::Connection(env, db::setup::SqliteDataSource("", old).connectionString(),
+                 std::chrono::seconds(5))
+      .execute("INSERT INTO EventTrap (EnterpriseOid, EventTime) VALUES (?, ?)",
+               {"1.3.6.1.4.1.9.1", std::int64_t{1}});
   std::string database = db::testing::UniqueDatabaseName();
   auto installed = tree_.install({"--postgres", database, "--host", server->host, "--port",
                                   server->port, "--user", server->user});
@@ -348,13 +359,18 @@ TEST_F(InstalledTreeTest, PostgresDatabaseOnAServer) {
   std::string odbc = FileText(tree_.odbc() / "odbc.ini");
   EXPECT_NE(odbc.find("Database=" + database + "\n"), std::string::npos) << odbc;
   {
-    cvd::testing::ScopedEnv sys("ODBCSYSINI", tree_.odbc().string());
-    cvd::testing::ScopedEnv ini("ODBCINI", (tree_.odbc() / "odbc.ini").string());
-    db::Environment env;
     db::Connection connection(env, "cvddb", std::chrono::seconds(5));
+    EXPECT_EQ(connection.engine(), db::Engine::PostgreSQL);
     EXPECT_EQ(connection.queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0), 0);
   }
-  db::Environment env;
+  const auto summary = installed.out.find("Installed in");
+  ASSERT_NE(summary, std::string::npos) << installed.out;
+  const std::string last = installed.out.substr(summary);
+  EXPECT_NE(last.find("data source cvddb now names another database"), std::string::npos) << last;
+  EXPECT_NE(last.find(old), std::string::npos) << last;
+  db::Connection before(env, db::setup::SqliteDataSource("", old).connectionString(),
+                        std::chrono::seconds(5));
+  EXPECT_EQ(before.queryOne("SELECT EnterpriseOid FROM EventTrap")->text(0), "1.3.6.1.4.1.9.1");
   db::setup::DropPostgresDatabase(env, *server, database);
 }
 
