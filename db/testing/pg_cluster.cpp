@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "testsupport/loopback_port.h"
 #include "testsupport/run_program.h"
+#include "testsupport/shell_quote.h"
 
 namespace cvd::db::testing {
 
@@ -57,8 +60,10 @@ std::unique_ptr<PostgresCluster> PostgresCluster::Create(const Options& options,
     std::ofstream(cluster->data() / "pg_hba.conf", std::ios::trunc) << options.hba;
     cluster->giveToServer(cluster->data() / "pg_hba.conf");
   }
+  // pg_ctl runs the server through /bin/sh with these options as they are: each path is quoted.
+  using cvd::testing::ShellQuote;
   std::string& serverOptions = cluster->serverOptions_;
-  serverOptions = "-k " + folder.string() +
+  serverOptions = "-k " + ShellQuote(folder.string()) +
                   " -c fsync=off -c max_connections=50 -c log_connections=on -c listen_addresses=";
   if (options.tcpSsl) {
     cluster->port_ = std::to_string(cvd::testing::FreeLoopbackPort(SOCK_STREAM));
@@ -70,8 +75,9 @@ std::unique_ptr<PostgresCluster> PostgresCluster::Create(const Options& options,
     fs::permissions(folder / "server.key", fs::perms::owner_read | fs::perms::owner_write);
     cluster->giveToServer(folder / "server.key");
     cluster->giveToServer(folder / "server.crt");
-    serverOptions += "127.0.0.1 -c ssl=on -c ssl_cert_file=" + (folder / "server.crt").string() +
-                     " -c ssl_key_file=" + (folder / "server.key").string();
+    serverOptions +=
+        "127.0.0.1 -c ssl=on -c ssl_cert_file=" + ShellQuote((folder / "server.crt").string()) +
+        " -c ssl_key_file=" + ShellQuote((folder / "server.key").string());
   } else {
     serverOptions += "''";
   }
@@ -121,11 +127,13 @@ std::string PostgresCluster::admin(const std::string& sql, const std::string& da
 
 void PostgresCluster::run(const std::string& program, std::vector<std::string> args) const {
   std::string path = (binaries_ / program).string();
+  std::map<std::string, std::string> env;
   if (asPostgres_) {
     args.insert(args.begin(), {"-u", "postgres", "--", path});
     path = kRunUser;
+    env["TMPDIR"] = P_tmpdir;  // the caller's may be its own alone (pam_tmpdir's, 0700)
   }
-  cvd::testing::ProgramResult result = cvd::testing::RunProgram(path, args);
+  cvd::testing::ProgramResult result = cvd::testing::RunProgram(path, args, env);
   if (result.exitCode != 0) {
     throw std::runtime_error(program + " failed: " + result.out + result.err);
   }
