@@ -24,7 +24,8 @@ namespace {
 
 // Mounts the clone over the checkout ($0) with its changes in the scratch folder $1, gives it to
 // the account $2, then runs the case's steps ($3) there. `owners` lists the entries of the
-// clone that are not the owner's, with their owner; `as_owner` runs a command as the owner.
+// clone that are not the owner's, with their owner; `as_owner` runs a command as the owner, as
+// root's run-main does (scripts/as-owner).
 constexpr const char* kInTheClone = R"(
 set -u
 src=$0 scratch=$1 owner=$2
@@ -35,7 +36,6 @@ rm -rf "$src/.cvd"
 chown -R "$owner:" "$src" || exit 91
 cd "$src"
 out=$scratch/out
-home=$(getent passwd "$owner" | cut -d: -f6)
 # Only what went through the clone (its upper layer): tests that run meanwhile may write into
 # the checkout's own build, which shows below.
 owners() {
@@ -43,7 +43,7 @@ owners() {
     [ ! -e "$scratch/upper/$path" ] && [ ! -L "$scratch/upper/$path" ] || echo "$who $path"
   done | sort
 }
-as_owner() { runuser -u "$owner" -- env "HOME=$home" "$@"; }
+as_owner() { "$src/scripts/as-owner" "$@"; }
 step() { # name command...
   local name=$1
   shift
@@ -146,11 +146,16 @@ class RunMainTest : public ::testing::Test {
   }
 
   // Runs the steps in the clone; each step's output and exit code are then read by `output`
-  // and `exitCode`.
+  // and `exitCode`. Root's temporary folder is root's alone (0700, as pam_tmpdir makes
+  // /tmp/user/0), whatever the caller's is: what runs as the owner cannot use it.
   void inTheClone(const std::string& steps) {
+    const fs::path tmp = dir_ / "root's tmp";
+    fs::create_directory(tmp);
+    fs::permissions(tmp, fs::perms::owner_all);
     auto run = RunProgram("/usr/bin/unshare",
                           {"--mount", "--propagation", "private", "--", "/bin/bash", "-c",
-                           kInTheClone, CVD_SOURCE_DIR, (dir_ / "clone").string(), owner_, steps});
+                           kInTheClone, CVD_SOURCE_DIR, (dir_ / "clone").string(), owner_, steps},
+                          {{"TMPDIR", tmp.string()}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   }
   std::string output(const std::string& step) const {
