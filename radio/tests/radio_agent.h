@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,19 +28,24 @@ class RadioAgent {
   RadioAgent(const std::string& objects, const std::string& address = "127.0.0.1",
              const std::string& clients = "127.0.0.1",
              const std::filesystem::path& script = RADIO_AGENT_SCRIPT) {
+    // snmpd splits pass_persist's command at every space, quotes or not: the case's own folder
+    // is in /tmp, whose path holds none whatever TMPDIR's does, and the script is named through
+    // a link there, as the checkout's path may hold some.
+    {
+      cvd::testing::ScopedEnv tmpdir("TMPDIR", P_tmpdir);
+      dir_ = std::make_unique<cvd::testing::TempDir>();
+    }
     std::ofstream(objectsPath()) << objects;
     std::ofstream(logPath()) << "";
-    // snmpd splits pass_persist's command at every space, quotes or not: the script is named
-    // through a link in the case's own folder, whose path holds none, as the checkout's may.
-    std::filesystem::create_symlink(script, dir_ / "radio_agent.py");
+    std::filesystem::create_symlink(script, *dir_ / "radio_agent.py");
     std::string config =
         "sysDescr Test radio\nsysContact ops@example.org\nsysLocation Mast 4\n"
         "sysObjectID .1.3.6.1.4.1.52173.1\n"
         "pass_persist ." +
-        std::string(kEnterprise) + " /usr/bin/python3 " + (dir_ / "radio_agent.py").string() + " " +
-        objectsPath().string() + " " + logPath().string() + "\n";
+        std::string(kEnterprise) + " /usr/bin/python3 " + (*dir_ / "radio_agent.py").string() +
+        " " + objectsPath().string() + " " + logPath().string() + "\n";
     snmpd_ = std::make_unique<snmp::testing::Snmpd>(
-        dir_.path(), config, snmp::testing::SnmpdEndpoint{address, 161, clients});
+        dir_->path(), config, snmp::testing::SnmpdEndpoint{address, 161, clients});
     WaitForRadioObjects(address);
   }
 
@@ -86,10 +92,10 @@ class RadioAgent {
     throw std::runtime_error("the radio's objects do not answer");
   }
 
-  std::filesystem::path objectsPath() const { return dir_.path() / "objects.txt"; }
-  std::filesystem::path logPath() const { return dir_.path() / "sets.log"; }
+  std::filesystem::path objectsPath() const { return dir_->path() / "objects.txt"; }
+  std::filesystem::path logPath() const { return dir_->path() / "sets.log"; }
 
-  cvd::testing::TempDir dir_;
+  std::unique_ptr<cvd::testing::TempDir> dir_;
   std::unique_ptr<snmp::testing::Snmpd> snmpd_;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/e2e/receiver_service_fixture.h"
 #include "testsupport/background_program.h"
 #include "testsupport/netns.h"
+#include "testsupport/shell_quote.h"
 
 namespace cvd::e2e {
 namespace {
@@ -31,8 +32,8 @@ class AlertViewerTest : public ReceiverServiceTest {
   std::filesystem::path CustomProgram(const std::string& name) {
     auto script = dir_ / name;
     std::ofstream(script) << "#!/bin/sh\nline=\nfor a in \"$@\"; do line=\"$line$a|\"; done\n"
-                          << "printf '%s\\n' \"$line\" >> '" << (dir_ / (name + ".out")).string()
-                          << "'\n";
+                          << "printf '%s\\n' \"$line\" >> "
+                          << cvd::testing::ShellQuote((dir_ / (name + ".out")).string()) << "\n";
     chmod(script.c_str(), 0755);
     return script;
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 
 namespace cvd::ui::testing {
@@ -17,8 +18,9 @@ class StubOpener {
   explicit StubOpener(int exitCode, const std::string& name = "xdg-open")
       : path_("PATH", folder_.path().string() + ":" + OldPath()) {
     const auto program = folder_ / name;
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments().string()
-                           << "'\nexit " << exitCode << "\n";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > "
+                           << cvd::testing::ShellQuote(arguments().string()) << "\nexit "
+                           << exitCode << "\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   }
   std::filesystem::path arguments() const { return folder_ / "arguments"; }

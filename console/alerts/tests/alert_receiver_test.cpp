@@ -10,6 +10,7 @@
 #include "console/alerts/alert_windows.h"
 #include "libs/mail/tests/smtp_peers.h"
 #include "tests/e2e/receiver_service_fixture.h"
+#include "testsupport/shell_quote.h"
 #include "ui/testing/form_driver.h"
 #include "ui/testing/window_harness.h"
 
@@ -29,8 +30,8 @@ class AlertDialogsReceiverTest : public ReceiverServiceTest {
     std::filesystem::create_directories(dir_ / "night shift");
     auto script = dir_ / "night shift" / "on-alert";
     std::ofstream(script) << "#!/bin/sh\nline=\nfor a in \"$@\"; do line=\"$line$a|\"; done\n"
-                          << "printf '%s\\n' \"$line\" >> '" << (dir_ / "runs.out").string()
-                          << "'\n";
+                          << "printf '%s\\n' \"$line\" >> "
+                          << cvd::testing::ShellQuote((dir_ / "runs.out").string()) << "\n";
     chmod(script.c_str(), 0755);
     return script;
   }

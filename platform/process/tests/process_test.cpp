@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 
@@ -118,7 +119,8 @@ TEST(ProcessTest, SuspendedProgramRunsOnlyWhenResumed) {
   StartOptions options;
   options.suspended = true;
   Process p;
-  ASSERT_EQ(Start({"/bin/sh", "-c", "echo $$ > " + marker}, options, p), win32::kErrorSuccess);
+  ASSERT_EQ(Start({"/bin/sh", "-c", "echo $$ > " + testing::ShellQuote(marker)}, options, p),
+            win32::kErrorSuccess);
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_EQ(p.exitCode(), win32::kStillActive);
@@ -131,8 +133,9 @@ TEST(ProcessTest, SuspendedProgramRunsOnlyWhenResumed) {
   // A suspended program that is dropped never runs.
   {
     Process dropped;
-    ASSERT_EQ(Start({"/bin/sh", "-c", "echo > " + marker + "2"}, options, dropped),
-              win32::kErrorSuccess);
+    ASSERT_EQ(
+        Start({"/bin/sh", "-c", "echo > " + testing::ShellQuote(marker + "2")}, options, dropped),
+        win32::kErrorSuccess);
   }
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(std::filesystem::exists(marker + "2"));
@@ -143,11 +146,11 @@ TEST(ProcessTest, OnlyTheStandardDescriptorsReachTheProgram) {
   int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
   ASSERT_GE(leaked, 3);
   Process p;
-  ASSERT_EQ(
-      Start({"/bin/sh", "-c",
-             "ls /proc/$$/fd > " + (dir / "fds").string() + "; echo >> " + (dir / "fds").string()},
-            {}, p),
-      win32::kErrorSuccess);
+  ASSERT_EQ(Start({"/bin/sh", "-c",
+                   "ls /proc/$$/fd > " + testing::ShellQuote((dir / "fds").string()) +
+                       "; echo >> " + testing::ShellQuote((dir / "fds").string())},
+                  {}, p),
+            win32::kErrorSuccess);
   p.wait();
   close(leaked);
   std::string fds = ReadFile(dir / "fds");
@@ -161,7 +164,8 @@ TEST(ProcessTest, DetachedProgramIsNotOurChildAndRunsInItsOwnSession) {
   pid_t pid = 0;
   auto file = (dir / "ids").string();
   ASSERT_EQ(
-      StartDetached({"/bin/sh", "-c", "echo $$ $(ps -o sid= -p $$) > " + file + "; sleep 0.2"},
+      StartDetached({"/bin/sh", "-c",
+                     "echo $$ $(ps -o sid= -p $$) > " + testing::ShellQuote(file) + "; sleep 0.2"},
                     options, &pid),
       win32::kErrorSuccess);
   std::string ids = AwaitFile(dir / "ids");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -317,8 +318,8 @@ TEST_P(DamagedStoreTest, IsReportedAndLeftForInspection) {
       std::filesystem::remove(file);
       std::filesystem::remove(root / "registry.db-wal");
       std::filesystem::remove(root / "registry.db-shm");
-      ASSERT_EQ(std::system(("sqlite3 '" + file.string() +
-                             "' 'CREATE TABLE t(x); INSERT INTO t VALUES(1);'")
+      ASSERT_EQ(std::system(("sqlite3 " + cvd::testing::ShellQuote(file.string()) +
+                             " 'CREATE TABLE t(x); INSERT INTO t VALUES(1);'")
                                 .c_str()),
                 0);
     } else {

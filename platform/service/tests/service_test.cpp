@@ -238,7 +238,7 @@ TEST_F(ServiceTest, StartFailuresGiveTheirErrorWithoutHanging) {
   } cases[] = {
       {"missing image", "\"" + (root_ / "no such program").string() + "\" run x",
        win32::kErrorFileNotFound},
-      {"image is a folder", root_.path().string(), win32::kErrorAccessDenied},
+      {"image is a folder", "\"" + root_.path().string() + "\"", win32::kErrorAccessDenied},
       {"exits before connecting", imagePath("exit-early"), win32::kErrorProcessAborted},
       {"never connects", imagePath("never-connect"), win32::kErrorServiceRequestTimeout},
   };

@@ -14,6 +14,7 @@
 #include "platform/win32/win32_errors.h"
 #include "radio/installer/frm_main.h"
 #include "radio/installer/installer_logic.h"
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/wait_for.h"
 #include "ui/testing/form_driver.h"
@@ -66,8 +67,8 @@ class InstallerWindowTest : public ::testing::Test {
     for (const char* part : {"ZarnoxClient", "ZarnoxServer"}) {
       std::filesystem::create_directories(medium_ / part);
       const auto setup = medium_ / part / "Setup";
-      std::ofstream(setup) << "#!/bin/sh\necho " << part << " >> " << (medium_ / "started").string()
-                           << "\n";
+      std::ofstream(setup) << "#!/bin/sh\necho " << part << " >> "
+                           << cvd::testing::ShellQuote((medium_ / "started").string()) << "\n";
       chmod(setup.c_str(), 0755);
     }
     previous_ = std::filesystem::current_path();

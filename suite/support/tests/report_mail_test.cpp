@@ -8,6 +8,7 @@
 
 #include "libs/mail/tests/smtp_peers.h"
 #include "suite/support/summary_logic.h"
+#include "testsupport/shell_quote.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/veth_network.h"
 #include "testsupport/wait_for.h"
@@ -49,8 +50,9 @@ class ReportMailTest : public ::testing::Test {
   // ends with 3 where the desktop has no mail program).
   fs::path composer(int exitCode) {
     fs::path script = bin_ / ("xdg-email-" + std::to_string(exitCode));
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
-                          << composed_.string() << "'\nexit " << exitCode << "\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > "
+                          << cvd::testing::ShellQuote(composed_.string()) << "\nexit " << exitCode
+                          << "\n";
     fs::permissions(script, fs::perms::owner_all);
     return script;
   }
