@@ -18,7 +18,7 @@ ProgramResult RunAsMember(const Account& member, std::string command,
                           const std::map<std::string, fs::path>& folders) {
   for (const auto& [name, path] : folders)
     for (std::size_t at; (at = command.find(name)) != std::string::npos;)
-      command.replace(at, name.size(), "'" + path.string() + "'");
+      command.replace(at, name.size(), cvd::testing::ShellQuote(path.string()));
   auto run = RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(member.uid),
                                              "--regid=" + std::to_string(member.gid),
                                              "--clear-groups", "/bin/sh", "-c", command});

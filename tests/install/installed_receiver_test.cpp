@@ -357,10 +357,11 @@ class NoStartUpdateTest : public ::testing::TestWithParam<Systemd> {
     if (auto why = cvd::testing::EnterPrivateNetworkNamespace(); !why.empty()) GTEST_SKIP() << why;
     if (GetParam().runs && !fs::is_directory("/etc/systemd/system"))
       GTEST_SKIP() << "no /etc/systemd/system to cover";
+    using cvd::testing::ShellQuote;
     std::ofstream(shim_ / "systemctl")
-        << "#!/bin/sh\necho \"$*\" >>'" << calls().string() << "'\n"
-        << "[ \"$*\" != 'restart halcyra.service' ] || '" << (tree_.bin() / "kxsc").string()
-        << "' boot >/dev/null 2>&1\nexit 0\n";
+        << "#!/bin/sh\necho \"$*\" >>" << ShellQuote(calls().string()) << "\n"
+        << "[ \"$*\" != 'restart halcyra.service' ] || "
+        << ShellQuote((tree_.bin() / "kxsc").string()) << " boot >/dev/null 2>&1\nexit 0\n";
     fs::permissions(shim_ / "systemctl", fs::perms::owner_all);
   }
   void TearDown() override {

@@ -242,9 +242,10 @@ class CutCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     before_ = Contents(tree_.root());
-    auto cut = CutCopy(tree_, shim_,
-                       "rm -f '" + (tree_.lib() / "libKxsIns.so").string() + "' '" +
-                           (tree_.share() / "install-manifest.txt").string() + "'");
+    auto cut =
+        CutCopy(tree_, shim_,
+                "rm -f " + cvd::testing::ShellQuote((tree_.lib() / "libKxsIns.so").string()) + " " +
+                    cvd::testing::ShellQuote((tree_.share() / "install-manifest.txt").string()));
     ASSERT_EQ(cut.exitCode, -1) << cut.out << cut.err;
     ASSERT_TRUE(fs::exists(tree_.bin() / "halcyra-uninstall"));
   }
@@ -259,7 +260,8 @@ TEST_F(CutCopyTest, TheUninstallTakesItAway) {
   // The installation's own uninstall program names the install, and leaves it as it is.
   auto refused = tree_.run((tree_.bin() / "halcyra-uninstall").string(), {}, tree_.environment());
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
-  EXPECT_NE(refused.err.find("scripts/install --uninstall --prefix '" + tree_.prefix().string()),
+  EXPECT_NE(refused.err.find("scripts/install --uninstall --prefix " +
+                             cvd::testing::ShellQuote(tree_.prefix().string())),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(Contents(tree_.root()), cut);
@@ -406,9 +408,10 @@ class StartedMeanwhileTest : public RunningReceiverTest {};
 TEST_F(StartedMeanwhileTest, AFailedUpdateSaysTheReceiverRuns) {
   const std::string pacing = std::string(receiver::kPacingSecondVariable) + "=100";
   cvd::testing::TempDir shim;
-  auto failed = CutCopy(tree_, shim,
-                        "env " + pacing + " '" + (tree_.bin() / "kxsc").string() +
-                            "' start KxReceiver >/dev/null; exit 1");
+  auto failed =
+      CutCopy(tree_, shim,
+              "env " + pacing + " " + cvd::testing::ShellQuote((tree_.bin() / "kxsc").string()) +
+                  " start KxReceiver >/dev/null; exit 1");
   const std::string said = failed.out + failed.err;
   EXPECT_EQ(failed.exitCode, 1) << said;
   EXPECT_NE(said.find("the receiver KxReceiver, stopped for the update, runs again: KxReceiver "
@@ -443,7 +446,8 @@ TEST_P(SecondStopTest, TheUndoCompletesAndTheReceiverRunsAgain) {
   fs::remove(added);
   cvd::testing::TempDir shim;
   std::string rm = RunProgram("/bin/sh", {"-c", "command -v rm"}).out;
-  std::ofstream(shim / "rm") << "#!/bin/sh\ncase \"$*\" in *'" << added.string() << "'*) kill -"
+  std::ofstream(shim / "rm") << "#!/bin/sh\ncase \"$*\" in *"
+                             << cvd::testing::ShellQuote(added.string()) << "*) kill -"
                              << GetParam().second << " 0 ;; esac\nexec "
                              << rm.substr(0, rm.find('\n')) << " \"$@\"\n";
   fs::permissions(shim / "rm", fs::perms::owner_all);
@@ -490,7 +494,8 @@ TEST_P(OtherProgramTest, WhatItWroteIntoThePrefixStays) {
                                     tree.prefix() / "bin" / "mytool",
                                     tree.root() / "opt" / "other-suite" / "notes.txt"};
   auto write = [](const fs::path& file) {
-    return "mkdir -p '" + file.parent_path().string() + "' && echo mine >'" + file.string() + "'";
+    return "mkdir -p " + cvd::testing::ShellQuote(file.parent_path().string()) + " && echo mine >" +
+           cvd::testing::ShellQuote(file.string());
   };
   cvd::testing::TempDir shim;
   auto cut = CutCopy(tree, shim, write(during), GetParam().signal);
@@ -746,7 +751,8 @@ TEST(FailedStepTest, AnUninstallWithoutItsLibrarySaysHowToCompleteTheInstallatio
   EXPECT_NE(refused.exitCode, 0) << refused.out << refused.err;
   const std::string said = refused.out + refused.err;
   EXPECT_NE(said.find("libKxsIns.so"), std::string::npos) << said;
-  EXPECT_NE(said.find("install --prefix '" + tree.prefix().string() + "'"), std::string::npos)
+  EXPECT_NE(said.find("install --prefix " + cvd::testing::ShellQuote(tree.prefix().string())),
+            std::string::npos)
       << said;
   EXPECT_NE(said.find("nothing was removed"), std::string::npos) << said;
   EXPECT_EQ(Contents(tree.root()), cut) << said;
