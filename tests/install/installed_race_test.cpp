@@ -21,7 +21,11 @@ namespace {
 using cvd::testing::BackgroundProgram;
 using cvd::testing::FileText;
 
+// Rounds of root's update, "remove" and new install: five where each run races the member afresh
+// (whether the racer meets it is a matter of timing); two where what the member leaves decides
+// every run after it (the second round runs over it, and the rounds after it repeat the second).
 constexpr int kCycles = 5;
+constexpr int kCyclesOverWhatIsLeft = 2;
 constexpr int kVictims = 16;
 
 class InstalledRaceTest : public MemberInstallationTest {
@@ -134,7 +138,8 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
   race(args);
   std::string runs;
   std::map<std::string, int> completed;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  const int cycles = GetParam().completes ? kCycles : kCyclesOverWhatIsLeft;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
     auto updated = install();
     auto removed = tree_.uninstall("n");
     auto installed = install();
@@ -157,7 +162,7 @@ TEST_P(RaceTest, RootsFilesStayAsTheyWere) {
       EXPECT_GT(completed[what], 0) << what << "\n" << runs;
   } else {
     // The member did leave it: root's runs stopped.
-    EXPECT_LT(completed["update"] + completed["remove"] + completed["install"], 3 * kCycles)
+    EXPECT_LT(completed["update"] + completed["remove"] + completed["install"], 3 * cycles)
         << runs;
   }
 }
