@@ -173,9 +173,14 @@ int main(int argc, char** argv) {
                  prefix.c_str(), quoted.c_str(), quoted.c_str());
     return 1;
   }
+  // The registry store, which the install makes at its registry step. Without it the install
+  // stopped before that step: there is no service, no key or value and nothing a hook would
+  // find by them, and the store is not looked at, as a look would make it.
+  const bool registryMade =
+      fs::exists(fs::symlink_status(state / cvd::reg::Registry::kFileName));
   Hooks manager, viewer;
   if (!manager.bind(prefix / "lib" / "libKxsIns.so")) return incomplete();
-  bool viewerInstalled = Exists(cvd::insthooks::kViewerKey);
+  bool viewerInstalled = registryMade && Exists(cvd::insthooks::kViewerKey);
   if (viewerInstalled && !viewer.bind(prefix / "lib" / "libKxvIns.so")) return incomplete();
 
   cvd::packaging::InstalledFiles installed;
@@ -238,7 +243,8 @@ int main(int argc, char** argv) {
     if (who == "root") std::fprintf(stderr, "Run it as root: sudo %s\n", self.c_str());
     return 1;
   }
-  if (std::string why = cvd::packaging::StopAndDeleteReceiver(); !why.empty()) {
+  if (std::string why = registryMade ? cvd::packaging::StopAndDeleteReceiver() : std::string();
+      !why.empty()) {
     std::fprintf(stderr, "halcyra-uninstall: %s Nothing was removed.\n", why.c_str());
     if (getuid() != 0) std::fprintf(stderr, "Run it as root: sudo %s\n", self.c_str());
     return 1;
@@ -253,18 +259,18 @@ int main(int argc, char** argv) {
   // uses the database: what the suite wrote in the machine state goes then too.
   const fs::path settings = prefix / "bin" / "trapsink.ini";
   const bool hadSettings = fs::exists(settings);
-  const bool eventManager = Exists(cvd::insthooks::kManagerKey, "QWVersion");
+  const bool eventManager = registryMade && Exists(cvd::insthooks::kManagerKey, "QWVersion");
 
-  manager.initialize(nullptr, 0, 0);
+  if (registryMade) manager.initialize(nullptr, 0, 0);
   if (viewerInstalled) viewer.initialize(nullptr, 0, 0);
 
   // The first hook removed the data source with the suite's last product; the copies of the
   // odbc.ini files are among the recorded files.
-  const bool suiteStays = Exists(cvd::insthooks::kSuiteKey);
+  const bool suiteStays = registryMade && Exists(cvd::insthooks::kSuiteKey);
   if (!suiteStays) cvd::packaging::RestoreOdbcFiles(odbc);
   cvd::packaging::RemoveInstalled(installed);
 
-  manager.unInitialize(0, 0, 0);
+  if (registryMade) manager.unInitialize(0, 0, 0);
   if (viewerInstalled) viewer.unInitialize(0, 0, 0);
 
   if (suiteStays) {
@@ -272,7 +278,7 @@ int main(int argc, char** argv) {
                                      {std::string("HKLM\\") + cvd::insthooks::kManagerKey,
                                       "HKLM\\SYSTEM\\CurrentControlSet\\Services\\KxReceiver"});
   }
-  cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
+  if (registryMade) cvd::packaging::RemoveInstalled(cvd::reg::Registry::Machine(), written);
   // Only the folder this uninstall worked on, the one its install recorded.
   std::error_code ignored;
   const bool removeState = !stateBefore.folders.empty() &&

@@ -238,6 +238,54 @@ ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shi
                 tree.environment(), ownMounts);
 }
 
+// The state folder made by another account (nobody) during a first install, before the install
+// makes it: bare while the tree is copied, or with a database file of that account's in it while
+// the copy is listed. The install refuses the folder and, a first install from its start, takes
+// away all it made; in the other account's folder it makes nothing, and its last line says so.
+struct OutsiderState {
+  const char* name;
+  const char* when;  // the run of cmake during which, or after which, the account acts
+  const char* then;  // shell commands that make the state folder ($0) as nobody's ($1)
+  std::set<std::string> put;  // what the account put in it
+};
+
+void PrintTo(const OutsiderState& c, std::ostream* out) { *out << c.name; }
+
+class OutsiderStateTest : public ::testing::TestWithParam<OutsiderState> {};
+
+TEST_P(OutsiderStateTest, AFirstInstallTakesAwayAllItMade) {
+  auto nobody = Nobody();
+  if (!nobody || geteuid() != 0) GTEST_SKIP() << "needs root and the account nobody";
+  Installation tree;
+  const auto before = Contents(tree.root());
+  cvd::testing::TempDir shim;
+  const std::string then = "\"$real\" \"$@\" || exit\nset -- '" + tree.state().string() + "' " +
+                           std::to_string(nobody->uid) + "\n" + GetParam().then + "\nexit";
+  auto ran = CutRun(tree, shim, "cmake", GetParam().when, then, "0", tree.environment());
+  const std::string said = ran.out + ran.err;
+  EXPECT_EQ(ran.exitCode, 1) << said;
+  EXPECT_NE(said.find("another account can change"), std::string::npos) << said;
+  std::string err = ran.err;
+  while (!err.empty() && err.back() == '\n') err.pop_back();
+  EXPECT_EQ(err.substr(err.rfind('\n') + 1), "install: what this run had made was taken away again")
+      << said;
+  std::set<std::string> inState;
+  for (const auto& [path, content] : Contents(tree.state(), false))
+    inState.insert(fs::path(path).filename().string());
+  EXPECT_EQ(inState, GetParam().put) << said;
+  fs::remove_all(tree.state());
+  EXPECT_EQ(Differences(before, Contents(tree.root())), "") << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstInstall, OutsiderStateTest,
+    ::testing::Values(
+        OutsiderState{"BareDuringTheCopy", kTheCopy, "mkdir \"$1\" && chown \"$2\" \"$1\"", {}},
+        OutsiderState{"WithADatabaseFileDuringTheListing", "[ -n \"$DESTDIR\" ]",
+                      "mkdir \"$1\" && : >\"$1/cvddbv3.db\" && chown -R \"$2\" \"$1\"",
+                      {"cvddbv3.db"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class CutCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
