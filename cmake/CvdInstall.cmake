@@ -31,7 +31,8 @@ function(cvd_install_rules)
   # folder (cmake/CvdToolchain.cmake), and its .dwo files stay in the build anyway. One strip
   # for all of them once they are copied (cmake's own --strip starts strip for each file). The
   # copy that only lists what the install writes (scripts/install's, into a stage of its own, run
-  # with -DCVD_INSTALL_LISTING=ON) leaves them as they are: strip names no file.
+  # with -DCVD_INSTALL_LISTING=ON) leaves them as they are: strip names no file. A strip that
+  # fails fails the copy.
   install(CODE "set(CMAKE_INSTALL_DO_STRIP FALSE)")
   install(TARGETS ${programs} RUNTIME DESTINATION bin)
   install(TARGETS ${libraries} LIBRARY DESTINATION lib)
@@ -45,7 +46,7 @@ function(cvd_install_rules)
   if(CMAKE_STRIP)
     install(CODE "
       if(NOT CVD_INSTALL_LISTING)
-        execute_process(COMMAND \"${CMAKE_STRIP}\"${stripped})
+        execute_process(COMMAND \"${CMAKE_STRIP}\"${stripped} COMMAND_ERROR_IS_FATAL ANY)
       endif()")
   endif()
 

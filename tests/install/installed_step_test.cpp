@@ -111,6 +111,28 @@ TEST(SmallTemporaryFolderTest, TheInstallSaysWhyItCannotList) {
   EXPECT_EQ(Contents(tree.root()), before) << said;
 }
 
+// A strip that fails (a program that does nothing but fail, mounted over the build's strip in
+// a mount namespace of the install's): the copy fails, says so, and takes away what it added.
+TEST(FailedStripTest, TheCopyFailsAndTakesAwayWhatItAdded) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount over strip";
+  std::smatch strip;
+  const std::string cache = cvd::testing::FileText(std::string(CVD_BUILD_DIR) + "/CMakeCache.txt");
+  if (!std::regex_search(cache, strip, std::regex("\\nCMAKE_STRIP:FILEPATH=(/[^\\n]+)")))
+    GTEST_SKIP() << "the build strips nothing";
+  Installation tree;
+  const auto before = Contents(tree.root());
+  auto ran = tree.run("/usr/bin/unshare",
+                      {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                       "mount --bind /bin/false \"$0\" && exec \"$@\"", strip[1].str(),
+                       std::string(CVD_SOURCE_DIR) + "/scripts/install", "--no-build", "--no-start",
+                       "--build", CVD_BUILD_DIR, "--prefix", tree.prefix().string()},
+                      tree.environment());
+  const std::string said = ran.out + ran.err;
+  EXPECT_EQ(ran.exitCode, 1) << said;
+  EXPECT_NE(ran.err.find("cmake --install failed"), std::string::npos) << said;
+  EXPECT_EQ(Contents(tree.root()), before) << said;
+}
+
 // Runs the command after $0 in a process group of its own and stops the group (TERM, as a
 // terminal's interrupt reaches all of it) once its output shows $0; writes out what it said.
 constexpr const char* kStopAt = R"(
