@@ -28,10 +28,12 @@
 //                                       now (a link made or changed on its way) fails too
 #include <grp.h>
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -86,7 +88,17 @@ int main(int argc, char** argv) {
     cvd::packaging::RootFolderRules rules{administrators->gr_gid, std::nullopt, argv[4],
                                           administrators->gr_gid};
     if (const group* earlier = getgrnam(argv[5])) rules.stateGroup = earlier->gr_gid;
-    if (*argv[3] != '\0') rules.checkout = static_cast<uid_t>(std::stoul(argv[3]));
+    if (*argv[3] != '\0') {
+      // An account's number, as stat prints it; anything else names no owner.
+      const std::string_view owner = argv[3];
+      uid_t uid = 0;
+      const auto [end, fault] = std::from_chars(owner.data(), owner.data() + owner.size(), uid);
+      if (fault != std::errc() || end != owner.data() + owner.size() || uid == uid_t(-1)) {
+        std::fprintf(stderr, "install-check: the owner %s is no account's number\n", argv[3]);
+        return 2;
+      }
+      rules.checkout = uid;
+    }
     try {
       for (int folder = 6; folder < argc; ++folder) {
         std::filesystem::path resolved;
