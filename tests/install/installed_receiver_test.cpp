@@ -47,12 +47,17 @@ class InstalledReceiverTest : public ::testing::Test {
   }
 
   std::string Log() const { return FileText(tree_.bin() / "trapsinklog.txt"); }
+  // The traps stored, as isql counts them in the data source cvddb of this installation (-1
+  // where it cannot): a program of its own, since unixODBC keeps the ODBCSYSINI a process first
+  // used for its whole life, the first case's in a test program that runs several.
   std::int64_t StoredTraps() const {
-    cvd::testing::ScopedEnv sys("ODBCSYSINI", tree_.odbc().string());
-    cvd::testing::ScopedEnv ini("ODBCINI", (tree_.odbc() / "odbc.ini").string());
-    db::Environment env;
-    db::Connection connection(env, "cvddb", std::chrono::seconds(5));
-    return connection.queryOne("SELECT COUNT(*) FROM EventTrap")->int64(0);
+    auto counted = tree_.run(
+        "/bin/sh", {"-c", "echo 'SELECT COUNT(*) FROM EventTrap' | isql -b -d, cvddb"},
+        tree_.environment());
+    std::string digits;
+    for (char c : counted.out)
+      if (c >= '0' && c <= '9') digits += c;
+    return counted.exitCode == 0 && !digits.empty() ? std::stoll(digits) : -1;
   }
 
   // Sends one SNMPv1 trap that carries `text` to the receiver's trap port.
