@@ -291,6 +291,32 @@ class HeldUdpPort {
   int fd_;
 };
 
+// Another installation's receiver holding the trap port: the install of a second one names the
+// holder with the installation it belongs to; the rule the install and run-main share names it
+// as the installation's own for its own prefix.
+TEST_F(InstalledReceiverTest, AReceiverHoldingThePortIsNamedWithItsInstallation) {
+  const std::map<std::string, std::string> pacing{{receiver::kPacingSecondVariable, "100"}};
+  auto started = tree_.installAndStart(pacing);
+  ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
+  Installation other;
+  auto refused = other.installAndStart(pacing);
+  for (pid_t pid : cvd::testing::ProcessesWithEnvironment("CVD_ROOT=" + other.state().string()))
+    kill(pid, SIGKILL);
+  const std::string said = refused.out + refused.err;
+  EXPECT_EQ(refused.exitCode, 1) << said;
+  const std::regex named("Another program holds UDP port 162: sinkhost \\(process [0-9]+, the "
+                         "receiver of the installation in ([^)]*)\\): end it");
+  std::smatch holder;
+  ASSERT_TRUE(std::regex_search(said, holder, named)) << said;
+  EXPECT_EQ(holder[1].str(), tree_.prefix().string());
+  auto own = RunProgram("/bin/bash", {"-c", "source \"$0\" && port_holders 162 \"$1\"",
+                                      std::string(CVD_SOURCE_DIR) + "/scripts/receiver-port",
+                                      tree_.prefix().string()});
+  EXPECT_TRUE(std::regex_match(own.out, std::regex("sinkhost \\(process [0-9]+, this "
+                                                   "installation's receiver\\)\n")))
+      << own.out << own.err;
+}
+
 // What an install says of a receiver that stopped as another program (this test program) holds
 // its UDP port: the line of its log that says so, the holder, the setting to change and how root
 // starts the receiver again.
