@@ -20,10 +20,11 @@ TEST(InstallCheckTest, WalkTakesAnOwnerOnlyAsAnAccountNumber) {
   for (const auto& c : cases) {
     auto ran = RunProgram(program, {"walk", "root", c.owner, scratch.path().string(), "", "/"});
     EXPECT_EQ(ran.exitCode, c.exitCode) << '"' << c.owner << "\" " << ran.out << ran.err;
-    if (c.exitCode == 2)
+    if (c.exitCode == 2) {
       EXPECT_NE(ran.err.find(std::string("the owner ") + c.owner + " is no account's number"),
                 std::string::npos)
           << ran.err;
+    }
   }
 }
 
