@@ -77,8 +77,10 @@ if(EXISTS [==[$<TARGET_FILE:${name}>]==] AND \"\${${name}_TESTS}\" STREQUAL \"\"
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${before}")
+  # A parameterized case keeps gtest's own name (Prefix/Suite.Case/Sqlite, .../0), not one made
+  # of its printed parameter, which ends in a comment or names two cases alike.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${CVD_TEST_LIST_TIMEOUT}
-                       PROPERTIES LABELS "${label}" ${ARG_PROPERTIES})
+                       NO_PRETTY_VALUES PROPERTIES LABELS "${label}" ${ARG_PROPERTIES})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${after}")
 endfunction()
 
