@@ -5,6 +5,39 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
+# The caller's settings (testsupport/callers-settings): each test program drops them before its
+# main (testsupport/own_settings.cpp, from CVD_CALLERS_SETTINGS), and ctest drops them from its
+# own environment before it lists or runs any test of a folder, so that no test it starts takes
+# them, script or program, whoever started ctest and in whichever folder of the build. ctest
+# reads the script below first in every folder's test file (it runs once a ctest run).
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../testsupport/callers-settings" CVD_CALLERS_SETTINGS
+     REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/../testsupport/callers-settings")
+list(TRANSFORM CVD_CALLERS_SETTINGS REPLACE "[*]$" "[A-Za-z0-9_]*" OUTPUT_VARIABLE callers_names)
+list(JOIN callers_names "|" callers_names)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/CvdCallersSettings.cmake" @ONLY CONTENT [==[
+if(NOT CVD_CALLERS_SETTINGS_DROPPED)
+  set(CVD_CALLERS_SETTINGS_DROPPED TRUE)
+  execute_process(COMMAND [[@CMAKE_COMMAND@]] -E environment OUTPUT_VARIABLE environment)
+  string(REGEX MATCHALL "\n(@callers_names@)=" names "\n${environment}")
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "[\n=]" "" name "${name}")
+    unset(ENV{${name}})
+  endforeach()
+endif()
+]==])
+function(cvd_tests_take_none_of_the_callers_settings folder)
+  get_property(includes DIRECTORY "${folder}" PROPERTY TEST_INCLUDE_FILES)
+  set_property(DIRECTORY "${folder}" PROPERTY TEST_INCLUDE_FILES
+               "${CMAKE_BINARY_DIR}/CvdCallersSettings.cmake" ${includes})
+  get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    cvd_tests_take_none_of_the_callers_settings("${subfolder}")
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL cvd_tests_take_none_of_the_callers_settings "${CMAKE_SOURCE_DIR}")
+
 function(cvd_folder_label out_var)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX MATCH "^[^/]+" top "${rel}")
