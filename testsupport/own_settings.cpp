@@ -1,8 +1,13 @@
 #include "testsupport/own_settings.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
+
+#include "testsupport/temp_dir.h"
 
 extern char** environ;
 
@@ -35,7 +40,21 @@ namespace {
 const struct ClearCallersSettings {
   ClearCallersSettings() {
     for (const auto& name : CallersSettingsSet()) unsetenv(name.c_str());
+    // Qt makes $TMPDIR/runtime-<user> for a program without a runtime folder and leaves it
+    // there: the test program and the programs it starts share one of their own, which goes
+    // as the test program ends (a forked child that calls exit leaves it). Where no folder
+    // can be made in TMPDIR there is none, as before.
+    try {
+      runtime = std::make_unique<TempDir>();
+      setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
+    } catch (const std::exception&) {
+    }
   }
+  ~ClearCallersSettings() {
+    if (getpid() != maker) (void)runtime.release();
+  }
+  std::unique_ptr<TempDir> runtime;
+  const pid_t maker = getpid();
 } kClearCallersSettings;
 
 }  // namespace

@@ -18,14 +18,15 @@ extern char** environ;
 namespace cvd::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr char kCallers[] = "/nonexistent/callers/";
 
 TEST(OwnSettingsTest, NoneOfTheCallersSettingsReachesTheCase) {
-  EXPECT_THAT(CallersSettingsSet(), IsEmpty());
+  // The one that is set is the program's own runtime folder.
+  EXPECT_THAT(CallersSettingsSet(), ElementsAre("XDG_RUNTIME_DIR"));
   for (char** entry = environ; *entry != nullptr; ++entry)
     EXPECT_THAT(*entry, Not(HasSubstr(kCallers)));
 }

@@ -1,10 +1,14 @@
 // The test harness must itself catch what it promises to catch: an unexpected box or
-// dialog, a box or dialog that never came, a timer fired while stopped.
+// dialog, a box or dialog that never came, a timer fired while stopped; and a window test
+// leaves nothing behind in the temporary folder.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QPushButton>
+#include <filesystem>
 
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 #include "ui/testing/window_harness.h"
 
 namespace cvd::ui::testing {
@@ -162,6 +166,21 @@ TEST(TempRegistryTest, NamesItsFolderForProgramsTheTestStarts) {
   EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Version"),
             reg::Value::String("3"));
   EXPECT_EQ(registry.get(reg::Hive::LocalMachine, "SOFTWARE\\Halcyra", "Missing"), std::nullopt);
+}
+
+// Qt wants a runtime folder (XDG_RUNTIME_DIR), which a test's caller does not pass on: a window
+// test that shows dialogs, run in a temporary folder of this case's, leaves that folder empty
+// and Qt has nothing to say about its runtime folder.
+TEST(WindowTestProgramTest, LeavesNothingInTheTemporaryFolder) {
+  cvd::testing::TempDir temporary;
+  auto run = cvd::testing::RunProgram(
+      std::filesystem::read_symlink("/proc/self/exe").string(),
+      {"--gtest_filter=ScriptedDialogsTest.RunsTheScriptOnTheShownDialogAndReturnsItsResult"},
+      {{"TMPDIR", temporary.path().string()}});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
+  for (const auto& left : std::filesystem::directory_iterator(temporary.path()))
+    ADD_FAILURE() << "left behind: " << left.path();
 }
 
 }  // namespace
