@@ -25,23 +25,29 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
-void PrepareOdbcFolder(const std::filesystem::path& folder) {
+void WriteDriverList(const std::filesystem::path& folder) {
   std::filesystem::path from = kSystemDriverList;
   if (const char* sys = std::getenv("ODBCSYSINI"); sys && *sys)
     from = std::filesystem::path(sys) / "odbcinst.ini";
   std::ifstream in(from);
   if (!in) throw std::runtime_error("cannot read the list of drivers " + from.string());
   // Debian registers the PostgreSQL drivers with their communication log on, which leaves a
-  // psqlodbc_<program>_<user><pid>.log in /tmp for every process that connects: the copy turns
-  // it off for every driver.
+  // psqlodbc_<program>_<user><pid>.log in /tmp for every process that connects, as does the
+  // debug log where it is on: the copy turns both off for every driver.
   std::ofstream out(folder / "odbcinst.ini", std::ios::trunc);
   for (std::string line; std::getline(in, line);) {
     const std::size_t equals = line.find('=');
     std::string key = line.substr(0, equals);
     std::erase_if(key, [](unsigned char c) { return std::isspace(c); });
-    if (equals != std::string::npos && strcasecmp(key.c_str(), "CommLog") == 0) line = "CommLog=0";
+    if (equals != std::string::npos)
+      for (const char* log : {"CommLog", "Debug"})
+        if (strcasecmp(key.c_str(), log) == 0) line = std::string(log) + "=0";
     out << line << '\n';
   }
+}
+
+void PrepareOdbcFolder(const std::filesystem::path& folder) {
+  WriteDriverList(folder);
   std::ofstream(folder / "odbc.ini", std::ios::app);
 }
 

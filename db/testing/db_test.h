@@ -31,8 +31,11 @@
 namespace cvd::db::testing {
 
 // Makes `folder` an odbc.ini folder of a test's own, for ODBCSYSINI and ODBCINI: the installed
-// drivers copied into odbcinst.ini and an empty odbc.ini.
+// drivers copied into odbcinst.ini (WriteDriverList) and an empty odbc.ini.
 void PrepareOdbcFolder(const std::filesystem::path& folder);
+// Writes `folder`/odbcinst.ini: the installed drivers (ODBCSYSINI's, else the system's) with
+// their logs turned off.
+void WriteDriverList(const std::filesystem::path& folder);
 // A PostgreSQL database name no other test of this run uses.
 std::string UniqueDatabaseName();
 // The communication logs the PostgreSQL driver wrote for the process `pid` since `since`

@@ -58,6 +58,16 @@ class SiteTest : public cvd::db::testing::ToolTest {
             "--port",     cluster->port(), "--user", user};
   }
 
+  // cvddb-create as the site's administrator runs it, leaving no driver log in /tmp (the
+  // fixture's list of drivers has the logs off).
+  cvd::testing::ProgramResult Tool(const std::vector<std::string>& args) {
+    // File times are coarser than the clock: a second's margin keeps a log of this run in.
+    const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+    auto run = TracedTool(args);
+    EXPECT_THAT(TakeDriverLogs(run.pid, since), ::testing::IsEmpty()) << "cvddb-create";
+    return run.result;
+  }
+
   bool DatabaseExists(const std::string& database) const {
     return cluster->admin("SELECT 1 FROM pg_database WHERE datname = '" + database + "'") != "";
   }

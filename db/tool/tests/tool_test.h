@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/testing/db_test.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -24,7 +25,7 @@ struct TracedRun {
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::copy_file("/etc/odbcinst.ini", dir / "odbcinst.ini"); }
+  void SetUp() override { WriteDriverList(dir.path()); }
 
   // What the programs see: the folder's odbc.ini files, and the test's own variables.
   std::map<std::string, std::string> Env() const {
