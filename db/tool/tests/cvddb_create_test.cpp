@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "db/odbc/database.h"
@@ -171,8 +173,13 @@ TEST_F(ToolTest, UserScopeMovesUserDataSourceFromSqliteToServer) {
   EXPECT_THAT(user, Not(HasSubstr("JournalMode"))) << "no SQLite keyword survives";
   EXPECT_TRUE(std::filesystem::exists(dir / "cvddbv3.db")) << "the SQLite file is left alone";
 
+  // The case's own connection reads the fixture's list of drivers too, which has the logs off.
+  // File times are coarser than the clock: a second's margin keeps a log of this case in.
+  const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+  ScopedEnv sys("ODBCSYSINI", dir.path().string());
   Environment env;
   setup::DropPostgresDatabase(env, *server, database);
+  EXPECT_THAT(cvd::db::testing::TakeDriverLogs(getpid(), since), ::testing::IsEmpty());
 }
 
 }  // namespace
