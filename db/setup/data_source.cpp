@@ -3,6 +3,7 @@
 #include <link.h>
 #include <odbcinst.h>
 #include <sql.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,11 @@
 #include <vector>
 
 #include "db/setup/setup.h"
+
+// unixODBC's own names of the user's and the system's odbc.ini (from ODBCINI, the account's
+// home folder and ODBCSYSINI), as odbcinst -j shows them; without verify it makes neither.
+extern "C" BOOL _odbcinst_UserINI(char* file, BOOL verify);
+extern "C" BOOL _odbcinst_SystemINI(char* file, BOOL verify);
 
 namespace cvd::db::setup {
 
@@ -79,16 +85,67 @@ struct ConfigModeGuard {
   ~ConfigModeGuard() { SQLSetConfigMode(ODBC_BOTH_DSN); }
 };
 
+// The odbc.ini unixODBC reads for the scope, as it names it; empty where it names none.
+fs::path ScopeFile(Scope scope) {
+  std::vector<char> file(8192, '\0');  // unixODBC writes at most its FILENAME_MAX
+  if (scope == Scope::User ? !_odbcinst_UserINI(file.data(), 0)
+                           : !_odbcinst_SystemINI(file.data(), 0))
+    return {};
+  return file.data();
+}
+
 // The installer writes system data sources only into an odbc.ini that exists already.
 void EnsureSystemFile() {
-  const char* folder = std::getenv("ODBCSYSINI");
-  std::filesystem::path file =
-      std::filesystem::path(folder && *folder ? folder : "/etc") / "odbc.ini";
+  const fs::path file = ScopeFile(Scope::System);
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) std::ofstream(file, std::ios::app);
+  if (!file.empty() && !fs::exists(file, error)) std::ofstream(file, std::ios::app);
+}
+
+// The section unixODBC reads and writes for `name` in the odbc.ini of the scope, the
+// installer's mode, as the file spells it: the first of its sections whose name is `name`, case
+// ignored as unixODBC ignores it. Empty where there is none.
+std::string SectionFor(const std::string& name, Scope scope) {
+  // A file that is not there holds nothing, and stays away: unixODBC makes one it reads.
+  std::error_code error;
+  if (!fs::exists(ScopeFile(scope), error)) return {};
+  // Two NULs past what unixODBC may fill end the list however it cut it.
+  std::vector<char> sections((1 << 16) + 2, '\0');
+  int length = SQLGetPrivateProfileString(nullptr, nullptr, "", sections.data(),
+                                          static_cast<int>(sections.size()) - 2, kOdbcIni);
+  if (length <= 0) return {};
+  for (const char* at = sections.data(); *at != '\0'; at += std::strlen(at) + 1) {
+    if (strcasecmp(at, name.c_str()) == 0) return at;
+  }
+  return {};
+}
+
+// Throws where unixODBC would read another spelling's section for the name.
+void RefuseOtherSpelling(const std::string& name, Scope scope, const std::string& context) {
+  const std::string section = SectionFor(name, scope);
+  if (!section.empty() && section != name)
+    throw DbError(context + ": odbc.ini holds the section [" + section +
+                      "], which unixODBC takes for it (names ignore case): another program's",
+                  Diagnostic{});
 }
 
 }  // namespace
+
+std::vector<FoundSource> FindDataSource(const std::string& name) {
+  std::vector<FoundSource> found;
+  for (Scope scope : {Scope::User, Scope::System}) {
+    FoundSource source{scope, ScopeFile(scope), {}, {}};
+    std::error_code error;
+    if (source.file.empty() ||
+        (!found.empty() && (found.front().file == source.file ||
+                            fs::equivalent(found.front().file, source.file, error))))
+      continue;
+    ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
+    source.section = SectionFor(name, scope);
+    if (!source.section.empty()) source.database = ProfileString(name.c_str(), kDatabaseKeyword);
+    found.push_back(std::move(source));
+  }
+  return found;
+}
 
 std::string DataSource::connectionString() const {
   std::string text = "Driver={" + driver + "};";
@@ -136,6 +193,7 @@ std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scop
   }
   if (scope == Scope::System) EnsureSystemFile();
   ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
+  RefuseOtherSpelling(source.name, scope, context);
   // A null key removes the whole section, so no keyword of an earlier entry survives.
   Write(source.name.c_str(), nullptr, nullptr, context);
   Write(kSourceList, source.name.c_str(), source.driver.c_str(), context);
@@ -161,7 +219,12 @@ std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scop
 
 bool UnregisterDataSource(const std::string& name, Scope scope) {
   if (name.empty() || name.find_first_of("[];={}") != std::string::npos) return false;
+  // No file holds no data source (and unixODBC would make the user's to remove it from).
+  std::error_code error;
+  if (!fs::exists(ScopeFile(scope), error)) return true;
   ConfigModeGuard mode(scope == Scope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
+  const std::string section = SectionFor(name, scope);
+  if (!section.empty() && section != name) return false;
   if (SQLRemoveDSNFromIni(name.c_str()) == 0) return false;
   // unixODBC removes the section but leaves the name in the list of data sources.
   SQLWritePrivateProfileString(kSourceList, name.c_str(), nullptr, kOdbcIni);

@@ -54,16 +54,33 @@ enum class Scope {
   System,  // the system's odbc.ini ($ODBCSYSINI/odbc.ini, else /etc/odbc.ini)
 };
 
+// The data source `name` as unixODBC finds it in the odbc.ini of one scope.
+struct FoundSource {
+  Scope scope = Scope::User;
+  std::filesystem::path file;  // the scope's odbc.ini, as unixODBC names it
+  std::string section;         // the section unixODBC reads for the name, spelled as the file
+                               // spells it; empty where the file holds none
+  std::string database;        // its Database keyword
+};
+
+// The odbc.ini files unixODBC consults for a data source of this process's account, in its
+// order (the user's, then the system's; one where both are the same file), each with the
+// section it reads and writes for `name`: names ignore case, and of two the first counts. It
+// makes no file (unixODBC makes one it reads: a missing file is not read).
+std::vector<FoundSource> FindDataSource(const std::string& name);
+
 // Writes the data source into odbc.ini of the scope, replacing an entry of that name. Its
 // keywords that the driver reads from its own section of odbcinst.ini as well (psqlODBC's log
 // switches) are written there too when that section holds another value (into the system's
 // odbcinst.ini: unixODBC's installer writes no other). Throws DbError with the installer's
 // message when it cannot write the data source; returns a note for each driver keyword it
-// could not write (an ordinary user, for the system's file).
+// could not write (an ordinary user, for the system's file). A section spelled otherwise that
+// unixODBC reads for the name is another program's: it throws, naming it, and leaves it.
 std::vector<std::string> RegisterDataSource(const DataSource& source, Scope scope);
 
 // Removes the data source of that name from odbc.ini of the scope; false when the installer
-// refused (a name that is not registered is no failure).
+// refused, or the section unixODBC reads for the name is spelled otherwise (another program's,
+// which stays); a name that is not registered is no failure.
 bool UnregisterDataSource(const std::string& name, Scope scope);
 
 // How far the look-up of a registered data source got; each step needs the one before.

@@ -12,11 +12,12 @@
 //   install-check held PREFIX STATE     exit 1 with what PREFIX holds that is not the suite's
 //                                       (the first five, joined by ", ") when it holds any
 //                                       (prefix_entries.h); STATE is the state folder
-//   install-check names PREFIX STATE ODBCINI SOURCE
+//   install-check names PREFIX STATE SOURCE
 //                                       exit 1 with a line "PATH: whose it is" for each of the
 //                                       files on standard input (NUL after each) and for the
-//                                       data source SOURCE in ODBCINI that another installation
-//                                       or program holds (installed_names.h)
+//                                       data source SOURCE in each odbc.ini unixODBC consults
+//                                       for this account that another installation or program
+//                                       holds (installed_names.h)
 //   install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...
 //                                       exit 1 with "FOLDER why" for the first folder on the
 //                                       way to a FOLDER that another account than root, an
@@ -72,10 +73,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", shown.c_str());
     return 1;
   }
-  if (command == "names" && argc == 6) {
+  if (command == "names" && argc == 5) {
     std::vector<std::filesystem::path> files;
     for (std::string file; std::getline(std::cin, file, '\0');) files.emplace_back(file);
-    const auto others = cvd::packaging::OthersNames({argv[2], argv[3]}, files, argv[4], argv[5]);
+    const auto others = cvd::packaging::OthersNames({argv[2], argv[3]}, files, argv[4]);
     for (const auto& other : others) std::printf("%s\n", other.c_str());
     return others.empty() ? 0 : 1;
   }
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
                "Usage: install-check settings PREFIX\n"
                "       install-check folders STATE PREFIX\n"
                "       install-check held PREFIX STATE\n"
-               "       install-check names PREFIX STATE ODBCINI SOURCE\n"
+               "       install-check names PREFIX STATE SOURCE\n"
                "       install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...\n");
   return 2;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "db/setup/setup.h"
 #include "packaging/uninstall/installed_files.h"
 #include "packaging/uninstall/installed_odbc.h"
 #include "packaging/uninstall/installed_settings.h"
@@ -63,7 +64,7 @@ fs::path NamedInstallation(const fs::path& file) {
 }
 
 std::vector<std::string> OthersNames(const Installed& installed, const std::vector<fs::path>& files,
-                                     const fs::path& odbcIni, const std::string& source) {
+                                     const std::string& source) {
   const fs::path data = installed.prefix / "share" / "halcyra";
   InstalledFiles recorded;
   for (const char* record : {"install-manifest.txt", "setup-manifest.txt"})
@@ -83,27 +84,35 @@ std::vector<std::string> OthersNames(const Installed& installed, const std::vect
       others.push_back(file.string() + ": the installation's in " + holder.string());
   }
 
-  const auto database = DataSourceDatabase(odbcIni, source);
-  if (!database) return others;
-  const std::string entry = "the data source " + source + " in " + odbcIni.string();
-  if (fs::path(*database).is_absolute()) {
-    // A SQLite file: the installation whose state folder holds it.
-    const fs::path folder = fs::path(*database).parent_path();
-    if (!SamePlace(folder, installed.state))
-      others.push_back(entry + ": the installation's whose state folder is " + folder.string() +
-                       " (its Database is " + *database + ")");
-    return others;
-  }
-  // A server's database names no folder: it is this installation's where its records name
-  // the file it wrote the entry into.
   InstalledOdbc odbc;
   ReadOdbcRecord(data / "setup-odbc.txt", odbc);
-  bool recordedFile = false;
-  for (const auto& file : odbc.made) recordedFile |= SamePlace(file, odbcIni);
-  for (const auto& [file, copy] : odbc.copies) recordedFile |= SamePlace(file, odbcIni);
-  for (const auto& [file, name] : odbc.userSources) recordedFile |= SamePlace(file, odbcIni);
-  if (!recordedFile)
-    others.push_back(entry + ": not this installation's (its Database is " + *database + ")");
+  for (const auto& found : db::setup::FindDataSource(source)) {
+    if (found.section.empty()) continue;
+    const std::string entry = "the data source " + source + " in " + found.file.string();
+    if (found.section != source) {
+      // unixODBC reads and writes it for the name: another program named it so.
+      others.push_back(entry + ": another program's, as [" + found.section +
+                       "] (unixODBC ignores the case of names)");
+      continue;
+    }
+    if (fs::path(found.database).is_absolute()) {
+      // A SQLite file: the installation whose state folder holds it.
+      const fs::path folder = fs::path(found.database).parent_path();
+      if (!SamePlace(folder, installed.state))
+        others.push_back(entry + ": the installation's whose state folder is " + folder.string() +
+                         " (its Database is " + found.database + ")");
+      continue;
+    }
+    // A server's database names no folder: it is this installation's where its records name
+    // the file it wrote the entry into.
+    bool recordedFile = false;
+    for (const auto& file : odbc.made) recordedFile |= SamePlace(file, found.file);
+    for (const auto& [file, copy] : odbc.copies) recordedFile |= SamePlace(file, found.file);
+    for (const auto& [file, name] : odbc.userSources) recordedFile |= SamePlace(file, found.file);
+    if (!recordedFile)
+      others.push_back(entry + ": not this installation's (its Database is " + found.database +
+                       ")");
+  }
   return others;
 }
 

@@ -1,5 +1,5 @@
 // Whose a name is that an install writes outside its prefix and its state folder: the data
-// source cvddb in its odbc.ini, the boot unit, the menu entries, their icons and the desktop
+// source cvddb in the odbc.ini files, the boot unit, the menu entries, their icons and the desktop
 // entry. Each is free (nothing there yet), this installation's (its records name it, or it
 // names this installation's own state folder or programs), or another's: another installation's
 // where what it holds names that one's state folder or programs, else another program's.
@@ -22,11 +22,13 @@ struct Installed {
 // else empty.
 std::filesystem::path NamedInstallation(const std::filesystem::path& file);
 
-// "PATH: whose it is" for each of `files` and for the data source `source` in `odbcIni` that is
-// there and is not `installed`'s; empty when all of them are free or its own.
+// "PATH: whose it is" for each of `files` that is there and is not `installed`'s, and for the
+// data source `source` in each odbc.ini that unixODBC consults for this account, as it reads
+// them (db::setup::FindDataSource): the receiver, which runs as this account, reaches the one
+// the install writes only where no other file holds another's first, and the install writes
+// over none. Empty when all of them are free or its own.
 std::vector<std::string> OthersNames(const Installed& installed,
                                      const std::vector<std::filesystem::path>& files,
-                                     const std::filesystem::path& odbcIni,
                                      const std::string& source);
 
 }  // namespace cvd::packaging

@@ -87,16 +87,6 @@ void RestoreOdbcFiles(const InstalledOdbc& installed) {
   }
 }
 
-std::optional<std::string> DataSourceDatabase(const fs::path& file, const std::string& name) {
-  std::error_code ignored;
-  if (!fs::is_regular_file(file, ignored)) return std::nullopt;
-  const Entries entries = ReadEntries(file);
-  auto section = entries.find(name);
-  if (section == entries.end()) return std::nullopt;
-  auto database = section->second.find(db::setup::kDatabaseKeyword);
-  return database == section->second.end() ? std::string() : database->second;
-}
-
 std::vector<fs::path> OdbcFilesToChange(const InstalledOdbc& installed) {
   std::error_code ignored;
   std::vector<fs::path> files;

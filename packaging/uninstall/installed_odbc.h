@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +33,5 @@ void RestoreOdbcFiles(const InstalledOdbc& installed);
 // each the set-up made. A file that reads as it did (a system odbc.ini a user's own install
 // never touched) is not among them.
 std::vector<std::filesystem::path> OdbcFilesToChange(const InstalledOdbc& installed);
-
-// The Database value of the data source `name` in the odbc.ini `file` as the ODBC installer
-// reads it (empty where its section names none); nothing where the file holds no such section.
-std::optional<std::string> DataSourceDatabase(const std::filesystem::path& file,
-                                              const std::string& name);
 
 }  // namespace cvd::packaging

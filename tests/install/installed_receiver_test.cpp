@@ -260,6 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  return {{"ODBCINI", a.userOdbcIni().string()}};
                                },
                                true, true},
+                      // Root's own user-scope install, whose data source would come
+                      // before A's for A's receiver, which runs as root too.
+                      HeldName{"UserScopeBeforeTheSystemDataSource",
+                               [](const Installation& a) -> std::map<std::string, std::string> {
+                                 return {{"ODBCSYSINI", a.odbc().string()}};
+                               },
+                               true, true},
                       HeldName{"UserScopeBootUnit",
                                [](const Installation& a) -> std::map<std::string, std::string> {
                                  return {{"CVD_UNIT_DIR", a.unitDir().string()}};

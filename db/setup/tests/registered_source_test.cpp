@@ -5,6 +5,7 @@
 
 #include "db/setup/setup.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace cvd::db::setup {
 namespace {
@@ -77,6 +78,40 @@ TEST_F(RegisteredSourceTest, UnregisteringLeavesNoTrace) {
   EXPECT_TRUE(UnregisterDataSource("gone", Scope::User));
   EXPECT_EQ(ReadRegisteredSource("gone").lookup, Lookup::NotListed);
   EXPECT_EQ(ReadRegisteredSource("shared").lookup, Lookup::Found);
+}
+
+// A section whose name differs only in case is the one unixODBC reads and writes for the name:
+// another program's, which neither a registration nor a removal of the name touches, in
+// either scope.
+TEST(OtherSpellingTest, IsLeftAsItIs) {
+  TempDir folder;
+  constexpr char kOthers[] =
+      "[ODBC Data Sources]\nCvdDb = SQLite3\n\n[CvdDb]\nDriver = SQLite3\nDatabase = /srv/x.db\n";
+  std::ofstream(folder / "odbc.ini") << kOthers;
+  std::ofstream(folder / "user.ini") << kOthers;
+  ScopedEnv system("ODBCSYSINI", folder.path().string());
+  ScopedEnv user("ODBCINI", (folder / "user.ini").string());
+  for (Scope scope : {Scope::User, Scope::System}) {
+    EXPECT_THROW(RegisterDataSource(SqliteDataSource("cvddb", folder / "mine.db"), scope),
+                 DbError);
+    EXPECT_FALSE(UnregisterDataSource("cvddb", scope));
+  }
+  EXPECT_EQ(cvd::testing::FileText(folder / "odbc.ini"), kOthers);
+  EXPECT_EQ(cvd::testing::FileText(folder / "user.ini"), kOthers);
+}
+
+// Looking for a data source, or removing one, where there is no odbc.ini makes none (unixODBC
+// makes the file it reads, and the user's it removes from).
+TEST(MissingFilesTest, StayMissing) {
+  TempDir folder;
+  ScopedEnv system("ODBCSYSINI", folder.path().string());
+  ScopedEnv user("ODBCINI", (folder / "user.ini").string());
+  const auto found = FindDataSource("cvddb");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].file, folder / "user.ini");
+  EXPECT_EQ(found[1].file, folder / "odbc.ini");
+  for (Scope scope : {Scope::User, Scope::System}) EXPECT_TRUE(UnregisterDataSource("cvddb", scope));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 }  // namespace
