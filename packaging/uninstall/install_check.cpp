@@ -12,12 +12,13 @@
 //   install-check held PREFIX STATE     exit 1 with what PREFIX holds that is not the suite's
 //                                       (the first five, joined by ", ") when it holds any
 //                                       (prefix_entries.h); STATE is the state folder
-//   install-check names PREFIX STATE SOURCE
+//   install-check names PREFIX STATE SOURCE SCOPE
 //                                       exit 1 with a line "PATH: whose it is" for each of the
 //                                       files on standard input (NUL after each) and for the
 //                                       data source SOURCE in each odbc.ini unixODBC consults
 //                                       for this account that another installation or program
-//                                       holds (installed_names.h)
+//                                       holds (installed_names.h); SCOPE is the install's,
+//                                       system or user
 //   install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...
 //                                       exit 1 with "FOLDER why" for the first folder on the
 //                                       way to a FOLDER that another account than root, an
@@ -73,10 +74,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", shown.c_str());
     return 1;
   }
-  if (command == "names" && argc == 5) {
+  const std::string scope = argc > 5 ? argv[5] : "";
+  if (command == "names" && argc == 6 && (scope == "system" || scope == "user")) {
     std::vector<std::filesystem::path> files;
     for (std::string file; std::getline(std::cin, file, '\0');) files.emplace_back(file);
-    const auto others = cvd::packaging::OthersNames({argv[2], argv[3]}, files, argv[4]);
+    const auto others =
+        cvd::packaging::OthersNames({argv[2], argv[3]}, files, argv[4], scope == "user");
     for (const auto& other : others) std::printf("%s\n", other.c_str());
     return others.empty() ? 0 : 1;
   }
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
                "Usage: install-check settings PREFIX\n"
                "       install-check folders STATE PREFIX\n"
                "       install-check held PREFIX STATE\n"
-               "       install-check names PREFIX STATE SOURCE\n"
+               "       install-check names PREFIX STATE SOURCE system|user\n"
                "       install-check walk GROUP OWNER STATE STATE_GROUP FOLDER...\n");
   return 2;
 }

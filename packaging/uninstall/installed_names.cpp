@@ -64,7 +64,7 @@ fs::path NamedInstallation(const fs::path& file) {
 }
 
 std::vector<std::string> OthersNames(const Installed& installed, const std::vector<fs::path>& files,
-                                     const std::string& source) {
+                                     const std::string& source, bool userScope) {
   const fs::path data = installed.prefix / "share" / "halcyra";
   InstalledFiles recorded;
   for (const char* record : {"install-manifest.txt", "setup-manifest.txt"})
@@ -86,8 +86,11 @@ std::vector<std::string> OthersNames(const Installed& installed, const std::vect
 
   InstalledOdbc odbc;
   ReadOdbcRecord(data / "setup-odbc.txt", odbc);
+  const char* userFile = std::getenv("ODBCINI");
+  const bool ownFileOnly = userScope && userFile != nullptr && *userFile != '\0';
   for (const auto& found : db::setup::FindDataSource(source)) {
-    if (found.section.empty()) continue;
+    if (found.section.empty() || (ownFileOnly && found.scope == db::setup::Scope::System))
+      continue;
     const std::string entry = "the data source " + source + " in " + found.file.string();
     if (found.section != source) {
       // unixODBC reads and writes it for the name: another program named it so.

@@ -26,9 +26,12 @@ std::filesystem::path NamedInstallation(const std::filesystem::path& file);
 // data source `source` in each odbc.ini that unixODBC consults for this account, as it reads
 // them (db::setup::FindDataSource): the receiver, which runs as this account, reaches the one
 // the install writes only where no other file holds another's first, and the install writes
-// over none. Empty when all of them are free or its own.
+// over none. Where `userScope` and ODBCINI names the user's file, only the programs given that
+// setting (this installation's) read it: the system's file behind it is not looked at, since
+// the entry there stays what every other program reaches. Empty when all of them are free or
+// its own.
 std::vector<std::string> OthersNames(const Installed& installed,
                                      const std::vector<std::filesystem::path>& files,
-                                     const std::string& source);
+                                     const std::string& source, bool userScope);
 
 }  // namespace cvd::packaging

@@ -33,6 +33,7 @@ struct Shape {
   int exitCode;              // of the check
   bool namesUser;            // the check's first line names the user's file, else the system's
   std::string said;          // and says this of it
+  const char* scope = "system";  // the install's
 };
 
 void PrintTo(const Shape& c, std::ostream* out) { *out << c.name; }
@@ -43,9 +44,10 @@ TEST_P(NamesCheckTest, ReadsTheFilesAsOdbcinstDoes) {
   const Shape& shape = GetParam();
   TempDir dir;
   fs::create_directories(dir / "sys");
-  std::ofstream(dir / "user.ini") << shape.user;
+  const fs::path userFile = dir / "user.ini";
+  std::ofstream(userFile) << shape.user;
   std::ofstream(dir / "sys" / "odbc.ini") << shape.system;
-  const std::map<std::string, std::string> env{{"ODBCINI", (dir / "user.ini").string()},
+  const std::map<std::string, std::string> env{{"ODBCINI", userFile.string()},
                                                {"ODBCSYSINI", (dir / "sys").string()}};
 
   // unixODBC's own reading: the user's file first, then the system's.
@@ -66,10 +68,10 @@ TEST_P(NamesCheckTest, ReadsTheFilesAsOdbcinstDoes) {
   EXPECT_EQ(database, shape.database) << found.out;
 
   auto checked = RunProgram(std::string(CVD_BUILD_DIR) + "/packaging/install-check",
-                            {"names", (dir / "p").string(), "/st", "cvddb"}, env);
+                            {"names", (dir / "p").string(), "/st", "cvddb", shape.scope}, env);
   EXPECT_EQ(checked.exitCode, shape.exitCode) << checked.out << checked.err;
   if (shape.exitCode == 0) return;
-  const fs::path named = shape.namesUser ? dir / "user.ini" : dir / "sys" / "odbc.ini";
+  const fs::path named = shape.namesUser ? userFile : dir / "sys" / "odbc.ini";
   EXPECT_EQ(checked.out.substr(0, checked.out.find('\n')),
             "the data source cvddb in " + named.string() + ": " + shape.said)
       << checked.out;
@@ -88,9 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Root's own user-scope installation: its entry comes first for the receiver.
         Shape{"UsersFileBeforeOurs", Section("cvddb", "Database", kOther),
               Section("cvddb", "Database", kOurs), true, kOther, 1, true, kOtherHolder},
-        // Ours first would hide another installation's from its receiver.
+        // A system-wide install would write over another installation's.
         Shape{"OursBeforeAnothers", Section("cvddb", "Database", kOurs),
               Section("cvddb", "Database", kOther), true, kOurs, 1, false, kOtherHolder},
+        // A user-scope install whose odbc.ini ODBCINI names (run-main's): only the programs
+        // given that setting, its own, read the file, so the system's entry stays the other
+        // installation's for everyone else.
+        Shape{"UserScopeInItsOwnFileBeforeAnothers", Section("cvddb", "Database", kOurs),
+              Section("cvddb", "Database", kOther), true, kOurs, 0, false, "", "user"},
+        Shape{"UserScopeBehindAnothersInItsOwnFile", Section("cvddb", "Database", kOther),
+              Section("cvddb", "Database", kOurs), true, kOther, 1, true, kOtherHolder, "user"},
         Shape{"KeyOfAnotherCase", "", Section("cvddb", "DATABASE", kOther), false, kOther, 1,
               false, kOtherHolder},
         Shape{"SectionOfAnotherCase", Section("CVDDB", "Database", kOurs),

@@ -197,6 +197,9 @@ struct HeldName {
   std::function<std::map<std::string, std::string>(const Installation& a)> settings;
   bool userScope;
   bool byState;  // the refusal names A by its state folder (a data source), else its prefix
+  // B's data source goes where unixODBC looks without ODBCINI (root's home folder), which the
+  // programs of every installation of root's read first; else into a file ODBCINI names.
+  bool homeOdbc = false;
 };
 
 void PrintTo(const HeldName& c, std::ostream* out) { *out << c.name; }
@@ -206,7 +209,8 @@ class HeldNameTest : public InstalledReceiverTest,
 
 TEST_P(HeldNameTest, IsRefusedAndTheOtherInstallationStillWorks) {
   const Installation& a = tree_;
-  Installation b;
+  Installation b(GetParam().homeOdbc ? Installation::UserOdbc::Home
+                                     : Installation::UserOdbc::SystemFile);
   auto env = b.environment();
   for (const auto& [name, value] : GetParam().settings(a)) env[name] = value;
   std::vector<std::string> args{"--no-build",  "--no-start", "--build",
@@ -260,13 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  return {{"ODBCINI", a.userOdbcIni().string()}};
                                },
                                true, true},
-                      // Root's own user-scope install, whose data source would come
-                      // before A's for A's receiver, which runs as root too.
+                      // Root's own user-scope install in root's .odbc.ini, whose data
+                      // source would come before A's for A's receiver, which runs as root
+                      // too.
                       HeldName{"UserScopeBeforeTheSystemDataSource",
                                [](const Installation& a) -> std::map<std::string, std::string> {
                                  return {{"ODBCSYSINI", a.odbc().string()}};
                                },
-                               true, true},
+                               true, true, true},
                       HeldName{"UserScopeBootUnit",
                                [](const Installation& a) -> std::map<std::string, std::string> {
                                  return {{"CVD_UNIT_DIR", a.unitDir().string()}};

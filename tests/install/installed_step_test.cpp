@@ -262,13 +262,17 @@ ProgramResult CutCopy(const Installation& tree, const cvd::testing::TempDir& shi
 
 // The state folder made by another account (nobody) during a first install, before the install
 // makes it: bare while the tree is copied, or with a database file of that account's in it while
-// the copy is listed. The install refuses the folder and, a first install from its start, takes
-// away all it made; in the other account's folder it makes nothing, and its last line says so.
+// the copy is listed; or root's folder whose default ACL lets that account write, put there while
+// the tree is copied. The install refuses the folder and, a first install from its start, takes
+// away all it made; in the refused folder it makes nothing, and its last line says so (the
+// refusal itself where the walk before the copy refuses the folder: the run had made nothing).
 struct OutsiderState {
   const char* name;
   const char* when;  // the run of cmake during which, or after which, the account acts
-  const char* then;  // shell commands that make the state folder ($0) as nobody's ($1)
+  const char* then;  // shell commands that make the state folder ($1) as nobody's ($2)
   std::set<std::string> put;  // what the account put in it
+  bool defaultAcl = false;  // root's folder $1.made, with that default ACL, is there for `then`
+  const char* last = "install: what this run had made was taken away again";  // in its last line
 };
 
 void PrintTo(const OutsiderState& c, std::ostream* out) { *out << c.name; }
@@ -281,7 +285,13 @@ TEST_P(OutsiderStateTest, AFirstInstallTakesAwayAllItMade) {
   Installation tree;
   const auto before = Contents(tree.root());
   cvd::testing::TempDir shim;
-  const std::string then = "\"$real\" \"$@\" || exit\nset -- '" + tree.state().string() + "' " +
+  const fs::path made = tree.state().string() + ".made";
+  if (GetParam().defaultAcl) {
+    fs::create_directory(made);
+    NamedAcl(made, kAclUser, nobody->uid, 7, 7, "system.posix_acl_default");
+  }
+  const std::string then = "\"$real\" \"$@\" || exit\nset -- " +
+                           cvd::testing::ShellQuote(tree.state().string()) + " " +
                            std::to_string(nobody->uid) + "\n" + GetParam().then + "\nexit";
   auto ran = CutRun(tree, shim, "cmake", GetParam().when, then, "0", tree.environment());
   const std::string said = ran.out + ran.err;
@@ -289,8 +299,8 @@ TEST_P(OutsiderStateTest, AFirstInstallTakesAwayAllItMade) {
   EXPECT_NE(said.find("another account can change"), std::string::npos) << said;
   std::string err = ran.err;
   while (!err.empty() && err.back() == '\n') err.pop_back();
-  EXPECT_EQ(err.substr(err.rfind('\n') + 1), "install: what this run had made was taken away again")
-      << said;
+  const std::string last = err.substr(err.rfind('\n') + 1);
+  EXPECT_NE(last.find(GetParam().last), std::string::npos) << said;
   std::set<std::string> inState;
   for (const auto& [path, content] : Contents(tree.state(), false))
     inState.insert(fs::path(path).filename().string());
@@ -305,7 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutsiderState{"BareDuringTheCopy", kTheCopy, "mkdir \"$1\" && chown \"$2\" \"$1\"", {}},
         OutsiderState{"WithADatabaseFileDuringTheListing", "[ -n \"$DESTDIR\" ]",
                       "mkdir \"$1\" && : >\"$1/cvddbv3.db\" && chown -R \"$2\" \"$1\"",
-                      {"cvddbv3.db"}}),
+                      {"cvddbv3.db"},
+                      false,
+                      "another account can change; nothing was written in it"},
+        OutsiderState{"WithADefaultAclDuringTheCopy", kTheCopy, "mv \"$1.made\" \"$1\"", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CutCopyTest : public ::testing::Test {
