@@ -44,10 +44,20 @@ std::vector<std::string> Words(const std::string& line) {
 
 }  // namespace
 
-fs::path NamedInstallation(const fs::path& file) {
+namespace {
+
+// The prefixes whose programs folder ("P/bin/program") a file's command lines name, whether or
+// not an installation is there now; and its icon (Icon=), where it has one.
+struct Names {
+  std::vector<fs::path> prefixes;
+  std::string icon;
+};
+
+Names NamedPrograms(const fs::path& file) {
+  Names names;
   std::ifstream in(file);
-  std::error_code ignored;
   for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Icon=")) names.icon = line.substr(5);
     const std::size_t equals = line.find('=');
     if (!line.starts_with("Exec") || equals == std::string::npos) continue;
     // A unit's command may begin with its prefixes ("-" and the like).
@@ -56,12 +66,27 @@ fs::path NamedInstallation(const fs::path& file) {
     for (const std::string& word : Words(line.substr(command))) {
       const fs::path program = fs::path(word).lexically_normal();
       if (!program.is_absolute() || program.parent_path().filename() != "bin") continue;
-      const fs::path prefix = program.parent_path().parent_path();
-      if (fs::is_directory(prefix / "share" / "halcyra", ignored)) return prefix;
+      names.prefixes.push_back(program.parent_path().parent_path());
     }
   }
+  return names;
+}
+
+bool HoldsAnInstallation(const fs::path& prefix) {
+  std::error_code ignored;
+  return fs::is_directory(prefix / "share" / "halcyra", ignored);
+}
+
+// The first of `names`' prefixes that holds an installation, else empty.
+fs::path Installation(const Names& names) {
+  for (const auto& prefix : names.prefixes)
+    if (HoldsAnInstallation(prefix)) return prefix;
   return {};
 }
+
+}  // namespace
+
+fs::path NamedInstallation(const fs::path& file) { return Installation(NamedPrograms(file)); }
 
 std::vector<std::string> OthersNames(const Installed& installed, const std::vector<fs::path>& files,
                                      const std::string& source, bool userScope) {
@@ -74,15 +99,36 @@ std::vector<std::string> OthersNames(const Installed& installed, const std::vect
 
   std::vector<std::string> others;
   std::error_code ignored;
+  // What an installation in this very prefix left when its folder was removed without its
+  // uninstall: entries that name its programs, and the icons they name.
+  const std::string left = ": left by the installation that was in " + installed.prefix.string() +
+                           " (its folder was removed without its uninstall)";
+  std::vector<fs::path> unnamed;
+  std::set<std::string> leftIcons;
   for (const auto& file : files) {
     if (!fs::exists(fs::symlink_status(file, ignored)) || ours.contains(file.lexically_normal()))
       continue;
-    const fs::path holder = NamedInstallation(file);
-    if (holder.empty())
-      others.push_back(file.string() + ": not this installation's");
-    else if (!SamePlace(holder, installed.prefix))
+    const Names named = NamedPrograms(file);
+    const fs::path holder = Installation(named);
+    if (holder.empty()) {
+      bool namesThisPrefix = false;
+      for (const auto& prefix : named.prefixes)
+        namesThisPrefix |= SamePlace(prefix, installed.prefix);
+      if (namesThisPrefix && !HoldsAnInstallation(installed.prefix)) {
+        others.push_back(file.string() + left);
+        if (!named.icon.empty()) leftIcons.insert(named.icon);
+      } else {
+        unnamed.push_back(file);
+      }
+    } else if (!SamePlace(holder, installed.prefix)) {
       others.push_back(file.string() + ": the installation's in " + holder.string());
+    }
   }
+  for (const auto& file : unnamed)
+    others.push_back(file.string() +
+                     (file.extension() == ".png" && leftIcons.contains(file.stem().string())
+                          ? left
+                          : ": not this installation's"));
 
   InstalledOdbc odbc;
   ReadOdbcRecord(data / "setup-odbc.txt", odbc);

@@ -4,7 +4,9 @@
 // that holds only empty folders, and one that holds the state folder an uninstall kept, install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "tests/install/installation.h"
 
@@ -98,6 +100,40 @@ TEST(KeptStateTest, InsideThePrefixItInstallsAgain) {
   ASSERT_EQ(kept.exitCode, 0) << kept.out << kept.err;
   ASSERT_TRUE(fs::exists(tree.prefix() / "state" / "registry.db")) << kept.out;
   auto again = tree.run(script, args, env);
+  EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+}
+
+// An installation whose folder was removed by hand (rm -rf of the prefix), then installed again
+// at that prefix: what it left outside the prefix (the boot unit, the menu entries, their icons,
+// the desktop entry) is named as that installation's leftovers with how to take them away, not
+// as another program's; once they are taken away, the install goes on.
+TEST(RemovedByHandTest, WhatItLeftIsNamedAndOnceTakenAwayItInstallsAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "installs system-wide, as root";
+  Installation tree;
+  auto installed = tree.install();
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  fs::remove_all(tree.prefix());
+
+  auto refused = tree.install();
+  const std::string said = refused.out + refused.err;
+  ASSERT_EQ(refused.exitCode, 1) << said;
+  const std::string left = ": left by the installation that was in " + tree.prefix().string() +
+                           " (its folder was removed without its uninstall)";
+  std::vector<fs::path> named;
+  bool icon = false;
+  std::istringstream lines(refused.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  /")) continue;
+    EXPECT_TRUE(line.ends_with(left)) << line;
+    named.emplace_back(line.substr(2, line.size() - 2 - left.size()));
+    icon |= named.back().extension() == ".png";
+  }
+  EXPECT_NE(std::find(named.begin(), named.end(), tree.unit()), named.end()) << said;
+  EXPECT_TRUE(icon) << said;
+  EXPECT_NE(said.find("take them away by hand"), std::string::npos) << said;
+
+  for (const auto& file : named) fs::remove(file);
+  auto again = tree.install();
   EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
 }
 
